@@ -1,0 +1,164 @@
+// 2D geometry layer: points, rectangles, affine transforms and Bézier paths.
+// Units are whatever the caller uses (page points almost everywhere); y grows
+// downwards on pages, but nothing here depends on that.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace geom {
+
+struct Point {
+    double x = 0.0;
+    double y = 0.0;
+
+    constexpr Point() = default;
+    constexpr Point(double x_, double y_) : x(x_), y(y_) {}
+
+    constexpr Point operator+(Point o) const { return {x + o.x, y + o.y}; }
+    constexpr Point operator-(Point o) const { return {x - o.x, y - o.y}; }
+    constexpr Point operator*(double s) const { return {x * s, y * s}; }
+    constexpr Point operator/(double s) const { return {x / s, y / s}; }
+    constexpr Point operator-() const { return {-x, -y}; }
+    constexpr Point& operator+=(Point o) { x += o.x; y += o.y; return *this; }
+    constexpr Point& operator-=(Point o) { x -= o.x; y -= o.y; return *this; }
+    constexpr bool operator==(const Point&) const = default;
+
+    double hypot() const { return std::hypot(x, y); }
+    constexpr double dot(Point o) const { return x * o.x + y * o.y; }
+    constexpr double cross(Point o) const { return x * o.y - y * o.x; }
+    bool is_finite() const { return std::isfinite(x) && std::isfinite(y); }
+    static constexpr Point lerp(Point a, Point b, double t) { return a + (b - a) * t; }
+};
+
+struct Rect {
+    double x0 = 0.0, y0 = 0.0, x1 = 0.0, y1 = 0.0;
+
+    constexpr Rect() = default;
+    constexpr Rect(double ax0, double ay0, double ax1, double ay1)
+        : x0(ax0), y0(ay0), x1(ax1), y1(ay1) {}
+    static constexpr Rect from_points(Point a, Point b) {
+        return {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+    }
+    static constexpr Rect from_origin_size(Point o, double w, double h) {
+        return {o.x, o.y, o.x + w, o.y + h};
+    }
+    constexpr double width() const { return x1 - x0; }
+    constexpr double height() const { return y1 - y0; }
+    constexpr Point origin() const { return {x0, y0}; }
+    constexpr Point center() const { return {(x0 + x1) * 0.5, (y0 + y1) * 0.5}; }
+    constexpr bool contains(Point p) const { return p.x >= x0 && p.x < x1 && p.y >= y0 && p.y < y1; }
+    constexpr Rect united(const Rect& o) const {
+        return {std::min(x0, o.x0), std::min(y0, o.y0), std::max(x1, o.x1), std::max(y1, o.y1)};
+    }
+    constexpr Rect intersected(const Rect& o) const {
+        return {std::max(x0, o.x0), std::max(y0, o.y0), std::min(x1, o.x1), std::min(y1, o.y1)};
+    }
+    constexpr Rect inflated(double dx, double dy) const { return {x0 - dx, y0 - dy, x1 + dx, y1 + dy}; }
+    constexpr bool is_empty() const { return !(x1 > x0 && y1 > y0); }
+    constexpr bool operator==(const Rect&) const = default;
+};
+
+// x' = a·x + c·y + e,  y' = b·x + d·y + f  (the PDF/Cairo coefficient order).
+struct Affine {
+    double a = 1.0, b = 0.0, c = 0.0, d = 1.0, e = 0.0, f = 0.0;
+
+    static constexpr Affine identity() { return {}; }
+    static constexpr Affine translate(double tx, double ty) { return {1, 0, 0, 1, tx, ty}; }
+    static constexpr Affine scale(double sx, double sy) { return {sx, 0, 0, sy, 0, 0}; }
+    static constexpr Affine scale(double s) { return {s, 0, 0, s, 0, 0}; }
+    static Affine rotate(double radians) {
+        const double s = std::sin(radians), co = std::cos(radians);
+        return {co, s, -s, co, 0, 0};
+    }
+
+    // (this * o) applies o first, then this.
+    constexpr Affine operator*(const Affine& o) const {
+        return {a * o.a + c * o.b,     b * o.a + d * o.b,     a * o.c + c * o.d,
+                b * o.c + d * o.d,     a * o.e + c * o.f + e, b * o.e + d * o.f + f};
+    }
+    constexpr Point apply(Point p) const { return {a * p.x + c * p.y + e, b * p.x + d * p.y + f}; }
+    constexpr Point apply_vector(Point v) const { return {a * v.x + c * v.y, b * v.x + d * v.y}; }
+    constexpr double determinant() const { return a * d - b * c; }
+    bool is_finite() const {
+        return std::isfinite(a) && std::isfinite(b) && std::isfinite(c) && std::isfinite(d) &&
+               std::isfinite(e) && std::isfinite(f);
+    }
+    // None when the transform is singular (or not finite): callers must not divide by zero.
+    std::optional<Affine> inverse() const;
+    constexpr bool operator==(const Affine&) const = default;
+};
+
+enum class ElKind : std::uint8_t { MoveTo, LineTo, QuadTo, CurveTo, ClosePath };
+
+// One path element. p[0] is the end point for MoveTo/LineTo; for QuadTo p[0] is
+// the control point and p[1] the end; for CurveTo p[0], p[1] are controls and p[2] the end.
+struct PathEl {
+    ElKind kind = ElKind::MoveTo;
+    Point p[3] = {};
+
+    constexpr bool operator==(const PathEl& o) const {
+        if (kind != o.kind) return false;
+        const int n = point_count();
+        for (int i = 0; i < n; ++i)
+            if (!(p[i] == o.p[i])) return false;
+        return true;
+    }
+    constexpr int point_count() const {
+        switch (kind) {
+            case ElKind::MoveTo:
+            case ElKind::LineTo: return 1;
+            case ElKind::QuadTo: return 2;
+            case ElKind::CurveTo: return 3;
+            case ElKind::ClosePath: return 0;
+        }
+        return 0;
+    }
+    constexpr Point end_point() const {
+        const int n = point_count();
+        return n ? p[n - 1] : Point{};
+    }
+};
+
+// A Bézier path of move, line, quadratic, cubic and close elements. Quadratics
+// stay quadratics: exporters and the path model rely on seeing them as such.
+class BezPath {
+public:
+    BezPath() = default;
+    explicit BezPath(std::vector<PathEl> els) : els_(std::move(els)) {}
+
+    void move_to(Point p) { els_.push_back({ElKind::MoveTo, {p, {}, {}}}); }
+    void line_to(Point p) { els_.push_back({ElKind::LineTo, {p, {}, {}}}); }
+    void quad_to(Point c, Point p) { els_.push_back({ElKind::QuadTo, {c, p, {}}}); }
+    void curve_to(Point c1, Point c2, Point p) { els_.push_back({ElKind::CurveTo, {c1, c2, p}}); }
+    void close_path() { els_.push_back({ElKind::ClosePath, {}}); }
+    void push(const PathEl& el) { els_.push_back(el); }
+    void append(const BezPath& o) { els_.insert(els_.end(), o.els_.begin(), o.els_.end()); }
+    void clear() { els_.clear(); }
+    void reserve(std::size_t n) { els_.reserve(n); }
+
+    std::span<const PathEl> elements() const { return els_; }
+    std::vector<PathEl>& elements_mut() { return els_; }
+    std::size_t size() const { return els_.size(); }
+    bool empty() const { return els_.empty(); }
+
+    void apply_affine(const Affine& t);
+    BezPath transformed(const Affine& t) const {
+        BezPath r = *this;
+        r.apply_affine(t);
+        return r;
+    }
+    // True when every coordinate is finite; non-finite paths are never drawn or stroked.
+    bool is_finite() const;
+
+    bool operator==(const BezPath&) const = default;
+
+private:
+    std::vector<PathEl> els_;
+};
+
+}  // namespace geom
