@@ -1,0 +1,122 @@
+#include "platform/gpu.h"
+
+#include "platform/event_loop.h"
+#include "vg.h"
+
+#include <SDL.h>
+#define GL_GLEXT_PROTOTYPES 0
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+namespace platform {
+
+namespace {
+
+// Framebuffer functions are not part of the base GL ABI and must be looked up.
+struct FramebufferFns {
+    PFNGLGENFRAMEBUFFERSPROC gen = nullptr;
+    PFNGLDELETEFRAMEBUFFERSPROC del = nullptr;
+    PFNGLBINDFRAMEBUFFERPROC bind = nullptr;
+    PFNGLFRAMEBUFFERTEXTURE2DPROC texture2d = nullptr;
+    PFNGLBLITFRAMEBUFFERPROC blit = nullptr;
+    bool ok() const { return gen && del && bind && texture2d && blit; }
+};
+
+FramebufferFns& fns() {
+    static FramebufferFns f;
+    return f;
+}
+
+template <class F>
+F load(const char* name) {
+    return reinterpret_cast<F>(SDL_GL_GetProcAddress(name));
+}
+
+}  // namespace
+
+std::expected<std::unique_ptr<GpuSurface>, std::string> GpuSurface::create(Window& window, int width,
+                                                                         int height) {
+    SDL_GLContext ctx = SDL_GL_CreateContext(window.sdl());
+    if (!ctx) return std::unexpected(std::string(SDL_GetError()));
+    std::unique_ptr<GpuSurface> s(new GpuSurface());
+    s->window_ = &window;
+    s->context_ = ctx;
+    SDL_GL_MakeCurrent(window.sdl(), ctx);
+    // Adaptive sync where offered, else plain vertical sync.
+    if (SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);
+
+    FramebufferFns& f = fns();
+    f.gen = load<PFNGLGENFRAMEBUFFERSPROC>("glGenFramebuffers");
+    f.del = load<PFNGLDELETEFRAMEBUFFERSPROC>("glDeleteFramebuffers");
+    f.bind = load<PFNGLBINDFRAMEBUFFERPROC>("glBindFramebuffer");
+    f.texture2d = load<PFNGLFRAMEBUFFERTEXTURE2DPROC>("glFramebufferTexture2D");
+    f.blit = load<PFNGLBLITFRAMEBUFFERPROC>("glBlitFramebuffer");
+    if (!f.ok()) return std::unexpected(std::string("OpenGL 3.3 framebuffer functions are missing"));
+
+    glGenTextures(1, &s->texture_);
+    glBindTexture(GL_TEXTURE_2D, s->texture_);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    f.gen(1, &s->framebuffer_);
+    s->resize(width, height);
+    return s;
+}
+
+GpuSurface::~GpuSurface() {
+    if (context_) {
+        SDL_GL_MakeCurrent(window_->sdl(), context_);
+        if (framebuffer_) fns().del(1, &framebuffer_);
+        if (texture_) glDeleteTextures(1, &texture_);
+        SDL_GL_DeleteContext(context_);
+    }
+}
+
+void GpuSurface::resize(int width, int height) {
+    width_ = std::max(width, 1);
+    height_ = std::max(height, 1);
+}
+
+bool GpuSurface::acquire() { return SDL_GL_MakeCurrent(window_->sdl(), context_) == 0; }
+
+void GpuSurface::upload_target(const vg::Raster& r) {
+    if (r.width <= 0 || r.height <= 0) return;
+    glBindTexture(GL_TEXTURE_2D, texture_);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, r.stride / 4);
+    // Cairo's ARGB32 is a native-endian 32-bit word: BGRA order in memory.
+    if (r.width != tex_w_ || r.height != tex_h_) {
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, r.width, r.height, 0, GL_BGRA,
+                     GL_UNSIGNED_INT_8_8_8_8_REV, r.pixels.data());
+        tex_w_ = r.width;
+        tex_h_ = r.height;
+        FramebufferFns& f = fns();
+        f.bind(GL_READ_FRAMEBUFFER, framebuffer_);
+        f.texture2d(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture_, 0);
+        f.bind(GL_READ_FRAMEBUFFER, 0);
+    } else {
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, r.width, r.height, GL_BGRA,
+                        GL_UNSIGNED_INT_8_8_8_8_REV, r.pixels.data());
+    }
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+}
+
+void GpuSurface::copy_target_to_frame() {
+    glViewport(0, 0, width_, height_);
+    if (!tex_w_) {
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        return;
+    }
+    FramebufferFns& f = fns();
+    f.bind(GL_READ_FRAMEBUFFER, framebuffer_);
+    f.bind(GL_DRAW_FRAMEBUFFER, 0);
+    // The raster's first row is the top of the window; GL counts rows from the bottom.
+    f.blit(0, 0, tex_w_, tex_h_, 0, height_, tex_w_, height_ - tex_h_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    f.bind(GL_READ_FRAMEBUFFER, 0);
+}
+
+void GpuSurface::present() { SDL_GL_SwapWindow(window_->sdl()); }
+
+}  // namespace platform

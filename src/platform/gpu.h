@@ -1,0 +1,49 @@
+// GPU access: an OpenGL 3.3 core context on the window, the intermediate
+// target texture that receives the rendered scene, and presentation.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <string>
+
+namespace vg {
+struct Raster;
+}
+
+namespace platform {
+
+class Window;
+
+class GpuSurface {
+public:
+    // Creates the context with vertical sync; fails with the GL layer's message.
+    static std::expected<std::unique_ptr<GpuSurface>, std::string> create(Window& window, int width,
+                                                                          int height);
+    ~GpuSurface();
+    GpuSurface(const GpuSurface&) = delete;
+    GpuSurface& operator=(const GpuSurface&) = delete;
+
+    void resize(int width, int height);
+    int width() const { return width_; }
+    int height() const { return height_; }
+    void* gl_context() const { return context_; }
+
+    // Makes the context current for this frame; false when that fails.
+    bool acquire();
+    // Uploads a rendered frame into the target texture (only call when it changed).
+    void upload_target(const vg::Raster& raster);
+    // Copies the target texture onto the window's back buffer.
+    void copy_target_to_frame();
+    void present();
+
+private:
+    GpuSurface() = default;
+    Window* window_ = nullptr;
+    void* context_ = nullptr;
+    int width_ = 1, height_ = 1;
+    unsigned texture_ = 0, framebuffer_ = 0;
+    int tex_w_ = 0, tex_h_ = 0;
+};
+
+}  // namespace platform
