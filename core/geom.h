@@ -161,4 +161,117 @@ private:
     std::vector<PathEl> els_;
 };
 
+
+// ---- Curves ----------------------------------------------------------------------------------
+//
+// Tolerance. Every "tolerance" in this layer is a distance in the path's own units (page points
+// for the model): the largest distance allowed between the exact geometry (a curve, a circle, the
+// exact outline of a stroke) and the polylines, polygons or cubic arcs that stand in for it.
+// 0.25 is about a quarter of a pixel at 100 % zoom. A tolerance that is not a positive finite
+// number is replaced by kDefaultTolerance; tolerances below kMinTolerance are raised to it.
+// Work per curve is capped (kMaxPiecesPerCurve), so a tiny tolerance on a huge curve stays bounded
+// at the price of a larger error.
+//
+// Non-finite input (NaN or infinite coordinates) yields nothing from the functions below: no
+// bounding box, no polylines, no outline, length and area 0. It never hangs or crashes.
+
+inline constexpr double kDefaultTolerance = 0.25;
+inline constexpr double kMinTolerance = 1e-9;
+inline constexpr int kMaxPiecesPerCurve = 1 << 16;
+// The magic number of the four-arc circle: control points lie at k·r along the tangents.
+inline constexpr double kCircleK = 0.5522847498307936;
+
+// A positive finite tolerance, by the rules above.
+double sane_tolerance(double tolerance);
+
+constexpr Point eval_quad(Point p0, Point p1, Point p2, double t) {
+    const double u = 1.0 - t;
+    return p0 * (u * u) + p1 * (2.0 * u * t) + p2 * (t * t);
+}
+constexpr Point eval_cubic(Point p0, Point p1, Point p2, Point p3, double t) {
+    const double u = 1.0 - t;
+    return p0 * (u * u * u) + p1 * (3.0 * u * u * t) + p2 * (3.0 * u * t * t) + p3 * (t * t * t);
+}
+
+// Tight boxes: the end points and the curve's extremes (zeros of the derivative), never the
+// control points themselves.
+Rect quad_bounds(Point p0, Point p1, Point p2);
+Rect cubic_bounds(Point p0, Point p1, Point p2, Point p3);
+// The tight box of every point the path passes through (a lone move-to counts as a point).
+// None for an empty or non-finite path.
+std::optional<Rect> bounding_box(const BezPath& path);
+
+// Appends the flattened curve to out, without its start point p0 and ending exactly at its end
+// point. The curve is cut into the fewest equal parameter steps for which the bound on the
+// second derivative guarantees the distance to the curve is within tolerance, so the number of
+// points follows the curve's bend: straight-ish curves give one line.
+void flatten_quad(Point p0, Point p1, Point p2, double tolerance, std::vector<Point>& out);
+void flatten_cubic(Point p0, Point p1, Point p2, Point p3, double tolerance,
+                   std::vector<Point>& out);
+
+// One subpath as a polyline. A closed polyline has an implied edge from its last point to its
+// first; the last point never repeats the first.
+struct Polyline {
+    std::vector<Point> points;
+    bool closed = false;
+    bool operator==(const Polyline&) const = default;
+};
+
+// Element rules used by every walker of a BezPath here: a drawing element without a current
+// point starts a subpath at its first point; after a close the current point is the start of
+// the closed subpath, and a following drawing element starts a new subpath there.
+std::vector<Polyline> flatten(const BezPath& path, double tolerance = kDefaultTolerance);
+
+// Length of the path, summed over its subpaths (a close adds the closing edge). Computed on a
+// flattening at the given tolerance, so it is at most a hair short: the relative error is of the
+// order of (tolerance / curve size)².
+double arc_length(const BezPath& path, double tolerance = 1e-3);
+
+// Signed area, every subpath taken as closed. Exact for lines and curves (Green's theorem).
+// Positive when the contour turns from +x towards +y (clockwise on a y-down page).
+double signed_area(const BezPath& path);
+double signed_area(std::span<const Point> polygon);
+
+// Winding number of the path around p (every subpath closed); the non-zero rule fills where it
+// is not 0. Curves are flattened at the given tolerance.
+int winding(const BezPath& path, Point p, double tolerance = kDefaultTolerance);
+
+// ---- Shapes ----------------------------------------------------------------------------------
+// Closed outlines, starting at the rightmost point (circle, ellipse) or just right of the
+// top-left corner (rectangles) and turning clockwise on a y-down page (from +x towards +y). Arcs
+// are cubics: four per full turn when that meets the tolerance (the error of the k above is
+// 2.7e-4 of the radius), twice as many for every further halving.
+
+BezPath rect_path(const Rect& r);
+BezPath circle(Point center, double radius, double tolerance = kDefaultTolerance);
+BezPath ellipse(Point center, double rx, double ry, double tolerance = kDefaultTolerance);
+// The radius is clamped to [0, half the shorter side]; below 1e-6 the corners are sharp.
+BezPath rounded_rect(const Rect& r, double radius, double tolerance = kDefaultTolerance);
+
+// ---- Strokes ---------------------------------------------------------------------------------
+
+// Same codes as the model's `join` and `cap` bytes.
+enum class LineJoin : std::uint8_t { Round = 0, Miter = 1, Bevel = 2 };
+enum class LineCap : std::uint8_t { Round = 0, Butt = 1, Square = 2 };
+
+struct StrokeStyle {
+    double width = 1.0;
+    LineJoin join = LineJoin::Round;
+    LineCap cap = LineCap::Round;
+    // A miter longer than miter_limit × width becomes a bevel (PDF and SVG semantics).
+    double miter_limit = 4.0;
+};
+
+// Coordinates beyond this magnitude are refused by the stroker: offsets of such points cannot be
+// computed without overflow.
+inline constexpr double kMaxStrokeCoordinate = 1e15;
+
+// The area covered by stroking the path: closed polygons (line elements only) to be filled with
+// the non-zero rule; they may overlap themselves. Open subpaths get caps at both ends, closed ones
+// a join where they close. Subpaths of fewer than two distinct points give nothing. Empty for a
+// non-finite path, a width that is not positive and finite, or coordinates beyond
+// kMaxStrokeCoordinate.
+BezPath stroke_outline(const BezPath& path, const StrokeStyle& style,
+                       double tolerance = kDefaultTolerance);
+
 }  // namespace geom

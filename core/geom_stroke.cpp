@@ -1,0 +1,87 @@
+// Stroke expansion through AGG's stroke generator, fed with our own flattening.
+#include <agg_vcgen_stroke.h>
+
+#include "geom.h"
+
+namespace geom {
+
+namespace {
+
+agg::line_join_e agg_join(LineJoin j) {
+    switch (j) {
+        case LineJoin::Miter: return agg::miter_join_revert;  // past the limit: bevel
+        case LineJoin::Bevel: return agg::bevel_join;
+        case LineJoin::Round: break;
+    }
+    return agg::round_join;
+}
+
+agg::line_cap_e agg_cap(LineCap c) {
+    switch (c) {
+        case LineCap::Butt: return agg::butt_cap;
+        case LineCap::Square: return agg::square_cap;
+        case LineCap::Round: break;
+    }
+    return agg::round_cap;
+}
+
+bool within_limits(const std::vector<Polyline>& lines) {
+    for (const Polyline& pl : lines)
+        for (Point p : pl.points)
+            if (!(std::abs(p.x) <= kMaxStrokeCoordinate && std::abs(p.y) <= kMaxStrokeCoordinate))
+                return false;
+    return true;
+}
+
+}  // namespace
+
+BezPath stroke_outline(const BezPath& path, const StrokeStyle& style, double tolerance) {
+    BezPath out;
+    const double w = style.width;
+    if (!(w > 0.0 && w <= kMaxStrokeCoordinate) || !path.is_finite()) return out;
+    // Half the budget to the centre line, half to the round joins and caps: the outline of a
+    // flattened centre line lies within the flattening error of the true outline.
+    // Raised relative to the width so that a round join never needs more than a few thousand
+    // vertices.
+    const double tol = std::max(sane_tolerance(tolerance), w * 1e-6);
+    const std::vector<Polyline> lines = flatten(path, tol * 0.5);
+    if (!within_limits(lines)) return out;
+
+    agg::vcgen_stroke gen;
+    gen.width(w);
+    gen.line_join(agg_join(style.join));
+    gen.line_cap(agg_cap(style.cap));
+    double limit = style.miter_limit;
+    if (std::isnan(limit)) limit = 4.0;
+    gen.miter_limit(std::clamp(limit, 1.0, 1e6));
+    // AGG keeps the chords of its arcs within 0.125 / scale of the circle.
+    gen.approximation_scale(0.125 / (tol * 0.5));
+
+    for (const Polyline& pl : lines) {
+        if (pl.points.size() < 2) continue;
+        gen.remove_all();
+        gen.add_vertex(pl.points[0].x, pl.points[0].y, agg::path_cmd_move_to);
+        for (std::size_t i = 1; i < pl.points.size(); ++i)
+            gen.add_vertex(pl.points[i].x, pl.points[i].y, agg::path_cmd_line_to);
+        if (pl.closed) gen.add_vertex(0, 0, unsigned(agg::path_cmd_end_poly) | unsigned(agg::path_flags_close));
+        gen.rewind(0);
+        bool open_poly = false;
+        double x = 0, y = 0;
+        for (unsigned cmd; !agg::is_stop(cmd = gen.vertex(&x, &y));) {
+            if (agg::is_move_to(cmd)) {
+                if (open_poly) out.close_path();
+                out.move_to({x, y});
+                open_poly = true;
+            } else if (agg::is_vertex(cmd)) {
+                out.line_to({x, y});
+            } else if (agg::is_end_poly(cmd) && open_poly) {
+                out.close_path();
+                open_poly = false;
+            }
+        }
+        if (open_poly) out.close_path();
+    }
+    return out;
+}
+
+}  // namespace geom
