@@ -1,5 +1,7 @@
 #include "json.h"
 
+#include "numeric.h"
+
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -269,11 +271,11 @@ bool Reader::read_float(std::string_view expected, double& out) {
 bool Reader::read_f32(float& out) {
     double d = 0;
     if (!read_float("f32", d)) return false;
-    constexpr double kMax = std::numeric_limits<float>::max();
-    // Narrowing a double beyond the float range is undefined; keep the model finite.
-    if (d > kMax) d = kMax;
-    if (d < -kMax) d = -kMax;
-    out = static_cast<float>(d);
+    // A finite number too large for a float saturates rather than becoming infinite, which
+    // the model could not save again as it was.
+    float f = numeric::to_f32(d);
+    if (std::isinf(f)) f = f > 0 ? std::numeric_limits<float>::max() : std::numeric_limits<float>::lowest();
+    out = f;
     return true;
 }
 
