@@ -673,6 +673,12 @@ void Writer::key(std::string_view name) {
     after_key_ = true;
 }
 
+void Writer::number_key(std::uint64_t k) {
+    char buf[24];
+    const auto r = std::to_chars(buf, buf + sizeof buf, k);
+    key(std::string_view(buf, static_cast<std::size_t>(r.ptr - buf)));
+}
+
 void Writer::null() {
     before_value();
     out_ += "null";
@@ -731,6 +737,24 @@ bool fail_length(Reader& r, std::size_t offset, std::size_t got, std::string_vie
 
 bool fail_count(Reader& r, std::size_t offset, std::size_t got, std::size_t n) {
     return fail_length(r, offset, got, fmt::format("a sequence of {} elements", n));
+}
+
+bool read_number_key(Reader& r, std::string_view key, std::uint64_t max, std::uint64_t& out) {
+    // Decimal digits only: no sign, no space, no exponent.
+    const bool digits = !key.empty() && std::all_of(key.begin(), key.end(),
+                                                    [](char c) { return c >= '0' && c <= '9'; });
+    std::uint64_t v = 0;
+    if (digits) {
+        const auto [ptr, ec] = std::from_chars(key.data(), key.data() + key.size(), v);
+        if (ec == std::errc() && v <= max) {
+            out = v;
+            return true;
+        }
+    }
+    std::string quoted;
+    append_quoted(quoted, key);
+    const std::string_view expected = max == 0xFF ? "u8" : max == 0xFFFF ? "u16" : max == 0xFFFFFFFFu ? "u32" : "u64";
+    return r.fail_at(r.mark(), fmt::format("invalid value: string {}, expected {} as a map key", quoted, expected));
 }
 
 bool read_fields(Reader& r, std::string_view expected, std::span<const Field> fields,

@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -120,6 +121,7 @@ public:
     void begin_array();
     void end_array();
     void key(std::string_view name);
+    void number_key(std::uint64_t k);  // a map key written as its decimal digits
     void null();
     void boolean(bool v);
     void u64(std::uint64_t v);
@@ -263,6 +265,35 @@ struct Codec<std::array<T, N>> {
         w.begin_array();
         for (const T& x : v) Codec<T>::write(w, x);
         w.end_array();
+    }
+};
+
+// Maps whose keys are unsigned numbers: each member name is the number in decimal digits.
+// A repeated key is not an error: the later member replaces the earlier one. Written in
+// ascending order of the keys.
+bool read_number_key(Reader& r, std::string_view key, std::uint64_t max, std::uint64_t& out);
+template <class K, class V>
+struct Codec<std::map<K, V>, std::enable_if_t<std::is_unsigned_v<K>>> {
+    static bool read(Reader& r, std::map<K, V>& v) {
+        v.clear();
+        if (!r.begin_object("a map")) return false;
+        std::string_view key;
+        while (r.next_key(key)) {
+            std::uint64_t k = 0;
+            if (!read_number_key(r, key, static_cast<K>(-1), k)) return false;
+            V value{};
+            if (!Codec<V>::read(r, value)) return false;
+            v.insert_or_assign(static_cast<K>(k), std::move(value));
+        }
+        return r.ok();
+    }
+    static void write(Writer& w, const std::map<K, V>& v) {
+        w.begin_object();
+        for (const auto& [k, value] : v) {
+            w.number_key(k);
+            Codec<V>::write(w, value);
+        }
+        w.end_object();
     }
 };
 

@@ -359,6 +359,18 @@ TEST(JsonReader, MapsAndPairsThroughThePullInterface) {
     EXPECT_EQ(got.size(), 3u);
     EXPECT_EQ(got[2], (std::pair<std::string, std::uint32_t>{"9", 3}));
 
+    using Map = std::map<std::uint32_t, std::string>;
+    auto map = json::parse<Map>("{\"9\": \"a\", \"10\": \"b\", \"9\": \"c\", \"007\": \"d\"}");
+    ASSERT_TRUE(map) << map.error();
+    EXPECT_EQ(*map, (Map{{7, "d"}, {9, "c"}, {10, "b"}}));
+    EXPECT_EQ(json::to_text(*map), "{\n  \"7\": \"d\",\n  \"9\": \"c\",\n  \"10\": \"b\"\n}");
+    for (std::string_view bad : {"-1", "+1", "1.0", "", " 1", "4294967296", "x"}) {
+        auto m = json::parse<Map>("{\"1\": \"a\",\n \"" + std::string(bad) + "\": \"b\"}");
+        ASSERT_FALSE(m) << bad;
+        EXPECT_EQ(m.error(), "invalid value: string \"" + std::string(bad) +
+                                 "\", expected u32 as a map key at line 2 column 2");
+    }
+
     auto pair = json::parse<std::array<double, 2>>("[612, 792]");
     ASSERT_TRUE(pair);
     EXPECT_EQ((*pair)[1], 792.0);
