@@ -47,3 +47,20 @@ PAGERA_JSON_CODEC(richtext::CharStyle);
 PAGERA_JSON_CODEC(richtext::NamedStyle);
 
 #undef PAGERA_JSON_CODEC
+
+namespace file_io {
+
+// The record writers and readers by their model names.
+template <class T>
+void serialize(const T& record, json::Writer& out) {
+    json::Codec<T>::write(out, record);
+}
+
+template <class T>
+std::expected<T, std::string> deserialize(json::Reader& in) {
+    T record{};
+    if (!json::Codec<T>::read(in, record)) return std::unexpected(in.error());
+    return record;
+}
+
+}  // namespace file_io

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 #include <variant>
 
 namespace {
@@ -544,6 +545,66 @@ TEST(FileIoRecords, ErrorInAWrittenFileNamesItsLine) {
     auto r = json::parse<RichText>(text);
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error(), "missing field `bold` at line " + std::to_string(line) + " column 9");
+}
+
+// Records are read in place inside a larger text, as the enclosing records will read them.
+TEST(FileIoRecords, RecordsInsideALargerText) {
+    json::Writer w;
+    w.begin_object();
+    w.key("fill");
+    file_io::serialize(FillStyle::solid(Hsva{0.5f, 1, 1, 1}), w);
+    w.key("color");
+    file_io::serialize(Hsva{0.25f, 0, 1, 0.5f}, w);
+    w.end_object();
+
+    json::Reader r(w.text());
+    std::string_view key;
+    ASSERT_TRUE(r.begin_object("a map") && r.next_key(key));
+    EXPECT_EQ(key, "fill");
+    EXPECT_EQ(file_io::deserialize<FillStyle>(r), FillStyle::solid(Hsva{0.5f, 1, 1, 1}));
+    ASSERT_TRUE(r.next_key(key));
+    EXPECT_EQ(key, "color");
+    EXPECT_EQ(file_io::deserialize<Hsva>(r), (Hsva{0.25f, 0, 1, 0.5f}));
+    EXPECT_FALSE(r.next_key(key));
+    EXPECT_TRUE(r.finish()) << r.error();
+
+    json::Reader bad("{\"fill\": {\"Solid\": [0, 0, 0]}}");
+    ASSERT_TRUE(bad.begin_object("a map") && bad.next_key(key));
+    const auto fill = file_io::deserialize<FillStyle>(bad);
+    ASSERT_FALSE(fill);
+    EXPECT_EQ(fill.error(), "invalid length 3, expected struct Hsva with 4 elements at line 1 column 28");
+}
+
+// Damaged files (flipped bytes, cut-off text, stray punctuation) either read or fail with a
+// positioned message; whatever reads writes out again and reads back the same.
+TEST(FileIoRecords, DamagedTextsReadOrFailCleanly) {
+    const std::string good = json::to_text(full_text());
+    std::mt19937 rng(20261213);
+    auto below = [&](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
+    constexpr std::string_view kPunct = "{}[],:\"\\-0.e9ntf \n\x80\xff";
+    int failed = 0;
+    for (int i = 0; i < 3000; ++i) {
+        std::string t = good;
+        for (std::size_t e = 0, edits = 1 + below(3); e < edits && !t.empty(); ++e) {
+            const std::size_t at = below(t.size());
+            switch (below(4)) {
+                case 0: t[at] = static_cast<char>(rng()); break;
+                case 1: t.erase(at, 1 + below(8)); break;
+                case 2: t.insert(at, 1, kPunct[below(kPunct.size())]); break;
+                default: t.resize(at); break;
+            }
+        }
+        auto r = json::parse<RichText>(t);
+        if (!r) {
+            ++failed;
+            EXPECT_NE(r.error().find(" at line "), std::string::npos) << r.error();
+            continue;
+        }
+        auto again = json::parse<RichText>(json::to_text(*r));
+        ASSERT_TRUE(again) << again.error();
+        EXPECT_EQ(json::to_text(*again), json::to_text(*r));
+    }
+    EXPECT_GT(failed, 1000);  // the damage is real most of the time
 }
 
 }  // namespace
