@@ -810,6 +810,7 @@ bool read_fields(Reader& r, std::string_view expected, std::span<const Field> fi
 void write_fields(Writer& w, std::span<const Field> fields, const void* in) {
     w.begin_object();
     for (const Field& f : fields) {
+        if (f.is_empty && f.is_empty(in)) continue;
         w.key(f.name);
         w.nan_as(f.nan_as);
         f.write(w, in);

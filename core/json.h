@@ -38,7 +38,8 @@ public:
 
     bool ok() const noexcept { return !failed_; }
     // The first failure: its message followed by " at line L column C" (both counted from 1,
-    // columns in characters). Empty while ok().
+    // columns in characters). The place is the first character of the value or key at fault,
+    // or the closing bracket of a record that lacks a key or values. Empty while ok().
     const std::string& error() const noexcept { return error_; }
 
     // Kind of the next value after white space; sets no error.
@@ -305,12 +306,17 @@ enum class Need : std::uint8_t {
     Optional,  // absence keeps the value the record started from (its "if absent" value)
 };
 
+// Every key is written, except a key marked to be left out while its value is the empty
+// one (none, false, zero).
+enum class Write : std::uint8_t { Always, UnlessEmpty };
+
 struct Field {
     std::string_view name;
     Need need = Need::Optional;
     bool (*read)(Reader&, void*) = nullptr;
     void (*write)(Writer&, const void*) = nullptr;
-    double nan_as = 0.0;  // what NaN in this field is written as
+    double nan_as = 0.0;                      // what NaN in this field is written as
+    bool (*is_empty)(const void*) = nullptr;  // set for Write::UnlessEmpty
 };
 
 namespace detail {
@@ -321,6 +327,17 @@ struct MemberOf<T C::*> {
     using Class = C;
     using Type = T;
 };
+template <class T>
+struct IsOptional : std::false_type {};
+template <class T>
+struct IsOptional<std::optional<T>> : std::true_type {};
+template <class T>
+constexpr bool is_empty_value(const T& v) {
+    if constexpr (IsOptional<T>::value)
+        return !v.has_value();
+    else
+        return v == T{};
+}
 template <class F>
 struct FnArgs;
 template <class C>
@@ -331,15 +348,21 @@ struct FnArgs<bool (*)(Reader&, C&)> {
 
 // A field stored in the data member M and read and written by the member type's codec.
 template <auto M>
-constexpr Field field(std::string_view name, Need need = Need::Optional, double nan_as = 0.0) {
+constexpr Field field(std::string_view name, Need need = Need::Optional, double nan_as = 0.0,
+                      Write when = Write::Always) {
     using C = typename detail::MemberOf<decltype(M)>::Class;
     using T = typename detail::MemberOf<decltype(M)>::Type;
+    bool (*is_empty)(const void*) = nullptr;
+    if (when == Write::UnlessEmpty)
+        is_empty = [](const void* obj) {
+            return detail::is_empty_value(static_cast<const C*>(obj)->*M);
+        };
     return Field{name, need,
                  [](Reader& r, void* obj) { return Codec<T>::read(r, static_cast<C*>(obj)->*M); },
                  [](Writer& w, const void* obj) {
                      Codec<T>::write(w, static_cast<const C*>(obj)->*M);
                  },
-                 nan_as};
+                 nan_as, is_empty};
 }
 
 // A field with its own functions: bool Read(Reader&, C&) and void Write(Writer&, const C&).
@@ -357,6 +380,12 @@ struct Record {
     std::string_view expected;  // how messages name it: "struct Margins"
     std::span<const Field> fields;
     std::size_t min_len = 0;  // least values of the array form
+
+    template <std::size_t N>
+    constexpr Record(std::string_view e, const Field (&f)[N], std::size_t min)
+        : expected(e), fields(f), min_len(min) {
+        static_assert(N <= 64, "keys seen are tracked in one 64-bit mask");
+    }
 };
 
 // Type-erased walkers behind read_record / write_record.

@@ -91,6 +91,32 @@ TEST(JsonWriter, PrettyPrintsRecordsByteForByte) {
     EXPECT_TRUE(std::signbit(back->list[0]));
 }
 
+// A key written only while it holds something, as a few records of the file do.
+struct Sparse {
+    std::optional<double> even;
+    bool note_area = false;
+    bool operator==(const Sparse&) const = default;
+};
+constexpr json::Field kSparseFields[] = {
+    json::field<&Sparse::even>("even", json::Need::Optional, 0.0, json::Write::UnlessEmpty),
+    json::field<&Sparse::note_area>("note_area", json::Need::Optional, 0.0, json::Write::UnlessEmpty),
+};
+constexpr json::Record<Sparse> kSparse{"struct Sparse", kSparseFields, 0};
+
+TEST(JsonWriter, KeysLeftOutWhileEmpty) {
+    using Codec = json::RecordCodec<Sparse, kSparse>;
+    json::Writer empty;
+    Codec::write(empty, Sparse{});
+    EXPECT_EQ(empty.text(), "{}");
+    json::Writer full;
+    Codec::write(full, Sparse{2.0, true});
+    EXPECT_EQ(full.text(), "{\n  \"even\": 2.0,\n  \"note_area\": true\n}");
+    json::Reader r(full.text());
+    Sparse back;
+    ASSERT_TRUE(Codec::read(r, back));
+    EXPECT_EQ(back, (Sparse{2.0, true}));
+}
+
 TEST(JsonWriter, EmptyContainersAndNesting) {
     json::Writer w;
     w.begin_object();
