@@ -55,6 +55,11 @@ const std::string& document_text() {
     return text;
 }
 
+std::string size_label() {
+    return std::to_string(document().paragraphs.size()) + " paragraphs, " +
+           std::to_string(document_text().size() / 1000) + " kB";
+}
+
 void BM_WriteRichText(benchmark::State& state) {
     const auto& doc = document();
     std::size_t bytes = 0;
@@ -74,6 +79,7 @@ void BM_ReadRichText(benchmark::State& state) {
         benchmark::DoNotOptimize(r);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+    state.SetLabel(size_label());
 }
 
 // Reference: the same reader checking the syntax only, building nothing.

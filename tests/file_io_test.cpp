@@ -407,12 +407,13 @@ TEST(FileIoRecords, FillsAndGradientStops) {
               (V{{0, 2}, {1, 1}}));
     EXPECT_EQ(mid_of(R"([0.5, [1,1,1,1]], [0.5, [2,1,1,1]], [0.2, [3,1,1,1]], [0.5, [4,1,1,1]])"),
               (V{{0.2, 3}, {0.5, 1}, {0.5, 2}, {0.5, 4}}));
-    // Nine (and ten) stops: the first eight of the list are kept, in offset order, even
-    // when the dropped ones have the lowest offsets.
-    EXPECT_EQ(mid_of("[0.8,[1,1,1,1]], [0.7,[2,1,1,1]], [0.6,[3,1,1,1]], [0.5,[4,1,1,1]], "
-                     "[0.4,[5,1,1,1]], [0.3,[6,1,1,1]], [0.2,[7,1,1,1]], [1.5,[8,1,1,1]], "
-                     "[0.0,[9,1,1,1]], [0.1,[10,1,1,1]]"),
-              (V{{0.2, 7}, {0.3, 6}, {0.4, 5}, {0.5, 4}, {0.6, 3}, {0.7, 2}, {0.8, 1}, {1.0, 8}}));
+    // Nine stops: the first eight of the list are kept, in offset order and clamped, even
+    // when the dropped one has the lowest offset; a tenth changes nothing.
+    const std::string eight = "[0.8,[1,1,1,1]], [0.7,[2,1,1,1]], [-0.6,[3,1,1,1]], [0.5,[4,1,1,1]], "
+                              "[0.4,[5,1,1,1]], [0.3,[6,1,1,1]], [0.2,[7,1,1,1]], [1.5,[8,1,1,1]]";
+    const V kept{{0, 3}, {0.2, 7}, {0.3, 6}, {0.4, 5}, {0.5, 4}, {0.7, 2}, {0.8, 1}, {1.0, 8}};
+    EXPECT_EQ(mid_of(eight + ", [0.0,[9,1,1,1]]"), kept);
+    EXPECT_EQ(mid_of(eight + ", [0.0,[9,1,1,1]], {\"color\": [10,1,1,1], \"off\": 0.1}"), kept);
 }
 
 TEST(FileIoRecords, BadInputsFailWithTheirMessage) {
