@@ -96,7 +96,6 @@ private:
         bool negative = false;
         std::string_view text;
     };
-    bool skip_ws_to_value();
     bool scan_number(Number& n);
     bool read_float(std::string_view expected, double& out);
     bool read_unsigned(std::uint64_t max, std::string_view expected, std::uint64_t& out);
@@ -112,7 +111,7 @@ private:
     bool failed_ = false;
     std::array<bool, kMaxDepth + 1> first_{};  // no member read yet at this depth
     std::string error_;
-    std::string scratch_;  // keys that hold escapes
+    std::string scratch_;  // decoded strings that held escapes or broken UTF-8
 };
 
 class Writer {
