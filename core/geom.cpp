@@ -353,15 +353,27 @@ BezPath circle(Point center, double radius, double tolerance) {
     return ellipse(center, radius, radius, tolerance);
 }
 
+void append_circle(BezPath& out, Point center, double radius, double tolerance) {
+    append_ellipse(out, center, radius, radius, tolerance);
+}
+
+void append_ellipse(BezPath& out, Point center, double rx, double ry, double tolerance) {
+    if (!center.is_finite() || !std::isfinite(rx) || !std::isfinite(ry) || rx < 0 || ry < 0)
+        return;
+    const int n = 4 * arcs_per_quarter(std::max(rx, ry), sane_tolerance(tolerance));
+    out.move_to({center.x + rx, center.y});
+    append_arcs(out, center, rx, ry, 0, n, n);
+    out.close_path();
+}
+
+std::size_t circle_element_count(double radius, double tolerance) {
+    if (!std::isfinite(radius) || radius < 0) return 0;
+    return 4 * std::size_t(arcs_per_quarter(radius, sane_tolerance(tolerance))) + 2;
+}
+
 BezPath ellipse(Point center, double rx, double ry, double tolerance) {
     BezPath p;
-    if (!center.is_finite() || !std::isfinite(rx) || !std::isfinite(ry) || rx < 0 || ry < 0)
-        return p;
-    const int n = 4 * arcs_per_quarter(std::max(rx, ry), sane_tolerance(tolerance));
-    p.reserve(n + 2);
-    p.move_to({center.x + rx, center.y});
-    append_arcs(p, center, rx, ry, 0, n, n);
-    p.close_path();
+    append_ellipse(p, center, rx, ry, tolerance);
     return p;
 }
 
