@@ -3,6 +3,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "document_path.h"
+
 namespace brush {
 
 using document::Anchor;
@@ -211,6 +213,16 @@ std::optional<geom::BezPath> spray_with(std::span<const Anchor> anchors, bool cl
         geom::append_circle(out, centre, radius, 0.2);
     }
     return out;
+}
+
+std::vector<Point> densify(const document::VectorPath& path) { return densify(path.anchors, path.closed); }
+
+std::optional<geom::BezPath> outline_with(const document::VectorPath& path, const BrushDef& def) {
+    return outline_with(path.anchors, path.closed, path.stroke_width, def);
+}
+
+std::optional<geom::BezPath> spray_with(const document::VectorPath& path, const BrushDef& def) {
+    return spray_with(path.anchors, path.closed, path.stroke_width, def);
 }
 
 }  // namespace brush

@@ -6,6 +6,8 @@
 #include <limits>
 #include <vector>
 
+#include "document_path.h"
+
 using brush::BrushDef;
 using document::Anchor;
 using geom::Point;
@@ -231,4 +233,17 @@ TEST(BrushSpray, EnormousOrInfiniteLengthReturnsPromptly) {
     for (const auto& el : capped->elements()) closes += el.kind == geom::ElKind::ClosePath;
     EXPECT_EQ(closes, brush::kMaxSprayDots);
     EXPECT_TRUE(capped->is_finite());
+}
+
+TEST(BrushOnPaths, ReadsAnchorsClosedAndWidthOnly) {
+    document::VectorPath p = document::VectorPath::rect({0, 0}, {40, 40}, std::nullopt, std::nullopt, 6);
+    p.subpaths.push_back(line({100, 100}, {200, 200}));  // subpaths take no part
+    EXPECT_EQ(brush::densify(p), brush::densify(p.anchors, true));
+    EXPECT_EQ(*brush::outline_with(p, named("Marker")), *brush::outline_with(p.anchors, true, 6, named("Marker")));
+    EXPECT_EQ(*brush::spray_with(p, named("Spray")), *brush::spray_with(p.anchors, true, 6, named("Spray")));
+    const auto box = *geom::bounding_box(*brush::spray_with(p, named("Spray")));
+    EXPECT_LT(box.x1, 60);
+    p.anchors.resize(1);
+    EXPECT_FALSE(brush::outline_with(p, named("Marker")));
+    EXPECT_FALSE(brush::spray_with(p, named("Spray")));
 }
