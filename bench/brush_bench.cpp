@@ -26,7 +26,9 @@ std::vector<Anchor> wave(int n) {
     return a;
 }
 
-const brush::BrushDef& lib(int id) { return brush::builtins::lib()[id]; }
+const brush::BrushDef& lib(int id) {
+    return brush::builtins::lib()[id];
+}
 
 void BM_Densify(benchmark::State& st) {
     const auto a = wave(int(st.range(0)));
@@ -79,7 +81,7 @@ BENCHMARK(BM_SprayEnormous)->Unit(benchmark::kMillisecond);
 
 // Prints each run's time as a multiple of densifying the same number of anchors.
 class RatioReporter : public benchmark::ConsoleReporter {
-public:
+  public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& r : runs) times_[r.benchmark_name()] = r.GetAdjustedRealTime();
@@ -96,7 +98,7 @@ public:
         }
     }
 
-private:
+  private:
     std::map<std::string, double> times_;
 };
 

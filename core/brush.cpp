@@ -50,7 +50,9 @@ const std::vector<BrushDef>& lib() {
 
 }  // namespace builtins
 
-std::uint32_t builtin_count() { return static_cast<std::uint32_t>(builtins::lib().size()); }
+std::uint32_t builtin_count() {
+    return static_cast<std::uint32_t>(builtins::lib().size());
+}
 
 std::optional<BrushDef> def(std::span<const BrushDef> page_brushes, std::uint32_t id) {
     const std::uint32_t b = builtin_count();
@@ -77,7 +79,8 @@ void add_segment(const Anchor& a, const Anchor& b, std::vector<Point>& out) {
     }
     const Point c1 = a.handle_out.value_or(a.point);
     const Point c2 = b.handle_in.value_or(b.point);
-    for (int k = 1; k < 10; ++k) out.push_back(geom::eval_cubic(a.point, c1, c2, b.point, k / 10.0));
+    for (int k = 1; k < 10; ++k)
+        out.push_back(geom::eval_cubic(a.point, c1, c2, b.point, k / 10.0));
     out.push_back(b.point);
 }
 
@@ -201,7 +204,8 @@ std::optional<geom::BezPath> spray_with(std::span<const Anchor> anchors, bool cl
         while (i < n && c[i] < d) ++i;
         const std::size_t seg = std::min(i, n - 1);
         const Point a = p[seg - 1], b = p[seg];
-        const double t = std::clamp((d - c[seg - 1]) / std::max(c[seg] - c[seg - 1], 1e-6), 0.0, 1.0);
+        const double t =
+            std::clamp((d - c[seg - 1]) / std::max(c[seg] - c[seg - 1], 1e-6), 0.0, 1.0);
         const Point pos = a + (b - a) * t;
         const Point e = b - a;
         const double l = std::max(e.hypot(), 1e-6);
@@ -215,7 +219,9 @@ std::optional<geom::BezPath> spray_with(std::span<const Anchor> anchors, bool cl
     return out;
 }
 
-std::vector<Point> densify(const document::VectorPath& path) { return densify(path.anchors, path.closed); }
+std::vector<Point> densify(const document::VectorPath& path) {
+    return densify(path.anchors, path.closed);
+}
 
 std::optional<geom::BezPath> outline_with(const document::VectorPath& path, const BrushDef& def) {
     return outline_with(path.anchors, path.closed, path.stroke_width, def);

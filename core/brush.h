@@ -34,10 +34,10 @@ using BrushKind = std::variant<Calligraphic, Spray>;
 
 struct BrushDef {
     std::string name;
-    double roundness = 1.0;  // 1 round nib, 0 flat nib
-    double angle = 0.0;      // nib angle, radians
+    double roundness = 1.0;                           // 1 round nib, 0 flat nib
+    double angle = 0.0;                               // nib angle, radians
     std::array<double, 5> profile = {1, 1, 1, 1, 1};  // width at 0, ¼, ½, ¾ and all of the length
-    double min = 1.0;        // lower bound of the nib factor
+    double min = 1.0;                                 // lower bound of the nib factor
     BrushKind kind = Calligraphic{};
     bool builtin = false;
     bool saved = false;

@@ -22,7 +22,9 @@ VectorPath with_defaults(std::optional<FillStyle> fill, std::optional<color::Hsv
     return p;
 }
 
-Anchor plain(Point p) { return {p, std::nullopt, std::nullopt}; }
+Anchor plain(Point p) {
+    return {p, std::nullopt, std::nullopt};
+}
 
 struct Box {
     double x0, y0, x1, y1;
@@ -61,10 +63,10 @@ std::vector<Anchor> round_rect_anchors(const Box& b, double radius) {
     const auto out = [](Point p, Point h) { return Anchor{p, std::nullopt, h}; };
     const auto [x0, y0, x1, y1] = b;
     return {
-        in({x0 + r, y0}, {x0 + r - k, y0}),  out({x1 - r, y0}, {x1 - r + k, y0}),
-        in({x1, y0 + r}, {x1, y0 + r - k}),  out({x1, y1 - r}, {x1, y1 - r + k}),
-        in({x1 - r, y1}, {x1 - r + k, y1}),  out({x0 + r, y1}, {x0 + r - k, y1}),
-        in({x0, y1 - r}, {x0, y1 - r + k}),  out({x0, y0 + r}, {x0, y0 + r - k}),
+        in({x0 + r, y0}, {x0 + r - k, y0}), out({x1 - r, y0}, {x1 - r + k, y0}),
+        in({x1, y0 + r}, {x1, y0 + r - k}), out({x1, y1 - r}, {x1, y1 - r + k}),
+        in({x1 - r, y1}, {x1 - r + k, y1}), out({x0 + r, y1}, {x0 + r - k, y1}),
+        in({x0, y1 - r}, {x0, y1 - r + k}), out({x0, y0 + r}, {x0, y0 + r - k}),
     };
 }
 
@@ -120,7 +122,8 @@ void append_contour(BezPath& out, std::span<const Anchor> anchors, bool closed) 
     if (anchors.empty()) return;
     out.move_to(anchors[0].point);
     if (anchors.size() == 1) return;
-    for (std::size_t i = 1; i < anchors.size(); ++i) append_segment(out, anchors[i - 1], anchors[i]);
+    for (std::size_t i = 1; i < anchors.size(); ++i)
+        append_segment(out, anchors[i - 1], anchors[i]);
     if (closed) {
         append_segment(out, anchors.back(), anchors.front());
         out.close_path();
@@ -188,7 +191,8 @@ std::optional<VectorPath> compound_path_from_bez(const BezPath& bez,
     std::vector<VectorPath> paths = paths_from_bez(bez, fill);
     if (paths.empty()) return std::nullopt;
     VectorPath first = std::move(paths[0]);
-    for (std::size_t i = 1; i < paths.size(); ++i) first.subpaths.push_back(std::move(paths[i].anchors));
+    for (std::size_t i = 1; i < paths.size(); ++i)
+        first.subpaths.push_back(std::move(paths[i].anchors));
     return first;
 }
 
@@ -260,16 +264,19 @@ std::optional<BezPath> arrow_shape(std::uint8_t kind, Point t, Point d, double w
             const Point b = t - d * (8 * w);
             return polygon({t, b + n * (3 * w), b - n * (3 * w)});
         }
-        case 2: return geom::circle(t, 2.5 * w, 0.05);
+        case 2:
+            return geom::circle(t, 2.5 * w, 0.05);
         case 3: {
             const double s = 2.5 * w;
-            return polygon({t + d * s + n * s, t + d * s - n * s, t - d * s - n * s, t - d * s + n * s});
+            return polygon(
+                {t + d * s + n * s, t + d * s - n * s, t - d * s - n * s, t - d * s + n * s});
         }
         case 4: {
             const Point a = d * (0.75 * w), b = n * (4 * w);
             return polygon({t + a + b, t + a - b, t - a - b, t - a + b});
         }
-        default: return std::nullopt;
+        default:
+            return std::nullopt;
     }
 }
 
@@ -285,7 +292,8 @@ std::vector<BezPath> VectorPath::arrowheads() const {
         if (auto shape = arrow_shape(kind, tip, v / len, w)) out.push_back(std::move(*shape));
     };
     const Anchor &first = anchors[0], &second = anchors[1];
-    add(arrow_start, first.point, first.handle_out.value_or(second.handle_in.value_or(second.point)));
+    add(arrow_start, first.point,
+        first.handle_out.value_or(second.handle_in.value_or(second.point)));
     const Anchor &last = anchors.back(), &prev = anchors[anchors.size() - 2];
     add(arrow_end, last.point, last.handle_in.value_or(prev.handle_out.value_or(prev.point)));
     return out;
@@ -296,10 +304,10 @@ BezPath path_shadow_silhouette(const VectorPath& path) {
     if (!path.stroke_on || !(path.stroke_width > 0.05)) return {};
     geom::StrokeStyle style;
     style.width = path.stroke_width;
-    style.join = path.join == 1 ? geom::LineJoin::Miter
+    style.join = path.join == 1   ? geom::LineJoin::Miter
                  : path.join == 2 ? geom::LineJoin::Bevel
                                   : geom::LineJoin::Round;
-    style.cap = path.cap == 1 ? geom::LineCap::Butt
+    style.cap = path.cap == 1   ? geom::LineCap::Butt
                 : path.cap == 2 ? geom::LineCap::Square
                                 : geom::LineCap::Round;
     style.miter_limit = 4.0;

@@ -101,7 +101,8 @@ void append_contour(geom::BezPath& out, std::span<const Anchor> anchors, bool cl
 
 // One path per contour of at least two anchors (quadratics are raised to cubics), each with the
 // given fill, stroke off, width 1.
-std::vector<VectorPath> paths_from_bez(const geom::BezPath& bez, const std::optional<FillStyle>& fill);
+std::vector<VectorPath> paths_from_bez(const geom::BezPath& bez,
+                                       const std::optional<FillStyle>& fill);
 // All contours in one path: the first as anchors, the rest as subpaths; none without a contour.
 std::optional<VectorPath> compound_path_from_bez(const geom::BezPath& bez,
                                                  const std::optional<FillStyle>& fill);

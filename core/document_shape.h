@@ -24,9 +24,10 @@ struct LiveShape {
     double width = 0.0;     // Rect, before rotation; absolute value used
     double height = 0.0;    // Rect, before rotation; absolute value used
     double rotation = 0.0;  // radians; positive turns clockwise on a y-down page
-    std::uint32_t count = 0;  // Polygon sides, Star points; below 3 acts as 3, above kMaxShapeCount as that
-    double ratio = 0.0;     // Star inner radius / radius, clamped to [0.02, 0.98] when used
-    double corner = 0.0;    // corner rounding radius; negative acts as 0
+    std::uint32_t count =
+        0;  // Polygon sides, Star points; below 3 acts as 3, above kMaxShapeCount as that
+    double ratio = 0.0;   // Star inner radius / radius, clamped to [0.02, 0.98] when used
+    double corner = 0.0;  // corner rounding radius; negative acts as 0
 
     // Corner points of the outline before rounding, in outline order.
     std::vector<geom::Point> vertices() const;

@@ -381,7 +381,8 @@ BezPath rounded_rect(const Rect& rect, double radius, double tolerance) {
     const Rect r = Rect::from_points(rect.origin(), {rect.x1, rect.y1});
     if (!(std::isfinite(r.x0) && std::isfinite(r.y0) && std::isfinite(r.x1) && std::isfinite(r.y1)))
         return {};
-    double rad = std::isnan(radius) ? 0.0 : std::clamp(radius, 0.0, std::min(r.width(), r.height()) / 2);
+    const double half = std::min(r.width(), r.height()) / 2;
+    const double rad = std::isnan(radius) ? 0.0 : std::clamp(radius, 0.0, half);
     if (rad < 1e-6) return rect_path(r);
     const int q = arcs_per_quarter(rad, sane_tolerance(tolerance));
     const int n = 4 * q;

@@ -274,7 +274,8 @@ inline constexpr double kMaxStrokeCoordinate = 1e15;
 
 // The area covered by stroking the path: closed polygons (line elements only) to be filled with
 // the non-zero rule; they may overlap themselves. Open subpaths get caps at both ends, closed ones
-// a join where they close. Subpaths of fewer than two distinct points give nothing. Empty for a
+// a join where they close (a closed contour of two points is a line there and back, its ends
+// shaped by the join). Subpaths of fewer than two distinct points give nothing. Empty for a
 // non-finite path, a width that is not positive and finite, or coordinates beyond
 // kMaxStrokeCoordinate.
 BezPath stroke_outline(const BezPath& path, const StrokeStyle& style,

@@ -9,18 +9,24 @@ namespace {
 
 agg::line_join_e agg_join(LineJoin j) {
     switch (j) {
-        case LineJoin::Miter: return agg::miter_join_revert;  // past the limit: bevel
-        case LineJoin::Bevel: return agg::bevel_join;
-        case LineJoin::Round: break;
+        case LineJoin::Miter:
+            return agg::miter_join_revert;  // past the limit: bevel
+        case LineJoin::Bevel:
+            return agg::bevel_join;
+        case LineJoin::Round:
+            break;
     }
     return agg::round_join;
 }
 
 agg::line_cap_e agg_cap(LineCap c) {
     switch (c) {
-        case LineCap::Butt: return agg::butt_cap;
-        case LineCap::Square: return agg::square_cap;
-        case LineCap::Round: break;
+        case LineCap::Butt:
+            return agg::butt_cap;
+        case LineCap::Square:
+            return agg::square_cap;
+        case LineCap::Round:
+            break;
     }
     return agg::round_cap;
 }
@@ -50,7 +56,6 @@ BezPath stroke_outline(const BezPath& path, const StrokeStyle& style, double tol
     agg::vcgen_stroke gen;
     gen.width(w);
     gen.line_join(agg_join(style.join));
-    gen.line_cap(agg_cap(style.cap));
     double limit = style.miter_limit;
     if (std::isnan(limit)) limit = 4.0;
     gen.miter_limit(std::clamp(limit, 1.0, 1e6));
@@ -59,11 +64,19 @@ BezPath stroke_outline(const BezPath& path, const StrokeStyle& style, double tol
 
     for (const Polyline& pl : lines) {
         if (pl.points.size() < 2) continue;
+        // A closed contour of two points runs there and back: AGG draws nothing for it, but its
+        // two 180° joins look exactly like caps (round, or flat once a miter passes any limit).
+        const bool there_and_back = pl.closed && pl.points.size() == 2;
+        gen.line_cap(there_and_back
+                         ? (style.join == LineJoin::Round ? agg::round_cap : agg::butt_cap)
+                         : agg_cap(style.cap));
         gen.remove_all();
         gen.add_vertex(pl.points[0].x, pl.points[0].y, agg::path_cmd_move_to);
         for (std::size_t i = 1; i < pl.points.size(); ++i)
             gen.add_vertex(pl.points[i].x, pl.points[i].y, agg::path_cmd_line_to);
-        if (pl.closed) gen.add_vertex(0, 0, unsigned(agg::path_cmd_end_poly) | unsigned(agg::path_flags_close));
+        if (pl.closed && !there_and_back)
+            gen.add_vertex(0, 0,
+                           unsigned(agg::path_cmd_end_poly) | unsigned(agg::path_flags_close));
         gen.rewind(0);
         bool open_poly = false;
         double x = 0, y = 0;

@@ -23,7 +23,9 @@ BrushDef named(const char* name) {
     return {};
 }
 
-std::vector<Anchor> line(Point a, Point b) { return {{a, {}, {}}, {b, {}, {}}}; }
+std::vector<Anchor> line(Point a, Point b) {
+    return {{a, {}, {}}, {b, {}, {}}};
+}
 
 // Each dot is one closed circle: its box gives centre and radius.
 struct Dot {
@@ -49,9 +51,9 @@ std::vector<Dot> dots_of(const geom::BezPath& p) {
 }  // namespace
 
 TEST(BrushLibrary, ThirteenBuiltinsInTableOrder) {
-    const char* names[] = {"Basic Round",   "Tapered",          "Taper In",        "Taper Out",
-                           "Pressure",      "Calligraphy 45°",  "Calligraphy 0°",  "Calligraphy 90°",
-                           "Marker",        "Fountain Pen",     "Wedge",           "Blade",
+    const char* names[] = {"Basic Round", "Tapered",         "Taper In",       "Taper Out",
+                           "Pressure",    "Calligraphy 45°", "Calligraphy 0°", "Calligraphy 90°",
+                           "Marker",      "Fountain Pen",    "Wedge",          "Blade",
                            "Spray"};
     ASSERT_EQ(brush::builtin_count(), 13u);
     const auto& lib = brush::builtins::lib();
@@ -86,9 +88,10 @@ TEST(BrushLibrary, PlainRoundNeedsRoundUnprofiledCalligraphy) {
         double roundness, min, p2;
         bool plain;
     };
-    for (const Case& c : {Case{0.999, 1, 1, true}, Case{0.998, 1, 1, false}, Case{1, 1.01, 1, false},
-                          Case{1, 0, 1.0009, true}, Case{1, 0, 1.0011, false}, Case{1, 0, 0.9991, true},
-                          Case{kNan, 0, 1, false}, Case{1, 0, kNan, false}}) {
+    for (const Case& c :
+         {Case{0.999, 1, 1, true}, Case{0.998, 1, 1, false}, Case{1, 1.01, 1, false},
+          Case{1, 0, 1.0009, true}, Case{1, 0, 1.0011, false}, Case{1, 0, 0.9991, true},
+          Case{kNan, 0, 1, false}, Case{1, 0, kNan, false}}) {
         BrushDef d = named("Basic Round");
         d.roundness = c.roundness;
         d.min = c.min;
@@ -120,7 +123,8 @@ TEST(BrushDensify, TenPointsPerCurveOnePerLine) {
 }
 
 TEST(BrushOutline, ProfileNibAndWidthFloor) {
-    EXPECT_FALSE(brush::outline_with(std::vector<Anchor>{{{0, 0}, {}, {}}}, false, 4, named("Tapered")));
+    EXPECT_FALSE(
+        brush::outline_with(std::vector<Anchor>{{{0, 0}, {}, {}}}, false, 4, named("Tapered")));
     // "Tapered" on a straight line: a four-point polygon whose ends have factor 0.05.
     const auto tapered = brush::outline_with(line({0, 0}, {100, 0}), false, 10, named("Tapered"));
     ASSERT_TRUE(tapered);
@@ -140,7 +144,8 @@ TEST(BrushOutline, ProfileNibAndWidthFloor) {
     for (const Case& c : {Case{{100, 0}, 0.12 * 5}, Case{{0, 100}, 5.0}}) {
         const auto o = brush::outline_with(line({0, 0}, c.to), false, 10, named("Calligraphy 0°"));
         ASSERT_TRUE(o);
-        EXPECT_NEAR((o->elements()[0].p[0] - o->elements()[3].p[0]).hypot(), 2 * c.half_width, 1e-12);
+        EXPECT_NEAR((o->elements()[0].p[0] - o->elements()[3].p[0]).hypot(), 2 * c.half_width,
+                    1e-12);
     }
     // Width 0 still gives a half width of 0.1; so does NaN.
     for (double w : {0.0, kNan}) {
@@ -157,7 +162,8 @@ TEST(BrushOutline, ClosedPathsGiveTwoOppositeRingsWithoutProfile) {
     ASSERT_TRUE(o);
     // The repeated first point is dropped: 4 points per ring.
     ASSERT_EQ(o->size(), 10u);
-    geom::BezPath first(std::vector<geom::PathEl>(o->elements().begin(), o->elements().begin() + 5));
+    geom::BezPath first(
+        std::vector<geom::PathEl>(o->elements().begin(), o->elements().begin() + 5));
     geom::BezPath second(std::vector<geom::PathEl>(o->elements().begin() + 5, o->elements().end()));
     EXPECT_LT(geom::signed_area(first) * geom::signed_area(second), 0);
     EXPECT_EQ(geom::winding(*o, {50, 50}), 0);
@@ -203,7 +209,8 @@ TEST(BrushSpray, DotsAlongThePathAreDeterministic) {
     x ^= x >> 7;
     x ^= x << 17;
     EXPECT_NEAR(dots[0].centre.y, (double(x >> 11) * 0x1p-53 * 2 - 1) * 12, 1e-9);
-    EXPECT_NEAR(dots[0].radius, ((((double((x >> 5) & 0xFFFF) / 65535) * 2 - 1) * 0.5 + 0.5) * 0.3 + 0.7) * 2.5,
+    EXPECT_NEAR(dots[0].radius,
+                ((((double((x >> 5) & 0xFFFF) / 65535) * 2 - 1) * 0.5 + 0.5) * 0.3 + 0.7) * 2.5,
                 1e-9);
     // Same shape, same dots; every call.
     EXPECT_EQ(*brush::spray_with(line({0, 0}, {100, 0}), false, 10, spray), *p);
@@ -225,7 +232,8 @@ TEST(BrushSpray, DegenerateLengthsAndWidths) {
 
 TEST(BrushSpray, EnormousOrInfiniteLengthReturnsPromptly) {
     const BrushDef spray = named("Spray");
-    EXPECT_FALSE(brush::spray_with(line({0, 0}, {std::numeric_limits<double>::infinity(), 0}), false, 1, spray));
+    EXPECT_FALSE(brush::spray_with(line({0, 0}, {std::numeric_limits<double>::infinity(), 0}),
+                                   false, 1, spray));
     EXPECT_FALSE(brush::spray_with(line({-1e308, 0}, {1e308, 0}), false, 1, spray));
     const auto capped = brush::spray_with(line({0, 0}, {1e300, 0}), false, 1, spray);
     ASSERT_TRUE(capped);
@@ -236,11 +244,14 @@ TEST(BrushSpray, EnormousOrInfiniteLengthReturnsPromptly) {
 }
 
 TEST(BrushOnPaths, ReadsAnchorsClosedAndWidthOnly) {
-    document::VectorPath p = document::VectorPath::rect({0, 0}, {40, 40}, std::nullopt, std::nullopt, 6);
+    document::VectorPath p =
+        document::VectorPath::rect({0, 0}, {40, 40}, std::nullopt, std::nullopt, 6);
     p.subpaths.push_back(line({100, 100}, {200, 200}));  // subpaths take no part
     EXPECT_EQ(brush::densify(p), brush::densify(p.anchors, true));
-    EXPECT_EQ(*brush::outline_with(p, named("Marker")), *brush::outline_with(p.anchors, true, 6, named("Marker")));
-    EXPECT_EQ(*brush::spray_with(p, named("Spray")), *brush::spray_with(p.anchors, true, 6, named("Spray")));
+    EXPECT_EQ(*brush::outline_with(p, named("Marker")),
+              *brush::outline_with(p.anchors, true, 6, named("Marker")));
+    EXPECT_EQ(*brush::spray_with(p, named("Spray")),
+              *brush::spray_with(p.anchors, true, 6, named("Spray")));
     const auto box = *geom::bounding_box(*brush::spray_with(p, named("Spray")));
     EXPECT_LT(box.x1, 60);
     p.anchors.resize(1);

@@ -16,7 +16,9 @@ namespace {
 
 constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
 
-Anchor plain(Point p) { return {p, std::nullopt, std::nullopt}; }
+Anchor plain(Point p) {
+    return {p, std::nullopt, std::nullopt};
+}
 
 VectorPath stroked_line(std::vector<Anchor> anchors, double width) {
     VectorPath p = VectorPath::rect({0, 0}, {1, 1}, std::nullopt, color::Hsva{0, 0, 0, 1}, width);
@@ -33,12 +35,17 @@ std::vector<Point> samples(const BezPath& p) {
         for (int i = 1; i <= 16; ++i) {
             const double t = i / 16.0;
             switch (el.kind) {
-                case geom::ElKind::QuadTo: out.push_back(geom::eval_quad(cur, el.p[0], el.p[1], t)); break;
+                case geom::ElKind::QuadTo:
+                    out.push_back(geom::eval_quad(cur, el.p[0], el.p[1], t));
+                    break;
                 case geom::ElKind::CurveTo:
                     out.push_back(geom::eval_cubic(cur, el.p[0], el.p[1], el.p[2], t));
                     break;
-                case geom::ElKind::LineTo: out.push_back(Point::lerp(cur, el.p[0], t)); break;
-                default: break;
+                case geom::ElKind::LineTo:
+                    out.push_back(Point::lerp(cur, el.p[0], t));
+                    break;
+                default:
+                    break;
             }
         }
         if (el.kind != geom::ElKind::ClosePath) cur = el.end_point();
@@ -51,9 +58,10 @@ std::vector<Point> samples(const BezPath& p) {
 TEST(VectorPathShapes, RectanglesIgnoreCornerOrder) {
     const std::pair<Point, Point> corners[] = {
         {{10, 20}, {110, 60}}, {{110, 60}, {10, 20}}, {{10, 60}, {110, 20}}, {{110, 20}, {10, 60}}};
-    const VectorPath r0 = VectorPath::rect(corners[0].first, corners[0].second, std::nullopt, std::nullopt, 2);
-    const VectorPath rr0 =
-        VectorPath::round_rect(corners[0].first, corners[0].second, 5, std::nullopt, std::nullopt, 2);
+    const VectorPath r0 =
+        VectorPath::rect(corners[0].first, corners[0].second, std::nullopt, std::nullopt, 2);
+    const VectorPath rr0 = VectorPath::round_rect(corners[0].first, corners[0].second, 5,
+                                                  std::nullopt, std::nullopt, 2);
     for (const auto& [a, b] : corners) {
         EXPECT_EQ(VectorPath::rect(a, b, std::nullopt, std::nullopt, 2), r0);
         EXPECT_EQ(VectorPath::round_rect(a, b, 5, std::nullopt, std::nullopt, 2), rr0);
@@ -68,7 +76,8 @@ TEST(VectorPathShapes, RectanglesIgnoreCornerOrder) {
     EXPECT_TRUE(r0.scale_gradient);
     EXPECT_EQ(r0.opacity, 1.0f);
     const color::Hsva red = document::paint_srgb(255, 0, 0);
-    const VectorPath e = VectorPath::ellipse({0, 0}, {20, 10}, document::FillStyle::solid(red), red, 1);
+    const VectorPath e =
+        VectorPath::ellipse({0, 0}, {20, 10}, document::FillStyle::solid(red), red, 1);
     EXPECT_TRUE(e.stroke_on);
     EXPECT_EQ(e.stroke, red);
     EXPECT_TRUE(e.fill);
@@ -77,16 +86,20 @@ TEST(VectorPathShapes, RectanglesIgnoreCornerOrder) {
 TEST(VectorPathShapes, RoundRectClampsItsRadius) {
     const VectorPath sharp = VectorPath::rect({0, 0}, {100, 40}, std::nullopt, std::nullopt, 1);
     for (double r : {0.0000005, -3.0, kNan})
-        EXPECT_EQ(VectorPath::round_rect({0, 0}, {100, 40}, r, std::nullopt, std::nullopt, 1), sharp) << r;
-    const VectorPath rr = VectorPath::round_rect({0, 0}, {100, 40}, 50, std::nullopt, std::nullopt, 1);
+        EXPECT_EQ(VectorPath::round_rect({0, 0}, {100, 40}, r, std::nullopt, std::nullopt, 1),
+                  sharp)
+            << r;
+    const VectorPath rr =
+        VectorPath::round_rect({0, 0}, {100, 40}, 50, std::nullopt, std::nullopt, 1);
     ASSERT_EQ(rr.anchors.size(), 8u);
     EXPECT_EQ(rr.anchors[0], (Anchor{{20, 0}, Point{20 - 20 * geom::kCircleK, 0}, std::nullopt}));
-    EXPECT_EQ(rr.anchors[3], (Anchor{{100, 20}, std::nullopt, Point{100, 20 + 20 * geom::kCircleK}}));
+    EXPECT_EQ(rr.anchors[3],
+              (Anchor{{100, 20}, std::nullopt, Point{100, 20 + 20 * geom::kCircleK}}));
     EXPECT_EQ(rr.anchors[7], (Anchor{{0, 20}, std::nullopt, Point{0, 20 - 20 * geom::kCircleK}}));
     EXPECT_EQ(rr.detect_rect(), 20);
     // Its outline is the geometry layer's rounded rectangle at the same radius.
-    EXPECT_NEAR(geom::signed_area(rr.to_bez()), geom::signed_area(geom::rounded_rect({0, 0, 100, 40}, 20)),
-                1e-9);
+    EXPECT_NEAR(geom::signed_area(rr.to_bez()),
+                geom::signed_area(geom::rounded_rect({0, 0, 100, 40}, 20)), 1e-9);
 }
 
 TEST(VectorPathShapes, EllipseAnchorsFollowTheTable) {
@@ -99,7 +112,8 @@ TEST(VectorPathShapes, EllipseAnchorsFollowTheTable) {
 }
 
 TEST(VectorPathRects, DetectRectRecognisesOnlyWhatRoundRectBuilds) {
-    const VectorPath rr = VectorPath::round_rect({0, 0}, {100, 40}, 10, std::nullopt, std::nullopt, 1);
+    const VectorPath rr =
+        VectorPath::round_rect({0, 0}, {100, 40}, 10, std::nullopt, std::nullopt, 1);
     EXPECT_EQ(rr.detect_rect(), 10);
     EXPECT_EQ(VectorPath::rect({5, 5}, {50, 9}, std::nullopt, std::nullopt, 1).detect_rect(), 0);
 
@@ -112,7 +126,8 @@ TEST(VectorPathRects, DetectRectRecognisesOnlyWhatRoundRectBuilds) {
         {"moved within tolerance (0.14)", [](VectorPath& p) { p.anchors[2].point.y += 0.1; }, true},
         {"anchor moved", [](VectorPath& p) { p.anchors[2].point.y += 0.2; }, false},
         {"handle moved", [](VectorPath& p) { p.anchors[1].handle_out->x += 0.5; }, false},
-        {"handle added", [](VectorPath& p) { p.anchors[0].handle_out = p.anchors[0].point; }, false},
+        {"handle added", [](VectorPath& p) { p.anchors[0].handle_out = p.anchors[0].point; },
+         false},
         {"open", [](VectorPath& p) { p.closed = false; }, false},
         {"with a subpath", [](VectorPath& p) { p.subpaths.push_back(p.anchors); }, false},
         {"one anchor fewer", [](VectorPath& p) { p.anchors.pop_back(); }, false},
@@ -158,19 +173,22 @@ TEST(VectorPathBez, AppendContourFollowsTheHandleRules) {
     document::append_contour(b, one, true);
     EXPECT_EQ(b, BezPath({{geom::ElKind::MoveTo, {{1, 1}}}}));
 
-    const std::vector<Anchor> a = {{{0, 0}, Point{-1, -1}, Point{0, 5}}, plain({10, 0}), {{10, 10}, Point{10, 7}, std::nullopt}};
+    const std::vector<Anchor> a = {{{0, 0}, Point{-1, -1}, Point{0, 5}},
+                                   plain({10, 0}),
+                                   {{10, 10}, Point{10, 7}, std::nullopt}};
     BezPath c;
     document::append_contour(c, a, true);
     using K = geom::ElKind;
     const BezPath want({{K::MoveTo, {{0, 0}}},
-                        {K::CurveTo, {{0, 5}, {10, 0}, {10, 0}}},      // A has handle_out
-                        {K::CurveTo, {{10, 0}, {10, 7}, {10, 10}}},    // B has handle_in only
-                        {K::CurveTo, {{10, 10}, {-1, -1}, {0, 0}}},    // closing, first's handle_in
+                        {K::CurveTo, {{0, 5}, {10, 0}, {10, 0}}},    // A has handle_out
+                        {K::CurveTo, {{10, 0}, {10, 7}, {10, 10}}},  // B has handle_in only
+                        {K::CurveTo, {{10, 10}, {-1, -1}, {0, 0}}},  // closing, first's handle_in
                         {K::ClosePath, {}}});
     EXPECT_EQ(c, want);
     // The closing segment is added even when the last point repeats the first.
     BezPath d;
-    document::append_contour(d, std::vector<Anchor>{plain({0, 0}), plain({5, 0}), plain({0, 0})}, true);
+    document::append_contour(d, std::vector<Anchor>{plain({0, 0}), plain({5, 0}), plain({0, 0})},
+                             true);
     EXPECT_EQ(d.size(), 5u);
 }
 
@@ -248,12 +266,14 @@ TEST(VectorPathDecorations, ArrowheadsNeedAnOpenStrokedPath) {
         const char* what;
         std::function<void(VectorPath&)> change;
     };
-    for (const Case& c : {Case{"closed", [](VectorPath& v) { v.closed = true; }},
-                          Case{"stroke off", [](VectorPath& v) { v.stroke_on = false; }},
-                          Case{"one anchor", [](VectorPath& v) { v.anchors.pop_back(); }},
-                          Case{"no kinds", [](VectorPath& v) { v.arrow_start = v.arrow_end = 0; }},
-                          Case{"unknown kind", [](VectorPath& v) { v.arrow_start = v.arrow_end = 9; }},
-                          Case{"reference on the tip", [](VectorPath& v) { v.anchors[1].point = v.anchors[0].point; }}}) {
+    for (const Case& c :
+         {Case{"closed", [](VectorPath& v) { v.closed = true; }},
+          Case{"stroke off", [](VectorPath& v) { v.stroke_on = false; }},
+          Case{"one anchor", [](VectorPath& v) { v.anchors.pop_back(); }},
+          Case{"no kinds", [](VectorPath& v) { v.arrow_start = v.arrow_end = 0; }},
+          Case{"unknown kind", [](VectorPath& v) { v.arrow_start = v.arrow_end = 9; }},
+          Case{"reference on the tip",
+               [](VectorPath& v) { v.anchors[1].point = v.anchors[0].point; }}}) {
         VectorPath v = p;
         c.change(v);
         EXPECT_TRUE(v.arrowheads().empty()) << c.what;
@@ -273,8 +293,8 @@ TEST(VectorPathDecorations, ArrowShapesBySize) {
         std::uint8_t kind;
         geom::Rect box;  // for size 2
     };
-    for (const Case& c : {Case{1, {-6, 4, 10, 16}}, Case{2, {5, 5, 15, 15}}, Case{3, {5, 5, 15, 15}},
-                          Case{4, {8.5, 2, 11.5, 18}}}) {
+    for (const Case& c : {Case{1, {-6, 4, 10, 16}}, Case{2, {5, 5, 15, 15}},
+                          Case{3, {5, 5, 15, 15}}, Case{4, {8.5, 2, 11.5, 18}}}) {
         const auto s = document::arrow_shape(c.kind, tip, dir, 2);
         ASSERT_TRUE(s) << int(c.kind);
         const geom::Rect b = *geom::bounding_box(*s);
@@ -298,7 +318,8 @@ TEST(VectorPathDecorations, ShadowSilhouette) {
     line.stroke_on = false;
     EXPECT_TRUE(document::path_shadow_silhouette(line).empty());
     // A filled path casts its area, whatever its stroke.
-    const VectorPath filled = VectorPath::rect({0, 0}, {10, 10}, document::FillStyle::solid({}), color::Hsva{}, 30);
+    const VectorPath filled =
+        VectorPath::rect({0, 0}, {10, 10}, document::FillStyle::solid({}), color::Hsva{}, 30);
     EXPECT_EQ(document::path_shadow_silhouette(filled), filled.to_bez());
     // Damaged coordinates cast nothing rather than reaching the stroker.
     line.stroke_on = true;

@@ -65,7 +65,8 @@ TEST(LiveShape, VertexPositions) {
     struct Case {
         double ratio, inner;
     };
-    for (const Case& c : {Case{0.5, 10}, Case{1.5, 0.98 * 20}, Case{0, 0.02 * 20}, Case{-1, 0.02 * 20}}) {
+    for (const Case& c :
+         {Case{0.5, 10}, Case{1.5, 0.98 * 20}, Case{0, 0.02 * 20}, Case{-1, 0.02 * 20}}) {
         const auto sv = star(5, c.ratio).vertices();
         EXPECT_NEAR((sv[0] - Point{50, 50}).hypot(), 20, 1e-12);
         EXPECT_NEAR((sv[1] - Point{50, 50}).hypot(), c.inner, 1e-12) << c.ratio;
@@ -73,7 +74,8 @@ TEST(LiveShape, VertexPositions) {
     }
     // Rectangles: top-left first, absolute sizes, rotation about the centre.
     EXPECT_EQ(rect(-40, 20).vertices(), rect(40, 20).vertices());
-    EXPECT_EQ(rect(40, 20).vertices(), (std::vector<Point>{{80, 90}, {120, 90}, {120, 110}, {80, 110}}));
+    EXPECT_EQ(rect(40, 20).vertices(),
+              (std::vector<Point>{{80, 90}, {120, 90}, {120, 110}, {80, 110}}));
     const auto r = rect(40, 20, 0, M_PI / 2).vertices();
     EXPECT_NEAR(r[0].x, 110, 1e-12);  // (−20, −10) turned a quarter clockwise is (10, −20)
     EXPECT_NEAR(r[0].y, 80, 1e-12);
@@ -120,7 +122,8 @@ TEST(LiveShape, PolygonCornersRoundWithinHalfEdges) {
         const auto plain = polygon(5, 10, corner).anchors();
         const auto v = polygon(5, 10).vertices();
         ASSERT_EQ(plain.size(), v.size());
-        for (std::size_t i = 0; i < v.size(); ++i) EXPECT_EQ(plain[i], (Anchor{v[i], std::nullopt, std::nullopt}));
+        for (std::size_t i = 0; i < v.size(); ++i)
+            EXPECT_EQ(plain[i], (Anchor{v[i], std::nullopt, std::nullopt}));
     }
     LiveShape s = star(5, 0.5);
     s.corner = 1;

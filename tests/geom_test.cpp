@@ -25,8 +25,9 @@ TEST(Affine, ComposesRightToLeftAndInverts) {
 
 TEST(Affine, SingularOrNonFiniteHasNoInverse) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    for (const Affine& t : {Affine::scale(0, 1), Affine{1, 2, 2, 4, 0, 0}, Affine{nan, 0, 0, 1, 0, 0},
-                            Affine::translate(std::numeric_limits<double>::infinity(), 0)})
+    for (const Affine& t :
+         {Affine::scale(0, 1), Affine{1, 2, 2, 4, 0, 0}, Affine{nan, 0, 0, 1, 0, 0},
+          Affine::translate(std::numeric_limits<double>::infinity(), 0)})
         EXPECT_FALSE(t.inverse()) << t.a << " " << t.b << " " << t.c << " " << t.d;
 }
 
@@ -97,7 +98,8 @@ double dist_to_segment(Point p, Point a, Point b) {
 
 double dist_to_polyline(Point p, const std::vector<Point>& pl) {
     double d = (p - pl[0]).hypot();
-    for (std::size_t i = 1; i < pl.size(); ++i) d = std::min(d, dist_to_segment(p, pl[i - 1], pl[i]));
+    for (std::size_t i = 1; i < pl.size(); ++i)
+        d = std::min(d, dist_to_segment(p, pl[i - 1], pl[i]));
     return d;
 }
 
@@ -155,7 +157,8 @@ TEST(GeomFlatten, StaysWithinToleranceAndAdaptsToBend) {
             EXPECT_EQ(pl.front(), c.pts.front());
             EXPECT_EQ(pl.back(), c.pts.back());
             double worst = 0;
-            for (int i = 0; i <= 4000; ++i) worst = std::max(worst, dist_to_polyline(eval(c, i / 4000.0), pl));
+            for (int i = 0; i <= 4000; ++i)
+                worst = std::max(worst, dist_to_polyline(eval(c, i / 4000.0), pl));
             EXPECT_LE(worst, tol);
             EXPECT_GE(pl.size(), previous);  // finer tolerance, never fewer points
             previous = pl.size();
@@ -201,7 +204,8 @@ TEST(GeomFlatten, NonFiniteAndExtremeInputStayBounded) {
     EXPECT_LE(out.size(), std::size_t(geom::kMaxPiecesPerCurve));
     EXPECT_EQ(out.back(), (Point{1e300, 0}));
     // Tolerances that are not positive numbers fall back to the default.
-    for (double t : {0.0, -1.0, kNan, kInf}) EXPECT_EQ(geom::sane_tolerance(t), geom::kDefaultTolerance);
+    for (double t : {0.0, -1.0, kNan, kInf})
+        EXPECT_EQ(geom::sane_tolerance(t), geom::kDefaultTolerance);
 }
 
 TEST(GeomMeasure, LengthAreaAndWinding) {
@@ -241,7 +245,8 @@ TEST(GeomShapes, CirclesEllipsesAndRoundedRectsKeepTheirTolerance) {
             EXPECT_EQ(c.elements()[0].p[0], (Point{3 + r, 4}));
             double worst = 0;
             for (const auto& pl : geom::flatten(c, tol / 100))
-                for (Point p : pl.points) worst = std::max(worst, std::abs((p - Point{3, 4}).hypot() - r));
+                for (Point p : pl.points)
+                    worst = std::max(worst, std::abs((p - Point{3, 4}).hypot() - r));
             EXPECT_LE(worst, tol);
         }
     }
@@ -278,10 +283,12 @@ TEST(GeomStroke, PolylineAreaForEveryJoinAndCap) {
         geom::LineCap cap;
         double caps_area;
     };
-    for (const Case& j : {Case{geom::LineJoin::Miter, 25.0}, Case{geom::LineJoin::Round, 25 * M_PI / 4},
-                          Case{geom::LineJoin::Bevel, 12.5}}) {
-        for (const CapCase& c : {CapCase{geom::LineCap::Butt, 0.0}, CapCase{geom::LineCap::Square, 100.0},
-                                 CapCase{geom::LineCap::Round, 25 * M_PI}}) {
+    for (const Case& j :
+         {Case{geom::LineJoin::Miter, 25.0}, Case{geom::LineJoin::Round, 25 * M_PI / 4},
+          Case{geom::LineJoin::Bevel, 12.5}}) {
+        for (const CapCase& c :
+             {CapCase{geom::LineCap::Butt, 0.0}, CapCase{geom::LineCap::Square, 100.0},
+              CapCase{geom::LineCap::Round, 25 * M_PI}}) {
             SCOPED_TRACE(int(j.join) * 10 + int(c.cap));
             const BezPath s = geom::stroke_outline(l, {10, j.join, c.cap, 4}, 0.01);
             ASSERT_FALSE(s.empty());
@@ -305,10 +312,11 @@ TEST(GeomStroke, MiterLimitClosedContoursAndCurves) {
     spike.line_to({100, 0});
     spike.line_to({0, 100 * std::tan(20 * M_PI / 180)});
     const auto tip = [&](double limit) {
-        return geom::bounding_box(geom::stroke_outline(spike, {2, geom::LineJoin::Miter, geom::LineCap::Butt, limit}))
+        return geom::bounding_box(geom::stroke_outline(spike, {2, geom::LineJoin::Miter,
+                                                               geom::LineCap::Butt, limit}))
             ->x1;
     };
-    EXPECT_LT(tip(4), 101.1);                              // bevelled
+    EXPECT_LT(tip(4), 101.1);  // bevelled
     // Full miter: the tip lies 1/sin(10°) out along the bisector, 10° off the x axis.
     EXPECT_NEAR(tip(10), 100 + std::cos(10 * M_PI / 180) / std::sin(10 * M_PI / 180), 1e-6);
 
@@ -336,10 +344,21 @@ TEST(GeomStroke, DegenerateInputGivesNothing) {
     dot.move_to({1, 1});
     dot.line_to({1, 1});
     EXPECT_TRUE(geom::stroke_outline(dot, {4}).empty());
+    // A closed contour of two points is a line there and back: its ends look like the join.
+    BezPath back = l;
+    back.close_path();
+    EXPECT_NEAR(std::abs(geom::signed_area(
+                    geom::stroke_outline(back, {2, geom::LineJoin::Bevel, geom::LineCap::Square}))),
+                20, 1e-9);
+    EXPECT_NEAR(std::abs(geom::signed_area(geom::stroke_outline(
+                    back, {2, geom::LineJoin::Round, geom::LineCap::Butt}, 1e-4))),
+                20 + M_PI, 1e-3);
     BezPath far;
     far.move_to({0, 0});
     far.line_to({1e200, 0});
     EXPECT_TRUE(geom::stroke_outline(far, {1}).empty());
     // Odd numbers for the style still give a sane outline.
-    EXPECT_FALSE(geom::stroke_outline(l, {1, geom::LineJoin::Miter, geom::LineCap::Butt, kNan}, kNan).empty());
+    EXPECT_FALSE(
+        geom::stroke_outline(l, {1, geom::LineJoin::Miter, geom::LineCap::Butt, kNan}, kNan)
+            .empty());
 }
