@@ -62,6 +62,13 @@ BezPath stroke_outline(const BezPath& path, const StrokeStyle& style, double tol
     // AGG keeps the chords of its arcs within 0.125 / scale of the circle.
     gen.approximation_scale(0.125 / (tol * 0.5));
 
+    // Both sides of every point plus joins and caps: reserving once saves regrowing a large
+    // outline several times.
+    const std::size_t per_point = style.join == LineJoin::Round ? 4 : 3;
+    std::size_t estimate = 0;
+    for (const Polyline& pl : lines) estimate += per_point * pl.points.size() + 32;
+    out.reserve(estimate);
+
     for (const Polyline& pl : lines) {
         if (pl.points.size() < 2) continue;
         // A closed contour of two points runs there and back: AGG draws nothing for it, but its
