@@ -191,13 +191,15 @@ std::optional<geom::BezPath> spray_with(std::span<const Anchor> anchors, bool cl
     geom::BezPath out;
     // One allocation for the whole trail (no dot is larger than r): regrowing a trail of
     // thousands of dots every frame costs far more than drawing it.
+    // Dots of an enormous radius take more arcs each; the element budget bounds them too.
+    const std::size_t per_dot = geom::circle_element_count(r, 0.2);
+    const std::size_t max_dots = std::min(kMaxSprayDots, kMaxSprayDots * 6 / per_dot);
     const double expected = std::floor(total / step) + 1.0;
-    const std::size_t dot_count =
-        expected < double(kMaxSprayDots) ? std::size_t(expected) : kMaxSprayDots;
-    out.reserve(dot_count * geom::circle_element_count(r, 0.2));
+    const std::size_t dot_count = expected < double(max_dots) ? std::size_t(expected) : max_dots;
+    out.reserve(dot_count * per_dot);
     std::size_t i = 1;  // d only grows, so the segment search moves forward
     std::size_t dots = 0;
-    for (double d = 0.0; d <= total && dots < kMaxSprayDots; d += step, ++dots) {
+    for (double d = 0.0; d <= total && dots < max_dots; d += step, ++dots) {
         x ^= x << 13;
         x ^= x >> 7;
         x ^= x << 17;

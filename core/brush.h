@@ -75,7 +75,8 @@ std::optional<geom::BezPath> outline_with(std::span<const document::Anchor> anch
 std::optional<geom::BezPath> outline_with(const document::VectorPath& path, const BrushDef& def);
 
 // The spray dots, one closed circle each, the same on every call; none unless the brush is a
-// spray and the path gives two points and a finite length. At most kMaxSprayDots dots.
+// spray and the path gives two points and a finite length. At most kMaxSprayDots dots (fewer
+// when huge dots need more than the usual six elements each).
 std::optional<geom::BezPath> spray_with(std::span<const document::Anchor> anchors, bool closed,
                                         double stroke_width, const BrushDef& def);
 std::optional<geom::BezPath> spray_with(const document::VectorPath& path, const BrushDef& def);

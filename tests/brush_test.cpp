@@ -241,6 +241,11 @@ TEST(BrushSpray, EnormousOrInfiniteLengthReturnsPromptly) {
     for (const auto& el : capped->elements()) closes += el.kind == geom::ElKind::ClosePath;
     EXPECT_EQ(closes, brush::kMaxSprayDots);
     EXPECT_TRUE(capped->is_finite());
+    // Huge dots on a huge path: bounded by elements, not only by dots.
+    const auto huge = brush::spray_with(line({0, 0}, {1e307, 0}), false, 1e300, spray);
+    ASSERT_TRUE(huge);
+    EXPECT_LE(huge->size(), brush::kMaxSprayDots * 6);
+    EXPECT_GT(huge->size(), 1000u);
 }
 
 TEST(BrushOnPaths, ReadsAnchorsClosedAndWidthOnly) {
