@@ -39,19 +39,39 @@ bool within_limits(const std::vector<Polyline>& lines) {
     return true;
 }
 
+// AGG derives join directions from each segment, and a segment of nearly zero length (a
+// duplicated click, a degenerate curve end) gives a direction of noise and an outline with holes.
+// Points closer than eps to the last kept one are merged into it; the end point is kept so caps
+// stay in place.
+void merge_close_points(Polyline& pl, double eps) {
+    auto& p = pl.points;
+    if (p.size() < 2) return;
+    std::size_t kept = 0;
+    for (std::size_t i = 1; i < p.size(); ++i) {
+        if ((p[i] - p[kept]).hypot() >= eps)
+            p[++kept] = p[i];
+        else if (i == p.size() - 1 && kept > 0)
+            p[kept] = p[i];
+    }
+    p.resize(kept + 1);
+    if (pl.closed && p.size() > 1 && (p.back() - p.front()).hypot() < eps) p.pop_back();
+}
+
 }  // namespace
 
 BezPath stroke_outline(const BezPath& path, const StrokeStyle& style, double tolerance) {
     BezPath out;
     const double w = style.width;
     if (!(w > 0.0 && w <= kMaxStrokeCoordinate) || !path.is_finite()) return out;
-    // Half the budget to the centre line, half to the round joins and caps: the outline of a
-    // flattened centre line lies within the flattening error of the true outline.
+    // Nearly half the budget to the centre line, half to the round joins and caps, the rest to
+    // merging near-coincident points: the outline of a changed centre line lies within the
+    // change of the true outline.
     // Raised relative to the width so that a round join never needs more than a few thousand
     // vertices.
     const double tol = std::max(sane_tolerance(tolerance), w * 1e-6);
-    const std::vector<Polyline> lines = flatten(path, tol * 0.5);
+    std::vector<Polyline> lines = flatten(path, tol * 0.45);
     if (!within_limits(lines)) return out;
+    for (Polyline& pl : lines) merge_close_points(pl, tol * 0.05);
 
     agg::vcgen_stroke gen;
     gen.width(w);
@@ -61,6 +81,9 @@ BezPath stroke_outline(const BezPath& path, const StrokeStyle& style, double tol
     gen.miter_limit(std::clamp(limit, 1.0, 1e6));
     // AGG keeps the chords of its arcs within 0.125 / scale of the circle.
     gen.approximation_scale(0.125 / (tol * 0.5));
+    // On the inside of a turn AGG's default miter point overshoots when a segment is shorter
+    // than the width and cuts holes into the non-zero fill; going round the vertex does not.
+    gen.inner_join(agg::inner_round);
 
     // Both sides of every point plus joins and caps: reserving once saves regrowing a large
     // outline several times.

@@ -362,3 +362,58 @@ TEST(GeomStroke, DegenerateInputGivesNothing) {
         geom::stroke_outline(l, {1, geom::LineJoin::Miter, geom::LineCap::Butt, kNan}, kNan)
             .empty());
 }
+
+TEST(GeomStroke, AwkwardPolylinesGiveFiniteOutlines) {
+    // Coincident points, reversals, hairpins and tiny segments next to long ones, every join and
+    // cap: the outline must stay finite and cover the centre line. (Segments shorter than the
+    // width once made the inner joins cut holes.)
+    std::uint64_t x = 0x243f6a8885a308d3ull;
+    auto next = [&] {
+        x ^= x << 13;
+        x ^= x >> 7;
+        x ^= x << 17;
+        return double(x >> 11) * 0x1p-53;
+    };
+    for (int trial = 0; trial < 300; ++trial) {
+        const double tiny = trial % 3 == 0 ? 1e-7 : trial % 3 == 1 ? 1e-3 : 0.5;
+        BezPath p;
+        Point cur{next() * 100, next() * 100};
+        p.move_to(cur);
+        const int n = 2 + int(next() * 8);
+        for (int i = 0; i < n; ++i) {
+            const double r = next();
+            if (r < 0.2) {
+                p.line_to(cur);  // coincident
+            } else if (r < 0.4) {
+                cur = cur + Point{next() - 0.5, next() - 0.5} * tiny;  // tiny step
+                p.line_to(cur);
+            } else if (r < 0.8) {
+                cur = {next() * 100, next() * 100};
+                p.line_to(cur);
+            } else {
+                const Point c1{next() * 100, next() * 100}, c2{next() * 100, next() * 100};
+                cur = {next() * 100, next() * 100};
+                p.curve_to(c1, c2, cur);
+            }
+        }
+        if (next() < 0.3) p.close_path();
+        const geom::StrokeStyle style{0.1 + next() * 20, geom::LineJoin(trial % 3),
+                                      geom::LineCap((trial / 3) % 3), 1 + next() * 10};
+        const BezPath s = geom::stroke_outline(p, style, 0.1);
+        ASSERT_TRUE(s.is_finite()) << trial;
+        // Coverage is checked where the outline has some body (a butt-capped speck has none).
+        if (s.empty() || geom::arc_length(p) < 1) continue;
+        // Points of the centre line lie inside the outline (non-zero) or on its boundary.
+        for (const auto& pl : geom::flatten(p, 0.1))
+            for (Point q : pl.points) {
+                if (geom::winding(s, q, 0.1) != 0) continue;
+                // On the boundary, or off it by less than the tolerance.
+                bool near_inside = false;
+                for (int k = 0; k < 16 && !near_inside; ++k) {
+                    const Point d{std::cos(k * M_PI / 8), std::sin(k * M_PI / 8)};
+                    near_inside = geom::winding(s, q + d * 0.1, 0.1) != 0;
+                }
+                EXPECT_TRUE(near_inside) << "trial " << trial << " at " << q.x << "," << q.y;
+            }
+    }
+}
