@@ -82,8 +82,8 @@ BezPath stroke_outline(const BezPath& path, const StrokeStyle& style, double tol
     // AGG keeps the chords of its arcs within 0.125 / scale of the circle.
     gen.approximation_scale(0.125 / (tol * 0.5));
     // On the inside of a turn AGG's default miter point overshoots when a segment is shorter
-    // than the width and cuts holes into the non-zero fill; going round the vertex does not.
-    gen.inner_join(agg::inner_round);
+    // than the width and cuts holes into the non-zero fill; passing through the vertex does not.
+    gen.inner_join(agg::inner_jag);
 
     // Both sides of every point plus joins and caps: reserving once saves regrowing a large
     // outline several times.
