@@ -211,7 +211,7 @@ inline std::vector<Table> font_tables(const FontSpec& s) {
     be16(hhea, 1000);
     for (int i = 0; i < 3; ++i) be16(hhea, 0);
     be16(hhea, 1);  // caret slope rise
-    for (int i = 0; i < 7; ++i) be16(hhea, 0);
+    for (int i = 0; i < 6; ++i) be16(hhea, 0);
     be16(hhea, 0);  // metric data format
     be16(hhea, n);
 
