@@ -60,7 +60,8 @@ struct Face {
         if (!has_hmtx || g >= glyph_count) return 0;
         return hb_font_get_glyph_h_advance(font.get(), g);
     }
-    // Calls f(character, glyph) over the character map, ascending, while f returns true.
+    // Calls f(character, glyph) over the character map in ascending character
+    // order, while f returns true.
     template <class F>
     void each_mapping(F&& f) const {
         std::unique_ptr<hb_set_t, SetDel> set(hb_set_create());
@@ -273,16 +274,17 @@ std::optional<std::string> font_display_name(const FontData& font) {
 std::string font_char_coverage(const FontData& font, std::size_t limit) {
     auto f = open_face(font);
     if (!f) return {};
-    std::vector<char32_t> chars;
+    // The map is walked in ascending order, so the first `limit` are the answer.
+    std::string out;
+    std::size_t n = 0;
     f->each_mapping([&](char32_t c, hb_codepoint_t) {
+        if (n >= limit) return false;
         if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF) || c <= 0x1F || (c >= 0x7F && c <= 0x9F))
             return true;
-        chars.push_back(c);
+        detail::append_utf8(out, c);
+        ++n;
         return true;
     });
-    std::sort(chars.begin(), chars.end());
-    std::string out;
-    for (std::size_t i = 0; i < chars.size() && i < limit; ++i) detail::append_utf8(out, chars[i]);
     return out;
 }
 
