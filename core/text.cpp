@@ -374,12 +374,24 @@ std::size_t FontLibrary::default_index() const {
     static constexpr std::string_view kPreferred[] = {
         "Helvetica",     "Arial",  "Helvetica Neue", "Times New Roman", "Times",
         "San Francisco", "SF Pro", "Liberation Sans", "Noto Sans",      "DejaVu Sans"};
+    // Single-face files are named by their file stems, which write a family as
+    // "LiberationSans-Regular" or "DejaVuSans"; without this second form no
+    // preferred family would ever match on a typical Linux system.
+    auto stem_form = [](std::string_view name) {
+        std::string s;
+        for (char c : name)
+            if (c != ' ') s += ascii_lower(c);
+        if (s.ends_with("-regular")) s.resize(s.size() - 8);
+        return s;
+    };
     for (auto want : kPreferred) {
-        for (std::size_t i = 0; i < faces_.size(); ++i) {
-            if (!ascii_iequal(faces_[i].name, want)) continue;
-            if (usable(i)) return i;
-            break;
+        std::optional<std::size_t> exact, stem;
+        const std::string want_stem = stem_form(want);
+        for (std::size_t i = 0; i < faces_.size() && !exact; ++i) {
+            if (ascii_iequal(faces_[i].name, want)) exact = i;
+            else if (!stem && stem_form(faces_[i].name) == want_stem) stem = i;
         }
+        if (auto pick = exact ? exact : stem; pick && usable(*pick)) return *pick;
     }
     for (std::size_t i = 0; i < faces_.size(); ++i) {
         const std::string low = lower_full(faces_[i].name);

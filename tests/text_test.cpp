@@ -314,9 +314,19 @@ TEST(FontLibrary, DefaultIndexSkipsUnusableAndStyledFaces) {
     EXPECT_TRUE(lib.usable(0));
     EXPECT_EQ(lib.name(lib.default_index()), "Plain");
 
-    root.write("DejaVu Sans.ttf", basic_font());
+    // File stems of the installed families count as the family names;
+    // an exact name is preferred over a stem of the same family.
+    root.write("DejaVuSans.ttf", basic_font());
+    root.write("LiberationSans-Regular.ttf", basic_font());
     text::FontLibrary lib2(text::FontLibrary::scan_dirs(dirs));
-    EXPECT_EQ(lib2.name(lib2.default_index()), "DejaVu Sans");
+    EXPECT_EQ(lib2.name(lib2.default_index()), "LiberationSans-Regular");
+    root.write("Liberation Sans.ttf", basic_font());
+    text::FontLibrary lib2b(text::FontLibrary::scan_dirs(dirs));
+    EXPECT_EQ(lib2b.name(lib2b.default_index()), "Liberation Sans");
+    fs::remove(root.path() / "Liberation Sans.ttf");
+    fs::remove(root.path() / "LiberationSans-Regular.ttf");
+    text::FontLibrary lib2c(text::FontLibrary::scan_dirs(dirs));
+    EXPECT_EQ(lib2c.name(lib2c.default_index()), "DejaVuSans");
 
     TempDir none;
     none.write("Bold Only.ttf", basic_font());
@@ -587,4 +597,31 @@ TEST(GlyphRun, HostileBytesNeverCrash) {
         (void)text::glyph_outline(fd, 1, 12.0f);
         (void)text::font_display_name(fd);
     }
+}
+
+// The library and the caches are shared with the PDF importer's worker threads.
+TEST(FontLibrary, SharedBetweenThreads) {
+    TempDir root;
+    FontSpec s;
+    s.glyphs = basic_glyphs();
+    s.extra = {{"GPOS", gpos({{2, {pairpos1({{1, 2, -80}})}}}, {{"kern", {0}}})}};
+    for (int i = 0; i < 6; ++i) root.write("Face" + std::to_string(i) + ".ttf", build_font(s));
+    const std::vector<fs::path> dirs = {root.path()};
+    const text::FontLibrary lib(text::FontLibrary::scan_dirs(dirs));
+    std::vector<std::thread> workers;
+    std::vector<float> advances(8, 0.0f);
+    for (int t = 0; t < 8; ++t)
+        workers.emplace_back([&, t] {
+            text::KERNING = true;
+            for (int round = 0; round < 20; ++round) {
+                const std::size_t i = static_cast<std::size_t>((t + round) % 6);
+                auto fd = lib.font_data(i);
+                if (!fd || !lib.usable(i)) return;
+                advances[t] = text::layout(*fd, "AVAV", 20.0f).advance;
+            }
+        });
+    for (auto& w : workers) w.join();
+    for (float a : advances) EXPECT_FLOAT_EQ(a, 40.0f - 1.6f * 2);
+    // One handle per face survives in the cache, whatever the races.
+    for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ(lib.font_data(i)->id, lib.font_data(i)->id);
 }
