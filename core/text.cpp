@@ -295,6 +295,9 @@ void scan_font_dir(const fs::path& dir, int depth, std::vector<FontFace>& out) {
             if (stem.empty() || !valid_utf8(stem)) continue;
             out.push_back({stem, p, 0});
         } else if (ext == "ttc") {
+            // Only regular files are opened: reading a FIFO would block the scan.
+            std::error_code rec;
+            if (!fs::is_regular_file(p, rec)) continue;
             for (auto& [index, name] : read_collection(p)) out.push_back({std::move(name), p, index});
         }
     }
@@ -355,7 +358,15 @@ struct FontLibrary::Caches {
 
 FontLibrary::FontLibrary() : caches_(std::make_unique<Caches>()) {}
 FontLibrary::FontLibrary(std::vector<FontFace> faces)
-    : faces_(std::move(faces)), caches_(std::make_unique<Caches>()) {}
+    : faces_(std::move(faces)), caches_(std::make_unique<Caches>()) {
+    find_keys_.reserve(faces_.size());
+    for (const auto& f : faces_) {
+        const std::string low = lower_full(f.name);
+        find_keys_.push_back({name_key(f.name), low.find("bold") != std::string::npos,
+                              low.find("italic") != std::string::npos ||
+                                  low.find("oblique") != std::string::npos});
+    }
+}
 FontLibrary::FontLibrary(FontLibrary&&) noexcept = default;
 FontLibrary& FontLibrary::operator=(FontLibrary&&) noexcept = default;
 FontLibrary::~FontLibrary() = default;
@@ -415,17 +426,13 @@ std::optional<std::size_t> FontLibrary::find(std::string_view requested) const {
     std::size_t best_len = 0;
     int best_score = -1;
     for (std::size_t i = 0; i < faces_.size(); ++i) {
-        const std::string fk = name_key(faces_[i].name);
-        if (fk.empty()) continue;
-        const std::size_t n = std::min(fk.size(), key.size());
+        const FindKey& fk = find_keys_[i];
+        if (fk.key.empty()) continue;
+        const std::size_t n = std::min(fk.key.size(), key.size());
         std::size_t common = 0;
-        while (common < n && fk[common] == key[common]) ++common;
+        while (common < n && fk.key[common] == key[common]) ++common;
         if (common < 4) continue;
-        const std::string low = lower_full(faces_[i].name);
-        const bool bold = low.find("bold") != std::string::npos;
-        const bool italic =
-            low.find("italic") != std::string::npos || low.find("oblique") != std::string::npos;
-        const int score = (bold == want_bold ? 1 : 0) + (italic == want_italic ? 1 : 0);
+        const int score = (fk.bold == want_bold ? 1 : 0) + (fk.italic == want_italic ? 1 : 0);
         if (common > best_len || (common == best_len && score > best_score)) {
             best = i;
             best_len = common;

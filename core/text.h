@@ -70,7 +70,14 @@ public:
 
 private:
     struct Caches;
+    // What `find` compares, worked out once per face.
+    struct FindKey {
+        std::string key;
+        bool bold = false;
+        bool italic = false;
+    };
     std::vector<FontFace> faces_;
+    std::vector<FindKey> find_keys_;
     std::unique_ptr<Caches> caches_;
 };
 

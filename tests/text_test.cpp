@@ -1,6 +1,7 @@
 #include "text.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -168,6 +169,8 @@ TEST(FontScan, TreeGivesExactNamesAndIndices) {
     root2.write("real/InLinkedDir.ttf", any);
     fs::create_directory_symlink(root2.path() / "real", root1.path() / "linkdir");
     fs::create_symlink(root1.path() / "Bar.otf", root1.path() / "Linked.ttf");
+    // A FIFO is not a font file; opening it would block the scan.
+    ASSERT_EQ(mkfifo((root1.path() / "Pipe.ttc").c_str(), 0600), 0);
 
     const std::vector<fs::path> dirs = {root1.path(), root2.path() / "nonexistent", root2.path()};
     const auto faces = text::FontLibrary::scan_dirs(dirs);
