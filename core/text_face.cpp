@@ -290,30 +290,6 @@ std::string font_char_coverage(const FontData& font, std::size_t limit) {
 
 // ---- glyph runs ------------------------------------------------------------------
 
-namespace {
-
-// Decodes one character of UTF-8 at `i`, advancing it; U+FFFD for a bad sequence.
-char32_t next_char(std::string_view s, std::size_t& i) {
-    const auto c = static_cast<unsigned char>(s[i++]);
-    if (c < 0x80) return c;
-    int n = 0;
-    char32_t cp = 0;
-    if (c >= 0xC2 && c <= 0xDF) n = 1, cp = c & 0x1F;
-    else if (c >= 0xE0 && c <= 0xEF) n = 2, cp = c & 0x0F;
-    else if (c >= 0xF0 && c <= 0xF4) n = 3, cp = c & 0x07;
-    else return 0xFFFD;
-    for (int k = 0; k < n; ++k) {
-        if (i >= s.size() || (static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) return 0xFFFD;
-        cp = (cp << 6) | (static_cast<unsigned char>(s[i++]) & 0x3F);
-    }
-    if ((n == 2 && cp < 0x800) || (n == 3 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-        (cp >= 0xD800 && cp <= 0xDFFF))
-        return 0xFFFD;
-    return cp;
-}
-
-}  // namespace
-
 ShapedRun layout(const FontData& font, std::string_view text, float size) {
     ShapedRun run;
     auto f = open_face(font);
@@ -345,7 +321,7 @@ ShapedRun layout(const FontData& font, std::string_view text, float size) {
     float pen = 0.0f;
     std::uint32_t prev = 0;
     for (std::size_t i = 0; i < text.size();) {
-        const char32_t c = next_char(text, i);
+        const char32_t c = detail::decode_utf8(text, i).value_or(0xFFFD);
         const std::uint32_t g = f->glyph_for(c);
         if (kmap && !run.glyphs.empty())
             if (auto adj = kmap->adjust(prev, g)) pen += static_cast<float>(*adj * kern_scale);
