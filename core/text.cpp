@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <system_error>
 #include <unordered_map>
@@ -345,6 +346,9 @@ std::vector<FontFace> FontLibrary::scan_dirs(std::span<const fs::path> dirs) {
 struct FontLibrary::Caches {
     std::mutex data_mu;
     std::unordered_map<std::size_t, FontData> data;
+    // Bytes of collection files already in memory, so that the members of one
+    // collection share one copy instead of reading the file once per member.
+    std::map<fs::path, std::weak_ptr<const std::vector<std::uint8_t>>> files;
     std::mutex usable_mu;
     std::unordered_map<std::size_t, bool> usable;
 };
@@ -479,15 +483,25 @@ std::optional<FontData> FontLibrary::font_data(std::size_t index) const {
     }
     if (index >= faces_.size()) return std::nullopt;
     const FontFace& face = faces_[index];
-    auto bytes = read_file(face.path);
-    if (!bytes) return std::nullopt;
+    std::shared_ptr<const std::vector<std::uint8_t>> bytes;
+    {
+        std::lock_guard lock(caches_->data_mu);
+        if (auto it = caches_->files.find(face.path); it != caches_->files.end()) bytes = it->second.lock();
+    }
+    if (!bytes) {
+        auto read = read_file(face.path);
+        if (!read) return std::nullopt;
+        bytes = std::make_shared<const std::vector<std::uint8_t>>(std::move(*read));
+    }
     FontData fd;
-    if (auto stripped = hmtx_fix::strip_bitmap_tables(*bytes, face.index))
+    if (auto stripped = hmtx_fix::strip_bitmap_tables(*bytes, face.index)) {
         fd = FontData::from_bytes(std::move(*stripped), 0);
-    else
-        fd = FontData::from_bytes(std::move(*bytes), face.index);
+    } else {
+        fd = FontData::from_bytes(bytes, face.index);
+    }
     std::lock_guard lock(caches_->data_mu);
     caches_->data.insert_or_assign(index, fd);
+    if (sfnt::tag_at(*bytes, 0) == sfnt::kCollectionTag) caches_->files.insert_or_assign(face.path, bytes);
     return fd;
 }
 

@@ -377,6 +377,11 @@ TEST(FontLibrary, FontDataStripsBitmapsAndCaches) {
     EXPECT_EQ(sfnt::tag_at(member->data(), 0), sfnt::kCollectionTag);
     EXPECT_EQ(text::font_display_name(*member), "Two Plain");
     EXPECT_NE(member->id, stripped->id);
+    auto member0 = lib.font_data(2);
+    ASSERT_TRUE(member0);
+    EXPECT_EQ(member0->index, 0u);
+    EXPECT_EQ(member0->bytes, member->bytes) << "members of one collection share its bytes";
+    EXPECT_NE(member0->id, member->id);
     EXPECT_TRUE(lib.usable(0));
     EXPECT_TRUE(lib.usable(1));
     EXPECT_FALSE(lib.font_data(3));
