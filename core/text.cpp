@@ -219,17 +219,22 @@ bool read_at(std::ifstream& f, std::uint64_t offset, std::uint8_t* buf, std::siz
     return f.gcount() == static_cast<std::streamsize>(n);
 }
 
-std::optional<std::string> member_name(std::ifstream& f, std::uint32_t dir_offset) {
+std::optional<std::string> member_name(std::ifstream& f, std::uint64_t file_size, std::uint32_t dir_offset) {
     std::uint8_t head[12];
     if (!read_at(f, dir_offset, head, sizeof head)) return std::nullopt;
     const std::uint16_t num_tables = *sfnt::u16_at(head, 4);
-    std::vector<std::uint8_t> records(std::size_t{num_tables} * sfnt::kTableRecordSize);
-    if (!read_at(f, std::uint64_t{dir_offset} + 12, records.data(), records.size())) return std::nullopt;
+    // All the records must be there, but they are read one by one: a hostile
+    // count must not size a buffer.
+    if (!sfnt::fits(file_size, std::uint64_t{dir_offset} + 12, sfnt::kTableRecordSize * std::uint64_t{num_tables}))
+        return std::nullopt;
+    std::uint8_t rec[sfnt::kTableRecordSize];
+    if (!read_at(f, std::uint64_t{dir_offset} + 12, rec, 0)) return std::nullopt;
     for (std::size_t i = 0; i < num_tables; ++i) {
-        const std::size_t r = i * sfnt::kTableRecordSize;
-        if (*sfnt::tag_at(records, r) != sfnt::tag("name")) continue;
-        const std::uint32_t offset = *sfnt::u32_at(records, r + 8);
-        const std::uint32_t length = std::min(*sfnt::u32_at(records, r + 12), kMaxNameTableBytes);
+        f.read(reinterpret_cast<char*>(rec), sizeof rec);
+        if (f.gcount() != static_cast<std::streamsize>(sizeof rec)) return std::nullopt;
+        if (*sfnt::tag_at(rec, 0) != sfnt::tag("name")) continue;
+        const std::uint32_t offset = *sfnt::u32_at(rec, 8);
+        const std::uint32_t length = std::min(*sfnt::u32_at(rec, 12), kMaxNameTableBytes);
         std::vector<std::uint8_t> table(length);
         if (!read_at(f, offset, table.data(), table.size())) return std::nullopt;
         return parse_name_table(table);
@@ -249,9 +254,12 @@ std::vector<std::pair<std::uint32_t, std::string>> read_collection(const fs::pat
     std::vector<std::uint8_t> offsets(std::size_t{n} * 4);
     if (!read_at(f, 12, offsets.data(), offsets.size())) return ttc_face_names(path, 1);
     if (declared == 0) return ttc_face_names(path, 0);
+    std::error_code ec;
+    const std::uint64_t size = fs::file_size(path, ec);
+    if (ec) return ttc_face_names(path, n);
     std::vector<std::pair<std::uint32_t, std::string>> out;
     for (std::uint32_t i = 0; i < n; ++i)
-        if (auto name = member_name(f, *sfnt::u32_at(offsets, 4 * std::size_t{i})))
+        if (auto name = member_name(f, size, *sfnt::u32_at(offsets, 4 * std::size_t{i})))
             out.emplace_back(i, std::move(*name));
     if (out.empty()) return ttc_face_names(path, n);
     return out;
