@@ -88,6 +88,8 @@ public:
             auto off = u32_at(data, 12 + 4 * std::uint64_t{face_index});
             if (!off) return std::nullopt;
             dir = *off;
+            // A member cannot itself be a collection.
+            if (tag_at(data, dir) == kCollectionTag) return std::nullopt;
         } else if (face_index != 0) {
             return std::nullopt;
         }

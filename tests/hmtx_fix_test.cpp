@@ -104,6 +104,22 @@ TEST(StripBitmapTables, CollectionMemberBecomesStandaloneFont) {
     EXPECT_FALSE(dir->has(sfnt::tag("EBLC")));
 
     EXPECT_FALSE(hmtx_fix::strip_bitmap_tables(ttc, 2));
+
+    // A member offset pointing back at the collection header is no face, even
+    // when the header bytes read as a directory with bitmap and outline tables
+    // (the result would claim to be a collection).
+    Bytes looped = {'t', 't', 'c', 'f', 0, 2, 0, 0};  // read as a directory: 2 tables
+    be32(looped, 4);                                   // members
+    for (char c : std::string("EBDT")) looped.push_back(static_cast<std::uint8_t>(c));
+    be32(looped, 0);   // member 1 starts at the header
+    be32(looped, 44);  // the "EBDT" record's offset and length
+    be32(looped, 4);
+    for (char c : std::string("glyf")) looped.push_back(static_cast<std::uint8_t>(c));
+    be32(looped, 0);
+    be32(looped, 48);
+    be32(looped, 4);
+    looped.resize(52, 0x11);
+    EXPECT_FALSE(hmtx_fix::strip_bitmap_tables(looped, 1));
     Bytes short_header(ttc.begin(), ttc.begin() + 14);
     EXPECT_FALSE(hmtx_fix::strip_bitmap_tables(short_header, 0));
 }
