@@ -633,3 +633,32 @@ TEST(FontLibrary, SharedBetweenThreads) {
     // One handle per face survives in the cache, whatever the races.
     for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ(lib.font_data(i)->id, lib.font_data(i)->id);
 }
+
+// Real fonts nobody here wrote: TrueType and CFF outlines, names, kerning.
+TEST(FontCorpus, EveryFaceIsUsableNamedAndDrawn) {
+    const fs::path dir = fs::path(PAGERA_CORPUS_DIR) / "fonts";
+    if (!fs::is_directory(dir)) GTEST_SKIP() << "no corpus";
+    const std::vector<fs::path> dirs = {dir};
+    const text::FontLibrary lib(text::FontLibrary::scan_dirs(dirs));
+    if (lib.faces().empty()) GTEST_SKIP() << "no fonts in the corpus";
+    for (std::size_t i = 0; i < lib.faces().size(); ++i) {
+        SCOPED_TRACE(lib.name(i));
+        EXPECT_TRUE(lib.usable(i));
+        const auto fd = lib.font_data(i);
+        ASSERT_TRUE(fd);
+        const auto name = text::font_display_name(*fd);
+        ASSERT_TRUE(name);
+        EXPECT_FALSE(name->empty());
+        const auto run = text::layout(*fd, "Hg", 50.0f);
+        ASSERT_EQ(run.glyphs.size(), 2u);
+        EXPECT_NE(run.glyphs[0].id, 0u);
+        EXPECT_GT(run.glyphs[1].x, 0.0f);
+        EXPECT_GT(run.ascent, run.cap_height);
+        EXPECT_GT(run.cap_height, 0.0f);
+        EXPECT_GT(run.descent, 0.0f);
+        const auto h = text::glyph_outline(*fd, run.glyphs[0].id, 50.0f);
+        ASSERT_TRUE(h);
+        EXPECT_FALSE(h->empty());
+        EXPECT_EQ(text::font_char_coverage(*fd, 3), " !\"");
+    }
+}
