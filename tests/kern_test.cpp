@@ -272,3 +272,27 @@ TEST(KernRealFonts, InstalledAndCorpusFontsHaveKerning) {
     }
     if (checked == 0) GTEST_SKIP() << "no font with kerning installed";
 }
+
+// A face may store only so many entries in total; a subtable that would pass
+// the limit is left out whole, and the limit is spent only on what is kept.
+TEST(KernGpos, StorageBudget) {
+    const Bytes classes = pairpos2({A, V, B}, {{A, 1}, {B, 2}}, {{V, 1}}, 3, 2, {5, 6, -7, -30, 9, 11});
+    std::vector<kern::Sub> out;
+    std::size_t budget = 5;  // the matrix alone has 6 cells
+    kern::push_pairpos(classes, out, budget);
+    EXPECT_TRUE(out.empty());
+    EXPECT_EQ(budget, 5u);
+
+    budget = 100;
+    kern::push_pairpos(classes, out, budget);
+    ASSERT_EQ(out.size(), 1u);
+    const auto& c = std::get<kern::Classes>(out[0]);
+    EXPECT_EQ(budget, 100u - c.values.size() - c.class1.size() - c.class2.size());
+
+    out.clear();
+    budget = 2;
+    kern::push_pairpos(pairpos1({{A, V, -1}, {A, B, -2}, {V, A, -3}}), out, budget);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(std::get<kern::Pairs>(out[0]).map.size(), 2u);
+    EXPECT_EQ(budget, 0u);
+}
