@@ -52,7 +52,8 @@ constexpr std::size_t kMaxCoverageGlyphs = 65536;             // glyphs walked p
 
 // Appends what one GPOS pair-adjustment subtable (its bytes up to the end of the
 // GPOS table) contributes. `budget` counts down the entries the face may still
-// store; a subtable that would exceed it contributes nothing.
+// store: a class subtable that would exceed it contributes nothing, individual
+// pairs stop being stored when it runs out.
 void push_pairpos(std::span<const std::uint8_t> subtable, std::vector<Sub>& out,
                   std::size_t& budget);
 inline void push_pairpos(std::span<const std::uint8_t> subtable, std::vector<Sub>& out) {

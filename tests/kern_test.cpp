@@ -273,8 +273,8 @@ TEST(KernRealFonts, InstalledAndCorpusFontsHaveKerning) {
     if (checked == 0) GTEST_SKIP() << "no font with kerning installed";
 }
 
-// A face may store only so many entries in total; a subtable that would pass
-// the limit is left out whole, and the limit is spent only on what is kept.
+// A face may store only so many entries in total: a class subtable that would
+// pass the limit is left out whole, individual pairs stop at the limit.
 TEST(KernGpos, StorageBudget) {
     const Bytes classes = pairpos2({A, V, B}, {{A, 1}, {B, 2}}, {{V, 1}}, 3, 2, {5, 6, -7, -30, 9, 11});
     std::vector<kern::Sub> out;
