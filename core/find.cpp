@@ -94,62 +94,76 @@ Matcher::Matcher(std::string_view query, bool match_case) : match_case_(match_ca
 
 namespace {
 
-template <class Push>
-void feed(std::string_view s, Push&& push) {
+// Writes the keys of the characters of s at out, which has room for s.size() keys (a character
+// takes at least one byte); returns the end of what was written.
+template <bool kMatchCase>
+std::uint32_t* keys_of(std::string_view s, std::uint32_t* out, const SpecialLower& special) {
     const auto* p = reinterpret_cast<const unsigned char*>(s.data());
     const std::size_t n = s.size();
     std::size_t i = 0;
     while (i < n) {
         if (p[i] < 0x80) {
-            push(static_cast<char32_t>(p[i]));
-            ++i;
+            // Stretches of ASCII in a tight loop the compiler can widen in bulk.
+            std::size_t e = i + 1;
+            while (e < n && p[e] < 0x80) ++e;
+            for (; i < e; ++i) {
+                const char32_t c = p[i];
+                if constexpr (kMatchCase) *out++ = c;
+                else *out++ = c - 'A' < 26u ? c + 0x20 : c;
+            }
         } else {
             const utf8::Decoded d = utf8::decode(s, i);
-            push(d.cp);
             i += d.len;
+            if constexpr (kMatchCase) *out++ = d.cp;
+            else *out++ = lower_key(d.cp, special);
         }
     }
+    return out;
 }
 
 }  // namespace
 
 std::size_t Matcher::scan(const richtext::RichText& rt, std::vector<std::size_t>& starts) const {
-    text_.clear();
+    // Room for one key per byte plus the paragraph breaks; the buffer only grows, so that a scan
+    // over many texts allocates (and clears) nothing after the first large one.
+    std::size_t room = rt.paragraphs.size();
+    for (const richtext::Paragraph& p : rt.paragraphs)
+        for (const richtext::TextRun& r : p.runs) room += r.text.size();
+    if (text_.size() < room) text_.resize(room);
     const SpecialLower& special = special_lower();
-    const auto push = [&](char32_t c) {
-        if (match_case_) text_.push_back(c);
-        else text_.push_back(lower_key(c, special));
-    };
+    std::uint32_t* out = text_.data();
     for (std::size_t i = 0; i < rt.paragraphs.size(); ++i) {
-        if (i > 0) text_.push_back(U'\n');
-        for (const richtext::TextRun& r : rt.paragraphs[i].runs) feed(r.text, push);
+        if (i > 0) *out++ = U'\n';
+        for (const richtext::TextRun& r : rt.paragraphs[i].runs)
+            out = match_case_ ? keys_of<true>(r.text, out, special) : keys_of<false>(r.text, out, special);
     }
-    return search(starts);
+    return search(static_cast<std::size_t>(out - text_.data()), starts);
 }
 
 std::size_t Matcher::scan(std::string_view text, std::vector<std::size_t>& starts) const {
-    text_.clear();
+    if (text_.size() < text.size()) text_.resize(text.size());
     const SpecialLower& special = special_lower();
-    feed(text, [&](char32_t c) {
-        if (match_case_) text_.push_back(c);
-        else text_.push_back(lower_key(c, special));
-    });
-    return search(starts);
+    std::uint32_t* end = match_case_ ? keys_of<true>(text, text_.data(), special)
+                                     : keys_of<false>(text, text_.data(), special);
+    return search(static_cast<std::size_t>(end - text_.data()), starts);
 }
 
-std::size_t Matcher::search(std::vector<std::size_t>& starts) const {
-    const std::size_t len = text_.size();
+std::size_t Matcher::search(std::size_t len, std::vector<std::size_t>& starts) const {
     const std::size_t n = query_.size();
     if (n == 0 || n > len) return len;
     const std::uint32_t* t = text_.data();
     const std::uint32_t* q = query_.data();
     const std::size_t last = len - n;
+    const std::uint32_t first = q[0];
     std::size_t m = 0;
     while (m <= last) {
-        const std::uint32_t* hit = std::find(t + m, t + last + 1, q[0]);
-        if (hit == t + last + 1) break;
-        m = static_cast<std::size_t>(hit - t);
-        if (std::equal(q + 1, q + n, t + m + 1)) {
+        if (t[m] != first) {
+            ++m;
+            continue;
+        }
+        std::size_t i = 1;
+        while (i < n && t[m + i] == q[i]) ++i;
+        if (i == n) {
             starts.push_back(m);
             m += n;  // matches never overlap
         } else {
@@ -161,6 +175,9 @@ std::size_t Matcher::search(std::vector<std::size_t>& starts) const {
 
 std::vector<Match> matches_in(std::span<const Unit> units, std::string_view query, bool match_case) {
     std::vector<Match> out;
+    // Growing from empty costs a fresh mapping per doubling on every call (every frame); most
+    // queries stay below this.
+    out.reserve(4096);
     const Matcher matcher(query, match_case);
     if (matcher.size() == 0) return out;
     std::vector<std::size_t> starts;

@@ -50,7 +50,7 @@ public:
     std::size_t scan(std::string_view text, std::vector<std::size_t>& starts) const;
 
 private:
-    std::size_t search(std::vector<std::size_t>& starts) const;
+    std::size_t search(std::size_t len, std::vector<std::size_t>& starts) const;
 
     bool match_case_;
     std::vector<std::uint32_t> query_;         // keys of the query characters
