@@ -145,6 +145,8 @@ TEST(AutocorrectRules, TableOfTypedCharacters) {
         {"all switches off, space", "1.", " ", "1. ", 3, false, ListKind::None, only(0)},
         {"all switches off, dash", "a--", " ", "a-- ", 4, false, ListKind::None, only(0)},
         {"two characters typed", "", "ab", "ab", 2, false},
+        {"quote after a malformed byte", "\xFF", "\"", "\xFF\u201D", 2, true},
+        {"capital after a malformed byte and a full stop", "\xC3. ", "a", "\xC3. A", 4, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -65,6 +65,10 @@ TEST(FindMatcher, LeftmostNonOverlappingMatches) {
         // Characters beyond the BMP.
         {"a\U0001D400b\U0001D400", "\U0001D400", true, {1, 3}},
         {"\U00010400\U00010428", "\U00010428", false, {0, 1}},  // Deseret capital and small
+        // A malformed byte is one character (U+FFFD), so later offsets stay in step with the
+        // flat positions of the same text.
+        {"a\xFF" "b ab", "ab", true, {4}},
+        {"\xE2\x82" "x\xFF" "x", "x", false, {1, 3}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "'" << c.query << "' in '" << c.text << "' case " << c.match_case);
