@@ -13,6 +13,10 @@
 
 #include "richtext.h"
 
+namespace document {
+struct Object;
+}
+
 namespace autocorrect {
 
 struct Options {
@@ -69,6 +73,11 @@ struct Stats {
 
 // Adds one rich text: every paragraph (hidden runs included) and its paragraph breaks.
 void count_richtext(const richtext::RichText& rt, Stats& stats);
+
+// Adds the text of the objects in list order: paragraph frames (not note areas, which show note
+// bodies), point text and text on a path, the children of groups at any depth and every cell of
+// a table (covered cells included).
+void count_objects(const std::vector<document::Object>& objects, Stats& stats);
 
 // The Unicode properties the rules use (root data, independent of the user's locale).
 bool is_white_space(char32_t c) noexcept;

@@ -14,6 +14,10 @@
 
 #include "richtext.h"
 
+namespace document {
+struct Document;
+}
+
 namespace find {
 
 struct Match {
@@ -67,5 +71,16 @@ std::vector<Match> matches_in(std::span<const Unit> units, std::string_view quer
 // offset is added as given.
 std::size_t global_offset(std::span<const Unit> units, std::size_t page, std::size_t object,
                           std::size_t offset);
+
+// ---- Over the document's pages ------------------------------------------------------------
+// Only paragraph frames (body frames included) and point text standing directly in a page's
+// object list are searched: not grouped objects, table cells or master pages.
+
+std::vector<Unit> text_units(std::span<const document::Document* const> pages);
+std::vector<Match> all_matches(std::span<const document::Document* const> pages, std::string_view query,
+                               bool match_case);
+// 0 when (page, object) is not a text unit.
+std::size_t cursor_global(std::span<const document::Document* const> pages, std::size_t page,
+                          std::size_t object, std::size_t offset);
 
 }  // namespace find
