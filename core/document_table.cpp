@@ -1,0 +1,436 @@
+#include "document_table.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "text_layout.h"
+
+namespace document {
+
+namespace {
+
+// Spans are u32 while indices are size_t: sum in 64 bits so that no span read from a file can
+// wrap around.
+std::uint64_t reach(std::size_t start, std::uint32_t span) { return std::uint64_t(start) + span; }
+
+bool has_text(const richtext::Paragraph& p) {
+    return std::any_of(p.runs.begin(), p.runs.end(), [](const richtext::TextRun& r) { return !r.text.empty(); });
+}
+
+}  // namespace
+
+bool operator==(const TableCell& a, const TableCell& b) {
+    return a.content == b.content && a.col_span == b.col_span && a.row_span == b.row_span &&
+           a.bg == b.bg && a.valign == b.valign;
+}
+
+bool operator==(const TableObject& a, const TableObject& b) {
+    return a.opacity == b.opacity && a.blend == b.blend && a.shadow == b.shadow && a.xform == b.xform &&
+           a.col_widths == b.col_widths && a.row_min == b.row_min && a.cells == b.cells &&
+           a.internal == b.internal && a.internal_h == b.internal_h && a.internal_v == b.internal_v &&
+           a.external == b.external && a.inset == b.inset && a.seq == b.seq;
+}
+
+// ---- Cells and invariants -----------------------------------------------------------------
+
+const TableCell* TableObject::cell(std::size_t row, std::size_t col) const noexcept {
+    if (row >= cells.size() || col >= cells[row].size() || col >= cols()) return nullptr;
+    return &cells[row][col];
+}
+
+TableCell* TableObject::cell_mut(std::size_t row, std::size_t col) noexcept {
+    if (row >= cells.size() || col >= cells[row].size() || col >= cols()) return nullptr;
+    return &cells[row][col];
+}
+
+bool TableObject::is_well_formed() const noexcept {
+    if (row_heights.size() != cells.size()) return false;
+    const std::size_t n = cols();
+    return std::all_of(cells.begin(), cells.end(), [n](const auto& row) { return row.size() == n; });
+}
+
+void TableObject::repair() {
+    const TableCell fresh = fresh_cell();
+    const std::size_t nr = rows(), nc = cols();
+    for (auto& row : cells) row.resize(nc, fresh);
+    row_heights.resize(nr, kTableDefaultRowHeight);
+    // A merged cell whose rectangle holds another anchor would draw two texts over each other:
+    // unmerge it, keeping its text. Anchor counts of any rectangle come from prefix sums.
+    std::vector<std::uint32_t> sum((nr + 1) * (nc + 1), 0);
+    auto at = [&](std::size_t i, std::size_t j) -> std::uint32_t& { return sum[i * (nc + 1) + j]; };
+    for (std::size_t i = 0; i < nr; ++i)
+        for (std::size_t j = 0; j < nc; ++j)
+            at(i + 1, j + 1) = at(i, j + 1) + at(i + 1, j) - at(i, j) + (cells[i][j].is_anchor() ? 1 : 0);
+    for (std::size_t i = 0; i < nr; ++i)
+        for (std::size_t j = 0; j < nc; ++j) {
+            TableCell& a = cells[i][j];
+            if (!a.is_anchor()) continue;
+            const std::size_t ie = std::size_t(std::min<std::uint64_t>(reach(i, a.row_span), nr));
+            const std::size_t je = std::size_t(std::min<std::uint64_t>(reach(j, a.col_span), nc));
+            if (at(ie, je) - at(i, je) - at(ie, j) + at(i, j) > 1) a.col_span = a.row_span = 1;
+        }
+    normalize_spans();
+}
+
+TableTextStyle TableObject::text_style() const {
+    for (const auto& row : cells) {
+        for (const TableCell& c : row) {
+            if (!c.is_anchor()) continue;
+            TableTextStyle st;
+            if (!c.content.paragraphs.empty() && !c.content.paragraphs.front().runs.empty()) {
+                const richtext::TextRun& r = c.content.paragraphs.front().runs.front();
+                st.font = r.font;
+                st.size = r.size;
+                st.color = r.color;
+            }
+            return st;
+        }
+    }
+    return {};
+}
+
+TableCell TableObject::fresh_cell(const TableTextStyle& style) {
+    TableCell c;
+    c.content = richtext::RichText::plain("", style.font, style.size, style.color);
+    return c;
+}
+
+TableCell TableObject::fresh_cell() const { return fresh_cell(text_style()); }
+
+TableCell TableObject::blank_covered_cell() {
+    TableCell c;
+    c.col_span = 0;
+    c.row_span = 0;
+    return c;
+}
+
+// ---- Geometry ---------------------------------------------------------------------------------
+
+namespace {
+std::vector<double> running_sums(const std::vector<double>& v) {
+    std::vector<double> out;
+    out.reserve(v.size() + 1);
+    double s = 0;
+    out.push_back(s);
+    for (double x : v) out.push_back(s += x);
+    return out;
+}
+}  // namespace
+
+std::vector<double> TableObject::col_x() const { return running_sums(col_widths); }
+std::vector<double> TableObject::row_y() const { return running_sums(row_heights); }
+
+std::optional<CellRef> TableObject::anchor_of(std::size_t row, std::size_t col) const {
+    const TableCell* c = cell(row, col);
+    if (!c) return std::nullopt;
+    if (c->is_anchor()) return CellRef{row, col};
+    // Nearest row first, then nearest column.
+    for (std::size_t i = row + 1; i-- > 0;) {
+        const auto& r = cells[i];
+        for (std::size_t j = std::min(col + 1, r.size()); j-- > 0;) {
+            const TableCell& a = r[j];
+            if (a.is_anchor() && col < reach(j, a.col_span) && row < reach(i, a.row_span)) return CellRef{i, j};
+        }
+    }
+    return CellRef{row, col};
+}
+
+std::optional<geom::Rect> TableObject::cell_rect(std::size_t row, std::size_t col) const {
+    const TableCell* c = cell(row, col);
+    if (!c) return std::nullopt;
+    const std::size_t s = c->col_span == 0 ? 1 : c->col_span;
+    const std::size_t t = c->row_span == 0 ? 1 : c->row_span;
+    const std::vector<double> xs = col_x();
+    const std::vector<double> ys = row_y();
+    // row_heights may be short on a table not repaired yet: clamp to what it has.
+    const std::size_t y_rows = ys.size() - 1;
+    if (row >= y_rows) return std::nullopt;
+    const std::size_t x1 = col + std::min(s, cols() - col);
+    const std::size_t y1 = row + std::min(t, y_rows - row);
+    return geom::Rect{xs[col], ys[row], xs[x1], ys[y1]};
+}
+
+std::optional<CellRef> TableObject::cell_at_local(double x, double y) const {
+    const std::vector<double> xs = col_x();
+    const std::vector<double> ys = row_y();
+    std::optional<std::size_t> e, i;
+    for (std::size_t k = 0; k + 1 < xs.size(); ++k)
+        if (xs[k] <= x && x < xs[k + 1]) {
+            e = k;
+            break;
+        }
+    for (std::size_t k = 0; k + 1 < ys.size(); ++k)
+        if (ys[k] <= y && y < ys[k + 1]) {
+            i = k;
+            break;
+        }
+    if (!e || !i) return std::nullopt;
+    return anchor_of(*i, *e);
+}
+
+// ---- Layout -----------------------------------------------------------------------------------
+
+void TableObject::relayout_cells(const text::FontLibrary& fonts, std::span<const text::FontData> embedded) {
+    if (!is_well_formed()) repair();
+    const std::size_t nr = rows(), nc = cols();
+    if (nr == 0) {
+        row_heights.clear();
+        return;
+    }
+    std::vector<double> h(nr);
+    for (std::size_t i = 0; i < nr; ++i) {
+        if (i < row_min.size()) {
+            const double m = row_min[i];
+            h[i] = std::isnan(m) ? kTableMinRowHeight : std::max(m, kTableMinRowHeight);
+        } else {
+            h[i] = kTableDefaultRowHeight;
+        }
+    }
+    const double pad = 2.0 * inset;
+    for (std::size_t i = 0; i < nr; ++i) {
+        for (std::size_t j = 0; j < nc; ++j) {
+            TableCell& c = cells[i][j];
+            if (!c.is_anchor()) continue;
+            double w = 0;
+            const std::size_t end = std::size_t(std::min<std::uint64_t>(reach(j, c.col_span), nc));
+            for (std::size_t k = j; k < end; ++k) w += col_widths[k];
+            auto lo = std::make_shared<const text_layout::LaidOut>(
+                text_layout::layout(c.content, fonts, embedded, std::max(w - pad, 1.0)));
+            if (c.row_span == 1) h[i] = std::max(h[i], lo->height + pad);
+            c.layout = std::move(lo);
+        }
+    }
+    // Cells spanning rows grow only their lowest row, after every single-row cell has had its say.
+    for (std::size_t i = 0; i < nr; ++i) {
+        for (std::size_t j = 0; j < nc; ++j) {
+            const TableCell& c = cells[i][j];
+            if (!c.is_anchor() || c.row_span <= 1) continue;
+            const std::size_t last = std::size_t(std::min<std::uint64_t>(nr - 1, reach(i, c.row_span) - 1));
+            const double need = (c.layout ? c.layout->height : 0.0) + pad;
+            double sum = 0;
+            for (std::size_t k = i; k <= last; ++k) sum += h[k];
+            if (sum < need) h[last] += need - sum;
+        }
+    }
+    row_heights = std::move(h);
+}
+
+// ---- Structural edits -------------------------------------------------------------------------
+
+void TableObject::insert_row(std::size_t at) {
+    if (!is_well_formed()) repair();
+    const TableCell fresh = fresh_cell();
+    const std::size_t nc = cols();
+    std::vector<TableCell> row(nc, fresh);
+    const std::size_t k = std::min(at, rows());
+    for (std::size_t i = 0; i < k; ++i) {
+        for (std::size_t j = 0; j < nc; ++j) {
+            TableCell& a = cells[i][j];
+            if (!a.is_anchor() || reach(i, a.row_span) <= k) continue;
+            ++a.row_span;
+            const std::size_t end = std::size_t(std::min<std::uint64_t>(reach(j, a.col_span), nc));
+            for (std::size_t m = j; m < end; ++m) row[m] = blank_covered_cell();
+        }
+    }
+    cells.insert(cells.begin() + std::ptrdiff_t(k), std::move(row));
+    row_heights.insert(row_heights.begin() + std::ptrdiff_t(k), kTableDefaultRowHeight);
+    if (!row_min.empty()) {
+        const std::size_t m = std::min(k, row_min.size());
+        row_min.insert(row_min.begin() + std::ptrdiff_t(m), kTableDefaultRowHeight);
+    }
+    normalize_spans();
+}
+
+void TableObject::insert_col(std::size_t at) {
+    if (!is_well_formed()) repair();
+    const TableCell fresh = fresh_cell();
+    const std::size_t nc = cols(), nr = rows();
+    const std::size_t k = std::min(at, nc);
+    const double width = nc == 0 ? kTableDefaultColWidth : col_widths[k == 0 ? 0 : k - 1];
+    // Rows whose new cell lies inside a widened anchor.
+    std::vector<bool> covered(nr, false);
+    for (std::size_t r = 0; r < nr; ++r) {
+        for (std::size_t i = 0; i < k; ++i) {
+            TableCell& a = cells[r][i];
+            if (!a.is_anchor() || reach(i, a.col_span) <= k) continue;
+            ++a.col_span;
+            const std::size_t end = std::size_t(std::min<std::uint64_t>(reach(r, a.row_span), nr));
+            for (std::size_t m = r; m < end; ++m) covered[m] = true;
+        }
+    }
+    for (std::size_t r = 0; r < nr; ++r)
+        cells[r].insert(cells[r].begin() + std::ptrdiff_t(k), covered[r] ? blank_covered_cell() : fresh);
+    col_widths.insert(col_widths.begin() + std::ptrdiff_t(k), width);
+    normalize_spans();
+}
+
+void TableObject::delete_row(std::size_t row) {
+    if (!is_well_formed()) repair();
+    if (row >= rows() || rows() == 1) return;
+    for (std::size_t i = 0; i <= row; ++i)
+        for (TableCell& a : cells[i])
+            if (a.is_anchor() && row - i < a.row_span && a.row_span != 1) --a.row_span;
+    cells.erase(cells.begin() + std::ptrdiff_t(row));
+    row_heights.erase(row_heights.begin() + std::ptrdiff_t(row));
+    if (row < row_min.size()) row_min.erase(row_min.begin() + std::ptrdiff_t(row));
+    normalize_spans();
+}
+
+void TableObject::delete_col(std::size_t col) {
+    if (!is_well_formed()) repair();
+    if (col >= cols() || cols() == 1) return;
+    for (auto& r : cells) {
+        for (std::size_t j = 0; j <= col; ++j) {
+            TableCell& a = r[j];
+            if (a.is_anchor() && col - j < a.col_span && a.col_span != 1) --a.col_span;
+        }
+        r.erase(r.begin() + std::ptrdiff_t(col));
+    }
+    col_widths.erase(col_widths.begin() + std::ptrdiff_t(col));
+    normalize_spans();
+}
+
+void TableObject::merge(std::size_t r0, std::size_t c0, std::size_t r1, std::size_t c1) {
+    if (!is_well_formed()) repair();
+    const std::size_t nr = rows(), nc = cols();
+    std::size_t top = std::min(r0, r1), left = std::min(c0, c1);
+    if (top >= nr || left >= nc) return;
+    std::size_t bottom = std::min(std::max(r0, r1), nr - 1);
+    std::size_t right = std::min(std::max(c0, c1), nc - 1);
+
+    // Grow until every anchor overlapping the rectangle lies inside it. Only anchors at or above
+    // and left of the far corner can overlap, and the rectangle only grows, so the closure is
+    // the same whichever order the anchors are taken in; extending at once needs fewer passes.
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (std::size_t i = 0; i <= bottom; ++i) {
+            for (std::size_t j = 0; j <= right; ++j) {
+                const TableCell& a = cells[i][j];
+                if (!a.is_anchor()) continue;
+                const std::uint64_t last_c = reach(j, a.col_span) - 1, last_r = reach(i, a.row_span) - 1;
+                if (last_c < left || last_r < top) continue;
+                const std::size_t ac = std::size_t(std::min<std::uint64_t>(last_c, nc - 1));
+                const std::size_t ar = std::size_t(std::min<std::uint64_t>(last_r, nr - 1));
+                if (i < top || j < left || ar > bottom || ac > right) {
+                    top = std::min(top, i);
+                    left = std::min(left, j);
+                    bottom = std::max(bottom, ar);
+                    right = std::max(right, ac);
+                    changed = true;
+                }
+            }
+        }
+    }
+    if (top == bottom && left == right) return;
+
+    std::vector<richtext::Paragraph> collected;
+    for (std::size_t i = top; i <= bottom; ++i) {
+        for (std::size_t j = left; j <= right; ++j) {
+            if (i == top && j == left) continue;
+            TableCell& c = cells[i][j];
+            if (c.is_anchor())
+                for (richtext::Paragraph& p : c.content.paragraphs)
+                    if (has_text(p)) collected.push_back(std::move(p));
+            c.col_span = 0;
+            c.row_span = 0;
+            c.content.paragraphs.clear();
+            c.layout.reset();
+        }
+    }
+    TableCell& anchor = cells[top][left];
+    anchor.col_span = std::uint32_t(right - left + 1);
+    anchor.row_span = std::uint32_t(bottom - top + 1);
+    for (richtext::Paragraph& p : collected) anchor.content.paragraphs.push_back(std::move(p));
+    anchor.layout.reset();
+}
+
+void TableObject::split(std::size_t row, std::size_t col) {
+    if (!is_well_formed()) repair();
+    const TableCell* c = cell(row, col);
+    if (!c || !c->is_anchor() || (c->col_span <= 1 && c->row_span <= 1)) return;
+    const TableCell fresh = fresh_cell();
+    TableCell& a = cells[row][col];
+    const std::size_t r_end = std::size_t(std::min<std::uint64_t>(rows(), reach(row, a.row_span)));
+    const std::size_t c_end = std::size_t(std::min<std::uint64_t>(cols(), reach(col, a.col_span)));
+    a.col_span = 1;
+    a.row_span = 1;
+    a.layout.reset();
+    for (std::size_t i = row; i < r_end; ++i)
+        for (std::size_t j = col; j < c_end; ++j)
+            if (i != row || j != col) cells[i][j] = fresh;
+}
+
+void TableObject::split_cell(std::size_t row, std::size_t col, std::uint32_t ncols, std::uint32_t nrows) {
+    if (!is_well_formed()) repair();
+    const TableCell* c = cell(row, col);
+    if (!c || !c->is_anchor()) return;
+    if (c->col_span > 1 || c->row_span > 1) {
+        split(row, col);
+        return;
+    }
+    const std::size_t k = ncols > 1 ? std::min(ncols, kTableMaxSplitParts) - 1 : 0;
+    if (ncols > 1) {
+        const double w = col_widths[col];
+        for (std::size_t n = 0; n < k; ++n) insert_col(col + 1);
+        for (std::size_t j = col; j <= col + k; ++j)
+            col_widths[j] = std::max(w / double(k + 1), kTableMinSplitWidth);
+        for (std::size_t i = 0; i < rows(); ++i)
+            if (i != row) merge(i, col, i, col + k);
+    }
+    if (nrows >= 2) {
+        const std::size_t n = std::min(nrows, kTableMaxSplitParts);
+        const double h = row < row_heights.size() ? row_heights[row] : kTableDefaultRowHeight;
+        for (std::size_t m = 0; m + 1 < n; ++m) insert_row(row + 1);
+        for (std::size_t i = row; i < row + n; ++i)
+            row_heights[i] = std::max(h / double(n), kTableDefaultRowHeight);
+        for (std::size_t j = 0; j < cols(); ++j)
+            if (j < col || j > col + k) merge(row, j, row + n - 1, j);
+    }
+}
+
+void TableObject::normalize_spans() {
+    const TableCell fresh = fresh_cell();
+    const std::size_t nr = rows(), nc = cols();
+    // How many anchors cover each cell, by a 2-D difference array: one pass over the anchors,
+    // one prefix sum, instead of a search above and to the left of every covered cell.
+    std::vector<std::int64_t> cover((nr + 1) * (nc + 1), 0);
+    auto at = [&](std::size_t i, std::size_t j) -> std::int64_t& { return cover[i * (nc + 1) + j]; };
+    for (std::size_t i = 0; i < nr; ++i) {
+        const std::size_t n = std::min(cells[i].size(), nc);
+        for (std::size_t j = 0; j < n; ++j) {
+            TableCell& a = cells[i][j];
+            if (!a.is_anchor()) continue;
+            a.col_span = std::uint32_t(std::min<std::uint64_t>(a.col_span, nc - j));
+            a.row_span = std::uint32_t(std::min<std::uint64_t>(a.row_span, nr - i));
+            const std::size_t ie = i + a.row_span, je = j + a.col_span;
+            at(i, j) += 1;
+            at(i, je) -= 1;
+            at(ie, j) -= 1;
+            at(ie, je) += 1;
+        }
+    }
+    for (std::size_t i = 0; i < nr; ++i)
+        for (std::size_t j = 0; j < nc; ++j) {
+            if (i > 0) at(i, j) += at(i - 1, j);
+            if (j > 0) at(i, j) += at(i, j - 1);
+            if (i > 0 && j > 0) at(i, j) -= at(i - 1, j - 1);
+        }
+    for (std::size_t i = 0; i < nr; ++i) {
+        const std::size_t n = std::min(cells[i].size(), nc);
+        for (std::size_t j = 0; j < n; ++j)
+            if (!cells[i][j].is_anchor() && at(i, j) == 0) cells[i][j] = fresh;
+    }
+}
+
+void TableObject::set_range_valign(std::size_t r0, std::size_t c0, std::size_t r1, std::size_t c1,
+                                   richtext::VAlign valign) {
+    const std::size_t top = std::min(r0, r1), left = std::min(c0, c1);
+    if (top >= rows() || left >= cols()) return;
+    const std::size_t bottom = std::min(std::max(r0, r1), rows() - 1);
+    const std::size_t right = std::min(std::max(c0, c1), cols() - 1);
+    for (std::size_t i = top; i <= bottom; ++i)
+        for (std::size_t j = left; j <= right; ++j)
+            if (TableCell* c = cell_mut(i, j); c && c->is_anchor()) c->valign = valign;
+}
+
+}  // namespace document
