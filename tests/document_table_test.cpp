@@ -437,3 +437,57 @@ TEST(TableLayout, RowHeightsFollowContents) {
 }
 
 #endif
+
+namespace {
+
+// The span repair as a search over every anchor above and to the left of each covered cell:
+// the reference the linear repair must agree with.
+void reference_normalize(TableObject& t) {
+    const TableCell fresh = t.fresh_cell();
+    const std::size_t nr = t.rows(), nc = t.cols();
+    for (std::size_t r = 0; r < nr; ++r)
+        for (std::size_t c = 0; c < nc; ++c) {
+            TableCell& cell = t.cells[r][c];
+            if (cell.is_anchor()) {
+                cell.col_span = std::uint32_t(std::min<std::uint64_t>(cell.col_span, nc - c));
+                cell.row_span = std::uint32_t(std::min<std::uint64_t>(cell.row_span, nr - r));
+                continue;
+            }
+            bool found = false;
+            for (std::size_t i = r + 1; i-- > 0 && !found;)
+                for (std::size_t j = c + 1; j-- > 0 && !found;) {
+                    const TableCell& a = t.cells[i][j];
+                    found = a.is_anchor() && c < j + a.col_span && r < i + a.row_span;
+                }
+            if (!found) cell = fresh;
+        }
+}
+
+}  // namespace
+
+TEST(TableRepair, LinearSpanRepairMatchesTheSearch) {
+    std::uint32_t x = 777;
+    auto next = [&x](std::uint32_t n) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        return x % n;
+    };
+    for (int round = 0; round < 200; ++round) {
+        TableObject t = make_table(1 + next(7), 1 + next(7));
+        for (auto& row : t.cells)
+            for (TableCell& c : row) {
+                const std::uint32_t kind = next(4);
+                if (kind == 0) c = TableObject::blank_covered_cell();
+                if (kind == 1) {
+                    c.col_span = next(4) + 1;
+                    c.row_span = next(4) + 1;
+                }
+                if (kind == 2) c.row_span = 0;  // half-covered: still a covered cell
+            }
+        TableObject expect = t;
+        reference_normalize(expect);
+        t.normalize_spans();
+        ASSERT_EQ(grid(t), grid(expect)) << "round " << round;
+    }
+}
