@@ -1,0 +1,107 @@
+// Span repair and merging on tall imported tables: the linear repair against the anchor search
+// it replaces (BM_NormalizeSearch is that reference, measured in the same run).
+#include "document_table.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <string>
+
+namespace {
+
+// rows × 6 columns; every other cell of the first three columns is merged over 4 rows, as an
+// import of a schedule or a price list gives.
+document::TableObject tall_table(std::size_t rows) {
+    document::TableObject t;
+    t.col_widths.assign(6, 60.0);
+    t.row_heights.assign(rows, 22.0);
+    t.cells.assign(rows, std::vector<document::TableCell>(6));
+    for (std::size_t r = 0; r < rows; ++r)
+        for (std::size_t c = 0; c < 6; ++c)
+            t.cells[r][c].content = richtext::RichText::plain(std::to_string(r), 0, 10, {});
+    for (std::size_t r = 0; r + 4 <= rows; r += 4)
+        for (std::size_t c = 0; c < 3; ++c) t.merge(r, c, r + 3, c);
+    return t;
+}
+
+// The search the linear repair replaces: each covered cell looks for its anchor above and left.
+void normalize_by_search(document::TableObject& t) {
+    const document::TableCell fresh = t.fresh_cell();
+    const std::size_t nr = t.rows(), nc = t.cols();
+    for (std::size_t r = 0; r < nr; ++r)
+        for (std::size_t c = 0; c < nc; ++c) {
+            document::TableCell& cell = t.cells[r][c];
+            if (cell.is_anchor()) continue;
+            bool found = false;
+            for (std::size_t i = r + 1; i-- > 0 && !found;)
+                for (std::size_t j = c + 1; j-- > 0 && !found;) {
+                    const document::TableCell& a = t.cells[i][j];
+                    found = a.is_anchor() && c < j + a.col_span && r < i + a.row_span;
+                }
+            if (!found) cell = fresh;
+        }
+}
+
+// rows × 6 columns whose first five columns are one merged cell (a side bar of an import): every
+// covered cell's anchor lies at the top-left, as far away as it can be.
+document::TableObject block_table(std::size_t rows) {
+    document::TableObject t = tall_table(rows);
+    for (std::size_t r = 0; r < rows; ++r)
+        for (std::size_t c = 0; c < 3; ++c) t.split(r, c);
+    t.merge(0, 0, rows - 1, 4);
+    return t;
+}
+
+document::TableObject make(std::int64_t kind, std::int64_t rows) {
+    return kind == 0 ? tall_table(std::size_t(rows)) : block_table(std::size_t(rows));
+}
+
+void BM_NormalizeSpans(benchmark::State& state) {
+    document::TableObject t = make(state.range(0), state.range(1));
+    for (auto _ : state) {
+        t.normalize_spans();
+        benchmark::DoNotOptimize(t.cells.data());
+    }
+}
+// First argument: 0 row groups merged by four, 1 one merged block; second: rows.
+BENCHMARK(BM_NormalizeSpans)->ArgsProduct({{0, 1}, {100, 400, 1600}})->Unit(benchmark::kMicrosecond);
+
+void BM_NormalizeSearch(benchmark::State& state) {
+    document::TableObject t = make(state.range(0), state.range(1));
+    for (auto _ : state) {
+        normalize_by_search(t);
+        benchmark::DoNotOptimize(t.cells.data());
+    }
+}
+BENCHMARK(BM_NormalizeSearch)->ArgsProduct({{0, 1}, {100, 400, 1600}})->Unit(benchmark::kMicrosecond);
+
+// A merge near the bottom that grows through the merged cells of its rows.
+void BM_MergeNearBottom(benchmark::State& state) {
+    const document::TableObject base = tall_table(std::size_t(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        document::TableObject t = base;
+        state.ResumeTiming();
+        t.merge(t.rows() - 3, 2, t.rows() - 2, 4);
+        benchmark::DoNotOptimize(t.cells.data());
+    }
+}
+BENCHMARK(BM_MergeNearBottom)->Arg(100)->Arg(400)->Arg(1600)->Unit(benchmark::kMicrosecond);
+
+// Splitting one cell into 4 × 4 parts: 3 column and 3 row inserts, each followed by a repair, and
+// a merge per row and per column.
+void BM_SplitCell(benchmark::State& state) {
+    const document::TableObject base = tall_table(std::size_t(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        document::TableObject t = base;
+        state.ResumeTiming();
+        t.split_cell(t.rows() / 2 + 1, 4, 4, 4);
+        benchmark::DoNotOptimize(t.cells.data());
+    }
+}
+BENCHMARK(BM_SplitCell)->Arg(100)->Arg(400)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
