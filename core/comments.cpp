@@ -1,5 +1,6 @@
 #include "comments.h"
 
+#include "document_object.h"
 #include "richtext.h"
 
 namespace comments {
@@ -21,6 +22,31 @@ std::vector<Range> ranges(const richtext::RichText& rt) {
         }
     }
     return out;
+}
+
+namespace {
+
+void add_ids(const richtext::RichText& rt, std::set<std::uint32_t>& ids) {
+    for (const richtext::Paragraph& p : rt.paragraphs)
+        for (const richtext::TextRun& r : p.runs)
+            if (r.comment) ids.insert(*r.comment);
+}
+
+}  // namespace
+
+void live_ids(std::span<const document::Object> objects, std::set<std::uint32_t>& ids) {
+    for (const document::Object& obj : objects) {
+        if (const auto* t = obj.get_if<document::TextObject>()) {
+            add_ids(t->content, ids);
+        } else if (const auto* f = obj.get_if<document::ParagraphText>()) {
+            add_ids(f->content, ids);
+        } else if (const auto* tb = obj.get_if<document::TableObject>()) {
+            for (const auto& row : tb->cells)
+                for (const document::TableCell& c : row) add_ids(c.content, ids);
+        } else if (const auto* g = obj.get_if<document::Group>()) {
+            live_ids(g->children, ids);
+        }
+    }
 }
 
 }  // namespace comments

@@ -4,11 +4,16 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <set>
+#include <span>
 #include <string>
 #include <vector>
 
 namespace richtext {
 struct RichText;
+}
+namespace document {
+struct Object;
 }
 
 namespace comments {
@@ -40,5 +45,10 @@ struct Range {
 // The marked stretches of one text, in text order. Marks of the same comment join across a
 // paragraph break or one unmarked character; only the last range is ever extended.
 std::vector<Range> ranges(const richtext::RichText& rt);
+
+// Adds the id of every comment that some run of the objects carries (point texts, frames, table
+// cells, inside groups at any depth). The set is not emptied first, so the ids of several pages
+// collect into one set.
+void live_ids(std::span<const document::Object> objects, std::set<std::uint32_t>& ids);
 
 }  // namespace comments
