@@ -54,3 +54,39 @@ TEST(CommentRanges, JoinRules) {
     };
     for (const Case& c : cases) EXPECT_EQ(comments::ranges(rich(c.text)), c.expect) << c.name;
 }
+
+#include "document_object.h"
+
+TEST(CommentLiveIds, VisitsEveryTextHolderAtAnyDepth) {
+    auto marked = [](std::uint32_t id) { return rich({{{"x", id}}}); };
+    document::TextObject point;
+    point.content = marked(1);
+    document::ParagraphText frame;
+    frame.content = marked(2);
+    frame.frame.note_area = true;  // note areas are text too
+    document::TableObject table;
+    table.col_widths = {10, 10};
+    table.row_heights = {10};
+    table.cells.assign(1, std::vector<document::TableCell>(2));
+    table.cells[0][1].content = marked(3);
+    document::Group inner;
+    inner.children = {document::Object(table)};
+    document::Group outer;
+    outer.children = {document::Object(inner), document::Object(document::VectorPath{})};
+    document::TextObject unmarked;
+    unmarked.content = rich({{{"plain", {}}}});
+
+    std::set<std::uint32_t> ids{7};  // not emptied first
+    const std::vector<document::Object> page = {document::Object(point), document::Object(frame),
+                                                document::Object(outer), document::Object(unmarked)};
+    comments::live_ids(page, ids);
+    EXPECT_EQ(ids, (std::set<std::uint32_t>{1, 2, 3, 7}));
+
+    // Once the marked text is gone its id is no longer reported.
+    std::set<std::uint32_t> after;
+    std::vector<document::Object> edited = page;
+    edited[2].get_if<document::Group>()->children[0].get_if<document::Group>()->children[0]
+        .get_if<document::TableObject>()->cells[0][1].content = rich({{{"x", {}}}});
+    comments::live_ids(edited, after);
+    EXPECT_EQ(after, (std::set<std::uint32_t>{1, 2}));
+}
