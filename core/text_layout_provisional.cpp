@@ -40,8 +40,7 @@ Line make_line(const std::vector<Char>& chars, std::size_t from, std::size_t to,
         const Char& c = chars[i];
         size = std::max(size, c.size);
         const double adv = 0.5 * c.size;
-        if (line.segments.empty() || line.segments.back().glyphs.empty() ||
-            chars[i - 1].run != c.run || i == from) {
+        if (i == from || chars[i - 1].run != c.run) {
             Segment seg;
             const richtext::TextRun& run = para.runs[c.run];
             seg.font = static_cast<std::uint32_t>(run.font);
