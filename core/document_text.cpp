@@ -4,11 +4,8 @@
 #include <cmath>
 
 #include "numeric.h"
-#include "text_layout.h"
-#if __has_include("text.h")
 #include "text.h"
-#define PAGERA_HAVE_FONT_LIBRARY 1
-#endif
+#include "text_layout.h"
 
 namespace document {
 
@@ -73,14 +70,12 @@ std::string TextObject::text() const { return content.plain_text(); }
 void TextObject::relayout(const text::FontLibrary& fonts, std::span<const text::FontData> embedded) {
     if (path) {
         layout.reset();
-#ifdef PAGERA_HAVE_FONT_LIBRARY
         const std::optional<text::FontData> fd = fonts.font_data(std::size_t(font()));
         if (!fd) return;
         const text::ShapedRun run = text::layout(*fd, content.plain_text(), numeric::to_f32(size()));
         width = run.advance;
         ascent = run.ascent;
         descent = run.descent;
-#endif
         return;
     }
     auto lo = std::make_shared<const text_layout::LaidOut>(text_layout::layout(content, fonts, embedded, 0.0));

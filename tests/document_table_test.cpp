@@ -9,10 +9,7 @@
 #include "test_layout.h"
 #include "text_layout.h"
 
-#if __has_include("text.h")
 #include "text.h"
-#define PAGERA_HAVE_FONT_LIBRARY 1
-#endif
 
 using document::CellRef;
 using document::TableCell;
@@ -400,8 +397,6 @@ TEST(TableEquality, IgnoresLayoutsAndRowHeights) {
     EXPECT_NE(a, b);
 }
 
-#ifdef PAGERA_HAVE_FONT_LIBRARY
-
 TEST(TableLayout, RowHeightsFollowContents) {
     test_layout::FixedLayout fixed;
     const text::FontLibrary fonts;
@@ -435,8 +430,6 @@ TEST(TableLayout, RowHeightsFollowContents) {
     b.relayout_cells(fonts, {});
     EXPECT_EQ(b.row_heights, (std::vector<double>{3, 22}));
 }
-
-#endif
 
 namespace {
 

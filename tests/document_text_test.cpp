@@ -7,10 +7,7 @@
 #include "test_layout.h"
 #include "text_layout.h"
 
-#if __has_include("text.h")
 #include "text.h"
-#define PAGERA_HAVE_FONT_LIBRARY 1
-#endif
 
 using document::TextObject;
 using geom::Affine;
@@ -146,8 +143,6 @@ TEST(PointText, MaterializeBaseline) {
     }
 }
 
-#ifdef PAGERA_HAVE_FONT_LIBRARY
-
 TEST(PointText, RelayoutMeasuresTheLayout) {
     test_layout::FixedLayout fixed;
     const text::FontLibrary fonts;
@@ -185,6 +180,28 @@ TEST(PointText, RelayoutOnAPathKeepsMeasuresWithoutFont) {
     EXPECT_EQ(t.descent, 1);
 }
 
+TEST(PointText, RelayoutOnAPathMeasuresTheWholeTextInTheFirstRunsFont) {
+    const char* path = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    const text::FontLibrary fonts({text::FontFace{"DejaVu Sans", path, 0}, text::FontFace{"Missing", "/nonexistent.ttf", 0}});
+    const std::optional<text::FontData> fd = fonts.font_data(0);
+    if (!fd) GTEST_SKIP() << "DejaVu Sans is not installed";
+    TextObject t = sample();  // first run 10 pt; later runs' sizes play no part
+    t.path = document::VectorPath{};
+    t.relayout(fonts, {});
+    const text::ShapedRun whole = text::layout(*fd, "ab\ncde", 10.0f);
+    EXPECT_GT(whole.advance, 0);
+    EXPECT_EQ(t.width, whole.advance);
+    EXPECT_EQ(t.ascent, whole.ascent);
+    EXPECT_EQ(t.descent, whole.descent);
+    EXPECT_FALSE(t.layout);
+
+    // A first run in an unreadable face keeps the last measurements.
+    t.set_font(1);
+    t.set_size(40);
+    t.relayout(fonts, {});
+    EXPECT_EQ(t.width, whole.advance);
+}
+
 TEST(PointText, CaretAtPoint) {
     test_layout::FixedLayout fixed;
     const text::FontLibrary fonts;
@@ -207,4 +224,3 @@ TEST(PointText, CaretAtPoint) {
     }
 }
 
-#endif

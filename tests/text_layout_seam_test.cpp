@@ -7,7 +7,6 @@
 
 #include "richtext.h"
 
-#if __has_include("text.h")
 #include "text.h"
 
 namespace {
@@ -50,4 +49,3 @@ TEST(LayoutOverride, NestsAndStaysOnItsThread) {
     EXPECT_EQ(text_layout::testing::active_layout(), nullptr);
 }
 
-#endif
