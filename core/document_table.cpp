@@ -17,6 +17,52 @@ bool has_text(const richtext::Paragraph& p) {
     return std::any_of(p.runs.begin(), p.runs.end(), [](const richtext::TextRun& r) { return !r.text.empty(); });
 }
 
+// Sums of a per-cell count over any rectangle of cells in constant time (2-D prefix sums).
+class RectSums {
+public:
+    template <class F>
+    RectSums(std::size_t nr, std::size_t nc, F&& count) : nc_(nc), s_((nr + 1) * (nc + 1), 0) {
+        for (std::size_t i = 0; i < nr; ++i)
+            for (std::size_t j = 0; j < nc; ++j)
+                at(i + 1, j + 1) = std::int64_t(count(i, j)) + at(i, j + 1) + at(i + 1, j) - at(i, j);
+    }
+    // Rows [i0, i1), columns [j0, j1).
+    std::int64_t sum(std::size_t i0, std::size_t j0, std::size_t i1, std::size_t j1) const {
+        return at(i1, j1) - at(i0, j1) - at(i1, j0) + at(i0, j0);
+    }
+
+private:
+    std::int64_t& at(std::size_t i, std::size_t j) { return s_[i * (nc_ + 1) + j]; }
+    std::int64_t at(std::size_t i, std::size_t j) const { return s_[i * (nc_ + 1) + j]; }
+    std::size_t nc_;
+    std::vector<std::int64_t> s_;
+};
+
+// How many anchors cover each cell (row-major): each anchor marks the corners of its clamped
+// rectangle in a difference array, and one prefix sum spreads the marks.
+std::vector<std::int64_t> coverage(const std::vector<std::vector<TableCell>>& cells, std::size_t nr, std::size_t nc) {
+    std::vector<std::int64_t> d((nr + 1) * (nc + 1), 0);
+    auto at = [&](std::size_t i, std::size_t j) -> std::int64_t& { return d[i * (nc + 1) + j]; };
+    for (std::size_t i = 0; i < nr; ++i) {
+        const std::size_t n = std::min(cells[i].size(), nc);
+        for (std::size_t j = 0; j < n; ++j) {
+            const TableCell& a = cells[i][j];
+            if (!a.is_anchor()) continue;
+            const std::size_t ie = std::size_t(std::min<std::uint64_t>(reach(i, a.row_span), nr));
+            const std::size_t je = std::size_t(std::min<std::uint64_t>(reach(j, a.col_span), nc));
+            at(i, j) += 1;
+            at(i, je) -= 1;
+            at(ie, j) -= 1;
+            at(ie, je) += 1;
+        }
+    }
+    std::vector<std::int64_t> out(nr * nc);
+    const RectSums sums(nr, nc, [&](std::size_t i, std::size_t j) { return at(i, j); });
+    for (std::size_t i = 0; i < nr; ++i)
+        for (std::size_t j = 0; j < nc; ++j) out[i * nc + j] = sums.sum(0, 0, i + 1, j + 1);
+    return out;
+}
+
 }  // namespace
 
 bool operator==(const TableCell& a, const TableCell& b) {
@@ -54,21 +100,30 @@ void TableObject::repair() {
     const std::size_t nr = rows(), nc = cols();
     for (auto& row : cells) row.resize(nc, fresh);
     row_heights.resize(nr, kTableDefaultRowHeight);
-    // A merged cell whose rectangle holds another anchor would draw two texts over each other:
-    // unmerge it, keeping its text. Anchor counts of any rectangle come from prefix sums.
-    std::vector<std::uint32_t> sum((nr + 1) * (nc + 1), 0);
-    auto at = [&](std::size_t i, std::size_t j) -> std::uint32_t& { return sum[i * (nc + 1) + j]; };
-    for (std::size_t i = 0; i < nr; ++i)
-        for (std::size_t j = 0; j < nc; ++j)
-            at(i + 1, j + 1) = at(i, j + 1) + at(i + 1, j) - at(i, j) + (cells[i][j].is_anchor() ? 1 : 0);
     for (std::size_t i = 0; i < nr; ++i)
         for (std::size_t j = 0; j < nc; ++j) {
             TableCell& a = cells[i][j];
-            if (!a.is_anchor()) continue;
-            const std::size_t ie = std::size_t(std::min<std::uint64_t>(reach(i, a.row_span), nr));
-            const std::size_t je = std::size_t(std::min<std::uint64_t>(reach(j, a.col_span), nc));
-            if (at(ie, je) - at(i, je) - at(ie, j) + at(i, j) > 1) a.col_span = a.row_span = 1;
+            if (!a.is_anchor()) {
+                // Half-covered cells from a file: covered cells carry no spans.
+                a.col_span = a.row_span = 0;
+                continue;
+            }
+            a.col_span = std::uint32_t(std::min<std::uint64_t>(a.col_span, nc - j));
+            a.row_span = std::uint32_t(std::min<std::uint64_t>(a.row_span, nr - i));
         }
+    // Merged cells that overlap would draw their texts over each other: unmerge them, keeping
+    // their text. First those whose rectangle holds another anchor, then those sharing a cell.
+    auto unmerge_where = [&](const RectSums& bad, std::int64_t allowed) {
+        for (std::size_t i = 0; i < nr; ++i)
+            for (std::size_t j = 0; j < nc; ++j) {
+                TableCell& a = cells[i][j];
+                if (a.is_anchor() && bad.sum(i, j, i + a.row_span, j + a.col_span) > allowed)
+                    a.col_span = a.row_span = 1;
+            }
+    };
+    unmerge_where(RectSums(nr, nc, [&](std::size_t i, std::size_t j) { return cells[i][j].is_anchor() ? 1 : 0; }), 1);
+    const std::vector<std::int64_t> cover = coverage(cells, nr, nc);
+    unmerge_where(RectSums(nr, nc, [&](std::size_t i, std::size_t j) { return cover[i * nc + j] > 1 ? 1 : 0; }), 0);
     normalize_spans();
 }
 
@@ -391,10 +446,6 @@ void TableObject::split_cell(std::size_t row, std::size_t col, std::uint32_t nco
 void TableObject::normalize_spans() {
     const TableCell fresh = fresh_cell();
     const std::size_t nr = rows(), nc = cols();
-    // How many anchors cover each cell, by a 2-D difference array: one pass over the anchors,
-    // one prefix sum, instead of a search above and to the left of every covered cell.
-    std::vector<std::int64_t> cover((nr + 1) * (nc + 1), 0);
-    auto at = [&](std::size_t i, std::size_t j) -> std::int64_t& { return cover[i * (nc + 1) + j]; };
     for (std::size_t i = 0; i < nr; ++i) {
         const std::size_t n = std::min(cells[i].size(), nc);
         for (std::size_t j = 0; j < n; ++j) {
@@ -402,23 +453,15 @@ void TableObject::normalize_spans() {
             if (!a.is_anchor()) continue;
             a.col_span = std::uint32_t(std::min<std::uint64_t>(a.col_span, nc - j));
             a.row_span = std::uint32_t(std::min<std::uint64_t>(a.row_span, nr - i));
-            const std::size_t ie = i + a.row_span, je = j + a.col_span;
-            at(i, j) += 1;
-            at(i, je) -= 1;
-            at(ie, j) -= 1;
-            at(ie, je) += 1;
         }
     }
-    for (std::size_t i = 0; i < nr; ++i)
-        for (std::size_t j = 0; j < nc; ++j) {
-            if (i > 0) at(i, j) += at(i - 1, j);
-            if (j > 0) at(i, j) += at(i, j - 1);
-            if (i > 0 && j > 0) at(i, j) -= at(i - 1, j - 1);
-        }
+    // A covered cell keeps its place when any anchor covers it. Counting the anchors over every
+    // cell at once is linear, where searching above and to the left of each covered cell is not.
+    const std::vector<std::int64_t> cover = coverage(cells, nr, nc);
     for (std::size_t i = 0; i < nr; ++i) {
         const std::size_t n = std::min(cells[i].size(), nc);
         for (std::size_t j = 0; j < n; ++j)
-            if (!cells[i][j].is_anchor() && at(i, j) == 0) cells[i][j] = fresh;
+            if (!cells[i][j].is_anchor() && cover[i * nc + j] == 0) cells[i][j] = fresh;
     }
 }
 

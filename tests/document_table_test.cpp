@@ -65,7 +65,7 @@ std::vector<std::string> grid(const TableObject& t) {
 }
 
 // The grid invariants, and the span invariants that hold after every structural edit.
-void expect_invariants(const TableObject& t, const std::string& where) {
+void expect_invariants(const TableObject& t, const std::string& where, bool covered_cells_empty = true) {
     ASSERT_TRUE(t.is_well_formed()) << where;
     const std::size_t nr = t.rows(), nc = t.cols();
     std::vector<std::vector<int>> cover(nr, std::vector<int>(nc, 0));
@@ -75,7 +75,9 @@ void expect_invariants(const TableObject& t, const std::string& where) {
             if (!c.is_anchor()) {
                 EXPECT_EQ(c.col_span, 0u) << where;
                 EXPECT_EQ(c.row_span, 0u) << where;
-                EXPECT_TRUE(c.content.paragraphs.empty()) << where << " covered cell with text at " << i << "," << j;
+                if (covered_cells_empty) {
+                    EXPECT_TRUE(c.content.paragraphs.empty()) << where << " covered cell with text at " << i << "," << j;
+                }
                 continue;
             }
             ASSERT_LE(i + c.row_span, nr) << where << " anchor " << i << "," << j << " past the last row";
@@ -376,6 +378,16 @@ TEST(TableRepair, DamagedTablesAreRepairedAndNeverReadOutOfRange) {
     EXPECT_EQ(t.row_heights, (std::vector<double>{22, 22, 22}));
     EXPECT_EQ(grid(t), (std::vector<std::string>{"_ 0.1 _", "1.0 1.1 1.2", "2.0 2.1 2.2"}));
 
+    // Two merged cells that share a cell (as only a damaged file can hold) are both unmerged,
+    // keeping their texts; the cells they alone covered become fresh.
+    TableObject overlap = make_table(2, 3);
+    overlap.cells[0][1].row_span = 2;  // covers (1,1)
+    overlap.cells[1][0].col_span = 2;  // covers (1,1) too
+    overlap.cells[1][1] = TableObject::blank_covered_cell();
+    overlap.repair();
+    expect_invariants(overlap, "overlap repaired");
+    EXPECT_EQ(grid(overlap), (std::vector<std::string>{"0.0 0.1 0.2", "1.0 _ 1.2"}));
+
     // Edits on a damaged table repair it first.
     TableObject d = make_table(2, 2);
     d.cells[1].clear();
@@ -482,5 +494,50 @@ TEST(TableRepair, LinearSpanRepairMatchesTheSearch) {
         reference_normalize(expect);
         t.normalize_spans();
         ASSERT_EQ(grid(t), grid(expect)) << "round " << round;
+    }
+}
+
+TEST(TableRepair, RandomDamageNeverReadsOutOfRange) {
+    std::uint32_t x = 4242;
+    auto next = [&x](std::uint32_t n) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        return x % n;
+    };
+    const std::uint32_t spans[] = {0, 1, 2, 3, 7, 0xFFFFFFFFu};
+    for (int round = 0; round < 150; ++round) {
+        TableObject t = make_table(1 + next(5), 1 + next(5));
+        for (auto& row : t.cells) {
+            row.resize(next(7));
+            for (TableCell& c : row) {
+                c.col_span = spans[next(6)];
+                c.row_span = spans[next(6)];
+            }
+        }
+        t.row_heights.resize(next(7), 10.0);
+        if (next(3) == 0) t.col_widths.clear();
+        // Queries on the damaged table.
+        for (std::size_t r = 0; r < 8; ++r)
+            for (std::size_t c = 0; c < 8; ++c) {
+                (void)t.anchor_of(r, c);
+                (void)t.cell_rect(r, c);
+            }
+        (void)t.cell_at_local(5, 5);
+        // One edit, which repairs first; then the grid must hold.
+        const std::size_t a = next(8), b = next(8), c = next(8), d = next(8);
+        switch (next(8)) {
+            case 0: t.insert_row(a); break;
+            case 1: t.insert_col(a); break;
+            case 2: t.delete_row(a); break;
+            case 3: t.delete_col(a); break;
+            case 4: t.merge(a, b, c, d); break;
+            case 5: t.split(a, b); break;
+            case 6: t.split_cell(a, b, next(4), next(4)); break;
+            case 7: t.repair(); break;
+        }
+        // Text a damaged file left in covered cells is kept, though not shown.
+        expect_invariants(t, "round " + std::to_string(round), false);
+        if (HasFatalFailure()) return;
     }
 }
