@@ -1,5 +1,6 @@
 #include "document_table.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -57,7 +58,7 @@ std::vector<std::string> grid(const TableObject& t) {
             }
             s += txt.empty() ? "_" : txt;
             if (c.col_span != 1 || c.row_span != 1)
-                s += "<" + std::to_string(c.col_span) + "x" + std::to_string(c.row_span) + ">";
+                s += fmt::format("<{}x{}>", c.col_span, c.row_span);
         }
         out.push_back(s);
     }
