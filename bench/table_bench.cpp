@@ -5,9 +5,23 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 
 namespace {
+
+// Times one edit of a fresh copy of the table, leaving the copy out of the measurement.
+template <class Edit>
+void time_edit(benchmark::State& state, const document::TableObject& base, Edit&& edit) {
+    for (auto _ : state) {
+        document::TableObject t = base;
+        const auto start = std::chrono::steady_clock::now();
+        edit(t);
+        const auto end = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(t.cells.data());
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    }
+}
 
 // rows × 6 columns; every other cell of the first three columns is merged over 4 rows, as an
 // import of a schedule or a price list gives.
@@ -77,30 +91,36 @@ BENCHMARK(BM_NormalizeSearch)->ArgsProduct({{0, 1}, {100, 400, 1600}})->Unit(ben
 
 // A merge near the bottom that grows through the merged cells of its rows.
 void BM_MergeNearBottom(benchmark::State& state) {
-    const document::TableObject base = tall_table(std::size_t(state.range(0)));
-    for (auto _ : state) {
-        state.PauseTiming();
-        document::TableObject t = base;
-        state.ResumeTiming();
-        t.merge(t.rows() - 3, 2, t.rows() - 2, 4);
-        benchmark::DoNotOptimize(t.cells.data());
-    }
+    time_edit(state, tall_table(std::size_t(state.range(0))),
+              [](document::TableObject& t) { t.merge(t.rows() - 3, 2, t.rows() - 2, 4); });
 }
-BENCHMARK(BM_MergeNearBottom)->Arg(100)->Arg(400)->Arg(1600)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MergeNearBottom)->Arg(100)->Arg(400)->Arg(1600)->UseManualTime()->Iterations(20)->Unit(benchmark::kMicrosecond);
+
+// Brickwork, as a timetable import gives: column 0 merged in pairs of rows from row 0, column 1
+// in pairs from row 1. A merge at the bottom climbs the whole staircase one step at a time.
+document::TableObject brick_table(std::size_t rows) {
+    document::TableObject t = tall_table(rows);
+    for (std::size_t r = 0; r < rows; ++r)
+        for (std::size_t c = 0; c < 3; ++c) t.split(r, c);
+    for (std::size_t r = 0; r + 1 < rows; r += 2) t.merge(r, 0, r + 1, 0);
+    for (std::size_t r = 1; r + 1 < rows; r += 2) t.merge(r, 1, r + 1, 1);
+    return t;
+}
+
+void BM_MergeClimbsStaircase(benchmark::State& state) {
+    // The last row's two cells: each step up the staircase brings in the next merged pair.
+    time_edit(state, brick_table(std::size_t(state.range(0))),
+              [](document::TableObject& t) { t.merge(t.rows() - 1, 0, t.rows() - 1, 1); });
+}
+BENCHMARK(BM_MergeClimbsStaircase)->Arg(100)->Arg(400)->Arg(1600)->UseManualTime()->Iterations(20)->Unit(benchmark::kMicrosecond);
 
 // Splitting one cell into 4 × 4 parts: 3 column and 3 row inserts, each followed by a repair, and
 // a merge per row and per column.
 void BM_SplitCell(benchmark::State& state) {
-    const document::TableObject base = tall_table(std::size_t(state.range(0)));
-    for (auto _ : state) {
-        state.PauseTiming();
-        document::TableObject t = base;
-        state.ResumeTiming();
-        t.split_cell(t.rows() / 2 + 1, 4, 4, 4);
-        benchmark::DoNotOptimize(t.cells.data());
-    }
+    time_edit(state, tall_table(std::size_t(state.range(0))),
+              [](document::TableObject& t) { t.split_cell(t.rows() / 2 + 1, 4, 4, 4); });
 }
-BENCHMARK(BM_SplitCell)->Arg(100)->Arg(400)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SplitCell)->Arg(100)->Arg(400)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -38,6 +38,43 @@ private:
     std::vector<std::int64_t> s_;
 };
 
+inline constexpr std::size_t kNoOwner = std::size_t(-1);
+
+// The anchor covering each cell (row-major index of the anchor, or kNoOwner), swept row by row
+// as far down as asked: a covered cell belongs to its left neighbour's anchor when that anchor
+// reaches it, else to the one above. Exact when merged cells do not overlap, which repair
+// guarantees.
+class Owners {
+public:
+    Owners(const std::vector<std::vector<TableCell>>& cells, std::size_t nc) : cells_(cells), nc_(nc) {}
+
+    std::size_t at(std::size_t i, std::size_t j) {
+        while (done_ <= i) sweep_row(done_++);
+        return own_[i * nc_ + j];
+    }
+
+private:
+    bool reaches(std::size_t o, std::size_t i, std::size_t j) const {
+        if (o == kNoOwner) return false;
+        const TableCell& a = cells_[o / nc_][o % nc_];
+        return i < reach(o / nc_, a.row_span) && j < reach(o % nc_, a.col_span);
+    }
+    void sweep_row(std::size_t i) {
+        own_.resize((i + 1) * nc_, kNoOwner);
+        for (std::size_t j = 0; j < nc_; ++j) {
+            std::size_t& o = own_[i * nc_ + j];
+            if (cells_[i][j].is_anchor()) o = i * nc_ + j;
+            else if (j > 0 && reaches(own_[i * nc_ + j - 1], i, j)) o = own_[i * nc_ + j - 1];
+            else if (i > 0 && reaches(own_[(i - 1) * nc_ + j], i, j)) o = own_[(i - 1) * nc_ + j];
+        }
+    }
+
+    const std::vector<std::vector<TableCell>>& cells_;
+    std::size_t nc_;
+    std::size_t done_ = 0;
+    std::vector<std::size_t> own_;
+};
+
 // How many anchors cover each cell (row-major): each anchor marks the corners of its clamped
 // rectangle in a difference array, and one prefix sum spreads the marks.
 std::vector<std::int64_t> coverage(const std::vector<std::vector<TableCell>>& cells, std::size_t nr, std::size_t nc) {
@@ -353,49 +390,62 @@ void TableObject::merge(std::size_t r0, std::size_t c0, std::size_t r1, std::siz
     std::size_t bottom = std::min(std::max(r0, r1), nr - 1);
     std::size_t right = std::min(std::max(c0, c1), nc - 1);
 
-    // Grow until every anchor overlapping the rectangle lies inside it. Only anchors at or above
-    // and left of the far corner can overlap, and the rectangle only grows, so the closure is
-    // the same whichever order the anchors are taken in; extending at once needs fewer passes.
-    for (bool changed = true; changed;) {
-        changed = false;
-        for (std::size_t i = 0; i <= bottom; ++i) {
-            for (std::size_t j = 0; j <= right; ++j) {
-                const TableCell& a = cells[i][j];
-                if (!a.is_anchor()) continue;
-                const std::uint64_t last_c = reach(j, a.col_span) - 1, last_r = reach(i, a.row_span) - 1;
-                if (last_c < left || last_r < top) continue;
-                const std::size_t ac = std::size_t(std::min<std::uint64_t>(last_c, nc - 1));
-                const std::size_t ar = std::size_t(std::min<std::uint64_t>(last_r, nr - 1));
-                if (i < top || j < left || ar > bottom || ac > right) {
-                    top = std::min(top, i);
-                    left = std::min(left, j);
-                    bottom = std::max(bottom, ar);
-                    right = std::max(right, ac);
-                    changed = true;
-                }
-            }
-        }
+    // Grow until every anchor overlapping the rectangle lies inside it. An anchor overlaps the
+    // rectangle exactly when one of its cells lies inside, so each cell that enters the
+    // rectangle is looked at once, and the anchor that owns it extends the rectangle. Passes over
+    // the whole table instead take one pass per step of a staircase of merged cells.
+    Owners owner(cells, nc);
+    auto absorb = [&](std::size_t i, std::size_t j) {
+        const std::size_t o = owner.at(i, j);
+        if (o == kNoOwner) return;
+        const std::size_t ai = o / nc, aj = o % nc;
+        const TableCell& a = cells[ai][aj];
+        top = std::min(top, ai);
+        left = std::min(left, aj);
+        bottom = std::max(bottom, std::size_t(std::min<std::uint64_t>(reach(ai, a.row_span) - 1, nr - 1)));
+        right = std::max(right, std::size_t(std::min<std::uint64_t>(reach(aj, a.col_span) - 1, nc - 1)));
+    };
+    auto visit = [&](std::size_t i0, std::size_t i1, std::size_t j0, std::size_t j1) {  // inclusive
+        for (std::size_t i = i0; i <= i1; ++i)
+            for (std::size_t j = j0; j <= j1; ++j) absorb(i, j);
+    };
+    // Visit the rectangle, then only the strips by which it grew, until it stops growing.
+    std::size_t vt = top, vl = left, vb = bottom, vr = right;
+    visit(vt, vb, vl, vr);
+    while (vt != top || vl != left || vb != bottom || vr != right) {
+        const std::size_t t = top, l = left, b = bottom, r = right;
+        if (t < vt) visit(t, vt - 1, l, r);
+        if (b > vb) visit(vb + 1, b, l, r);
+        if (l < vl) visit(vt, vb, l, vl - 1);
+        if (r > vr) visit(vt, vb, vr + 1, r);
+        vt = t, vl = l, vb = b, vr = r;
     }
     if (top == bottom && left == right) return;
 
-    std::vector<richtext::Paragraph> collected;
+    // The other anchors' non-empty paragraphs move to the end of the top-left cell, in reading
+    // order; reserved once, since a tall merge moves thousands of large paragraph records.
+    TableCell& anchor = cells[top][left];
+    std::size_t moving = 0;
+    for (std::size_t i = top; i <= bottom; ++i)
+        for (std::size_t j = left; j <= right; ++j)
+            if ((i != top || j != left) && cells[i][j].is_anchor())
+                for (const richtext::Paragraph& p : cells[i][j].content.paragraphs) moving += has_text(p) ? 1 : 0;
+    anchor.content.paragraphs.reserve(anchor.content.paragraphs.size() + moving);
     for (std::size_t i = top; i <= bottom; ++i) {
         for (std::size_t j = left; j <= right; ++j) {
             if (i == top && j == left) continue;
             TableCell& c = cells[i][j];
             if (c.is_anchor())
                 for (richtext::Paragraph& p : c.content.paragraphs)
-                    if (has_text(p)) collected.push_back(std::move(p));
+                    if (has_text(p)) anchor.content.paragraphs.push_back(std::move(p));
             c.col_span = 0;
             c.row_span = 0;
             c.content.paragraphs.clear();
             c.layout.reset();
         }
     }
-    TableCell& anchor = cells[top][left];
     anchor.col_span = std::uint32_t(right - left + 1);
     anchor.row_span = std::uint32_t(bottom - top + 1);
-    for (richtext::Paragraph& p : collected) anchor.content.paragraphs.push_back(std::move(p));
     anchor.layout.reset();
 }
 

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <string>
 #include <vector>
@@ -540,5 +541,65 @@ TEST(TableRepair, RandomDamageNeverReadsOutOfRange) {
         // Text a damaged file left in covered cells is kept, though not shown.
         expect_invariants(t, "round " + std::to_string(round), false);
         if (HasFatalFailure()) return;
+    }
+}
+
+namespace {
+
+// The merge rectangle grown pass by pass, each pass against the rectangle as it stood at its
+// start, over every anchor of the table: the reference the merge must agree with.
+std::array<std::size_t, 4> reference_merge_rect(const TableObject& t, std::size_t r0, std::size_t c0, std::size_t r1,
+                                                std::size_t c1) {
+    std::size_t top = std::min(r0, r1), left = std::min(c0, c1);
+    std::size_t bottom = std::min(std::max(r0, r1), t.rows() - 1), right = std::min(std::max(c0, c1), t.cols() - 1);
+    for (bool changed = true; changed;) {
+        changed = false;
+        const std::size_t t0 = top, l0 = left, b0 = bottom, r0_ = right;
+        for (std::size_t i = 0; i < t.rows(); ++i)
+            for (std::size_t j = 0; j < t.cols(); ++j) {
+                const TableCell& a = t.cells[i][j];
+                if (!a.is_anchor()) continue;
+                const std::size_t ar = i + a.row_span - 1, ac = j + a.col_span - 1;
+                if (ac < l0 || j > r0_ || ar < t0 || i > b0) continue;
+                if (i < top || j < left || ar > bottom || ac > right) changed = true;
+                top = std::min(top, i);
+                left = std::min(left, j);
+                bottom = std::max(bottom, ar);
+                right = std::max(right, ac);
+            }
+    }
+    return {top, left, bottom, right};
+}
+
+}  // namespace
+
+TEST(TableEdits, MergeGrowthMatchesThePassByPassSearch) {
+    std::uint32_t x = 99;
+    auto next = [&x](std::uint32_t n) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        return x % n;
+    };
+    for (int round = 0; round < 300; ++round) {
+        TableObject t = make_table(3 + next(6), 3 + next(6));
+        for (int k = 0; k < 6; ++k) {
+            const std::size_t r = next(std::uint32_t(t.rows())), c = next(std::uint32_t(t.cols()));
+            t.merge(r, c, r + next(3), c + next(3));
+        }
+        const std::size_t r0 = next(std::uint32_t(t.rows())), c0 = next(std::uint32_t(t.cols()));
+        const std::size_t r1 = next(std::uint32_t(t.rows() + 2)), c1 = next(std::uint32_t(t.cols() + 2));
+        const auto [top, left, bottom, right] = reference_merge_rect(t, r0, c0, r1, c1);
+        const TableObject before = t;
+        t.merge(r0, c0, r1, c1);
+        expect_invariants(t, "round " + std::to_string(round));
+        const TableCell& a = t.cells[top][left];
+        if (top == bottom && left == right) {
+            EXPECT_EQ(grid(t), grid(before)) << "round " << round;
+        } else {
+            EXPECT_EQ(a.row_span, bottom - top + 1) << "round " << round;
+            EXPECT_EQ(a.col_span, right - left + 1) << "round " << round;
+        }
+        if (HasFailure()) return;
     }
 }
