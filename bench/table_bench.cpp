@@ -1,5 +1,7 @@
-// Span repair and merging on tall imported tables: the linear repair against the anchor search
-// it replaces (BM_NormalizeSearch is that reference, measured in the same run).
+// Span repair and merging on tall imported tables, each against the search it replaces, measured
+// in the same run: BM_NormalizeSearch (a search above and left of every covered cell) for the span
+// repair, BM_GrowthByPasses (passes over the whole table until the rectangle stops growing; the
+// growth alone, without moving any text) for merge.
 #include "document_table.h"
 
 #include <benchmark/benchmark.h>
@@ -23,8 +25,8 @@ void time_edit(benchmark::State& state, const document::TableObject& base, Edit&
     }
 }
 
-// rows × 6 columns; every other cell of the first three columns is merged over 4 rows, as an
-// import of a schedule or a price list gives.
+// rows × 6 columns; the first three columns are merged in blocks of 4 rows, as an import of a
+// schedule or a price list gives.
 document::TableObject tall_table(std::size_t rows) {
     document::TableObject t;
     t.col_widths.assign(6, 60.0);
@@ -113,6 +115,33 @@ void BM_MergeClimbsStaircase(benchmark::State& state) {
               [](document::TableObject& t) { t.merge(t.rows() - 1, 0, t.rows() - 1, 1); });
 }
 BENCHMARK(BM_MergeClimbsStaircase)->Arg(100)->Arg(400)->Arg(1600)->UseManualTime()->Iterations(20)->Unit(benchmark::kMicrosecond);
+
+// The merge rectangle's growth by passes over every anchor of the table, each pass against the
+// rectangle as it stood at its start.
+void BM_GrowthByPasses(benchmark::State& state) {
+    const document::TableObject t = brick_table(std::size_t(state.range(0)));
+    for (auto _ : state) {
+        std::size_t top = t.rows() - 1, left = 0, bottom = t.rows() - 1, right = 1;
+        for (bool changed = true; changed;) {
+            changed = false;
+            const std::size_t t0 = top, l0 = left, b0 = bottom, r0 = right;
+            for (std::size_t i = 0; i <= b0; ++i)
+                for (std::size_t j = 0; j <= r0; ++j) {
+                    const document::TableCell& a = t.cells[i][j];
+                    if (!a.is_anchor()) continue;
+                    const std::size_t ar = i + a.row_span - 1, ac = j + a.col_span - 1;
+                    if (ac < l0 || ar < t0) continue;
+                    if (i < top || j < left || ar > bottom || ac > right) changed = true;
+                    top = std::min(top, i);
+                    left = std::min(left, j);
+                    bottom = std::max(bottom, ar);
+                    right = std::max(right, ac);
+                }
+        }
+        benchmark::DoNotOptimize(top);
+    }
+}
+BENCHMARK(BM_GrowthByPasses)->Arg(100)->Arg(400)->Arg(1600)->Unit(benchmark::kMicrosecond);
 
 // Splitting one cell into 4 × 4 parts: 3 column and 3 row inserts, each followed by a repair, and
 // a merge per row and per column.
