@@ -4,6 +4,7 @@
 #include <fstream>
 #include <string>
 
+#include "file_io.h"
 #include "font_builder.h"
 
 using namespace fontfix;
@@ -66,5 +67,23 @@ int main(int argc, char** argv) {
     const fs::path strip = root / "font_strip_fuzz";
     write(strip, "single", build_font(bitmaps));
     write(strip, "collection", build_collection({font_tables(plain), font_tables(bitmaps)}));
+
+    // Project JSON: the first byte picks the record (see project_json_fuzz.cpp).
+    auto json_seed = [](char selector, const std::string& text) {
+        Bytes b{static_cast<std::uint8_t>(selector)};
+        b.insert(b.end(), text.begin(), text.end());
+        return b;
+    };
+    const fs::path pj = root / "project_json_fuzz";
+    richtext::RichText rt = richtext::RichText::plain("Hello\u00e9 world", 3, 12.5, color::Hsva{0.5f, 1, 1, 1});
+    rt.paragraphs.push_back(rt.paragraphs.front());
+    rt.paragraphs.back().style.tab_stops.push_back({});
+    write(pj, "richtext", json_seed(0, json::to_text(rt)));
+    write(pj, "run", json_seed(1, json::to_text(rt.paragraphs.front().runs.front())));
+    write(pj, "style", json_seed(2, json::to_text(rt.paragraphs.back().style)));
+    document::FillStyle fill = document::FillStyle::solid(color::Hsva{0.1f, 0.2f, 0.3f, 1});
+    write(pj, "fill", json_seed(3, json::to_text(fill)));
+    write(pj, "named", json_seed(4, json::to_text(richtext::NamedStyle{})));
+    write(pj, "char", json_seed(5, json::to_text(richtext::CharStyle{})));
     return 0;
 }
