@@ -126,10 +126,19 @@ TableCell* TableObject::cell_mut(std::size_t row, std::size_t col) noexcept {
     return &cells[row][col];
 }
 
-bool TableObject::is_well_formed() const noexcept {
+bool TableObject::is_well_formed() const {
     if (row_heights.size() != cells.size()) return false;
-    const std::size_t n = cols();
-    return std::all_of(cells.begin(), cells.end(), [n](const auto& row) { return row.size() == n; });
+    const std::size_t nr = rows(), nc = cols();
+    if (!std::all_of(cells.begin(), cells.end(), [nc](const auto& row) { return row.size() == nc; })) return false;
+    for (std::size_t i = 0; i < nr; ++i)
+        for (std::size_t j = 0; j < nc; ++j) {
+            const TableCell& c = cells[i][j];
+            if (c.is_anchor() ? reach(i, c.row_span) > nr || reach(j, c.col_span) > nc
+                              : c.col_span != 0 || c.row_span != 0)
+                return false;
+        }
+    const std::vector<std::int64_t> cover = coverage(cells, nr, nc);
+    return std::all_of(cover.begin(), cover.end(), [](std::int64_t n) { return n == 1; });
 }
 
 void TableObject::repair() {

@@ -93,8 +93,10 @@ struct TableObject {
     const TableCell* cell(std::size_t row, std::size_t col) const noexcept;
     TableCell* cell_mut(std::size_t row, std::size_t col) noexcept;
 
-    // Whether the grid invariants hold (rows of the column count, one height per row).
-    bool is_well_formed() const noexcept;
+    // Whether the invariants hold: rows of the column count, one height per row, anchors inside
+    // the table, covered cells without spans, and every cell covered by exactly one anchor (its
+    // own or a merged one). Linear in the cells; every structural edit checks it first.
+    bool is_well_formed() const;
     // Restores the invariants of a table read from a file or built by an importer: rows are
     // padded with fresh cells or cut to the column count, row_heights is resized with 22, and
     // the spans are repaired.
