@@ -320,6 +320,10 @@ void TableObject::relayout_cells(const text::FontLibrary& fonts, std::span<const
 
 void TableObject::insert_row(std::size_t at) {
     if (!is_well_formed()) repair();
+    insert_row_unchecked(at);
+}
+
+void TableObject::insert_row_unchecked(std::size_t at) {
     const TableCell fresh = fresh_cell();
     const std::size_t nc = cols();
     std::vector<TableCell> row(nc, fresh);
@@ -344,6 +348,10 @@ void TableObject::insert_row(std::size_t at) {
 
 void TableObject::insert_col(std::size_t at) {
     if (!is_well_formed()) repair();
+    insert_col_unchecked(at);
+}
+
+void TableObject::insert_col_unchecked(std::size_t at) {
     const TableCell fresh = fresh_cell();
     const std::size_t nc = cols(), nr = rows();
     const std::size_t k = std::min(at, nc);
@@ -393,6 +401,10 @@ void TableObject::delete_col(std::size_t col) {
 
 void TableObject::merge(std::size_t r0, std::size_t c0, std::size_t r1, std::size_t c1) {
     if (!is_well_formed()) repair();
+    merge_unchecked(r0, c0, r1, c1);
+}
+
+void TableObject::merge_unchecked(std::size_t r0, std::size_t c0, std::size_t r1, std::size_t c1) {
     const std::size_t nr = rows(), nc = cols();
     std::size_t top = std::min(r0, r1), left = std::min(c0, c1);
     if (top >= nr || left >= nc) return;
@@ -485,20 +497,20 @@ void TableObject::split_cell(std::size_t row, std::size_t col, std::uint32_t nco
     const std::size_t k = ncols > 1 ? std::min(ncols, kTableMaxSplitParts) - 1 : 0;
     if (ncols > 1) {
         const double w = col_widths[col];
-        for (std::size_t n = 0; n < k; ++n) insert_col(col + 1);
+        for (std::size_t n = 0; n < k; ++n) insert_col_unchecked(col + 1);
         for (std::size_t j = col; j <= col + k; ++j)
             col_widths[j] = std::max(w / double(k + 1), kTableMinSplitWidth);
         for (std::size_t i = 0; i < rows(); ++i)
-            if (i != row) merge(i, col, i, col + k);
+            if (i != row) merge_unchecked(i, col, i, col + k);
     }
     if (nrows >= 2) {
         const std::size_t n = std::min(nrows, kTableMaxSplitParts);
         const double h = row < row_heights.size() ? row_heights[row] : kTableDefaultRowHeight;
-        for (std::size_t m = 0; m + 1 < n; ++m) insert_row(row + 1);
+        for (std::size_t m = 0; m + 1 < n; ++m) insert_row_unchecked(row + 1);
         for (std::size_t i = row; i < row + n; ++i)
             row_heights[i] = std::max(h / double(n), kTableDefaultRowHeight);
         for (std::size_t j = 0; j < cols(); ++j)
-            if (j < col || j > col + k) merge(row, j, row + n - 1, j);
+            if (j < col || j > col + k) merge_unchecked(row, j, row + n - 1, j);
     }
 }
 

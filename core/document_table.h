@@ -144,6 +144,12 @@ struct TableObject {
 
     // Ignores row_heights (derived) and the cells' cached layouts.
     friend bool operator==(const TableObject& a, const TableObject& b);
+
+private:
+    // The edits on a table known to be well formed: split_cell checks once, then runs many.
+    void insert_row_unchecked(std::size_t at);
+    void insert_col_unchecked(std::size_t at);
+    void merge_unchecked(std::size_t r0, std::size_t c0, std::size_t r1, std::size_t c1);
 };
 
 }  // namespace document
