@@ -1,6 +1,4 @@
 // Word statistics over page objects.
-// Built once the page-object model is in the tree (it arrives on another branch).
-#if __has_include("document_object.h")
 #include "autocorrect.h"
 #include "document_object.h"
 
@@ -23,5 +21,3 @@ void count_objects(const std::vector<document::Object>& objects, Stats& stats) {
 }
 
 }  // namespace autocorrect
-
-#endif

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "autocorrect.h"
+#include "document_object.h"
 #include "utf8.h"
 
 namespace {
@@ -285,6 +286,61 @@ TEST(WordStats, RichTextEdges) {
     // Counters only grow.
     autocorrect::count_richtext(rt, t);
     EXPECT_EQ(t, (autocorrect::Stats{4, 20, 10, 2}));
+}
+
+
+// ---- Word statistics over page objects ------------------------------------------------------
+
+document::Object frame_of(std::vector<std::vector<std::string>> paragraphs) {
+    document::ParagraphText f;
+    f.content = make(std::move(paragraphs));
+    return document::Object(std::move(f));
+}
+
+document::Object point_text(std::string s) {
+    document::TextObject t;
+    t.content = make({{std::move(s)}});
+    return document::Object(std::move(t));
+}
+
+document::Object table_of(std::vector<std::vector<std::string>> grid) {
+    document::TableObject t;
+    for (auto& row : grid) {
+        std::vector<document::TableCell> cells;
+        for (auto& s : row) {
+            document::TableCell c;
+            c.content = make({{s}});
+            cells.push_back(std::move(c));
+        }
+        t.cells.push_back(std::move(cells));
+    }
+    t.col_widths.assign(grid.empty() ? 0 : grid[0].size(), 72.0);
+    return document::Object(std::move(t));
+}
+
+document::Object group_of(std::vector<document::Object> children) {
+    document::Group g;
+    g.children = std::move(children);
+    return document::Object(std::move(g));
+}
+
+TEST(WordStatsObjects, CountsNestedGroupsTablesAndPointText) {
+    autocorrect::Stats empty;
+    autocorrect::count_objects({}, empty);
+    EXPECT_EQ(empty, autocorrect::Stats{});
+
+    document::ParagraphText notes;
+    notes.frame.note_area = true;
+    notes.content = make({{"footnote body"}});
+    std::vector<document::Object> objects;
+    objects.push_back(group_of({group_of({frame_of({{"abc def"}, {"ghijk"}})})}));  // 3 words, 13 chars
+    objects.push_back(table_of({{"one", ""}, {"two three", "x"}}));  // 4 words, 3 + 0 + 9 + 1 chars
+    objects.push_back(point_text("hi"));                             // 1 word, 2 chars
+    objects.push_back(document::Object(document::VectorPath{}));
+    objects.push_back(document::Object(std::move(notes)));  // note bodies are not counted
+    autocorrect::Stats s;
+    autocorrect::count_objects(objects, s);
+    EXPECT_EQ(s, (autocorrect::Stats{8, 13 + 13 + 2, 11 + 12 + 2, 2 + 3 + 1}));
 }
 
 }  // namespace

@@ -100,26 +100,6 @@ TEST_F(FindDoc, CursorGlobal) {
     EXPECT_EQ(find::cursor_global({}, 0, 0, 1), 0u);
 }
 
-TEST(WordStatsObjects, CountsNestedGroupsTablesAndPointText) {
-    autocorrect::Stats empty;
-    autocorrect::count_objects({}, empty);
-    EXPECT_EQ(empty, autocorrect::Stats{});
-
-    ParagraphText notes;
-    notes.frame.note_area = true;
-    notes.content = text({"footnote body"});
-    const std::vector<Object> objects = {
-        group_of({group_of({frame_of({"abc def", "ghijk"})})}),  // 3 words, 13 chars
-        table_of({{"one", ""}, {"two three", "x"}}),            // 4 words, 3 + 0 + 9 + 1 chars
-        point_text("hi"),                                       // 1 word, 2 chars
-        Object(VectorPath{}),
-        Object(std::move(notes)),
-    };
-    autocorrect::Stats s;
-    autocorrect::count_objects(objects, s);
-    EXPECT_EQ(s, (autocorrect::Stats{8, 13 + 13 + 2, 11 + 12 + 2, 2 + 3 + 1}));
-}
-
 }  // namespace
 
 #endif
