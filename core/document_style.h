@@ -32,7 +32,7 @@ struct Object;
 
 struct GraphicStyle {
     std::string name;
-    std::optional<FillStyle> fill;     // none: no fill
+    std::optional<FillStyle> fill;      // none: no fill
     std::optional<color::Hsva> stroke;  // none: no stroke
     double stroke_width = 0.0;
     std::uint8_t cap = 0;
@@ -71,7 +71,8 @@ void walk_richtext(std::vector<Object>& objects,
 // of the page. Nothing is dropped.
 void walk_paths_mut(std::vector<Object>& objects, const std::function<void(VectorPath&)>& action);
 
-void retag_style(std::vector<Object>& objects, std::string_view old_name, std::string_view new_name);
+void retag_style(std::vector<Object>& objects, std::string_view old_name,
+                 std::string_view new_name);
 void untag_style(std::vector<Object>& objects, std::string_view name);
 // Gives every tagged paragraph the style's paragraph formatting and ten run attributes; true when
 // some paragraph carried the tag.
@@ -83,7 +84,8 @@ void retag_char_style(std::vector<Object>& objects, std::string_view old_name,
 void untag_char_style(std::vector<Object>& objects, std::string_view name);
 bool reapply_char_style(std::vector<Object>& objects, const richtext::CharStyle& style);
 
-void retag_gstyle(std::vector<Object>& objects, std::string_view old_name, std::string_view new_name);
+void retag_gstyle(std::vector<Object>& objects, std::string_view old_name,
+                  std::string_view new_name);
 void untag_gstyle(std::vector<Object>& objects, std::string_view name);
 bool reapply_gstyle(std::vector<Object>& objects, const GraphicStyle& style);
 

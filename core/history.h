@@ -16,50 +16,17 @@
 // A saved field added to a record must be added to its `same` overload.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
-#include <array>
 #include <optional>
 #include <string>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
-namespace color {
-struct Hsva;
-}
-namespace geom {
-struct Point;
-struct Affine;
-struct Rect;
-}  // namespace geom
-namespace page {
-struct RelRect;
-struct PageTemplate;
-}  // namespace page
-namespace brush {
-struct BrushDef;
-}
-namespace richtext {
-struct TextRun;
-struct TabStop;
-struct ParagraphStyle;
-struct Paragraph;
-struct RichText;
-struct CharStyle;
-struct NamedStyle;
-}  // namespace richtext
-namespace document {
-struct GradStop;
-class MidStops;
-struct FillStyle;
-struct Shadow;
-struct FrameBorder;
-struct Anchor;
-struct LiveShape;
-struct VectorPath;
-}  // namespace document
+#include "document.h"
 
 namespace history {
 
@@ -129,8 +96,12 @@ private:
 // ---- Edited-state comparison of model records ------------------------------------------------
 
 // Numeric equality (0 equals −0), except that two NaNs are equal.
-constexpr bool same(double a, double b) noexcept { return a == b || (a != a && b != b); }
-constexpr bool same(float a, float b) noexcept { return a == b || (a != a && b != b); }
+constexpr bool same(double a, double b) noexcept {
+    return a == b || (a != a && b != b);
+}
+constexpr bool same(float a, float b) noexcept {
+    return a == b || (a != a && b != b);
+}
 
 bool same(const color::Hsva& a, const color::Hsva& b) noexcept;
 bool same(const geom::Point& a, const geom::Point& b) noexcept;
@@ -154,15 +125,29 @@ bool same(const richtext::Paragraph& a, const richtext::Paragraph& b) noexcept;
 bool same(const richtext::RichText& a, const richtext::RichText& b) noexcept;
 bool same(const richtext::CharStyle& a, const richtext::CharStyle& b) noexcept;
 bool same(const richtext::NamedStyle& a, const richtext::NamedStyle& b) noexcept;
+bool same(const document::TextObject& a, const document::TextObject& b) noexcept;
+bool same(const document::ImageObject& a, const document::ImageObject& b) noexcept;
+bool same(const document::FrameKind& a, const document::FrameKind& b) noexcept;
+bool same(const document::TextFrame& a, const document::TextFrame& b) noexcept;
+bool same(const document::TocLevel& a, const document::TocLevel& b) noexcept;
+bool same(const document::TocConfig& a, const document::TocConfig& b) noexcept;
+bool same(const document::ParagraphText& a, const document::ParagraphText& b) noexcept;
+bool same(const document::Group& a, const document::Group& b) noexcept;
+bool same(const document::TableCell& a, const document::TableCell& b) noexcept;
+bool same(const document::TableObject& a, const document::TableObject& b) noexcept;
+bool same(const document::Object& a, const document::Object& b) noexcept;
+bool same(const document::Guide& a, const document::Guide& b) noexcept;
 
 // Values without floating point compare with ==.
 template <class T>
-    requires std::is_integral_v<T> || std::is_enum_v<T>
+requires std::is_integral_v<T> || std::is_enum_v<T>
 constexpr bool same(T a, T b) noexcept {
     return a == b;
 }
 
-inline bool same(const std::string& a, const std::string& b) noexcept { return a == b; }
+inline bool same(const std::string& a, const std::string& b) noexcept {
+    return a == b;
+}
 
 // Containers element by element; declared first so that they nest in any order.
 template <class T>
@@ -201,5 +186,22 @@ template <class A, class B>
 bool same(const std::pair<A, B>& a, const std::pair<A, B>& b) noexcept {
     return same(a.first, b.first) && same(a.second, b.second);
 }
+
+// ---- The page's edited state ------------------------------------------------------------------
+
+// Whether two pages have the same edited state: objects, guides, background, page size, custom
+// size, body switch, body template, orientation, master, the wrap lists, loose wrapping,
+// kerning, brushes, named styles and (by identity) the embedded fonts. Tool attributes, view and
+// snap switches, character styles, layer names, next_seq and all run-time state take no part.
+bool edited_eq(const document::Document& a, const document::Document& b) noexcept;
+
+struct EditedEq {
+    bool operator()(const document::Document& a, const document::Document& b) const noexcept {
+        return edited_eq(a, b);
+    }
+};
+
+// The undo history of one page.
+using History = Snapshots<document::Document, EditedEq>;
 
 }  // namespace history

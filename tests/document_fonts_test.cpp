@@ -11,7 +11,9 @@ namespace {
 using document::embedded_font_handles;
 using document::FontBlob;
 
-FontBlob blob(std::uint8_t fill) { return std::make_shared<const std::vector<std::uint8_t>>(64, fill); }
+FontBlob blob(std::uint8_t fill) {
+    return std::make_shared<const std::vector<std::uint8_t>>(64, fill);
+}
 
 TEST(EmbeddedFonts, OneStableHandlePerBlob) {
     const FontBlob a = blob(1), b = blob(1);  // equal bytes, different blobs
@@ -66,7 +68,8 @@ TEST(EmbeddedFonts, ConcurrentCallsAgree) {
             for (int round = 0; round < 200; ++round) {
                 // Blobs shared with the other threads and a short-lived one of its own, so that
                 // pruning runs concurrently with lookups.
-                const std::vector<FontBlob> page = {shared[(t + round) % 8], blob(99), shared[(t * 3) % 8]};
+                const std::vector<FontBlob> page = {shared[(t + round) % 8], blob(99),
+                                                    shared[(t * 3) % 8]};
                 const auto h = embedded_font_handles(page);
                 if (round == 0) seen[t] = {h[0].id, h[2].id};
                 if (round == 8) seen[t].push_back(h[0].id);  // the same blob as in round 0
