@@ -19,6 +19,7 @@
 
 #include "brush.h"
 #include "color.h"
+#include "document_edits.h"
 #include "document_fill.h"
 #include "document_fonts.h"
 #include "document_object.h"
@@ -169,7 +170,74 @@ struct Document {
     // The selected object when it is a text-wrap group.
     const Group* primary_wrap_group() const;
     Group* primary_wrap_group();
+
+    // ---- Brushes of the page ------------------------------------------------------------------
+    // Ids below brush::builtin_count() name the built-in brushes, the next ones `brushes`.
+
+    // The path whose attributes the stroke, fill and brush controls show: the primary object's
+    // (the first path inside it when it is a group), else the first path found in selection
+    // order. Null when the selection holds no path.
+    const VectorPath* representative_path() const;
+    // The representative path's brush when there is such a path, else current_brush.
+    std::optional<std::uint32_t> active_brush_id() const;
+    std::optional<brush::BrushDef> brush_def(std::uint32_t id) const;
+    std::optional<brush::BrushDef> current_brush_def() const;
+    // "Brush" for an id that names no brush.
+    std::string brush_name(std::uint32_t id) const;
+    std::uint32_t brush_count() const;
+    // Built-in brushes always; page brushes once saved.
+    bool brush_is_listed(std::uint32_t id) const;
+    // Paths of the page, at any depth inside groups, drawn with this brush.
+    std::size_t brush_use_count(std::uint32_t id) const;
+    // Appends a page brush (its builtin flag cleared) and returns its id.
+    std::uint32_t add_brush(brush::BrushDef def);
+    // Marks the active page brush saved; none when the active brush is not a page brush.
+    std::optional<std::uint32_t> save_current_brush();
+    // Makes `brush` current and gives it to the selected paths; a brush replaces their dashes.
+    void set_brush(std::optional<std::uint32_t> brush);
+    // Chooses the spray (true) or calligraphic family: the active brush when it is of that
+    // family, else the family's last choice, else its first built-in brush.
+    void switch_stroke_family(bool spray);
+    // Selected paths, counting the paths inside selected groups at any depth.
+    std::size_t selected_paths_count() const;
+    // Edits the active brush, first copying it into a new page brush ("Custom {n}") when the
+    // edit would otherwise reach a built-in or saved brush, or paths that are not selected.
+    // Returns the id of the brush that received the edit.
+    std::optional<std::uint32_t> edit_current_brush(const BrushEdit& edit);
+
+    // ---- Selection-wide path edits --------------------------------------------------------------
+    // Each setter reaches every selected path, inside groups at any depth, and keeps the current
+    // tool attributes in step for the next drawn path.
+
+    // With nothing selected only current_fill changes. Otherwise paths and the backgrounds of
+    // frames (never body frames) are filled; current_fill follows when the selection holds a path.
+    void set_selection_fill(const std::optional<FillStyle>& fill);
+    // The fill half of set_selection_fill.
+    void apply_to_selected_fills(const std::optional<FillStyle>& fill);
+    void set_selection_stroke_on(bool on);
+    void set_selection_stroke_color(const color::Hsva& color);
+    // Dash lists are rescaled by the ratio of new to old width.
+    void set_selection_stroke_width(double width);
+    // Pattern 0 solid, 1 dashed, 2 dotted; clears the brush of the paths and current_brush.
+    void set_selection_dash(std::uint8_t pattern);
+    // Rebuilds the selected rectangles with the radius.
+    void set_selection_corner_radius(double radius);
+    // Edits the live shape of every selected path that has one and rebuilds its outline.
+    void apply_to_selected_paths(const ShapeEdit& edit);
+    // The star-ratio knob of the selection tool.
+    void edit_selection_shape(double ratio);
+    // The fill the fill control shows: none when no selected object has a fill slot, else the
+    // content of the first slot found (primary object first).
+    std::optional<std::optional<FillStyle>> representative_fill() const;
+    std::optional<LiveShape> selection_shape() const;
+    std::optional<double> selection_rect_radius() const;
 };
+
+// The first path inside an object, depth first (the object itself when it is a path).
+const VectorPath* first_path_in(const Object& obj);
+// The first fill slot inside an object, depth first: a path's fill or the background of a frame
+// that is not a body frame. The outer level is none when there is no slot.
+std::optional<std::optional<FillStyle>> first_fill_in(const Object& obj);
 
 // Clears the editing mark of every paragraph frame (groups included), then marks the frame the
 // index path names: top-level index, then child indices through groups. An empty path marks

@@ -1,6 +1,4 @@
 // Find over the pages of the document.
-// Built once the page document is in the tree (it arrives on another branch).
-#if __has_include("document.h")
 #include "document.h"
 #include "find.h"
 
@@ -32,5 +30,3 @@ std::size_t cursor_global(std::span<const document::Document* const> pages, std:
 }
 
 }  // namespace find
-
-#endif

@@ -1,8 +1,5 @@
-#if __has_include("document.h")
-
 #include <gtest/gtest.h>
 
-#include "autocorrect.h"
 #include "document.h"
 #include "find.h"
 
@@ -101,5 +98,3 @@ TEST_F(FindDoc, CursorGlobal) {
 }
 
 }  // namespace
-
-#endif
