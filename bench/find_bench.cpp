@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "autocorrect.h"
+#include "document.h"
 #include "find.h"
 #include "richtext.h"
 
@@ -14,7 +15,8 @@ namespace {
 
 struct Doc {
     std::vector<richtext::RichText> texts;
-    std::vector<find::Unit> units;
+    std::vector<document::Document> pages;
+    std::vector<const document::Document*> page_ptrs;
 };
 
 const Doc& doc() {
@@ -50,8 +52,22 @@ const Doc& doc() {
             d.texts.push_back(std::move(caption));
             d.texts.push_back(std::move(heading));
         }
-        for (std::size_t i = 0; i < d.texts.size(); ++i)
-            d.units.push_back({i / 3, i % 3, &d.texts[i]});
+        // Each page: its body frame, a caption frame, a path, and a heading as point text.
+        d.pages.resize(kPages);
+        for (std::size_t p = 0; p < d.pages.size(); ++p) {
+            document::ParagraphText body, caption;
+            body.frame.kind = document::FrameKind::Page{400};
+            body.content = d.texts[p * 3];
+            caption.content = d.texts[p * 3 + 1];
+            document::TextObject heading;
+            heading.content = d.texts[p * 3 + 2];
+            auto& objs = d.pages[p].objects;
+            objs.emplace_back(std::move(body));
+            objs.emplace_back(std::move(caption));
+            objs.emplace_back(document::VectorPath{});
+            objs.emplace_back(std::move(heading));
+        }
+        for (const auto& page : d.pages) d.page_ptrs.push_back(&page);
         return d;
     }();
     return d;
@@ -67,7 +83,7 @@ void find_query(benchmark::State& state, const char* query, bool match_case) {
     const Doc& d = doc();
     std::size_t found = 0;
     for (auto _ : state) {
-        const auto m = find::matches_in(d.units, query, match_case);
+        const auto m = find::all_matches(d.page_ptrs, query, match_case);
         found = m.size();
         benchmark::DoNotOptimize(m.data());
     }
@@ -75,11 +91,25 @@ void find_query(benchmark::State& state, const char* query, bool match_case) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * total_chars()));
 }
 
+// The shell keeps its match list from frame to frame.
+void BM_Find_AsciiCase_KeptList(benchmark::State& state) {
+    const Doc& d = doc();
+    std::vector<find::Match> m;
+    for (auto _ : state) {
+        find::all_matches(d.page_ptrs, "lazy über", true, m);
+        benchmark::DoNotOptimize(m.data());
+    }
+    state.counters["matches"] = static_cast<double>(m.size());
+}
+BENCHMARK(BM_Find_AsciiCase_KeptList)->Unit(benchmark::kMillisecond);
+
 void BM_Find_AsciiCase(benchmark::State& s) { find_query(s, "lazy über", true); }
+void BM_Find_Rare(benchmark::State& s) { find_query(s, "Lazy Dog", false); }
 void BM_Find_AsciiNoCase(benchmark::State& s) { find_query(s, "LAZY Über", false); }
 void BM_Find_NonAsciiCase(benchmark::State& s) { find_query(s, "Straße of", true); }
 void BM_Find_NonAsciiNoCase(benchmark::State& s) { find_query(s, "ÉMIGRÉ Jumps", false); }
 BENCHMARK(BM_Find_AsciiCase)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Find_Rare)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Find_AsciiNoCase)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Find_NonAsciiCase)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Find_NonAsciiNoCase)->Unit(benchmark::kMillisecond);
@@ -89,7 +119,7 @@ void BM_WordStats(benchmark::State& state) {
     autocorrect::Stats s;
     for (auto _ : state) {
         s = {};
-        for (const auto& t : d.texts) autocorrect::count_richtext(t, s);
+        for (const auto& page : d.pages) autocorrect::count_objects(page.objects, s);
         benchmark::DoNotOptimize(s);
     }
     state.counters["words"] = static_cast<double>(s.words);

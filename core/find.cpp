@@ -173,13 +173,10 @@ std::size_t Matcher::search(std::size_t len, std::vector<std::size_t>& starts) c
     return len;
 }
 
-std::vector<Match> matches_in(std::span<const Unit> units, std::string_view query, bool match_case) {
-    std::vector<Match> out;
-    // Growing from empty costs a fresh mapping per doubling on every call (every frame); most
-    // queries stay below this.
-    out.reserve(4096);
+void matches_in(std::span<const Unit> units, std::string_view query, bool match_case, std::vector<Match>& out) {
+    out.clear();
     const Matcher matcher(query, match_case);
-    if (matcher.size() == 0) return out;
+    if (matcher.size() == 0) return;
     std::vector<std::size_t> starts;
     std::size_t base = 0;
     for (const Unit& u : units) {
@@ -188,6 +185,13 @@ std::vector<Match> matches_in(std::span<const Unit> units, std::string_view quer
         for (std::size_t s : starts) out.push_back({u.page, u.object, s, s + matcher.size(), base + s});
         base += len + 1;
     }
+}
+
+std::vector<Match> matches_in(std::span<const Unit> units, std::string_view query, bool match_case) {
+    std::vector<Match> out;
+    // Growing from empty costs a fresh mapping per doubling; most queries stay below this.
+    out.reserve(4096);
+    matches_in(units, query, match_case, out);
     return out;
 }
 

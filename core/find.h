@@ -66,6 +66,9 @@ private:
 // Matches over the units in order, with global offsets: the unit texts laid end to end with one
 // separator position after each.
 std::vector<Match> matches_in(std::span<const Unit> units, std::string_view query, bool match_case);
+// The same into a list the caller keeps from call to call (it is cleared first), so that a
+// search repeated every frame does not allocate and fault in a fresh list each time.
+void matches_in(std::span<const Unit> units, std::string_view query, bool match_case, std::vector<Match>& out);
 
 // The global offset of an offset in the unit (page, object); 0 when no unit is that object. The
 // offset is added as given.
@@ -79,6 +82,8 @@ std::size_t global_offset(std::span<const Unit> units, std::size_t page, std::si
 std::vector<Unit> text_units(std::span<const document::Document* const> pages);
 std::vector<Match> all_matches(std::span<const document::Document* const> pages, std::string_view query,
                                bool match_case);
+void all_matches(std::span<const document::Document* const> pages, std::string_view query, bool match_case,
+                 std::vector<Match>& out);
 // 0 when (page, object) is not a text unit.
 std::size_t cursor_global(std::span<const document::Document* const> pages, std::size_t page,
                           std::size_t object, std::size_t offset);

@@ -24,6 +24,11 @@ std::vector<Match> all_matches(std::span<const document::Document* const> pages,
     return matches_in(text_units(pages), query, match_case);
 }
 
+void all_matches(std::span<const document::Document* const> pages, std::string_view query, bool match_case,
+                 std::vector<Match>& out) {
+    matches_in(text_units(pages), query, match_case, out);
+}
+
 std::size_t cursor_global(std::span<const document::Document* const> pages, std::size_t page,
                           std::size_t object, std::size_t offset) {
     return global_offset(text_units(pages), page, object, offset);
