@@ -108,6 +108,12 @@ TEST(FindUnits, GlobalOffsetsAndUnitOrder) {
     };
     EXPECT_EQ(got, want);
     EXPECT_TRUE(find::matches_in(units, "", false).empty());
+    // The kept list is replaced, not appended to.
+    std::vector<find::Match> kept = {{9, 9, 9, 9, 9}};
+    find::matches_in(units, "CD", false, kept);
+    EXPECT_EQ(kept, want);
+    find::matches_in(units, "", false, kept);
+    EXPECT_TRUE(kept.empty());
 
     EXPECT_EQ(find::global_offset(units, 0, 3, 0), 6u);  // first character of the second unit
     EXPECT_EQ(find::global_offset(units, 0, 0, 4), 4u);
