@@ -13,11 +13,13 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
 namespace richtext {
 struct RichText;
+struct TextRun;
 }
 namespace text {
 class FontLibrary;
@@ -148,5 +150,31 @@ LaidOut layout_excl(const richtext::RichText& rt, const text::FontLibrary& fonts
 // layout_excl without obstacles, height limit or early stop.
 LaidOut layout(const richtext::RichText& rt, const text::FontLibrary& fonts,
                std::span<const text::FontData> embedded, double width);
+
+// ---- Language, hyphenation and capitals ------------------------------------------------------
+
+// The language of a paragraph without one.
+inline constexpr std::string_view DEFAULT_LANG = "en";
+
+// The given language when present and not empty, else DEFAULT_LANG.
+std::string resolve_lang(const std::optional<std::string>& language);
+
+// Runs as they are set: all caps upper-cased (one character for one, so 'ß'
+// becomes 'S'), small caps cut into upper-cased pieces at 0.8 × size, hidden
+// runs at horizontal scale 0. The character count never changes.
+std::vector<richtext::TextRun> preprocess_caps(std::span<const richtext::TextRun> runs);
+
+// Character indexes of `text` after which a hyphenation point goes, ascending:
+// words of five or more alphabetic characters hyphenated with the dictionary
+// of `language` (as resolved; none for a language without a dictionary).
+std::vector<std::size_t> hyphenation_points(std::string_view text, std::string_view language);
+
+// The compiled-in dictionary a language string maps to ("en-gb", "de-1996", ...), or none.
+std::optional<std::string_view> dictionary_id(std::string_view language);
+
+// Whether the language string has a dictionary (loading it into the cache).
+bool has_dictionary(std::string_view language);
+// None when the language string is not in the cache yet, else whether it has a dictionary.
+std::optional<bool> cached_dictionary(std::string_view language);
 
 }  // namespace text_layout
