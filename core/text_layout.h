@@ -139,6 +139,17 @@ struct WrapObstacle {
 };
 
 // ---- The line breaker ------------------------------------------------------------------------
+
+// Minimum width of a free segment beside an obstacle, in multiples of
+// max(largest run size, 6); 2.0, or 7.0 for a page with loose wrapping.
+// Set per thread by every layout pass from the page it works on.
+inline thread_local double WRAP_MIN_EM = 2.0;
+
+// Where the glyphs of a tab leader go across [x, x + width], right to left:
+// the repeat distance follows from the leader glyph's advance and the size.
+// Empty when the leader cannot be tiled (size or advance 0, non-finite input).
+std::vector<double> leader_positions(double x, double width, double glyph_advance, double size);
+
 //
 // Lays a rich text out at `width` (0 or less: no limit) around wrap obstacles.
 // The height limit applies only when `stop_early` is set. Never fails: missing
