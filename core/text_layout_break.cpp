@@ -98,11 +98,12 @@ struct PieceBuilder {
 
         for (std::size_t i = 0; i < chars.size(); ++i) {
             const char32_t c = chars[i];
-            Piece p = base;
-            p.flat = flat + std::uint32_t(i);
-            p.ch = c;
             const bool after_spring = !pieces.empty() && pieces.back().fill && !pieces.back().tab_align &&
                                       pieces.back().ch == U'\t';
+            if (after_spring && leader_char(c)) pieces.back().fill = c;
+            Piece& p = pieces.emplace_back(base);
+            p.flat = flat + std::uint32_t(i);
+            p.ch = c;
             if (c == U'\u00AD') {
                 p.is_break_point = true;
                 p.hyphen_advance = hyphen_width + run.tracking;
@@ -114,7 +115,6 @@ struct PieceBuilder {
                 p.is_space = true;
                 p.is_forced_break = true;
             } else if (after_spring && leader_char(c)) {
-                pieces.back().fill = c;
                 p.is_space = true;
             } else if (c == U'\t') {
                 p.glyph = shaped.glyphs[i];
@@ -134,20 +134,19 @@ struct PieceBuilder {
                 }
             }
             running_x += p.advance;
-            pieces.push_back(p);
 
             while (next_point != points.end() && *next_point < i) ++next_point;
             const bool ordinary = c != U'\u00AD' && c != U'\u200B' && c != U'\u2028' && c != U'\t' &&
                                   !(after_spring && leader_char(c));
             if (next_point != points.end() && *next_point == i && ordinary) {
-                Piece h = base;
-                h.flat = p.flat + 1;
+                const std::uint32_t after = flat + std::uint32_t(i) + 1;
+                Piece& h = pieces.emplace_back(base);
+                h.flat = after;
                 h.ch = U'\u00AD';
                 h.is_break_point = true;
                 h.is_virtual = true;
                 h.hyphen_advance = hyphen_width + run.tracking;
                 h.glyph = hyphen_glyph;
-                pieces.push_back(h);
             }
         }
     }
@@ -297,6 +296,7 @@ LaidOut layout_with(const richtext::RichText& rt, Shaper& shaper, std::span<cons
         for (const richtext::TextRun& r : para.runs) m = std::max(m, r.size);
 
         PieceBuilder pb{shaper, style, resolve_lang(style.language), {}, L + F};
+        pb.pieces.reserve(para.char_len() + (style.auto_hyphenate ? para.char_len() / 3 : 0));
         std::uint32_t flat = flat_start;
         for (const richtext::TextRun& r : runs) {
             pb.add_run(r, flat);
