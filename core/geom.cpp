@@ -353,15 +353,27 @@ BezPath circle(Point center, double radius, double tolerance) {
     return ellipse(center, radius, radius, tolerance);
 }
 
+void append_circle(BezPath& out, Point center, double radius, double tolerance) {
+    append_ellipse(out, center, radius, radius, tolerance);
+}
+
+void append_ellipse(BezPath& out, Point center, double rx, double ry, double tolerance) {
+    if (!center.is_finite() || !std::isfinite(rx) || !std::isfinite(ry) || rx < 0 || ry < 0)
+        return;
+    const int n = 4 * arcs_per_quarter(std::max(rx, ry), sane_tolerance(tolerance));
+    out.move_to({center.x + rx, center.y});
+    append_arcs(out, center, rx, ry, 0, n, n);
+    out.close_path();
+}
+
+std::size_t circle_element_count(double radius, double tolerance) {
+    if (!std::isfinite(radius) || radius < 0) return 0;
+    return 4 * std::size_t(arcs_per_quarter(radius, sane_tolerance(tolerance))) + 2;
+}
+
 BezPath ellipse(Point center, double rx, double ry, double tolerance) {
     BezPath p;
-    if (!center.is_finite() || !std::isfinite(rx) || !std::isfinite(ry) || rx < 0 || ry < 0)
-        return p;
-    const int n = 4 * arcs_per_quarter(std::max(rx, ry), sane_tolerance(tolerance));
-    p.reserve(n + 2);
-    p.move_to({center.x + rx, center.y});
-    append_arcs(p, center, rx, ry, 0, n, n);
-    p.close_path();
+    append_ellipse(p, center, rx, ry, tolerance);
     return p;
 }
 
@@ -369,7 +381,8 @@ BezPath rounded_rect(const Rect& rect, double radius, double tolerance) {
     const Rect r = Rect::from_points(rect.origin(), {rect.x1, rect.y1});
     if (!(std::isfinite(r.x0) && std::isfinite(r.y0) && std::isfinite(r.x1) && std::isfinite(r.y1)))
         return {};
-    double rad = std::isnan(radius) ? 0.0 : std::clamp(radius, 0.0, std::min(r.width(), r.height()) / 2);
+    const double half = std::min(r.width(), r.height()) / 2;
+    const double rad = std::isnan(radius) ? 0.0 : std::clamp(radius, 0.0, half);
     if (rad < 1e-6) return rect_path(r);
     const int q = arcs_per_quarter(rad, sane_tolerance(tolerance));
     const int n = 4 * q;

@@ -244,6 +244,12 @@ int winding(const BezPath& path, Point p, double tolerance = kDefaultTolerance);
 
 BezPath rect_path(const Rect& r);
 BezPath circle(Point center, double radius, double tolerance = kDefaultTolerance);
+// The same outline appended to out (no temporary path: sprays add thousands of dots per frame).
+void append_circle(BezPath& out, Point center, double radius, double tolerance = kDefaultTolerance);
+void append_ellipse(BezPath& out, Point center, double rx, double ry,
+                    double tolerance = kDefaultTolerance);
+// The number of elements circle() gives for that radius and tolerance.
+std::size_t circle_element_count(double radius, double tolerance = kDefaultTolerance);
 BezPath ellipse(Point center, double rx, double ry, double tolerance = kDefaultTolerance);
 // The radius is clamped to [0, half the shorter side]; below 1e-6 the corners are sharp.
 BezPath rounded_rect(const Rect& r, double radius, double tolerance = kDefaultTolerance);
@@ -268,7 +274,8 @@ inline constexpr double kMaxStrokeCoordinate = 1e15;
 
 // The area covered by stroking the path: closed polygons (line elements only) to be filled with
 // the non-zero rule; they may overlap themselves. Open subpaths get caps at both ends, closed ones
-// a join where they close. Subpaths of fewer than two distinct points give nothing. Empty for a
+// a join where they close (a closed contour of two points is a line there and back, its ends
+// shaped by the join). Subpaths of fewer than two distinct points give nothing. Empty for a
 // non-finite path, a width that is not positive and finite, or coordinates beyond
 // kMaxStrokeCoordinate.
 BezPath stroke_outline(const BezPath& path, const StrokeStyle& style,

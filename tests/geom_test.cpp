@@ -25,8 +25,9 @@ TEST(Affine, ComposesRightToLeftAndInverts) {
 
 TEST(Affine, SingularOrNonFiniteHasNoInverse) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    for (const Affine& t : {Affine::scale(0, 1), Affine{1, 2, 2, 4, 0, 0}, Affine{nan, 0, 0, 1, 0, 0},
-                            Affine::translate(std::numeric_limits<double>::infinity(), 0)})
+    for (const Affine& t :
+         {Affine::scale(0, 1), Affine{1, 2, 2, 4, 0, 0}, Affine{nan, 0, 0, 1, 0, 0},
+          Affine::translate(std::numeric_limits<double>::infinity(), 0)})
         EXPECT_FALSE(t.inverse()) << t.a << " " << t.b << " " << t.c << " " << t.d;
 }
 
@@ -97,7 +98,8 @@ double dist_to_segment(Point p, Point a, Point b) {
 
 double dist_to_polyline(Point p, const std::vector<Point>& pl) {
     double d = (p - pl[0]).hypot();
-    for (std::size_t i = 1; i < pl.size(); ++i) d = std::min(d, dist_to_segment(p, pl[i - 1], pl[i]));
+    for (std::size_t i = 1; i < pl.size(); ++i)
+        d = std::min(d, dist_to_segment(p, pl[i - 1], pl[i]));
     return d;
 }
 
@@ -155,7 +157,8 @@ TEST(GeomFlatten, StaysWithinToleranceAndAdaptsToBend) {
             EXPECT_EQ(pl.front(), c.pts.front());
             EXPECT_EQ(pl.back(), c.pts.back());
             double worst = 0;
-            for (int i = 0; i <= 4000; ++i) worst = std::max(worst, dist_to_polyline(eval(c, i / 4000.0), pl));
+            for (int i = 0; i <= 4000; ++i)
+                worst = std::max(worst, dist_to_polyline(eval(c, i / 4000.0), pl));
             EXPECT_LE(worst, tol);
             EXPECT_GE(pl.size(), previous);  // finer tolerance, never fewer points
             previous = pl.size();
@@ -201,7 +204,8 @@ TEST(GeomFlatten, NonFiniteAndExtremeInputStayBounded) {
     EXPECT_LE(out.size(), std::size_t(geom::kMaxPiecesPerCurve));
     EXPECT_EQ(out.back(), (Point{1e300, 0}));
     // Tolerances that are not positive numbers fall back to the default.
-    for (double t : {0.0, -1.0, kNan, kInf}) EXPECT_EQ(geom::sane_tolerance(t), geom::kDefaultTolerance);
+    for (double t : {0.0, -1.0, kNan, kInf})
+        EXPECT_EQ(geom::sane_tolerance(t), geom::kDefaultTolerance);
 }
 
 TEST(GeomMeasure, LengthAreaAndWinding) {
@@ -241,7 +245,8 @@ TEST(GeomShapes, CirclesEllipsesAndRoundedRectsKeepTheirTolerance) {
             EXPECT_EQ(c.elements()[0].p[0], (Point{3 + r, 4}));
             double worst = 0;
             for (const auto& pl : geom::flatten(c, tol / 100))
-                for (Point p : pl.points) worst = std::max(worst, std::abs((p - Point{3, 4}).hypot() - r));
+                for (Point p : pl.points)
+                    worst = std::max(worst, std::abs((p - Point{3, 4}).hypot() - r));
             EXPECT_LE(worst, tol);
         }
     }
@@ -278,10 +283,12 @@ TEST(GeomStroke, PolylineAreaForEveryJoinAndCap) {
         geom::LineCap cap;
         double caps_area;
     };
-    for (const Case& j : {Case{geom::LineJoin::Miter, 25.0}, Case{geom::LineJoin::Round, 25 * M_PI / 4},
-                          Case{geom::LineJoin::Bevel, 12.5}}) {
-        for (const CapCase& c : {CapCase{geom::LineCap::Butt, 0.0}, CapCase{geom::LineCap::Square, 100.0},
-                                 CapCase{geom::LineCap::Round, 25 * M_PI}}) {
+    for (const Case& j :
+         {Case{geom::LineJoin::Miter, 25.0}, Case{geom::LineJoin::Round, 25 * M_PI / 4},
+          Case{geom::LineJoin::Bevel, 12.5}}) {
+        for (const CapCase& c :
+             {CapCase{geom::LineCap::Butt, 0.0}, CapCase{geom::LineCap::Square, 100.0},
+              CapCase{geom::LineCap::Round, 25 * M_PI}}) {
             SCOPED_TRACE(int(j.join) * 10 + int(c.cap));
             const BezPath s = geom::stroke_outline(l, {10, j.join, c.cap, 4}, 0.01);
             ASSERT_FALSE(s.empty());
@@ -305,10 +312,11 @@ TEST(GeomStroke, MiterLimitClosedContoursAndCurves) {
     spike.line_to({100, 0});
     spike.line_to({0, 100 * std::tan(20 * M_PI / 180)});
     const auto tip = [&](double limit) {
-        return geom::bounding_box(geom::stroke_outline(spike, {2, geom::LineJoin::Miter, geom::LineCap::Butt, limit}))
+        return geom::bounding_box(geom::stroke_outline(spike, {2, geom::LineJoin::Miter,
+                                                               geom::LineCap::Butt, limit}))
             ->x1;
     };
-    EXPECT_LT(tip(4), 101.1);                              // bevelled
+    EXPECT_LT(tip(4), 101.1);  // bevelled
     // Full miter: the tip lies 1/sin(10°) out along the bisector, 10° off the x axis.
     EXPECT_NEAR(tip(10), 100 + std::cos(10 * M_PI / 180) / std::sin(10 * M_PI / 180), 1e-6);
 
@@ -336,10 +344,76 @@ TEST(GeomStroke, DegenerateInputGivesNothing) {
     dot.move_to({1, 1});
     dot.line_to({1, 1});
     EXPECT_TRUE(geom::stroke_outline(dot, {4}).empty());
+    // A closed contour of two points is a line there and back: its ends look like the join.
+    BezPath back = l;
+    back.close_path();
+    EXPECT_NEAR(std::abs(geom::signed_area(
+                    geom::stroke_outline(back, {2, geom::LineJoin::Bevel, geom::LineCap::Square}))),
+                20, 1e-9);
+    EXPECT_NEAR(std::abs(geom::signed_area(geom::stroke_outline(
+                    back, {2, geom::LineJoin::Round, geom::LineCap::Butt}, 1e-4))),
+                20 + M_PI, 1e-3);
     BezPath far;
     far.move_to({0, 0});
     far.line_to({1e200, 0});
     EXPECT_TRUE(geom::stroke_outline(far, {1}).empty());
     // Odd numbers for the style still give a sane outline.
-    EXPECT_FALSE(geom::stroke_outline(l, {1, geom::LineJoin::Miter, geom::LineCap::Butt, kNan}, kNan).empty());
+    EXPECT_FALSE(
+        geom::stroke_outline(l, {1, geom::LineJoin::Miter, geom::LineCap::Butt, kNan}, kNan)
+            .empty());
+}
+
+TEST(GeomStroke, AwkwardPolylinesGiveFiniteOutlines) {
+    // Coincident points, reversals, hairpins and tiny segments next to long ones, every join and
+    // cap: the outline must stay finite and cover the centre line. (Segments shorter than the
+    // width once made the inner joins cut holes.)
+    std::uint64_t x = 0x243f6a8885a308d3ull;
+    auto next = [&] {
+        x ^= x << 13;
+        x ^= x >> 7;
+        x ^= x << 17;
+        return double(x >> 11) * 0x1p-53;
+    };
+    for (int trial = 0; trial < 300; ++trial) {
+        const double tiny = trial % 3 == 0 ? 1e-7 : trial % 3 == 1 ? 1e-3 : 0.5;
+        BezPath p;
+        Point cur{next() * 100, next() * 100};
+        p.move_to(cur);
+        const int n = 2 + int(next() * 8);
+        for (int i = 0; i < n; ++i) {
+            const double r = next();
+            if (r < 0.2) {
+                p.line_to(cur);  // coincident
+            } else if (r < 0.4) {
+                cur = cur + Point{next() - 0.5, next() - 0.5} * tiny;  // tiny step
+                p.line_to(cur);
+            } else if (r < 0.8) {
+                cur = {next() * 100, next() * 100};
+                p.line_to(cur);
+            } else {
+                const Point c1{next() * 100, next() * 100}, c2{next() * 100, next() * 100};
+                cur = {next() * 100, next() * 100};
+                p.curve_to(c1, c2, cur);
+            }
+        }
+        if (next() < 0.3) p.close_path();
+        const geom::StrokeStyle style{0.1 + next() * 20, geom::LineJoin(trial % 3),
+                                      geom::LineCap((trial / 3) % 3), 1 + next() * 10};
+        const BezPath s = geom::stroke_outline(p, style, 0.1);
+        ASSERT_TRUE(s.is_finite()) << trial;
+        // Coverage is checked where the outline has some body (a butt-capped speck has none).
+        if (s.empty() || geom::arc_length(p) < 1) continue;
+        // Points of the centre line lie inside the outline (non-zero) or on its boundary.
+        for (const auto& pl : geom::flatten(p, 0.1))
+            for (Point q : pl.points) {
+                if (geom::winding(s, q, 0.1) != 0) continue;
+                // On the boundary, or off it by less than the tolerance.
+                bool near_inside = false;
+                for (int k = 0; k < 16 && !near_inside; ++k) {
+                    const Point d{std::cos(k * M_PI / 8), std::sin(k * M_PI / 8)};
+                    near_inside = geom::winding(s, q + d * 0.1, 0.1) != 0;
+                }
+                EXPECT_TRUE(near_inside) << "trial " << trial << " at " << q.x << "," << q.y;
+            }
+    }
 }
