@@ -130,27 +130,35 @@ std::uint32_t Dictionary::child(std::uint32_t node, char32_t c) const {
 
 std::vector<std::size_t> Dictionary::break_counts(std::u32string_view word) const {
     std::vector<std::size_t> out;
+    append_break_counts(word, out);
+    return out;
+}
+
+void Dictionary::append_break_counts(std::u32string_view word, std::vector<std::size_t>& out) const {
     const std::size_t n = word.size();
-    if (n == 0 || nodes_.empty()) return out;
+    if (n == 0 || nodes_.empty()) return;
     const auto allowed = [&](std::size_t p) {
         return p >= static_cast<std::size_t>(left_min_) && p < n && n - p >= static_cast<std::size_t>(right_min_);
     };
 
-    std::u32string key(word);
-    for (char32_t& c : key) c = lower(c);
-    if (auto it = exceptions_.find(key); it != exceptions_.end()) {
-        for (std::size_t p : it->second)
-            if (allowed(p)) out.push_back(p);
-        return out;
+    // Scratch space reused by every word on this thread.
+    thread_local std::u32string dotted;
+    thread_local std::vector<std::uint8_t> points;
+    dotted.clear();
+    dotted.push_back('.');
+    for (char32_t c : word) dotted.push_back(lower(c));
+    dotted.push_back('.');
+    if (!exceptions_.empty()) {
+        const auto it = exceptions_.find(std::u32string_view(dotted).substr(1, n));
+        if (it != exceptions_.end()) {
+            for (std::size_t p : it->second)
+                if (allowed(p)) out.push_back(p);
+            return;
+        }
     }
 
-    std::u32string dotted;
-    dotted.reserve(n + 2);
-    dotted.push_back('.');
-    dotted += key;
-    dotted.push_back('.');
     const std::size_t m = dotted.size();
-    std::vector<std::uint8_t> points(m + 1, 0);
+    points.assign(m + 1, 0);
     for (std::size_t i = 0; i < m; ++i) {
         std::uint32_t node = 0;
         for (std::size_t j = i; j < m; ++j) {
@@ -166,7 +174,6 @@ std::vector<std::size_t> Dictionary::break_counts(std::u32string_view word) cons
     // A break after p letters lies between dotted[p] and dotted[p + 1].
     for (std::size_t p = 1; p < n; ++p)
         if ((points[p + 1] & 1) && allowed(p)) out.push_back(p);
-    return out;
 }
 
 std::vector<std::size_t> Dictionary::hyphenate(std::string_view word) const {

@@ -27,6 +27,8 @@ public:
     std::vector<std::size_t> hyphenate(std::string_view word) const;
     // Character counts after which `word` may be broken, ascending.
     std::vector<std::size_t> break_counts(std::u32string_view word) const;
+    // The same, appended to `out`.
+    void append_break_counts(std::u32string_view word, std::vector<std::size_t>& out) const;
 
     std::size_t pattern_count() const { return pattern_count_; }
 
@@ -43,7 +45,11 @@ private:
     std::vector<char32_t> edge_chars_;  // sorted within each node
     std::vector<std::uint32_t> edge_targets_;
     std::vector<std::uint8_t> values_;
-    std::unordered_map<std::u32string, std::vector<std::size_t>> exceptions_;
+    struct WordHash {
+        using is_transparent = void;
+        std::size_t operator()(std::u32string_view s) const { return std::hash<std::u32string_view>{}(s); }
+    };
+    std::unordered_map<std::u32string, std::vector<std::size_t>, WordHash, std::equal_to<>> exceptions_;
     std::size_t pattern_count_ = 0;
     int left_min_ = 2;
     int right_min_ = 2;

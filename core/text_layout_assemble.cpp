@@ -7,7 +7,7 @@ namespace text_layout::detail {
 
 namespace {
 
-bool same_style(const Segment& s, const Piece& p, double shift) {
+bool same_style(const Segment& s, const RunStyle& p, double shift) {
     return s.embedded == (p.embedded_flag ? std::optional(p.embedded) : std::nullopt) && s.font == p.font &&
            s.size == p.size && s.color == p.color && s.bold == p.bold && s.italic == p.italic &&
            s.underline == p.underline && s.strikethrough == p.strikethrough && s.dstrike == p.dstrike &&
@@ -15,7 +15,7 @@ bool same_style(const Segment& s, const Piece& p, double shift) {
            s.highlight == p.highlight && s.scale_x == p.scale_x && s.effect == p.effect && s.shift == shift;
 }
 
-Segment start_segment(const Piece& p, double x, double shift) {
+Segment start_segment(const RunStyle& p, std::optional<char32_t> fill, double x, double shift) {
     Segment s;
     if (p.embedded_flag) s.embedded = p.embedded;
     s.font = p.font;
@@ -26,7 +26,7 @@ Segment start_segment(const Piece& p, double x, double shift) {
     s.x = x;
     s.underline_color = p.underline_color;
     s.highlight = p.highlight;
-    s.fill = p.fill;
+    s.fill = fill;
     s.bold = p.bold;
     s.italic = p.italic;
     s.underline = p.underline;
@@ -41,9 +41,11 @@ bool is_decimal_mark(char32_t c) { return c == '.' || c == ','; }
 
 }  // namespace
 
-void emit_line(LaidOut& out, const std::vector<Piece>& pieces, std::size_t start, std::size_t end,
+void emit_line(LaidOut& out, const Pieces& all, std::size_t start, std::size_t end,
                richtext::Align align, double seg_x, double seg_width, double spacing,
                std::optional<double> exact, double& y, bool last_line, std::vector<Exclusion>& exclusions) {
+    const std::vector<Piece>& pieces = all.list;
+    const auto style = [&](const Piece& p) -> const RunStyle& { return all.styles[p.style]; };
     // Leading spaces take no room; trailing spaces get stops but no segment.
     std::size_t trail = end;
     while (trail > start && pieces[trail - 1].is_space) --trail;
@@ -57,12 +59,13 @@ void emit_line(LaidOut& out, const std::vector<Piece>& pieces, std::size_t start
     bool top_aligned = false;
     for (std::size_t j = start; j < end; ++j) {
         const Piece& p = pieces[j];
-        size = std::max(size, p.size);
-        any_ascent = std::max(any_ascent, p.ascent);
+        const RunStyle& st = style(p);
+        size = std::max(size, st.size);
+        any_ascent = std::max(any_ascent, st.ascent);
         if (p.top_align) top_aligned = true;
         if (!p.top_align && !p.no_line_height) {
-            ascent = std::max(ascent, p.ascent);
-            descent = std::max(descent, p.descent);
+            ascent = std::max(ascent, st.ascent);
+            descent = std::max(descent, st.descent);
         }
     }
     if (ascent == 0) ascent = any_ascent;
@@ -105,7 +108,9 @@ void emit_line(LaidOut& out, const std::vector<Piece>& pieces, std::size_t start
     }
 
     Line line;
+    line.stops.reserve(end - start + 1);
     std::optional<Segment> seg;
+    std::uint32_t seg_style = 0;  // the run style the current segment was started from
     std::optional<std::uint32_t> last_flat;  // position after the last piece given a stop
     const auto close_segment = [&] {
         if (seg) line.segments.push_back(std::move(*seg));
@@ -114,6 +119,7 @@ void emit_line(LaidOut& out, const std::vector<Piece>& pieces, std::size_t start
 
     for (std::size_t j = lead; j < trail; ++j) {
         const Piece& p = pieces[j];
+        const RunStyle& st = style(p);
         line.stops.push_back({p.flat, x});
         last_flat = p.is_virtual ? p.flat : p.flat + 1;
         double adv;
@@ -139,21 +145,24 @@ void emit_line(LaidOut& out, const std::vector<Piece>& pieces, std::size_t start
         } else if (p.fill) {
             adv = spring_share;
         } else {
-            adv = p.advance + (p.is_space && p.scale_x > 0.01 ? justify_extra : 0.0);
+            adv = p.advance + (p.is_space && st.scale_x > 0.01 ? justify_extra : 0.0);
         }
         // The gap after a drop capital.
-        if (p.top_align && (j + 1 >= pieces.size() || !pieces[j + 1].top_align)) adv += 0.18 * p.size;
+        if (p.top_align && (j + 1 >= pieces.size() || !pieces[j + 1].top_align)) adv += 0.18 * st.size;
 
-        const double shift = p.baseline_shift + (top_aligned ? ascent - p.top : 0.0);
-        if (!seg || p.fill || seg->fill || !same_style(*seg, p, shift)) {
+        const double shift = st.baseline_shift + (top_aligned ? ascent - p.top : 0.0);
+        if (!seg || p.fill || seg->fill ||
+            !(p.style == seg_style ? seg->shift == shift : same_style(*seg, st, shift))) {
             close_segment();
-            seg = start_segment(p, x, shift);
+            seg = start_segment(st, p.fill, x, shift);
+            if (!p.fill) seg->glyphs.reserve(trail - j);  // one allocation per segment
+            seg_style = p.style;
         }
         // Tabs draw nothing themselves: their room is a gap or a leader.
         if (!seg->fill && !p.is_space && p.ch != U'\t' && !(p.is_break_point && p.hyphen_advance <= 0))
             seg->glyphs.push_back({x - seg->x, p.glyph, p.ch});
         if (p.top_align) {
-            const double bottom = baseline - shift + p.descent;
+            const double bottom = baseline - shift + st.descent;
             const double line_bottom = baseline + descent;
             if (bottom > line_bottom + 0.5) exclusions.push_back({x, x + adv, line_bottom, bottom});
         }

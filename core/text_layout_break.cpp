@@ -48,7 +48,7 @@ struct PieceBuilder {
     Shaper& shaper;
     const richtext::ParagraphStyle& style;  // the effective style
     std::string language;
-    std::vector<Piece> pieces;
+    Pieces& out;
     double running_x;  // places tabs; does not restart at line breaks
 
     void add_run(const richtext::TextRun& run, std::uint32_t flat) {
@@ -74,26 +74,30 @@ struct PieceBuilder {
         if (style.auto_hyphenate && hyphen_glyph != 0) points = hyphenation_points(run.text, language);
         auto next_point = points.begin();
 
+        RunStyle st;
+        st.embedded_flag = run.embedded.has_value();
+        st.embedded = run.embedded.value_or(0);
+        st.font = numeric::saturating_cast<std::uint32_t>(double(run.font));
+        st.size = size;
+        st.color = run.color;
+        st.scale_x = run.scale_x;
+        st.baseline_shift = run.baseline_shift;
+        st.ascent = shaped.ascent;
+        st.descent = shaped.descent;
+        st.underline_color = run.underline_color;
+        st.highlight = run.highlight;
+        st.bold = run.bold;
+        st.italic = run.italic;
+        st.underline = run.underline;
+        st.strikethrough = run.strikethrough;
+        st.dstrike = run.dstrike;
+        st.underline_style = run.underline_style;
+        st.effect = run.effect;
+        out.styles.push_back(std::move(st));
+        std::vector<Piece>& pieces = out.list;
         Piece base;
-        base.embedded_flag = run.embedded.has_value();
-        base.embedded = run.embedded.value_or(0);
-        base.font = numeric::saturating_cast<std::uint32_t>(double(run.font));
-        base.size = size;
-        base.color = run.color;
-        base.scale_x = run.scale_x;
-        base.baseline_shift = run.baseline_shift;
-        base.ascent = shaped.ascent;
-        base.descent = shaped.descent;
+        base.style = std::uint32_t(out.styles.size() - 1);
         base.top = shaped.cap_height;
-        base.underline_color = run.underline_color;
-        base.highlight = run.highlight;
-        base.bold = run.bold;
-        base.italic = run.italic;
-        base.underline = run.underline;
-        base.strikethrough = run.strikethrough;
-        base.dstrike = run.dstrike;
-        base.underline_style = run.underline_style;
-        base.effect = run.effect;
         const double scale = std::max(run.scale_x, 0.0);
 
         for (std::size_t i = 0; i < chars.size(); ++i) {
@@ -259,6 +263,7 @@ LaidOut layout_with(const richtext::RichText& rt, Shaper& shaper, std::span<cons
     ListCounters counters;
     std::vector<Exclusion> exclusions;
     const double wrap_min = WRAP_MIN_EM;
+    Pieces scratch;  // reused by every paragraph
 
     for (std::size_t pi = 0; pi < rt.paragraphs.size(); ++pi) {
         const richtext::Paragraph& para = rt.paragraphs[pi];
@@ -295,14 +300,17 @@ LaidOut layout_with(const richtext::RichText& rt, Shaper& shaper, std::span<cons
         double m = 1.0;
         for (const richtext::TextRun& r : para.runs) m = std::max(m, r.size);
 
-        PieceBuilder pb{shaper, style, resolve_lang(style.language), {}, L + F};
-        pb.pieces.reserve(para.char_len() + (style.auto_hyphenate ? para.char_len() / 3 : 0));
+        scratch.list.clear();
+        scratch.styles.clear();
+        PieceBuilder pb{shaper, style, resolve_lang(style.language), scratch, L + F};
+        pb.out.list.reserve(para.char_len() + (style.auto_hyphenate ? para.char_len() / 3 : 0));
         std::uint32_t flat = flat_start;
         for (const richtext::TextRun& r : runs) {
             pb.add_run(r, flat);
             flat += std::uint32_t(utf8::len(r.text));
         }
-        const std::vector<Piece>& pieces = pb.pieces;
+        const Pieces& all = pb.out;
+        const std::vector<Piece>& pieces = all.list;
         const std::size_t first_line = out.lines.size();
         const double spacing = style.leading > 0 ? style.leading : 1.2;
         const std::optional<double> exact =
@@ -360,11 +368,11 @@ LaidOut layout_with(const richtext::RichText& rt, Shaper& shaper, std::span<cons
                     // nothing but spaces is left, since no later part will.
                     const bool moves = k + 1 == segs.size() || last_piece || next == n;
                     if (moves) {
-                        emit_line(out, pieces, s, e, style.align, segs[k].first, segs[k].second, spacing,
+                        emit_line(out, all, s, e, style.align, segs[k].first, segs[k].second, spacing,
                                   exact, y, last_piece, exclusions);
                     } else {
                         double y_copy = y;
-                        emit_line(out, pieces, s, e, style.align, segs[k].first, segs[k].second, spacing,
+                        emit_line(out, all, s, e, style.align, segs[k].first, segs[k].second, spacing,
                                   exact, y_copy, last_piece, exclusions);
                     }
                     s = next;

@@ -38,27 +38,36 @@ public:
     virtual std::optional<double> glyph_top(std::size_t face, std::uint32_t glyph, double size) = 0;
 };
 
-struct Piece {
+// What a piece takes from its run, kept once per run.
+struct RunStyle {
     bool embedded_flag = false;
     std::uint32_t embedded = 0;
-    double tab_pos = 0;
-    std::optional<richtext::TabAlign> tab_align;
-    double advance = 0;
-    double hyphen_advance = 0;
-    std::uint32_t flat = 0;
     std::uint32_t font = 0;
-    double size = 0;
+    double size = 0;  // already reduced for superscript and subscript
     color::Hsva color;
     double scale_x = 1;
     double baseline_shift = 0;
     double ascent = 0;
     double descent = 0;
-    double top = 0;
     std::optional<color::Hsva> underline_color;
     std::optional<color::Hsva> highlight;
+    bool bold = false, italic = false, underline = false, strikethrough = false, dstrike = false;
+    std::uint8_t underline_style = 0;
+    std::uint8_t effect = 0;
+};
+
+// One character of a paragraph, or a virtual break point.
+struct Piece {
+    double advance = 0;
+    double hyphen_advance = 0;
+    double tab_pos = 0;
+    double top = 0;  // reach above the baseline for top alignment
+    std::uint32_t flat = 0;
+    std::uint32_t glyph = 0;
+    std::uint32_t style = 0;  // index into Pieces::styles
     char32_t ch = 0;
     std::optional<char32_t> fill;
-    std::uint32_t glyph = 0;
+    std::optional<richtext::TabAlign> tab_align;
     bool is_space = false;
     bool is_break_point = false;
     bool is_forced_break = false;
@@ -66,9 +75,11 @@ struct Piece {
     bool is_virtual = false;
     bool top_align = false;
     bool no_line_height = false;
-    bool bold = false, italic = false, underline = false, strikethrough = false, dstrike = false;
-    std::uint8_t underline_style = 0;
-    std::uint8_t effect = 0;
+};
+
+struct Pieces {
+    std::vector<Piece> list;
+    std::vector<RunStyle> styles;
 };
 
 // Drop capital exclusion, in layout coordinates.
@@ -79,7 +90,7 @@ struct Exclusion {
 
 // Turns pieces[start, end) placed in one free segment into a Line appended to
 // `out`, moving `y` by the line's advance and adding drop capital exclusions.
-void emit_line(LaidOut& out, const std::vector<Piece>& pieces, std::size_t start, std::size_t end,
+void emit_line(LaidOut& out, const Pieces& pieces, std::size_t start, std::size_t end,
                richtext::Align align, double seg_x, double seg_width, double spacing,
                std::optional<double> exact, double& y, bool last_line,
                std::vector<Exclusion>& exclusions);

@@ -134,8 +134,11 @@ std::vector<std::size_t> hyphenation_points(std::string_view text, std::string_v
                 dict = dictionary_for(language);
                 looked_up = true;
             }
-            if (dict)
-                for (std::size_t n : dict->break_counts(word)) out.push_back(word_start + n - 1);
+            if (dict) {
+                const std::size_t from = out.size();
+                dict->append_break_counts(word, out);
+                for (std::size_t k = from; k < out.size(); ++k) out[k] += word_start - 1;
+            }
         }
         word.clear();
     };
