@@ -1,13 +1,15 @@
 // The line breaker on a long text: 1 000 paragraphs of mixed styles at a
 // column width, with and without hyphenation and wrap obstacles, and the
 // re-layout of one edited paragraph. "Fixed" runs use fixed glyph metrics, so
-// they measure breaking and assembly alone; the others shape with real fonts.
+// they measure breaking and assembly alone; the others shape with DejaVu Sans
+// and Liberation Serif.
 #include <benchmark/benchmark.h>
 
 #include <string>
 #include <vector>
 
 #include "geom.h"
+#include "text.h"
 #include "richtext.h"
 #include "text_layout.h"
 #include "text_layout_detail.h"
@@ -117,6 +119,52 @@ void BM_FixedRelayoutOneParagraph(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_FixedRelayoutOneParagraph)->Arg(0)->Arg(1)->ArgName("hyph")->Unit(benchmark::kMicrosecond);
+
+// DejaVu Sans and Liberation Serif as faces 0 and 1 (runs use font 0, 1, 2 → 2 is missing).
+const text::FontLibrary& library() {
+    static const text::FontLibrary lib = [] {
+        std::vector<text::FontFace> faces;
+        faces.push_back({"DejaVuSans", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 0});
+        faces.push_back({"LiberationSerif-Regular", "/usr/share/fonts/truetype/liberation2/LiberationSerif-Regular.ttf", 0});
+        return text::FontLibrary(std::move(faces));
+    }();
+    return lib;
+}
+
+richtext::RichText with_fonts(richtext::RichText rt) {
+    for (auto& p : rt.paragraphs)
+        for (std::size_t r = 0; r < p.runs.size(); ++r) p.runs[r].font = r % 2;
+    return rt;
+}
+
+void BM_Layout(benchmark::State& state) {
+    const bool hyphenate = state.range(0) != 0;
+    const bool wrap = state.range(1) != 0;
+    const richtext::RichText rt = with_fonts(long_text(hyphenate));
+    const auto obs = wrap ? obstacles() : std::vector<text_layout::WrapObstacle>{};
+    std::size_t lines = 0;
+    for (auto _ : state) {
+        const auto lo = text_layout::layout_excl(rt, library(), {}, obs, 300, 0, false);
+        lines = lo.lines.size();
+        benchmark::DoNotOptimize(lo);
+    }
+    state.counters["lines"] = double(lines);
+    state.counters["chars/s"] = benchmark::Counter(double(richtext::text_len(rt)) * double(state.iterations()),
+                                                   benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_Layout)->ArgsProduct({{0, 1}, {0, 1}})->ArgNames({"hyph", "wrap"})->Unit(benchmark::kMillisecond);
+
+void BM_RelayoutOneParagraph(benchmark::State& state) {
+    richtext::RichText one, typed;
+    one.paragraphs.push_back(with_fonts(long_text(state.range(0) != 0)).paragraphs[500]);
+    typed = one;
+    typed.paragraphs[0].runs[1].text = "x" + typed.paragraphs[0].runs[1].text;
+    for (auto _ : state) {
+        std::swap(one, typed);
+        benchmark::DoNotOptimize(text_layout::layout(one, library(), {}, 300));
+    }
+}
+BENCHMARK(BM_RelayoutOneParagraph)->Arg(0)->Arg(1)->ArgName("hyph")->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

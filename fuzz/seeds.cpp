@@ -1,0 +1,89 @@
+// Writes small seed inputs for the font fuzz targets into <dir>/<target>/.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "file_io.h"
+#include "font_builder.h"
+
+using namespace fontfix;
+namespace fs = std::filesystem;
+
+namespace {
+
+void write(const fs::path& dir, const std::string& name, const Bytes& b) {
+    fs::create_directories(dir);
+    std::ofstream f(dir / name, std::ios::binary | std::ios::trunc);
+    f.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: fuzz_seeds <corpus dir>\n");
+        return 2;
+    }
+    const fs::path root = argv[1];
+
+    FontSpec plain;
+    plain.glyphs = basic_glyphs();
+    plain.name = "Seed Sans";
+    plain.cap_height = 700;
+
+    const Bytes f1 = pairpos1({{1, 2, -80}, {2, 1, -40}});
+    const Bytes f2 = pairpos2({1, 2, 4}, {{1, 1}, {4, 2}}, {{2, 1}}, 3, 2, {5, 6, -7, -30, 9, 11});
+    FontSpec gpos_font = plain;
+    gpos_font.extra = {{"GPOS", gpos({{2, {f1, f2}}, {9, {extension(2, f2)}}}, {{"kern", {0, 1}}})}};
+    FontSpec kern_font = plain;
+    kern_font.extra = {{"kern", kern_ot({{0x0001, {{1, 2, -50}, {2, 1, -5}}}})}};
+    FontSpec apple_font = plain;
+    apple_font.extra = {{"kern", kern_apple({{0x0000, {{1, 2, -45}}}, {0x8000, {{1, 4, -3}}}})}};
+    FontSpec bitmaps = plain;
+    bitmaps.extra = {{"EBDT", Bytes(8, 1)}, {"EBLC", Bytes(8, 2)}};
+    FontSpec nameless;
+    nameless.glyphs = basic_glyphs();
+
+    const fs::path names = root / "font_names_fuzz";
+    write(names, "full", name_table({{3, 4, utf16be(u"Full Name")}, {1, 1, {'F', 'a', 'm'}}}));
+    write(names, "family", name_table({{0, 1, utf16be(u"A\U0001F600 ")}}));
+
+    const fs::path ttc = root / "font_collection_fuzz";
+    write(ttc, "named", build_collection({font_tables(plain), font_tables(nameless)}));
+    write(ttc, "nameless", build_collection({font_tables(nameless)}));
+
+    const fs::path kern = root / "font_kern_fuzz";
+    write(kern, "gpos", build_font(gpos_font));
+    write(kern, "kern", build_font(kern_font));
+    write(kern, "apple", build_font(apple_font));
+    write(kern, "pairpos1", f1);
+    write(kern, "pairpos2", f2);
+
+    const fs::path run = root / "font_glyph_run_fuzz";
+    write(run, "plain", build_font(plain));
+    write(run, "gpos", build_font(gpos_font));
+
+    const fs::path strip = root / "font_strip_fuzz";
+    write(strip, "single", build_font(bitmaps));
+    write(strip, "collection", build_collection({font_tables(plain), font_tables(bitmaps)}));
+
+    // Project JSON: the first byte picks the record (see project_json_fuzz.cpp).
+    auto json_seed = [](char selector, const std::string& text) {
+        Bytes b{static_cast<std::uint8_t>(selector)};
+        b.insert(b.end(), text.begin(), text.end());
+        return b;
+    };
+    const fs::path pj = root / "project_json_fuzz";
+    richtext::RichText rt = richtext::RichText::plain("Hello\u00e9 world", 3, 12.5, color::Hsva{0.5f, 1, 1, 1});
+    rt.paragraphs.push_back(rt.paragraphs.front());
+    rt.paragraphs.back().style.tab_stops.push_back({});
+    write(pj, "richtext", json_seed(0, json::to_text(rt)));
+    write(pj, "run", json_seed(1, json::to_text(rt.paragraphs.front().runs.front())));
+    write(pj, "style", json_seed(2, json::to_text(rt.paragraphs.back().style)));
+    document::FillStyle fill = document::FillStyle::solid(color::Hsva{0.1f, 0.2f, 0.3f, 1});
+    write(pj, "fill", json_seed(3, json::to_text(fill)));
+    write(pj, "named", json_seed(4, json::to_text(richtext::NamedStyle{})));
+    write(pj, "char", json_seed(5, json::to_text(richtext::CharStyle{})));
+    return 0;
+}
