@@ -55,12 +55,18 @@ foreach(l ${PAGERA_HYPH_LANGS})
     list(APPEND _hyph_inputs "${_hyph_dir}/hyph-${l}.hyp.txt")
   endif()
 endforeach()
+# Generated at configure time, so that every target made from the core sources
+# (the library, the fuzzing build) can compile it; a changed pattern file or
+# script re-runs the configuration.
 set(_hyph_out "${CMAKE_BINARY_DIR}/generated/hyphen_data.cpp")
-add_custom_command(
-  OUTPUT "${_hyph_out}"
+execute_process(
   COMMAND ${CMAKE_COMMAND} "-DDIR=${_hyph_dir}" "-DLANGS=${PAGERA_HYPH_LANGS}" "-DOUT=${_hyph_out}"
           -P ${CMAKE_SOURCE_DIR}/cmake/hyph_embed.cmake
-  DEPENDS ${_hyph_inputs} ${CMAKE_SOURCE_DIR}/cmake/hyph_embed.cmake
-  COMMENT "Embedding hyphenation dictionaries"
-  VERBATIM)
+  RESULT_VARIABLE _embed_rc)
+if(_embed_rc)
+  message(FATAL_ERROR "Embedding the hyphenation dictionaries failed")
+endif()
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_hyph_inputs}
+             ${CMAKE_SOURCE_DIR}/cmake/hyph_embed.cmake)
 target_sources(pagera_core PRIVATE "${_hyph_out}")
+list(APPEND CORE_SOURCES "${_hyph_out}")
