@@ -154,6 +154,21 @@ void BM_Layout(benchmark::State& state) {
 }
 BENCHMARK(BM_Layout)->ArgsProduct({{0, 1}, {0, 1}})->ArgNames({"hyph", "wrap"})->Unit(benchmark::kMillisecond);
 
+// Shaping alone, every run of the same text once: the part of BM_Layout that is not breaking.
+void BM_ShapeOnly(benchmark::State& state) {
+    const richtext::RichText rt = with_fonts(long_text(false));
+    const auto f0 = library().font_data(0), f1 = library().font_data(1);
+    if (!f0 || !f1) {
+        state.SkipWithError("fonts not installed");
+        return;
+    }
+    for (auto _ : state)
+        for (const auto& p : rt.paragraphs)
+            for (const auto& r : p.runs)
+                benchmark::DoNotOptimize(text::layout(r.font == 0 ? *f0 : *f1, r.text, float(r.size)));
+}
+BENCHMARK(BM_ShapeOnly)->Unit(benchmark::kMillisecond);
+
 void BM_RelayoutOneParagraph(benchmark::State& state) {
     richtext::RichText one, typed;
     one.paragraphs.push_back(with_fonts(long_text(state.range(0) != 0)).paragraphs[500]);

@@ -49,14 +49,16 @@ struct PieceBuilder {
     const richtext::ParagraphStyle& style;  // the effective style
     std::string language;
     Pieces& out;
-    double running_x;  // places tabs; does not restart at line breaks
+    double running_x;
+    std::u32string chars;  // the current run's characters, reused  // places tabs; does not restart at line breaks
 
     void add_run(const richtext::TextRun& run, std::uint32_t flat) {
         const auto face = shaper.face(run);
         if (!face) return;
         const double size = run.baseline_shift != 0 && !run.top_align ? 0.6 * run.size : run.size;
         const ShapedText shaped = shaper.shape(*face, run.text, size);
-        const std::u32string chars = utf8::to_u32(run.text);
+        chars.clear();
+        for (char32_t c : utf8::chars(run.text)) chars.push_back(c);
         // Shaping that cannot give one glyph per character leaves the run out, as a missing face does.
         if (shaped.glyphs.size() < chars.size() || shaped.x.size() < chars.size()) return;
 
@@ -295,8 +297,18 @@ LaidOut layout_with(const richtext::RichText& rt, Shaper& shaper, std::span<cons
         }
 
         y += style.space_before;
-        std::vector<richtext::TextRun> runs = preprocess_caps(para.runs);
-        insert_drop_cap(style, para.runs, runs);
+        // Most paragraphs have no capitals, hidden text or drop capital: their runs are used as they are.
+        std::span<const richtext::TextRun> runs = para.runs;
+        std::vector<richtext::TextRun> rewritten;
+        const bool rewrite = style.drop_lines >= 2 ||
+                             std::any_of(para.runs.begin(), para.runs.end(), [](const richtext::TextRun& r) {
+                                 return r.all_caps || r.small_caps || r.hidden;
+                             });
+        if (rewrite) {
+            rewritten = preprocess_caps(para.runs);
+            insert_drop_cap(style, para.runs, rewritten);
+            runs = rewritten;
+        }
         double m = 1.0;
         for (const richtext::TextRun& r : para.runs) m = std::max(m, r.size);
 
