@@ -13,7 +13,10 @@ namespace text_layout::detail {
 
 namespace {
 
-bool white_space(char32_t c) { return u_isUWhiteSpace(static_cast<UChar32>(c)); }
+bool white_space(char32_t c) {
+    if (c < 0x80) return c == ' ' || (c >= 0x09 && c <= 0x0D);
+    return u_isUWhiteSpace(static_cast<UChar32>(c));
+}
 
 bool leader_char(char32_t c) {
     switch (c) {
