@@ -24,14 +24,13 @@ public:
         text_layout::detail::ShapedText s;
         double x = 0;
         for (char32_t c : utf8::chars(text)) {
-            s.glyphs.push_back(std::uint32_t(c));
-            s.x.push_back(x);
+            s.glyphs.push_back({std::uint32_t(c), float(x), 0.0f});
             x += (c == ' ' ? 0.25 : 0.5) * size;
         }
-        s.advance = x;
-        s.ascent = 0.8 * size;
-        s.descent = 0.2 * size;
-        s.cap_height = 0.7 * size;
+        s.advance = float(x);
+        s.ascent = float(0.8 * size);
+        s.descent = float(0.2 * size);
+        s.cap_height = float(0.7 * size);
         return s;
     }
     std::optional<double> glyph_top(std::size_t, std::uint32_t, double size) override { return 0.7 * size; }

@@ -63,7 +63,7 @@ struct PieceBuilder {
         chars.clear();
         for (char32_t c : utf8::chars(run.text)) chars.push_back(c);
         // Shaping that cannot give one glyph per character leaves the run out, as a missing face does.
-        if (shaped.glyphs.size() < chars.size() || shaped.x.size() < chars.size()) return;
+        if (shaped.glyphs.size() < chars.size()) return;
 
         std::uint32_t hyphen_glyph = 0;
         double hyphen_width = 0;
@@ -71,7 +71,7 @@ struct PieceBuilder {
         if (soft || style.auto_hyphenate) {
             const ShapedText h = shaper.shape(*face, "-", size);
             if (!h.glyphs.empty()) {
-                hyphen_glyph = h.glyphs[0];
+                hyphen_glyph = h.glyphs[0].id;
                 hyphen_width = h.advance;
             }
         }
@@ -126,14 +126,14 @@ struct PieceBuilder {
             } else if (after_spring && leader_char(c)) {
                 p.is_space = true;
             } else if (c == U'\t') {
-                p.glyph = shaped.glyphs[i];
+                p.glyph = shaped.glyphs[i].id;
                 p.top_align = run.top_align;
                 p.no_line_height = run.no_line_height;
                 add_tab(p);
             } else {
-                const double g_next = i + 1 < chars.size() ? shaped.x[i + 1] : shaped.advance;
-                p.advance = (g_next - shaped.x[i] + run.tracking) * scale;
-                p.glyph = shaped.glyphs[i];
+                const double g_next = i + 1 < chars.size() ? shaped.glyphs[i + 1].x : shaped.advance;
+                p.advance = (g_next - shaped.glyphs[i].x + run.tracking) * scale;
+                p.glyph = shaped.glyphs[i].id;
                 p.is_space = white_space(c);
                 p.top_align = run.top_align;
                 p.no_line_height = run.no_line_height;
@@ -288,8 +288,7 @@ LaidOut layout_with(const richtext::RichText& rt, Shaper& shaper, std::span<cons
             if (const auto face = shaper.face(first)) {
                 const ShapedText s = shaper.shape(*face, *marker_text, first.size);
                 ListMarker m;
-                for (std::size_t g = 0; g < s.glyphs.size() && g < s.x.size(); ++g)
-                    m.glyphs.push_back({s.x[g], s.glyphs[g], U' '});
+                for (const text::Glyph& g : s.glyphs) m.glyphs.push_back({g.x, g.id, U' '});
                 m.embedded = first.embedded;
                 m.font = numeric::saturating_cast<std::uint32_t>(double(first.font));
                 m.x = list_marker_x(para.style);

@@ -12,19 +12,13 @@
 
 #include "color.h"
 #include "richtext.h"
+#include "text.h"
 #include "text_layout.h"
 
 namespace text_layout::detail {
 
-// A run shaped one glyph per character.
-struct ShapedText {
-    std::vector<std::uint32_t> glyphs;
-    std::vector<double> x;  // each glyph's origin from the run's start
-    double advance = 0;
-    double ascent = 0;
-    double descent = 0;
-    double cap_height = 0;
-};
+// A run shaped one glyph per character (glyph x from the run's start, in points).
+using ShapedText = text::ShapedRun;
 
 // What the line breaker asks of the fonts. The real one reads the font
 // library and the embedded fonts; tests substitute fixed metrics.

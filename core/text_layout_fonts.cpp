@@ -27,19 +27,7 @@ public:
     }
 
     detail::ShapedText shape(std::size_t face, std::string_view text, double size) override {
-        const text::ShapedRun r = text::layout(handles_[face], text, numeric::to_f32(size));
-        detail::ShapedText s;
-        s.glyphs.reserve(r.glyphs.size());
-        s.x.reserve(r.glyphs.size());
-        for (const text::Glyph& g : r.glyphs) {
-            s.glyphs.push_back(g.id);
-            s.x.push_back(g.x);
-        }
-        s.advance = r.advance;
-        s.ascent = r.ascent;
-        s.descent = r.descent;
-        s.cap_height = r.cap_height;
-        return s;
+        return text::layout(handles_[face], text, numeric::to_f32(size));
     }
 
     std::optional<double> glyph_top(std::size_t face, std::uint32_t glyph, double size) override {

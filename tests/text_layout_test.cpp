@@ -31,14 +31,13 @@ public:
         ShapedText s;
         double x = 0;
         for (char32_t c : utf8::chars(text)) {
-            s.glyphs.push_back(std::uint32_t(c));
-            s.x.push_back(x);
+            s.glyphs.push_back({std::uint32_t(c), float(x), 0.0f});
             x += 0.5 * size;
         }
-        s.advance = x;
-        s.ascent = 0.8 * size;
-        s.descent = 0.2 * size;
-        s.cap_height = 0.7 * size;
+        s.advance = float(x);
+        s.ascent = float(0.8 * size);
+        s.descent = float(0.2 * size);
+        s.cap_height = float(0.7 * size);
         return s;
     }
     std::optional<double> glyph_top(std::size_t, std::uint32_t, double size) override { return 0.75 * size; }
@@ -63,6 +62,9 @@ RichText text(std::vector<Paragraph> paras) {
     rt.paragraphs = std::move(paras);
     return rt;
 }
+
+// Glyph metrics arrive as 32-bit floats, so 9.6 is 9.6000004.
+constexpr double kF32 = 1e-4;
 
 LaidOut lay(const RichText& rt, double width, std::span<const WrapObstacle> obstacles = {},
             double limit = 0, bool stop = false) {
@@ -103,11 +105,11 @@ TEST(LineAssembly, LeadingSplitsTheExtraSpaceAboveAndBelow) {
         st.line_exact = c.exact;
         const LaidOut lo = lay(text({para({run("Hello", 12)}, st), para({run("x", 12)}, st)}), 500);
         ASSERT_EQ(lo.lines.size(), 2u);
-        EXPECT_DOUBLE_EQ(lo.lines[0].ascent, 9.6);
-        EXPECT_DOUBLE_EQ(lo.lines[0].descent, 2.4);
-        EXPECT_DOUBLE_EQ(lo.lines[0].baseline, c.above + 9.6);
-        EXPECT_DOUBLE_EQ(lo.lines[1].baseline, c.advance + c.above + 9.6);
-        EXPECT_DOUBLE_EQ(lo.height, 2 * c.advance);
+        EXPECT_NEAR(lo.lines[0].ascent, 9.6, kF32);
+        EXPECT_NEAR(lo.lines[0].descent, 2.4, kF32);
+        EXPECT_NEAR(lo.lines[0].baseline, c.above + 9.6, kF32);
+        EXPECT_NEAR(lo.lines[1].baseline, c.advance + c.above + 9.6, kF32);
+        EXPECT_NEAR(lo.height, 2 * c.advance, kF32);
     }
 }
 
@@ -338,7 +340,7 @@ TEST(LineBreaking, ObstacleSplitsALineWhenBothSidesAreWideEnough) {
         for (const Line& l : lo.lines)
             if (std::abs(l.top() - lo.lines[0].top()) < 1e-9) ++parts;
         EXPECT_EQ(parts, c.parts_on_first_line) << c.x0;
-        EXPECT_NEAR(lo.lines[0].top(), c.first_top + (14.4 - 12) / 2, 1e-9) << c.x0;
+        EXPECT_NEAR(lo.lines[0].top(), c.first_top + (14.4 - 12) / 2, kF32) << c.x0;
         for (const Line& l : lo.lines)
             if (l.top() < 50)
                 for (const Segment& s : l.segments) {
@@ -367,7 +369,7 @@ TEST(LineBreaking, NonFiniteObstaclesAreIgnored) {
     const WrapObstacle obs[] = {nan, inf};
     const LaidOut lo = lay(text({para({run("aa aa aa", 12)})}), 100, obs);
     ASSERT_EQ(lo.lines.size(), 1u);
-    EXPECT_DOUBLE_EQ(lo.lines[0].top(), 1.2);
+    EXPECT_NEAR(lo.lines[0].top(), 1.2, kF32);
 }
 
 TEST(LineBreaking, ObstacleCoveringTheColumnStepsDownBelowIt) {
@@ -496,17 +498,17 @@ TEST(DropCapitals, ThreeLinesAt12PointsAndTheirExclusion) {
     EXPECT_EQ(cap.glyphs.size(), 1u);
     EXPECT_EQ(cap.glyphs[0].ch, U'O');
     // The first line keeps the text's own height; its glyph tops meet the line top.
-    EXPECT_DOUBLE_EQ(lo.lines[0].ascent, 9.6);
-    EXPECT_DOUBLE_EQ(cap.shift, 9.6 - 0.75 * cap.size);
+    EXPECT_NEAR(lo.lines[0].ascent, 9.6, kF32);
+    EXPECT_NEAR(cap.shift, 9.6 - 0.75 * cap.size, kF32);
     // The capital plus its gap: 0.5 × size + 0.18 × size.
     const double cap_w = 0.68 * cap.size;
-    EXPECT_NEAR(lo.lines[0].segments[1].x, cap_w, 1e-9);
+    EXPECT_NEAR(lo.lines[0].segments[1].x, cap_w, kF32);
     // Lines beside the capital start right of it; the first one below it at the left edge.
     const double cap_bottom = lo.lines[0].baseline - cap.shift + 0.2 * cap.size;
     bool below = false;
     for (std::size_t i = 1; i < lo.lines.size(); ++i) {
         const double x = lo.lines[i].stops.front().x;
-        if (lo.lines[i].top() < cap_bottom) EXPECT_NEAR(x, cap_w, 1e-9) << i;
+        if (lo.lines[i].top() < cap_bottom) EXPECT_NEAR(x, cap_w, kF32) << i;
         else if (!below) {
             EXPECT_DOUBLE_EQ(x, 0) << i;
             below = true;
