@@ -3,6 +3,7 @@
 #include <unicode/uchar.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "numeric.h"
@@ -358,29 +359,31 @@ LaidOut layout_with(const richtext::RichText& rt, Shaper& shaper, std::span<cons
                 const double right = left + avail;
                 const Band band = blocked_range(top, probe, left, right, usable, exclusions);
 
-                std::vector<std::pair<double, double>> segs;  // (x, width)
+                // At most two free segments (x, width): left and right of the blocked range.
+                std::array<std::pair<double, double>, 2> segs;
+                std::size_t seg_count = 0;
                 if (!band.blocked) {
-                    segs.push_back({left, avail});
+                    segs[seg_count++] = {left, avail};
                 } else {
                     const double lf = std::max(band.blocked->first - left, 0.0);
                     const double rf = std::max(right - band.blocked->second, 0.0);
-                    if (lf >= min_seg) segs.push_back({left, lf});
-                    if (rf >= min_seg) segs.push_back({band.blocked->second, rf});
+                    if (lf >= min_seg) segs[seg_count++] = {left, lf};
+                    if (rf >= min_seg) segs[seg_count++] = {band.blocked->second, rf};
                 }
-                if (segs.empty()) {
+                if (seg_count == 0) {
                     // No room beside the obstacles: step down past them (at least 1 point).
                     y = std::max(band.next_y, top + 1.0);
                     if (!(y > top)) y = std::nextafter(top, INFINITY);
                     continue;
                 }
-                for (std::size_t k = 0; k < segs.size() && s < n; ++k) {
+                for (std::size_t k = 0; k < seg_count && s < n; ++k) {
                     const std::size_t e = std::max(fill_segment(pieces, s, segs[k].second), s + 1);
                     std::size_t next = e;
                     while (next < n && pieces[next].is_space) ++next;
                     const bool last_piece = e == n;
                     // The last part of a visual line moves y; so does a part after which
                     // nothing but spaces is left, since no later part will.
-                    const bool moves = k + 1 == segs.size() || last_piece || next == n;
+                    const bool moves = k + 1 == seg_count || last_piece || next == n;
                     if (moves) {
                         emit_line(out, all, s, e, style.align, segs[k].first, segs[k].second, spacing,
                                   exact, y, last_piece, exclusions);

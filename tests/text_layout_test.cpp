@@ -350,6 +350,16 @@ TEST(LineBreaking, ObstacleSplitsALineWhenBothSidesAreWideEnough) {
     }
 }
 
+TEST(LineBreaking, ALeftPartEndingTheParagraphMovesTheNextParagraphDown) {
+    // The left part takes "ab" and the line separator; only spaces remain, so no
+    // right part follows, and the next paragraph must still start below this line.
+    const WrapObstacle ob = box(40, 0, 60, 50);
+    const LaidOut lo = lay(text({para({run("ab\u2028   ", 12)}), para({run("cd", 12)})}), 100, std::span(&ob, 1));
+    ASSERT_EQ(lo.lines.size(), 2u);
+    EXPECT_GE(lo.lines[1].top(), lo.lines[0].bottom());
+    EXPECT_NEAR(lo.height, 2 * 14.4, kF32);
+}
+
 TEST(LineBreaking, LooseWrappingNeedsSevenEms) {
     const WrapObstacle ob = box(30, 0, 70, 50);
     const RichText rt = text({para({run("aa aa aa aa aa aa", 12)})});
