@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "richtext.h"
@@ -112,6 +113,25 @@ TEST(TextLayoutHyphenation, EveryLanguageOfTheTableHyphenatesItsOwnLongWord) {
         const std::size_t n = utf8::len(c.word);
         for (std::size_t p : pts) EXPECT_LT(p + 1, n) << c.lang;  // never after the last letter
     }
+}
+
+TEST(TextLayoutHyphenation, ThreadsShareTheDictionaryCache) {
+    // Workers meeting the same uncached languages at once, as PDF import's do.
+    const char* const langs[] = {"it-IT", "es-MX", "nl-BE", "sv-FI"};
+    const char* const words[] = {"precipitevolissimevolmente", "electroencefalografista",
+                                 "arbeidsongeschiktheidsverzekering", "nationalencyklopedin"};
+    std::vector<Points> first(4);
+    for (std::size_t i = 0; i < 4; ++i) first[i] = hyphenation_points(words[i], langs[i] + std::string("-x"));
+    std::vector<std::thread> pool;
+    std::vector<std::vector<Points>> got(4);
+    for (int t = 0; t < 4; ++t)
+        pool.emplace_back([&, t] {
+            for (int k = 0; k < 8; ++k)
+                for (std::size_t i = 0; i < 4; ++i) got[t].push_back(hyphenation_points(words[i], langs[i]));
+        });
+    for (auto& th : pool) th.join();
+    for (int t = 0; t < 4; ++t)
+        for (std::size_t j = 0; j < got[t].size(); ++j) EXPECT_EQ(got[t][j], first[j % 4]) << t;
 }
 
 // ---- capitals ----
