@@ -274,7 +274,9 @@ LaidOut layout_with(const richtext::RichText& rt, Shaper& shaper, std::span<cons
     for (std::size_t pi = 0; pi < rt.paragraphs.size(); ++pi) {
         const richtext::Paragraph& para = rt.paragraphs[pi];
         const auto marker_text = list_marker_text(para.style, counters);
-        const richtext::ParagraphStyle style = marker_text ? list_effective_style(para.style) : para.style;
+        std::optional<richtext::ParagraphStyle> list_style;
+        if (marker_text) list_style = list_effective_style(para.style);
+        const richtext::ParagraphStyle& style = list_style ? *list_style : para.style;
         const double L = style.left_indent, F = style.first_indent, R = style.right_indent;
 
         std::optional<ListMarker> marker;
