@@ -107,6 +107,10 @@ std::expected<Dictionary, std::string> Dictionary::parse(std::string_view patter
         n.values_end = static_cast<std::uint32_t>(d.values_.size());
     }
 
+    d.root_ascii_.assign(128, kNone);
+    for (const auto& [c, to] : build[0].next)
+        if (c < 128) d.root_ascii_[c] = to;
+
     for_each_token(exceptions, [&](std::string_view tok) {
         std::u32string word;
         std::vector<std::size_t> breaks;
@@ -123,7 +127,13 @@ std::expected<Dictionary, std::string> Dictionary::parse(std::string_view patter
 }
 
 std::uint32_t Dictionary::child(std::uint32_t node, char32_t c) const {
+    if (node == 0 && c < 128 && !root_ascii_.empty()) return root_ascii_[c];
     const Node& n = nodes_[node];
+    if (n.edges_end - n.edges_begin <= 8) {
+        for (std::uint32_t e = n.edges_begin; e < n.edges_end; ++e)
+            if (edge_chars_[e] == c) return edge_targets_[e];
+        return kNone;
+    }
     const auto first = edge_chars_.begin() + n.edges_begin;
     const auto last = edge_chars_.begin() + n.edges_end;
     const auto it = std::lower_bound(first, last, c);

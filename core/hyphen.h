@@ -42,6 +42,7 @@ private:
     std::uint32_t child(std::uint32_t node, char32_t c) const;
 
     std::vector<Node> nodes_;
+    std::vector<std::uint32_t> root_ascii_;  // the root's children by ASCII character, for speed
     std::vector<char32_t> edge_chars_;  // sorted within each node
     std::vector<std::uint32_t> edge_targets_;
     std::vector<std::uint8_t> values_;
