@@ -84,7 +84,7 @@ void emit_line(LaidOut& out, const Pieces& all, std::size_t start, std::size_t e
     bool tabbed = false;
     for (std::size_t j = lead; j < trail; ++j) {
         const Piece& p = pieces[j];
-        content_width += p.advance;
+        content_width += p.advance + p.gap_after;
         if (p.tab_align) tabbed = true;
         else if (p.fill) ++springs;
         if (p.is_space) ++spaces;
@@ -147,8 +147,7 @@ void emit_line(LaidOut& out, const Pieces& all, std::size_t start, std::size_t e
         } else {
             adv = p.advance + (p.is_space && st.scale_x > 0.01 ? justify_extra : 0.0);
         }
-        // The gap after a drop capital.
-        if (p.top_align && (j + 1 >= pieces.size() || !pieces[j + 1].top_align)) adv += 0.18 * st.size;
+        adv += p.gap_after;  // the gap after a drop capital
 
         const double shift = st.baseline_shift + (top_aligned ? ascent - p.top : 0.0);
         if (!seg || p.fill || seg->fill ||

@@ -192,7 +192,7 @@ std::size_t fill_segment(const std::vector<Piece>& pieces, std::size_t s, double
     std::optional<std::size_t> last_break;
     for (std::size_t j = s; j < n; ++j) {
         const Piece& p = pieces[j];
-        total += p.advance;
+        total += p.advance + p.gap_after;
         if (!p.is_space) content = total;
         if (p.is_forced_break) return j + 1;
         if (!(content <= w)) return last_break ? *last_break : j + 1;
@@ -325,6 +325,12 @@ LaidOut layout_with(const richtext::RichText& rt, Shaper& shaper, std::span<cons
         for (const richtext::TextRun& r : runs) {
             pb.add_run(r, flat);
             flat += std::uint32_t(utf8::len(r.text));
+        }
+        // A top-aligned piece followed by one that is not (or by none) is followed by a gap.
+        for (std::size_t j = 0; j < pb.out.list.size(); ++j) {
+            Piece& p = pb.out.list[j];
+            if (p.top_align && (j + 1 == pb.out.list.size() || !pb.out.list[j + 1].top_align))
+                p.gap_after = 0.18 * pb.out.styles[p.style].size;
         }
         const Pieces& all = pb.out;
         const std::vector<Piece>& pieces = all.list;

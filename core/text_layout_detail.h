@@ -56,6 +56,9 @@ struct Piece {
     double hyphen_advance = 0;
     double tab_pos = 0;
     double top = 0;  // reach above the baseline for top alignment
+    // Room after the last piece of a top-aligned stretch (a drop capital's gap):
+    // line assembly places it and breaking counts it, so the line fits.
+    double gap_after = 0;
     std::uint32_t flat = 0;
     std::uint32_t glyph = 0;
     std::uint32_t style = 0;  // index into Pieces::styles

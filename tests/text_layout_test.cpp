@@ -527,6 +527,17 @@ TEST(DropCapitals, ThreeLinesAt12PointsAndTheirExclusion) {
     EXPECT_TRUE(below);
 }
 
+TEST(DropCapitals, TheLineBesideTheCapitalFitsItsColumn) {
+    // Breaking counts the capital's gap as assembly places it, so no line runs past the column.
+    for (Align align : {Align::Left, Align::Justify}) {
+        richtext::ParagraphStyle st = drop(3);
+        st.align = align;
+        const LaidOut lo = lay(text({para({run("Wab cdefghijklm nn oo pp qq rr ss tt uu vv", 12)}, st)}), 120);
+        ASSERT_GE(lo.lines.size(), 3u);
+        for (const Line& l : lo.lines) EXPECT_LE(l.segments.back().x + l.segments.back().width, 120 + kF32);
+    }
+}
+
 TEST(DropCapitals, WhatIsDropped) {
     std::vector<TextRun> runs;
     TextRun out;
