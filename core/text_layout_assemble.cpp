@@ -41,6 +41,25 @@ bool is_decimal_mark(char32_t c) { return c == '.' || c == ','; }
 
 }  // namespace
 
+double tab_target(const std::vector<Piece>& pieces, std::size_t j, std::size_t end) {
+    const Piece& p = pieces[j];
+    double total = 0, before = 0;
+    bool mark_found = false;
+    for (std::size_t k = j + 1; k < end && !pieces[k].tab_align; ++k) {
+        total += pieces[k].advance;
+        if (is_decimal_mark(pieces[k].ch)) mark_found = true;
+        if (!mark_found) before += pieces[k].advance;
+    }
+    double target = p.tab_pos;
+    switch (p.tab_align.value_or(richtext::TabAlign::Left)) {
+        case richtext::TabAlign::Left: break;
+        case richtext::TabAlign::Center: target -= total / 2; break;
+        case richtext::TabAlign::Right: target -= total; break;
+        case richtext::TabAlign::Decimal: target -= before; break;
+    }
+    return target;
+}
+
 void emit_line(LaidOut& out, const Pieces& all, std::size_t start, std::size_t end,
                richtext::Align align, double seg_x, double seg_width, double spacing,
                std::optional<double> exact, double& y, bool last_line, std::vector<Exclusion>& exclusions) {
@@ -127,21 +146,7 @@ void emit_line(LaidOut& out, const Pieces& all, std::size_t start, std::size_t e
             if (j + 1 != trail) continue;  // a hyphenation point inside the line adds nothing
             adv = p.hyphen_advance;         // the visible hyphen at the line's end
         } else if (p.tab_align) {
-            double total = 0, before = 0;
-            bool mark_found = false;
-            for (std::size_t k = j + 1; k < trail && !pieces[k].tab_align; ++k) {
-                total += pieces[k].advance;
-                if (is_decimal_mark(pieces[k].ch)) mark_found = true;
-                if (!mark_found) before += pieces[k].advance;
-            }
-            double target = p.tab_pos;
-            switch (*p.tab_align) {
-                case richtext::TabAlign::Left: break;
-                case richtext::TabAlign::Center: target -= total / 2; break;
-                case richtext::TabAlign::Right: target -= total; break;
-                case richtext::TabAlign::Decimal: target -= before; break;
-            }
-            adv = std::max(target - x, 1.0);
+            adv = std::max(tab_target(pieces, j, trail) - x, 1.0);
         } else if (p.fill) {
             adv = spring_share;
         } else {

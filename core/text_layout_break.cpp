@@ -185,14 +185,27 @@ struct PieceBuilder {
     }
 };
 
-// The end of the pieces that fill a segment of width w from piece s.
-std::size_t fill_segment(const std::vector<Piece>& pieces, std::size_t s, double w) {
+// The width an explicitly aligned tab will take on a line whose content starts
+// at x0, measured as line assembly places it. The tab's own advance was taken
+// from a running x that neither knows the line's start nor the text after a
+// right, centre or decimal tab, so a page number after a right tab near the
+// edge would otherwise never fit beside its entry.
+double tab_room(const std::vector<Piece>& pieces, std::size_t j, double x) {
+    std::size_t end = j + 1;
+    while (end < pieces.size() && !pieces[end].tab_align && !pieces[end].is_forced_break) ++end;
+    if (end == pieces.size() || pieces[end].is_forced_break)
+        while (end > j + 1 && pieces[end - 1].is_space) --end;  // trailing spaces take no room
+    return std::max(tab_target(pieces, j, end) - x, 1.0);
+}
+
+// The end of the pieces that fill a segment at x of width w from piece s.
+std::size_t fill_segment(const std::vector<Piece>& pieces, std::size_t s, double x, double w) {
     const std::size_t n = pieces.size();
     double total = 0, content = 0;
     std::optional<std::size_t> last_break;
     for (std::size_t j = s; j < n; ++j) {
         const Piece& p = pieces[j];
-        total += p.advance + p.gap_after;
+        total += (p.tab_align ? tab_room(pieces, j, x + total) : p.advance) + p.gap_after;
         if (!p.is_space) content = total;
         if (p.is_forced_break) return j + 1;
         if (!(content <= w)) return last_break ? *last_break : j + 1;
@@ -385,7 +398,7 @@ LaidOut layout_with(const richtext::RichText& rt, Shaper& shaper, std::span<cons
                     continue;
                 }
                 for (std::size_t k = 0; k < seg_count && s < n; ++k) {
-                    const std::size_t e = std::max(fill_segment(pieces, s, segs[k].second), s + 1);
+                    const std::size_t e = std::max(fill_segment(pieces, s, segs[k].first, segs[k].second), s + 1);
                     std::size_t next = e;
                     while (next < n && pieces[next].is_space) ++next;
                     const bool last_piece = e == n;

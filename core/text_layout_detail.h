@@ -85,6 +85,11 @@ struct Exclusion {
     bool operator==(const Exclusion&) const = default;
 };
 
+// Where line assembly puts the text after the aligned tab pieces[j]: the tab's
+// stop moved back by the width of pieces (j, end) up to the next aligned tab
+// (all of it for Right, half for Center, up to the first '.' or ',' for Decimal).
+double tab_target(const std::vector<Piece>& pieces, std::size_t j, std::size_t end);
+
 // Turns pieces[start, end) placed in one free segment into a Line appended to
 // `out`, moving `y` by the line's advance and adding drop capital exclusions.
 void emit_line(LaidOut& out, const Pieces& pieces, std::size_t start, std::size_t end,

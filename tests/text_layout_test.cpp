@@ -177,6 +177,20 @@ TEST(LineAssembly, AlignedTabsLandOnTheirStop) {
     }
 }
 
+TEST(LineBreaking, RightTabNearTheEdgeKeepsItsNumberOnTheLine) {
+    // A table of contents entry: right tab at width − 2 with dots, then the page number.
+    richtext::ParagraphStyle st;
+    st.tab_stops.push_back({298, richtext::TabAlign::Right, richtext::TabLeader::Dots});
+    LaidOut lo = lay(text({para({run("Introduction\t12")}, st)}), 300);
+    ASSERT_EQ(lo.lines.size(), 1u);
+    EXPECT_DOUBLE_EQ(lo.lines[0].stops.back().x, 298);
+    EXPECT_EQ(glyph_text(lo.lines[0]), "Introduction12");
+    // An entry with a space that only stays on one line because the number is right-aligned.
+    lo = lay(text({para({run(std::string(28, 'a') + " " + "aa\t123")}, st)}), 300);
+    ASSERT_EQ(lo.lines.size(), 1u);
+    EXPECT_DOUBLE_EQ(lo.lines[0].stops.back().x, 298);
+}
+
 TEST(LineAssembly, JustifiedSpringFillsTheLineWithItsLeader) {
     richtext::ParagraphStyle st;
     st.align = Align::Justify;
