@@ -138,30 +138,6 @@ struct WrapObstacle {
     bool operator==(const WrapObstacle&) const = default;
 };
 
-// ---- The line breaker ------------------------------------------------------------------------
-
-// Minimum width of a free segment beside an obstacle, in multiples of
-// max(largest run size, 6); 2.0, or 7.0 for a page with loose wrapping.
-// Set per thread by every layout pass from the page it works on.
-inline thread_local double WRAP_MIN_EM = 2.0;
-
-// Where the glyphs of a tab leader go across [x, x + width], right to left:
-// the repeat distance follows from the leader glyph's advance and the size.
-// Empty when the leader cannot be tiled (size or advance 0, non-finite input).
-std::vector<double> leader_positions(double x, double width, double glyph_advance, double size);
-
-//
-// Lays a rich text out at `width` (0 or less: no limit) around wrap obstacles.
-// The height limit applies only when `stop_early` is set. Never fails: missing
-// fonts give empty or fallback runs.
-LaidOut layout_excl(const richtext::RichText& rt, const text::FontLibrary& fonts,
-                    std::span<const text::FontData> embedded, std::span<const WrapObstacle> obstacles,
-                    double width, double height_limit, bool stop_early);
-
-// layout_excl without obstacles, height limit or early stop.
-LaidOut layout(const richtext::RichText& rt, const text::FontLibrary& fonts,
-               std::span<const text::FontData> embedded, double width);
-
 // ---- Language, hyphenation and capitals ------------------------------------------------------
 
 // The language of a paragraph without one.
@@ -187,5 +163,29 @@ std::optional<std::string_view> dictionary_id(std::string_view language);
 bool has_dictionary(std::string_view language);
 // None when the language string is not in the cache yet, else whether it has a dictionary.
 std::optional<bool> cached_dictionary(std::string_view language);
+
+// ---- The line breaker ------------------------------------------------------------------------
+
+// Minimum width of a free segment beside an obstacle, in multiples of
+// max(largest run size, 6); 2.0, or 7.0 for a page with loose wrapping.
+// Set per thread by every layout pass from the page it works on.
+inline thread_local double WRAP_MIN_EM = 2.0;
+
+// Where the glyphs of a tab leader go across [x, x + width], right to left:
+// the repeat distance follows from the leader glyph's advance and the size.
+// Empty when the leader cannot be tiled (size or advance 0, non-finite input).
+std::vector<double> leader_positions(double x, double width, double glyph_advance, double size);
+
+//
+// Lays a rich text out at `width` (0 or less: no limit) around wrap obstacles.
+// The height limit applies only when `stop_early` is set. Never fails: missing
+// fonts give empty or fallback runs.
+LaidOut layout_excl(const richtext::RichText& rt, const text::FontLibrary& fonts,
+                    std::span<const text::FontData> embedded, std::span<const WrapObstacle> obstacles,
+                    double width, double height_limit, bool stop_early);
+
+// layout_excl without obstacles, height limit or early stop.
+LaidOut layout(const richtext::RichText& rt, const text::FontLibrary& fonts,
+               std::span<const text::FontData> embedded, double width);
 
 }  // namespace text_layout
