@@ -65,6 +65,8 @@ private:
 LaidOut layout_excl(const richtext::RichText& rt, const text::FontLibrary& fonts,
                     std::span<const text::FontData> embedded, std::span<const WrapObstacle> obstacles,
                     double width, double height_limit, bool stop_early) {
+    // Model tests may install a small deterministic layout for this thread.
+    if (auto fn = testing::active_layout()) return fn(rt, obstacles, width, height_limit, stop_early);
     LibraryShaper shaper(fonts, embedded);
     return detail::layout_with(rt, shaper, obstacles, width, height_limit, stop_early);
 }
