@@ -1,0 +1,29 @@
+// Internals shared by the para_edit sources.
+#pragma once
+
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "richtext.h"
+
+namespace para_edit::detail {
+
+struct RunSplit {
+    std::vector<richtext::TextRun> first, second;
+};
+
+// split_runs on runs the caller gives up: moves instead of copying texts.
+RunSplit split_runs_owned(std::vector<richtext::TextRun>&& runs, std::size_t offset);
+
+// A copy of the run ending at the offset; none without runs.
+std::optional<richtext::TextRun> run_ending_copy(const richtext::Paragraph& para, std::size_t offset);
+
+// Whether typed text may join `run` when `tmpl` is the template.
+bool joins_template(const richtext::TextRun& run, const richtext::TextRun& tmpl) noexcept;
+
+// Inserts text without line feeds at an offset of one paragraph.
+void insert_piece(richtext::Paragraph& para, std::size_t offset, std::string_view piece,
+                  const richtext::TextRun* tmpl);
+
+}  // namespace para_edit::detail
