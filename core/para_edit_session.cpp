@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "para_edit.h"
+#include "para_edit_detail.h"
 #include "text_layout.h"
 
 namespace para_edit {
@@ -170,10 +171,10 @@ void insert(Session& s, std::string_view text) {
     delete_selection(s);
     RichText* rt = s.write();
     if (!rt) return;
-    const std::size_t q = rt_insert(*rt, s.caret, text, pending ? &*pending : nullptr);
-    s.caret = s.anchor = q;
+    const detail::Inserted done = detail::insert_text(*rt, s.caret, text, pending ? &*pending : nullptr);
+    s.caret = s.anchor = done.end;
     s.typing_style = pending;
-    clamp(s);
+    if (!done.inside) clamp(s);  // a keystroke walks the text once, not twice
 }
 
 namespace {

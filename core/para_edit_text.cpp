@@ -157,9 +157,9 @@ void remove_range(RichText& rt, std::size_t a, std::size_t b) {
                         rt.paragraphs.begin() + static_cast<std::ptrdiff_t>(lb.para) + 1);
 }
 
-std::optional<TextRun> body_template_at(const RichText& rt, std::size_t pos) {
-    if (rt.paragraphs.empty()) return std::nullopt;
-    const Paragraph& para = rt.paragraphs[richtext::locate(rt, pos).para];
+namespace {
+
+TextRun body_template_in(const Paragraph& para) {
     for (auto it = para.runs.rbegin(); it != para.runs.rend(); ++it) {
         if (it->note) continue;
         TextRun run = *it;
@@ -172,12 +172,19 @@ std::optional<TextRun> body_template_at(const RichText& rt, std::size_t pos) {
     return default_run();
 }
 
+}  // namespace
+
+std::optional<TextRun> body_template_at(const RichText& rt, std::size_t pos) {
+    if (rt.paragraphs.empty()) return std::nullopt;
+    return body_template_in(rt.paragraphs[richtext::locate(rt, pos).para]);
+}
+
 std::optional<TextRun> body_after_marker(const RichText& rt, std::size_t pos) {
     if (rt.paragraphs.empty()) return std::nullopt;
     const ParaPos at = richtext::locate(rt, pos);
     const Paragraph& para = rt.paragraphs[at.para];
     const auto rp = run_ending_at(para, at.offset);
-    if (rp && para.runs[rp->run].note) return body_template_at(rt, pos);
+    if (rp && para.runs[rp->run].note) return body_template_in(para);
     return std::nullopt;
 }
 
@@ -185,14 +192,13 @@ namespace {
 
 // The template typed text takes when the caller gives none: body formatting after a note
 // marker; outside a comment just after a commented passage.
-std::optional<TextRun> derived_template(const RichText& rt, std::size_t pos) {
-    if (auto body = body_after_marker(rt, pos)) return body;
-    const ParaPos at = richtext::locate(rt, pos);
+std::optional<TextRun> derived_template(const RichText& rt, ParaPos at) {
     const Paragraph& para = rt.paragraphs[at.para];
-    if (at.offset == 0) return std::nullopt;
     const auto ending = run_ending_at(para, at.offset);
-    if (!ending || !para.runs[ending->run].comment) return std::nullopt;
+    if (!ending) return std::nullopt;
     const TextRun& before = para.runs[ending->run];
+    if (before.note) return body_template_in(para);
+    if (at.offset == 0 || !before.comment) return std::nullopt;
     const auto holding = run_holding(para, at.offset);
     const bool inside = holding && holding->offset < para.runs[holding->run].char_len();
     if (inside && para.runs[holding->run].comment == before.comment) return std::nullopt;
@@ -204,24 +210,39 @@ std::optional<TextRun> derived_template(const RichText& rt, std::size_t pos) {
 
 }  // namespace
 
-std::size_t rt_insert(RichText& rt, std::size_t pos, std::string_view text, const TextRun* tmpl) {
+namespace detail {
+
+Located locate_checked(const RichText& rt, std::size_t pos) noexcept {
+    const std::size_t n = rt.paragraphs.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::size_t len = rt.paragraphs[i].char_len();
+        if (pos <= len) return {{i, pos}, true};
+        if (i + 1 == n) return {{i, len}, false};
+        pos -= len + 1;
+    }
+    return {{0, 0}, pos == 0};
+}
+
+Inserted insert_text(RichText& rt, std::size_t pos, std::string_view text, const TextRun* tmpl) {
     if (rt.paragraphs.empty()) {
         rt.paragraphs.push_back(default_paragraph());
         tidy(rt.paragraphs.back());
     }
+    // One walk to the position serves the template, the insert and the caller's clamp.
+    const Located loc = locate_checked(rt, pos);
+    const ParaPos at = loc.at;
     std::optional<TextRun> derived;
     if (!tmpl) {
-        derived = derived_template(rt, pos);
+        derived = derived_template(rt, at);
         if (derived) tmpl = &*derived;
     }
 
-    const ParaPos at = richtext::locate(rt, pos);
     std::size_t nl = text.find('\n');
     const std::string_view first = text.substr(0, nl);
     Paragraph& para = rt.paragraphs[at.para];
     insert_piece(para, at.offset, first, tmpl);
     std::size_t q = pos + utf8::len(first);
-    if (nl == std::string_view::npos) return q;
+    if (nl == std::string_view::npos) return {q, loc.inside};
 
     // The remaining pieces become new paragraphs, built on the detached tail of the cut
     // paragraph and inserted with one range insert: k line breaks cost one pass, not k
@@ -229,6 +250,7 @@ std::size_t rt_insert(RichText& rt, std::size_t pos, std::string_view text, cons
     // start of the new paragraph.
     Paragraph tail = cut_paragraph(para, at.offset + utf8::len(first));
     std::vector<Paragraph> made;
+    made.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')));
     while (nl != std::string_view::npos) {
         text.remove_prefix(nl + 1);
         nl = text.find('\n');
@@ -246,7 +268,13 @@ std::size_t rt_insert(RichText& rt, std::size_t pos, std::string_view text, cons
     made.push_back(std::move(tail));
     rt.paragraphs.insert(rt.paragraphs.begin() + static_cast<std::ptrdiff_t>(at.para) + 1,
                          std::make_move_iterator(made.begin()), std::make_move_iterator(made.end()));
-    return q;
+    return {q, loc.inside};
+}
+
+}  // namespace detail
+
+std::size_t rt_insert(RichText& rt, std::size_t pos, std::string_view text, const TextRun* tmpl) {
+    return detail::insert_text(rt, pos, text, tmpl).end;
 }
 
 std::size_t click_type_pad(RichText& rt, std::size_t n, Align align, const TextRun& tmpl) {

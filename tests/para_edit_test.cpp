@@ -379,6 +379,7 @@ TEST(ParaEditTyping, Table) {
          {{commented("ab", 7), run("x")}}, 3, false},
         {"inside a commented passage", rich({para(std::vector<TextRun>{commented("ab", 7)})}), 1, 1, {}, typed("x"),
          {{commented("axb", 7)}}, 2, false},
+        {"a stale caret beyond the end", rich({para("ab"), para("c")}), 9, 9, {}, typed("x"), {{run("ab")}, {run("cx")}}, 5, false},
         {"over a selection", rich({para("Hello")}), 1, 4, {}, typed("E"), {{run("HE"), run("o")}}, 2, false},
         {"line separator", rich({para("ab")}), 1, 1, {}, [](Session& s) { insert_line_break(s); }, {{run("a\u2028b")}}, 2, false},
         {"Enter at the end with a next style", headed, 5, 5, {}, [](Session& s) { insert_newline(s); },

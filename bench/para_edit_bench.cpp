@@ -1,0 +1,121 @@
+// Typing and pasting into a long text: 20 000 paragraphs, the size of a long body story.
+// The reference is one copy of that text (one linear pass over it): a keystroke should cost
+// a small multiple of it at most, and a paste of k lines must not cost k of them.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+#include "para_edit.h"
+#include "text_layout.h"
+
+namespace {
+
+using namespace para_edit;
+
+constexpr int kParagraphs = 20000;
+
+const RichText& long_text() {
+    static const RichText rt = [] {
+        RichText t;
+        for (int i = 0; i < kParagraphs; ++i) {
+            Paragraph p;
+            TextRun a, b;
+            a.text = "Paragraph " + std::to_string(i) + " of a long story, with caf\xC3\xA9 ";
+            b.text = "and a bold tail.";
+            b.bold = true;
+            p.runs = {a, b};
+            t.paragraphs.push_back(std::move(p));
+        }
+        return t;
+    }();
+    return rt;
+}
+
+std::string plain_lines(int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += "Pasted line " + std::to_string(i) + " of plain text\n";
+    return s;
+}
+
+struct Page {
+    RichText rt;
+    std::shared_ptr<const text_layout::LaidOut> cache;
+    std::size_t caret = 0, anchor = 0;
+    std::optional<TextRun> typing_style;
+    Session session() { return Session{Block{&rt, &cache}, caret, anchor, typing_style}; }
+};
+
+void BM_Reference_CopyText(benchmark::State& state) {
+    for (auto _ : state) {
+        RichText copy = long_text();
+        benchmark::DoNotOptimize(copy.paragraphs.data());
+    }
+}
+BENCHMARK(BM_Reference_CopyText)->Unit(benchmark::kMillisecond);
+
+// The clipboard's text typed in: every "\n" starts a paragraph.
+void BM_PastePlainLines(benchmark::State& state) {
+    const std::string text = plain_lines(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        Page page{long_text()};
+        page.caret = page.anchor = richtext::text_len(page.rt) / 2;
+        state.ResumeTiming();
+        Session s = page.session();
+        insert(s, text);
+        benchmark::DoNotOptimize(page.caret);
+    }
+}
+BENCHMARK(BM_PastePlainLines)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+// The internal rich-text clipboard pasted: one range insert.
+void BM_PasteRichParagraphs(benchmark::State& state) {
+    RichText src;
+    for (int i = 0; i < state.range(0); ++i) src.paragraphs.push_back(long_text().paragraphs[std::size_t(i) % kParagraphs]);
+    for (auto _ : state) {
+        state.PauseTiming();
+        Page page{long_text()};
+        page.caret = page.anchor = richtext::text_len(page.rt) / 2;
+        state.ResumeTiming();
+        Session s = page.session();
+        insert_richtext(s, src);
+        benchmark::DoNotOptimize(page.caret);
+    }
+}
+BENCHMARK(BM_PasteRichParagraphs)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+// 1 000 keystrokes one by one; arg 0 types at the end, 1 in the middle.
+void BM_Type1000(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        Page page{long_text()};
+        const std::size_t len = richtext::text_len(page.rt);
+        page.caret = page.anchor = state.range(0) == 0 ? len : len / 2;
+        state.ResumeTiming();
+        Session s = page.session();
+        for (int i = 0; i < 1000; ++i) insert(s, i % 7 == 6 ? " " : "e");
+        benchmark::DoNotOptimize(page.caret);
+    }
+}
+BENCHMARK(BM_Type1000)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// Bold over a selection of half the text.
+void BM_BoldHalf(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        Page page{long_text()};
+        const std::size_t len = richtext::text_len(page.rt);
+        page.anchor = len / 4;
+        page.caret = 3 * len / 4;
+        state.ResumeTiming();
+        Session s = page.session();
+        set_run_attr(s, change::Set{&TextRun::bold, true});
+        benchmark::DoNotOptimize(page.rt.paragraphs.data());
+    }
+}
+BENCHMARK(BM_BoldHalf)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
