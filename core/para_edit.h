@@ -26,6 +26,10 @@
 namespace text_layout {
 struct LaidOut;
 }
+namespace document {
+struct Document;
+struct Object;
+}  // namespace document
 
 namespace para_edit {
 
@@ -184,6 +188,57 @@ void set_list(Session& s, ListKind kind);
 void ruler_drag(Session& s, std::uint8_t which, double position, double width);
 // True only when some run received the id, so that no comment is kept without text.
 bool comment_selection(Session& s, std::uint32_t id);
+
+// ---- On a page --------------------------------------------------------------------------------
+//
+// The edit block is the first target that resolves: the table cell `edit_cell`, the paragraph
+// frame `edit_para` (through `edit_path` into groups), the point text `edit_text`. Reading and
+// writing resolve it the same way, so a caret is never shown in a text whose keystrokes are
+// dropped.
+
+Block edit_block(document::Document& doc);
+Session session(document::Document& doc);
+
+const RichText* block_ref(const document::Document& doc);
+// Empties the block's layout cache.
+RichText* block_mut(document::Document& doc);
+const text_layout::LaidOut* block_cache(const document::Document& doc);
+const document::Object* editing_paragraph(const document::Document& doc);
+bool is_editing_paragraph(const document::Document& doc);
+// Left and right x of the edited frame's text column, in page coordinates.
+std::optional<std::pair<double, double>> editing_text_bounds(const document::Document& doc);
+
+std::pair<std::size_t, std::size_t> selection(const document::Document& doc) noexcept;
+void set_cursor(document::Document& doc, std::size_t pos);
+void select_to(document::Document& doc, std::size_t pos);
+void select_all(document::Document& doc);
+void move_by(document::Document& doc, std::ptrdiff_t delta, bool extend);
+void move_vertical(document::Document& doc, std::int32_t lines, bool extend);
+void home(document::Document& doc, bool extend);
+void end(document::Document& doc, bool extend);
+
+const Paragraph* caret_paragraph(const document::Document& doc);
+const ParagraphStyle* caret_style(const document::Document& doc);
+std::optional<std::string> caret_style_name(const document::Document& doc);
+const TextRun* caret_run(const document::Document& doc);
+const TextRun* caret_run_raw(const document::Document& doc);
+
+void insert(document::Document& doc, std::string_view text);
+void insert_newline(document::Document& doc);
+void insert_line_break(document::Document& doc);
+bool delete_selection(document::Document& doc);
+void backspace(document::Document& doc);
+void delete_forward(document::Document& doc);
+
+std::optional<RichText> selected_richtext(const document::Document& doc);
+void insert_richtext(document::Document& doc, const RichText& rt);
+
+void set_run_attr(document::Document& doc, RunChange change);
+void set_para_attr(document::Document& doc, ParaChange change);
+void apply_named_style(document::Document& doc, const NamedStyle& style);
+void set_list(document::Document& doc, ListKind kind);
+void ruler_drag(document::Document& doc, std::uint8_t which, double position, double width);
+bool comment_selection(document::Document& doc, std::uint32_t id);
 
 // ---- The changes ------------------------------------------------------------------------------
 
