@@ -5,9 +5,11 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <random>
 
 #include "color.h"
 #include "text_layout.h"
+#include "utf8.h"
 
 namespace {
 
@@ -834,6 +836,86 @@ TEST(ParaEditStyles, CommentSelection) {
     none.has_block = false;
     none.select(0, 3);
     EXPECT_FALSE(none.comment(13));
+}
+
+}  // namespace
+
+namespace {
+
+// Random edits against a plain model of the text ("\n" for paragraph breaks): the text,
+// the caret and the one-run-at-least invariant must agree after every step.
+TEST(ParaEditModel, RandomEditsMatchAPlainModel) {
+    std::mt19937 rng(12345);
+    const std::vector<std::string> pieces = {"a", "\xC3\xA9", "\xF0\x9F\x98\x80", "xy", "\n", "b\nc", "\n\n", ""};
+    for (int round = 0; round < 20; ++round) {
+        Editor e{rich({para("start")})};
+        std::u32string model = U"start";
+        std::size_t caret = 0;
+        for (int step = 0; step < 150; ++step) {
+            const std::size_t len = model.size();
+            const std::size_t a = rng() % (len + 1), c = rng() % (len + 1);
+            const bool with_selection = rng() % 3 == 0;
+            e.select(with_selection ? a : c, c);
+            const std::size_t lo = with_selection ? std::min(a, c) : c, hi = with_selection ? std::max(a, c) : c;
+            auto erase_sel = [&] {
+                model.erase(lo, hi - lo);
+                caret = lo;
+            };
+            switch (rng() % 7) {
+            case 0: case 1: {
+                const std::string& t = pieces[rng() % pieces.size()];
+                e.act([&](Session& s) { insert(s, t); });
+                erase_sel();
+                const std::u32string u = utf8::to_u32(t);
+                model.insert(caret, u);
+                caret += u.size();
+                break;
+            }
+            case 2:
+                e.act([](Session& s) { insert_newline(s); });
+                erase_sel();
+                model.insert(caret, U"\n");
+                ++caret;
+                break;
+            case 3:
+                e.act([](Session& s) { backspace(s); });
+                if (lo != hi) erase_sel();
+                else if (c > 0) model.erase(--(caret = c), 1);
+                else caret = 0;
+                break;
+            case 4:
+                e.act([](Session& s) { delete_forward(s); });
+                if (lo != hi) erase_sel();
+                else {
+                    caret = c;
+                    if (c < len) model.erase(c, 1);
+                }
+                break;
+            case 5: {
+                const std::size_t x = rng() % (len + 1), y = rng() % (len + 1);
+                Editor src = e;
+                src.select(x, y);
+                const auto copied = selected_richtext(src.session());
+                if (!copied) continue;
+                e.act([&](Session& s) { insert_richtext(s, *copied); });
+                const std::u32string piece = model.substr(std::min(x, y), std::max(x, y) - std::min(x, y));
+                erase_sel();
+                model.insert(caret, piece);
+                caret += piece.size();
+                break;
+            }
+            default:
+                e.act([&](Session& s) { set_run_attr(s, change::Set{&TextRun::bold, rng() % 2 == 0}); });
+                e.act([&](Session& s) { comment_selection(s, static_cast<std::uint32_t>(step)); });
+                caret = c;
+                break;
+            }
+            ASSERT_EQ(utf8::to_u32(e.rt.plain_text()), model) << "round " << round << " step " << step;
+            ASSERT_EQ(richtext::text_len(e.rt), model.size());
+            ASSERT_EQ(e.caret, caret) << "round " << round << " step " << step;
+            for (const Paragraph& p : e.rt.paragraphs) ASSERT_FALSE(p.runs.empty());
+        }
+    }
 }
 
 }  // namespace
