@@ -224,6 +224,13 @@ Located locate_checked(const RichText& rt, std::size_t pos) noexcept {
 }
 
 Inserted insert_text(RichText& rt, std::size_t pos, std::string_view text, const TextRun* tmpl) {
+    // Typed and pasted text comes from outside: a stray byte must not join the bytes around
+    // it into a different character and shift every position after it.
+    std::string repaired;
+    if (!utf8::is_valid(text)) {
+        repaired = utf8::repair(text);
+        text = repaired;
+    }
     if (rt.paragraphs.empty()) {
         rt.paragraphs.push_back(default_paragraph());
         tidy(rt.paragraphs.back());

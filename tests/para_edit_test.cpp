@@ -181,6 +181,15 @@ TEST(ParaEditPrimitives, InsertManyLinesEqualsOneByOne) {
     }
 }
 
+TEST(ParaEditPrimitives, MalformedTextIsRepairedBeforeInsertion) {
+    // "\xE2\x82" ends a run; a later "\xAC" must not complete it into one character.
+    RichText rt = rich({para("ab")});
+    EXPECT_EQ(rt_insert(rt, 2, "\xE2\x82", nullptr), 3u);
+    EXPECT_EQ(rt_insert(rt, 3, "\xAC", nullptr), 4u);
+    EXPECT_EQ(richtext::text_len(rt), 4u);
+    EXPECT_EQ(rt.plain_text(), "ab\xEF\xBF\xBD\xEF\xBF\xBD");
+}
+
 TEST(ParaEditPrimitives, BodyTemplate) {
     RichText only = rich({para(std::vector<TextRun>{marker(1)})});
     EXPECT_EQ(body_template_at(only, 0), default_run());
@@ -302,6 +311,30 @@ std::shared_ptr<const text_layout::LaidOut> two_lines() {
         lo->lines.push_back(line);
     }
     return lo;
+}
+
+TEST(ParaEditCaret, LayoutEdgeCases) {
+    Editor e{rich({para("abcdef")})};
+    e.cache = std::make_shared<text_layout::LaidOut>();  // no lines
+    e.select(2, 4);
+    e.act([](Session& s) { home(s, false); });
+    EXPECT_EQ(e.caret, 4u);
+    EXPECT_EQ(e.anchor, 4u);
+    auto lo = std::make_shared<text_layout::LaidOut>();
+    text_layout::Line line;
+    line.start = 2;  // a caret before every line's start belongs to the first line
+    lo->lines.push_back(line);
+    e.cache = lo;
+    e.select(1, 1);
+    e.act([](Session& s) { home(s, true); });
+    EXPECT_EQ(e.caret, 2u);
+    e.select(1, 1);
+    e.act([](Session& s) { end(s, false); });  // a line without stops leaves the caret
+    EXPECT_EQ(e.caret, 1u);
+    e.has_block = false;
+    e.select(3, 3);
+    e.act([](Session& s) { home(s, false); end(s, false); });
+    EXPECT_EQ(e.caret, 3u);
 }
 
 TEST(ParaEditCaret, LinesWithAndWithoutLayout) {
