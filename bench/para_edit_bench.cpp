@@ -1,6 +1,6 @@
 // Typing and pasting into a long text: 20 000 paragraphs, the size of a long body story.
-// The reference is one copy of that text (one linear pass over it): a keystroke should cost
-// a small multiple of it at most, and a paste of k lines must not cost k of them.
+// A keystroke should cost about one walk over the text (the first reference), and a paste of
+// k lines must not cost k of them (the second reference).
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -46,13 +46,13 @@ struct Page {
     Session session() { return Session{Block{&rt, &cache}, caret, anchor, typing_style}; }
 };
 
-void BM_Reference_CopyText(benchmark::State& state) {
-    for (auto _ : state) {
-        RichText copy = long_text();
-        benchmark::DoNotOptimize(copy.paragraphs.data());
-    }
+// Reference: one walk over the paragraphs counting characters, the floor of a keystroke
+// that must find its paragraph without an index.
+void BM_Reference_TextLen(benchmark::State& state) {
+    const RichText& rt = long_text();
+    for (auto _ : state) benchmark::DoNotOptimize(richtext::text_len(rt));
 }
-BENCHMARK(BM_Reference_CopyText)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Reference_TextLen)->Unit(benchmark::kMicrosecond);
 
 // The clipboard's text typed in: every "\n" starts a paragraph.
 void BM_PastePlainLines(benchmark::State& state) {
@@ -67,7 +67,27 @@ void BM_PastePlainLines(benchmark::State& state) {
         benchmark::DoNotOptimize(page.caret);
     }
 }
-BENCHMARK(BM_PastePlainLines)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+// Reference: the same paste done as one cut of the whole text per line, the way a naive
+// insert would; this grows with lines × paragraphs.
+void BM_Reference_PasteLineByLine(benchmark::State& state) {
+    const std::string text = plain_lines(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        RichText rt = long_text();
+        std::size_t p = richtext::text_len(rt) / 2;
+        state.ResumeTiming();
+        std::size_t start = 0;
+        for (std::size_t i = text.find('\n'); i != std::string::npos; start = i + 1, i = text.find('\n', start)) {
+            p = rt_insert(rt, p, std::string_view(text).substr(start, i - start), nullptr);
+            split_at(rt, p);
+            ++p;
+        }
+        benchmark::DoNotOptimize(p);
+    }
+}
+BENCHMARK(BM_Reference_PasteLineByLine)->Arg(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PastePlainLines)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 // The internal rich-text clipboard pasted: one range insert.
 void BM_PasteRichParagraphs(benchmark::State& state) {
@@ -97,6 +117,7 @@ void BM_Type1000(benchmark::State& state) {
         for (int i = 0; i < 1000; ++i) insert(s, i % 7 == 6 ? " " : "e");
         benchmark::DoNotOptimize(page.caret);
     }
+    state.SetItemsProcessed(state.iterations() * 1000);  // keystrokes
 }
 BENCHMARK(BM_Type1000)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
