@@ -16,8 +16,9 @@ struct RunSplit {
 // split_runs on runs the caller gives up: moves instead of copying texts.
 RunSplit split_runs_owned(std::vector<richtext::TextRun>&& runs, std::size_t offset);
 
-// A copy of the run ending at the offset; none without runs.
-std::optional<richtext::TextRun> run_ending_copy(const richtext::Paragraph& para, std::size_t offset);
+// A copy of the run ending at the offset with empty text; none without runs. The paragraph
+// is only borrowed: the run's text is set aside while its fields are copied.
+std::optional<richtext::TextRun> run_ending_copy(richtext::Paragraph& para, std::size_t offset);
 
 // Whether typed text may join `run` when `tmpl` is the template.
 bool joins_template(const richtext::TextRun& run, const richtext::TextRun& tmpl) noexcept;

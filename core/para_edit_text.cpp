@@ -30,10 +30,12 @@ RunSplit split_runs_owned(std::vector<TextRun>&& runs, std::size_t offset) {
             r -= len;
             out.first.push_back(std::move(run));
         } else if (r > 0) {
-            const std::size_t cut = utf8::byte_offset(run.text, r);
+            // The run's text is taken out so that only the fields are copied, not the text.
+            std::string text = std::move(run.text);
+            const std::size_t cut = utf8::byte_offset(text, r);
             TextRun head = run;
-            head.text.resize(cut);
-            run.text.erase(0, cut);
+            head.text = text.substr(0, cut);
+            run.text = text.substr(cut);
             out.first.push_back(std::move(head));
             out.second.push_back(std::move(run));
             r = 0;
@@ -44,9 +46,15 @@ RunSplit split_runs_owned(std::vector<TextRun>&& runs, std::size_t offset) {
     return out;
 }
 
-std::optional<TextRun> run_ending_copy(const Paragraph& para, std::size_t offset) {
-    if (const auto rp = run_ending_at(para, offset)) return para.runs[rp->run];
-    return std::nullopt;
+std::optional<TextRun> run_ending_copy(Paragraph& para, std::size_t offset) {
+    const auto rp = run_ending_at(para, offset);
+    if (!rp) return std::nullopt;
+    TextRun& run = para.runs[rp->run];
+    std::string text = std::move(run.text);  // a template never needs the text
+    TextRun t = run;
+    run.text = std::move(text);
+    t.text.clear();
+    return t;
 }
 
 bool joins_template(const TextRun& a, const TextRun& t) noexcept {
