@@ -159,25 +159,28 @@ TEST(ParaEditPrimitives, RemoveRange) {
 TEST(ParaEditPrimitives, InsertManyLinesEqualsOneByOne) {
     // The batch path must give what cutting and inserting piece by piece gives.
     const std::string text = "one\n\ntwo\nthree\n";
-    for (std::size_t pos : {0u, 2u, 5u, 7u}) {
-        RichText batch = rich({para(std::vector<TextRun>{run("ab"), bold("cd")}, "S"), para("ef")});
-        RichText slow = batch;
-        const TextRun t = bold("");
-        const std::size_t q = rt_insert(batch, pos, text, &t);
-        std::size_t p = pos;
-        std::size_t start = 0;
-        for (std::size_t i = 0; i <= text.size(); ++i) {
-            if (i == text.size() || text[i] == '\n') {
-                p = rt_insert(slow, p, text.substr(start, i - start), &t);
-                if (i < text.size()) {
-                    split_at(slow, p);
-                    ++p;
+    const TextRun t = bold("");
+    for (const TextRun* tmpl : {static_cast<const TextRun*>(nullptr), &t}) {
+        for (std::size_t pos : {0u, 2u, 4u, 5u, 7u}) {
+            RichText batch = rich({para(std::vector<TextRun>{run("ab"), bold("cd")}, "S"), para("ef")});
+            batch.paragraphs[0].style.right_indent = 4;
+            RichText slow = batch;
+            const std::size_t q = rt_insert(batch, pos, text, tmpl);
+            std::size_t p = pos;
+            std::size_t start = 0;
+            for (std::size_t i = 0; i <= text.size(); ++i) {
+                if (i == text.size() || text[i] == '\n') {
+                    p = rt_insert(slow, p, text.substr(start, i - start), tmpl);
+                    if (i < text.size()) {
+                        split_at(slow, p);
+                        ++p;
+                    }
+                    start = i + 1;
                 }
-                start = i + 1;
             }
+            EXPECT_EQ(batch, slow) << pos << (tmpl ? " with template" : "");
+            EXPECT_EQ(q, p) << pos;
         }
-        EXPECT_EQ(batch, slow) << pos;
-        EXPECT_EQ(q, p) << pos;
     }
 }
 
