@@ -149,4 +149,30 @@ LaidOut layout_excl(const richtext::RichText& rt, const text::FontLibrary& fonts
 LaidOut layout(const richtext::RichText& rt, const text::FontLibrary& fonts,
                std::span<const text::FontData> embedded, double width);
 
+// ---- Replacing the line breaker in tests -----------------------------------------------------
+//
+// Model code (tables, point text) calls layout / layout_excl and must not care which line breaker
+// answers. Its tests install a small deterministic layout for the current thread; every
+// definition of layout_excl defers to it first, so the tests hold whatever breaker is linked.
+namespace testing {
+
+using LayoutFn = LaidOut (*)(const richtext::RichText& rt, std::span<const WrapObstacle> obstacles,
+                             double width, double height_limit, bool stop_early);
+
+// The layout installed on this thread, or null.
+LayoutFn active_layout() noexcept;
+
+class ScopedLayout {
+public:
+    explicit ScopedLayout(LayoutFn fn) noexcept;
+    ~ScopedLayout();
+    ScopedLayout(const ScopedLayout&) = delete;
+    ScopedLayout& operator=(const ScopedLayout&) = delete;
+
+private:
+    LayoutFn previous_;
+};
+
+}  // namespace testing
+
 }  // namespace text_layout

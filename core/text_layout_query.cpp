@@ -102,4 +102,17 @@ std::optional<WrapObstacle> WrapObstacle::from_bez(const geom::BezPath& path, co
     return ob;
 }
 
+namespace testing {
+
+namespace {
+thread_local LayoutFn installed = nullptr;
+}
+
+LayoutFn active_layout() noexcept { return installed; }
+
+ScopedLayout::ScopedLayout(LayoutFn fn) noexcept : previous_(installed) { installed = fn; }
+ScopedLayout::~ScopedLayout() { installed = previous_; }
+
+}  // namespace testing
+
 }  // namespace text_layout
