@@ -1,7 +1,4 @@
 // The page-level operations on a page: finding the edit block from the page's edit fields.
-// Compiled once the page document is part of the build.
-#if __has_include("document.h")
-
 #include "document.h"
 #include "para_edit.h"
 #include "text_layout.h"
@@ -184,5 +181,3 @@ const TextRun* caret_run_raw(const Document& doc) { return caret_run_raw(session
 std::optional<RichText> selected_richtext(const Document& doc) { return selected_richtext(session(readable(doc))); }
 
 }  // namespace para_edit
-
-#endif

@@ -1,6 +1,4 @@
 // The page-level editing operations: which text of a page the caret edits.
-#if __has_include("document.h")
-
 #include <gtest/gtest.h>
 
 #include "document.h"
@@ -160,5 +158,3 @@ TEST(ParaEditPage, EditingThroughThePage) {
 }
 
 }  // namespace
-
-#endif
