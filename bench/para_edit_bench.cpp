@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "document.h"
 #include "para_edit.h"
 #include "text_layout.h"
 
@@ -120,6 +121,26 @@ void BM_Type1000(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * 1000);  // keystrokes
 }
 BENCHMARK(BM_Type1000)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The same keystrokes through a page whose paragraph frame holds the text: the edit block is
+// resolved on every keystroke.
+void BM_Type1000OnPage(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        document::Document doc;
+        document::ParagraphText frame;
+        frame.content = long_text();
+        doc.objects.emplace_back(std::move(frame));
+        doc.edit_para = 0;
+        const std::size_t len = richtext::text_len(*block_ref(doc));
+        doc.caret = doc.anchor = state.range(0) == 0 ? len : len / 2;
+        state.ResumeTiming();
+        for (int i = 0; i < 1000; ++i) insert(doc, i % 7 == 6 ? " " : "e");
+        benchmark::DoNotOptimize(doc.caret);
+    }
+    state.SetItemsProcessed(state.iterations() * 1000);
+}
+BENCHMARK(BM_Type1000OnPage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // Bold over a selection of half the text.
 void BM_BoldHalf(benchmark::State& state) {
