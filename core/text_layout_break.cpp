@@ -1,0 +1,437 @@
+// The line breaker: pieces from shaped runs, then greedy breaking into the
+// free segments that wrap obstacles and drop capitals leave.
+#include <unicode/uchar.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "numeric.h"
+#include "text_layout_detail.h"
+#include "utf8.h"
+
+namespace text_layout::detail {
+
+namespace {
+
+bool white_space(char32_t c) {
+    if (c < 0x80) return c == ' ' || (c >= 0x09 && c <= 0x0D);
+    return u_isUWhiteSpace(static_cast<UChar32>(c));
+}
+
+bool leader_char(char32_t c) {
+    switch (c) {
+        case U'-': case U'.': case U'_': case U'\u00B7': case U'\u2013': case U'\u2014':
+        case U'\u2022': case U'\u2027': case U'\u2219':
+            return true;
+        default:
+            return false;
+    }
+}
+
+std::optional<char32_t> leader_fill(richtext::TabLeader l) {
+    switch (l) {
+        case richtext::TabLeader::Dots: return U'.';
+        case richtext::TabLeader::Dashes: return U'\u2013';
+        case richtext::TabLeader::Line: return U'_';
+        case richtext::TabLeader::None: break;
+    }
+    return std::nullopt;
+}
+
+bool finite_obstacle(const WrapObstacle& o) {
+    const auto ok = [](double v) { return std::isfinite(v); };
+    if (!ok(o.bounds.x0) || !ok(o.bounds.y0) || !ok(o.bounds.x1) || !ok(o.bounds.y1)) return false;
+    if (!ok(o.margins.left) || !ok(o.margins.top) || !ok(o.margins.right) || !ok(o.margins.bottom)) return false;
+    for (const Edge& e : o.edges)
+        if (!ok(e.x0) || !ok(e.y0) || !ok(e.x1) || !ok(e.y1)) return false;
+    return true;
+}
+
+struct PieceBuilder {
+    Shaper& shaper;
+    const richtext::ParagraphStyle& style;  // the effective style
+    std::string language;
+    Pieces& out;
+    double running_x;
+    std::u32string chars;  // the current run's characters, reused  // places tabs; does not restart at line breaks
+
+    void add_run(const richtext::TextRun& run, std::uint32_t flat) {
+        const auto face = shaper.face(run);
+        if (!face) return;
+        const double size = run.baseline_shift != 0 && !run.top_align ? 0.6 * run.size : run.size;
+        const ShapedText shaped = shaper.shape(*face, run.text, size);
+        chars.clear();
+        for (char32_t c : utf8::chars(run.text)) chars.push_back(c);
+        // Shaping that cannot give one glyph per character leaves the run out, as a missing face does.
+        if (shaped.glyphs.size() < chars.size()) return;
+
+        std::uint32_t hyphen_glyph = 0;
+        double hyphen_width = 0;
+        const bool soft = chars.find_first_of(U"\u00AD\u200B") != std::u32string::npos;
+        if (soft || style.auto_hyphenate) {
+            const ShapedText h = shaper.shape(*face, "-", size);
+            if (!h.glyphs.empty()) {
+                hyphen_glyph = h.glyphs[0].id;
+                hyphen_width = h.advance;
+            }
+        }
+        std::vector<std::size_t> points;
+        if (style.auto_hyphenate && hyphen_glyph != 0) points = hyphenation_points(run.text, language);
+        auto next_point = points.begin();
+
+        RunStyle st;
+        st.embedded_flag = run.embedded.has_value();
+        st.embedded = run.embedded.value_or(0);
+        st.font = numeric::saturating_cast<std::uint32_t>(double(run.font));
+        st.size = size;
+        st.color = run.color;
+        st.scale_x = run.scale_x;
+        st.baseline_shift = run.baseline_shift;
+        st.ascent = shaped.ascent;
+        st.descent = shaped.descent;
+        st.underline_color = run.underline_color;
+        st.highlight = run.highlight;
+        st.bold = run.bold;
+        st.italic = run.italic;
+        st.underline = run.underline;
+        st.strikethrough = run.strikethrough;
+        st.dstrike = run.dstrike;
+        st.underline_style = run.underline_style;
+        st.effect = run.effect;
+        out.styles.push_back(std::move(st));
+        std::vector<Piece>& pieces = out.list;
+        Piece base;
+        base.style = std::uint32_t(out.styles.size() - 1);
+        base.top = shaped.cap_height;
+        const double scale = std::max(run.scale_x, 0.0);
+
+        for (std::size_t i = 0; i < chars.size(); ++i) {
+            const char32_t c = chars[i];
+            const bool after_spring = !pieces.empty() && pieces.back().fill && !pieces.back().tab_align &&
+                                      pieces.back().ch == U'\t';
+            if (after_spring && leader_char(c)) pieces.back().fill = c;
+            Piece& p = pieces.emplace_back(base);
+            p.flat = flat + std::uint32_t(i);
+            p.ch = c;
+            if (c == U'\u00AD') {
+                p.is_break_point = true;
+                p.hyphen_advance = hyphen_width + run.tracking;
+                p.glyph = hyphen_glyph;
+            } else if (c == U'\u200B') {
+                p.is_break_point = true;
+                p.hyphen_advance = run.tracking;
+            } else if (c == U'\u2028') {
+                p.is_space = true;
+                p.is_forced_break = true;
+            } else if (after_spring && leader_char(c)) {
+                p.is_space = true;
+            } else if (c == U'\t') {
+                p.glyph = shaped.glyphs[i].id;
+                p.top_align = run.top_align;
+                p.no_line_height = run.no_line_height;
+                add_tab(p);
+            } else {
+                const double g_next = i + 1 < chars.size() ? shaped.glyphs[i + 1].x : shaped.advance;
+                p.advance = (g_next - shaped.glyphs[i].x + run.tracking) * scale;
+                p.glyph = shaped.glyphs[i].id;
+                p.is_space = white_space(c);
+                p.top_align = run.top_align;
+                p.no_line_height = run.no_line_height;
+                if (run.top_align) {
+                    const auto t = shaper.glyph_top(*face, p.glyph, size);
+                    if (t && *t > 0) p.top = *t;
+                }
+            }
+            running_x += p.advance;
+
+            while (next_point != points.end() && *next_point < i) ++next_point;
+            const bool ordinary = c != U'\u00AD' && c != U'\u200B' && c != U'\u2028' && c != U'\t' &&
+                                  !(after_spring && leader_char(c));
+            if (next_point != points.end() && *next_point == i && ordinary) {
+                const std::uint32_t after = flat + std::uint32_t(i) + 1;
+                Piece& h = pieces.emplace_back(base);
+                h.flat = after;
+                h.ch = U'\u00AD';
+                h.is_break_point = true;
+                h.is_virtual = true;
+                h.hyphen_advance = hyphen_width + run.tracking;
+                h.glyph = hyphen_glyph;
+            }
+        }
+    }
+
+    void add_tab(Piece& p) {
+        const double x = running_x;
+        const richtext::TabStop* stop = nullptr;
+        for (const richtext::TabStop& t : style.tab_stops)
+            if (t.pos > x + 0.01 && (!stop || t.pos < stop->pos)) stop = &t;
+        if (stop) {
+            p.advance = std::max(stop->pos - x, 1.0);
+            p.tab_pos = stop->pos;
+            p.tab_align = stop->align;
+            p.fill = leader_fill(stop->leader);
+            return;
+        }
+        if (style.align == richtext::Align::Justify) {
+            p.advance = 0;  // a spring: line assembly shares out the free space
+            p.fill = U' ';
+            return;
+        }
+        const double l = style.left_indent;
+        const double next = l - 0.5 > x ? l : l + (std::floor((x - l) / 36.0) + 1.0) * 36.0;
+        p.advance = std::max(next - x, 4.0);
+        p.is_space = true;
+    }
+};
+
+// The width an explicitly aligned tab will take on a line whose content starts
+// at x0, measured as line assembly places it. The tab's own advance was taken
+// from a running x that neither knows the line's start nor the text after a
+// right, centre or decimal tab, so a page number after a right tab near the
+// edge would otherwise never fit beside its entry.
+double tab_room(const std::vector<Piece>& pieces, std::size_t j, double x) {
+    std::size_t end = j + 1;
+    while (end < pieces.size() && !pieces[end].tab_align && !pieces[end].is_forced_break) ++end;
+    if (end == pieces.size() || pieces[end].is_forced_break)
+        while (end > j + 1 && pieces[end - 1].is_space) --end;  // trailing spaces take no room
+    return std::max(tab_target(pieces, j, end) - x, 1.0);
+}
+
+// The end of the pieces that fill a segment at x of width w from piece s.
+std::size_t fill_segment(const std::vector<Piece>& pieces, std::size_t s, double x, double w) {
+    const std::size_t n = pieces.size();
+    double total = 0, content = 0;
+    std::optional<std::size_t> last_break;
+    for (std::size_t j = s; j < n; ++j) {
+        const Piece& p = pieces[j];
+        total += (p.tab_align ? tab_room(pieces, j, x + total) : p.advance) + p.gap_after;
+        if (!p.is_space) content = total;
+        if (p.is_forced_break) return j + 1;
+        if (!(content <= w)) return last_break ? *last_break : j + 1;
+        if (!p.is_space && j + 1 < n && pieces[j + 1].is_space) last_break = j + 1;
+        if (p.is_break_point && content + p.hyphen_advance <= w) last_break = j + 1;
+    }
+    return n;
+}
+
+struct Band {
+    std::optional<std::pair<double, double>> blocked;
+    double next_y;
+};
+
+Band blocked_range(double top, double probe, double left, double right,
+                   std::span<const WrapObstacle* const> obstacles, std::span<const Exclusion> exclusions) {
+    Band b{std::nullopt, top + 1.0};
+    const double bottom = top + probe;
+    const auto cover = [&](double x0, double x1) {
+        if (!b.blocked) b.blocked = {x0, x1};
+        else b.blocked = {std::min(b.blocked->first, x0), std::max(b.blocked->second, x1)};
+    };
+    for (const WrapObstacle* o : obstacles) {
+        if (!(o->bounds.y0 < bottom && top < o->bounds.y1)) continue;
+        const double g0 = top - o->margins.bottom;
+        const double g1 = bottom + o->margins.top;
+        double lo = INFINITY, hi = -INFINITY;
+        const auto take = [&](double x) {
+            lo = std::min(lo, x);
+            hi = std::max(hi, x);
+        };
+        for (const Edge& e : o->edges) {
+            if (std::max(e.y0, e.y1) < g0 || std::min(e.y0, e.y1) > g1) continue;
+            if (e.y0 >= g0 && e.y0 <= g1) take(e.x0);
+            if (e.y1 >= g0 && e.y1 <= g1) take(e.x1);
+            if (std::abs(e.y1 - e.y0) > 1e-9) {
+                for (double g : {g0, g1}) {
+                    const double t = (g - e.y0) / (e.y1 - e.y0);
+                    if (t >= 0 && t <= 1) take(e.x0 + t * (e.x1 - e.x0));
+                }
+            }
+        }
+        if (lo > hi) continue;
+        const double r0 = lo - o->margins.left, r1 = hi + o->margins.right;
+        if (r1 <= left || r0 >= right) continue;
+        cover(r0, r1);
+        b.next_y = std::max(b.next_y, o->bounds.y1);
+    }
+    for (const Exclusion& e : exclusions) {
+        if (e.y0 < bottom && top < e.y1 && e.x0 < right && e.x1 > left) {
+            cover(e.x0, e.x1);
+            b.next_y = std::max(b.next_y, e.y1);
+        }
+    }
+    return b;
+}
+
+}  // namespace
+
+LaidOut layout_with(const richtext::RichText& rt, Shaper& shaper, std::span<const WrapObstacle> obstacles,
+                    double width, double height_limit, bool stop_early) {
+    LaidOut out;
+    const double W = width > 0 ? width : kUnlimitedWidth;
+    out.width = W;
+
+    // Obstacles with non-finite coordinates (a singular frame transform, NaN
+    // from a file) could block every segment without ever letting y move on.
+    std::vector<const WrapObstacle*> usable;
+    for (const WrapObstacle& o : obstacles)
+        if (finite_obstacle(o)) usable.push_back(&o);
+
+    double y = 0;
+    std::uint32_t flat_start = 0;
+    ListCounters counters;
+    std::vector<Exclusion> exclusions;
+    const double wrap_min = WRAP_MIN_EM;
+    Pieces scratch;  // reused by every paragraph
+
+    for (std::size_t pi = 0; pi < rt.paragraphs.size(); ++pi) {
+        const richtext::Paragraph& para = rt.paragraphs[pi];
+        const auto marker_text = list_marker_text(para.style, counters);
+        std::optional<richtext::ParagraphStyle> list_style;
+        if (marker_text) list_style = list_effective_style(para.style);
+        const richtext::ParagraphStyle& style = list_style ? *list_style : para.style;
+        const double L = style.left_indent, F = style.first_indent, R = style.right_indent;
+
+        std::optional<ListMarker> marker;
+        if (marker_text) {
+            richtext::TextRun first;
+            if (!para.runs.empty()) first = para.runs.front();
+            else {
+                first.font = 0;
+                first.size = 1.0;
+                first.color = color::Hsva{0, 0, 0, 1};
+            }
+            if (const auto face = shaper.face(first)) {
+                const ShapedText s = shaper.shape(*face, *marker_text, first.size);
+                ListMarker m;
+                for (const text::Glyph& g : s.glyphs) m.glyphs.push_back({g.x, g.id, U' '});
+                m.embedded = first.embedded;
+                m.font = numeric::saturating_cast<std::uint32_t>(double(first.font));
+                m.x = list_marker_x(para.style);
+                m.size = first.size;
+                m.color = first.color;
+                marker = std::move(m);
+            }
+        }
+
+        y += style.space_before;
+        // Most paragraphs have no capitals, hidden text or drop capital: their runs are used as they are.
+        std::span<const richtext::TextRun> runs = para.runs;
+        std::vector<richtext::TextRun> rewritten;
+        const bool rewrite = style.drop_lines >= 2 ||
+                             std::any_of(para.runs.begin(), para.runs.end(), [](const richtext::TextRun& r) {
+                                 return r.all_caps || r.small_caps || r.hidden;
+                             });
+        if (rewrite) {
+            rewritten = preprocess_caps(para.runs);
+            insert_drop_cap(style, para.runs, rewritten);
+            runs = rewritten;
+        }
+        double m = 1.0;
+        for (const richtext::TextRun& r : para.runs) m = std::max(m, r.size);
+
+        scratch.list.clear();
+        scratch.styles.clear();
+        PieceBuilder pb{shaper, style, resolve_lang(style.language), scratch, L + F};
+        pb.out.list.reserve(para.char_len() + (style.auto_hyphenate ? para.char_len() / 3 : 0));
+        std::uint32_t flat = flat_start;
+        for (const richtext::TextRun& r : runs) {
+            pb.add_run(r, flat);
+            flat += std::uint32_t(utf8::len(r.text));
+        }
+        // A top-aligned piece followed by one that is not (or by none) is followed by a gap.
+        for (std::size_t j = 0; j < pb.out.list.size(); ++j) {
+            Piece& p = pb.out.list[j];
+            if (p.top_align && (j + 1 == pb.out.list.size() || !pb.out.list[j + 1].top_align))
+                p.gap_after = 0.18 * pb.out.styles[p.style].size;
+        }
+        const Pieces& all = pb.out;
+        const std::vector<Piece>& pieces = all.list;
+        const std::size_t first_line = out.lines.size();
+        const double spacing = style.leading > 0 ? style.leading : 1.2;
+        const std::optional<double> exact =
+            style.line_exact && *style.line_exact > 0.5 ? style.line_exact : std::nullopt;
+
+        if (pieces.empty()) {
+            const double h = exact ? *exact : spacing * m;
+            y += h;
+            const double avail = std::max(W - (L + F) - R, 1.0);
+            double x = L + F;
+            if (style.align == richtext::Align::Right) x += avail;
+            else if (style.align == richtext::Align::Center) x += avail / 2;
+            Line line;
+            line.stops.push_back({flat_start, x});
+            line.ascent = 0.8 * m;
+            line.descent = 0.2 * m;
+            line.baseline = y - 0.2 * m;
+            line.start = flat_start;
+            out.lines.push_back(std::move(line));
+        } else {
+            const double lh = exact ? *exact : spacing * m;
+            const double probe = std::max(lh, 4.0);
+            const double min_seg = std::max(m, 6.0) * wrap_min;
+            std::size_t s = 0;
+            bool first = true;
+            const std::size_t n = pieces.size();
+            while (s < n) {
+                const double top = y;
+                const double left = first ? L + F : L;
+                const double avail = std::max(W - left - R, 1.0);
+                const double right = left + avail;
+                const Band band = blocked_range(top, probe, left, right, usable, exclusions);
+
+                // At most two free segments (x, width): left and right of the blocked range.
+                std::array<std::pair<double, double>, 2> segs;
+                std::size_t seg_count = 0;
+                if (!band.blocked) {
+                    segs[seg_count++] = {left, avail};
+                } else {
+                    const double lf = std::max(band.blocked->first - left, 0.0);
+                    const double rf = std::max(right - band.blocked->second, 0.0);
+                    if (lf >= min_seg) segs[seg_count++] = {left, lf};
+                    if (rf >= min_seg) segs[seg_count++] = {band.blocked->second, rf};
+                }
+                if (seg_count == 0) {
+                    // No room beside the obstacles: step down past them (at least 1 point).
+                    y = std::max(band.next_y, top + 1.0);
+                    if (!(y > top)) y = std::nextafter(top, INFINITY);
+                    continue;
+                }
+                for (std::size_t k = 0; k < seg_count && s < n; ++k) {
+                    const std::size_t e = std::max(fill_segment(pieces, s, segs[k].first, segs[k].second), s + 1);
+                    std::size_t next = e;
+                    while (next < n && pieces[next].is_space) ++next;
+                    const bool last_piece = e == n;
+                    // The last part of a visual line moves y; so does a part after which
+                    // nothing but spaces is left, since no later part will.
+                    const bool moves = k + 1 == seg_count || last_piece || next == n;
+                    if (moves) {
+                        emit_line(out, all, s, e, style.align, segs[k].first, segs[k].second, spacing,
+                                  exact, y, last_piece, exclusions);
+                    } else {
+                        double y_copy = y;
+                        emit_line(out, all, s, e, style.align, segs[k].first, segs[k].second, spacing,
+                                  exact, y_copy, last_piece, exclusions);
+                    }
+                    s = next;
+                }
+                first = false;
+            }
+        }
+
+        if (marker && first_line < out.lines.size()) out.lines[first_line].marker = std::move(marker);
+        for (std::size_t l = first_line; l < out.lines.size(); ++l) out.lines[l].paragraph = std::uint32_t(pi);
+
+        y += style.space_after;
+        flat_start += std::uint32_t(para.char_len()) + 1;
+        if (stop_early && y > height_limit) {
+            out.stopped_at = flat_start;
+            out.height = y;
+            return out;
+        }
+    }
+    out.height = y;
+    return out;
+}
+
+}  // namespace text_layout::detail

@@ -1,0 +1,215 @@
+// Language resolution, the process-wide dictionary cache, hyphenation points
+// of a run, and the capitals treatment of runs.
+#include <unicode/uchar.h>
+#include <unicode/ustring.h>
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <shared_mutex>
+
+#include "hyphen.h"
+#include "richtext.h"
+#include "text_layout.h"
+#include "utf8.h"
+
+namespace text_layout {
+
+namespace {
+
+using DictPtr = std::shared_ptr<const hyphen::Dictionary>;
+
+struct DictCache {
+    std::shared_mutex lock;
+    // Keyed by the language string as resolved; a null entry means no dictionary.
+    std::map<std::string, DictPtr, std::less<>> entries;
+};
+
+DictCache& dicts() {
+    static DictCache cache;
+    return cache;
+}
+
+DictPtr load_for(std::string_view language) {
+    const auto id = dictionary_id(language);
+    if (!id) return nullptr;
+    auto d = hyphen::Dictionary::load(*id);
+    if (!d) return nullptr;
+    return std::make_shared<const hyphen::Dictionary>(std::move(*d));
+}
+
+// The cached dictionary of a language, loading it on a miss without holding the lock.
+DictPtr dictionary_for(std::string_view language) {
+    DictCache& c = dicts();
+    {
+        std::shared_lock r(c.lock);
+        if (auto it = c.entries.find(language); it != c.entries.end()) return it->second;
+    }
+    DictPtr loaded = load_for(language);
+    {
+        std::unique_lock w(c.lock);
+        c.entries.insert_or_assign(std::string(language), loaded);
+    }
+    std::shared_lock r(c.lock);
+    return c.entries.find(language)->second;
+}
+
+bool is_alpha(char32_t c) {
+    if (c < 0x80) return (c | 0x20) >= 'a' && (c | 0x20) <= 'z';
+    return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC);
+}
+bool is_lower(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_LOWERCASE); }
+
+// The first character of the full upper-case mapping (root locale), so 'ß' gives 'S'.
+char32_t upper_first(char32_t c) {
+    UChar src[2];
+    int32_t len = 0;
+    UBool err = false;
+    U16_APPEND(src, len, 2, static_cast<UChar32>(c), err);
+    if (err) return c;
+    UChar dst[8];
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t n = u_strToUpper(dst, 8, src, len, "", &status);
+    if (U_FAILURE(status) || n <= 0) return c;
+    UChar32 out;
+    int32_t i = 0;
+    U16_NEXT(dst, i, n, out);
+    return static_cast<char32_t>(out);
+}
+
+std::string upper_text(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    for (char32_t c : utf8::chars(s)) utf8::append(out, upper_first(c));
+    return out;
+}
+
+}  // namespace
+
+std::string resolve_lang(const std::optional<std::string>& language) {
+    if (language && !language->empty()) return *language;
+    return std::string(DEFAULT_LANG);
+}
+
+std::optional<std::string_view> dictionary_id(std::string_view language) {
+    std::string lower;
+    for (char ch : language) lower.push_back(ch >= 'A' && ch <= 'Z' ? char(ch - 'A' + 'a') : ch);
+    const std::size_t cut = lower.find_first_of("-_");
+    const std::string primary = lower.substr(0, cut);
+    if (utf8::len(primary) != 2) return std::nullopt;
+    if (primary == "en")
+        return lower.find("gb") != std::string::npos || lower.find("uk") != std::string::npos
+                   ? std::string_view("en-gb")
+                   : std::string_view("en-us");
+    static constexpr std::pair<std::string_view, std::string_view> table[] = {
+        {"fr", "fr"}, {"de", "de-1996"}, {"es", "es"}, {"it", "it"}, {"pt", "pt"},
+        {"nl", "nl"}, {"ru", "ru"},      {"pl", "pl"}, {"sv", "sv"}, {"nb", "nb"},
+        {"no", "nb"}, {"nn", "nn"},      {"tr", "tr"}, {"uk", "uk"}, {"hu", "hu"},
+        {"ro", "ro"}, {"fi", "fi"},      {"hr", "hr"}, {"bg", "bg"}, {"is", "is"},
+        {"et", "et"}, {"lt", "lt"},      {"la", "la"}, {"da", "da"}, {"cs", "cs"},
+        {"sk", "sk"}, {"el", "el-monoton"}, {"ca", "ca"},
+    };
+    for (const auto& [code, id] : table)
+        if (primary == code) return id;
+    return std::nullopt;
+}
+
+bool has_dictionary(std::string_view language) { return dictionary_for(language) != nullptr; }
+
+std::optional<bool> cached_dictionary(std::string_view language) {
+    DictCache& c = dicts();
+    std::shared_lock r(c.lock);
+    auto it = c.entries.find(language);
+    if (it == c.entries.end()) return std::nullopt;
+    return it->second != nullptr;
+}
+
+std::vector<std::size_t> hyphenation_points(std::string_view text, std::string_view language) {
+    std::vector<std::size_t> out;
+    DictPtr dict;
+    bool looked_up = false;
+    std::u32string word;
+    std::size_t index = 0;  // character index in text
+    std::size_t word_start = 0;
+    const auto flush = [&] {
+        if (word.size() >= 5) {
+            if (!looked_up) {
+                dict = dictionary_for(language);
+                looked_up = true;
+            }
+            if (dict) {
+                const std::size_t from = out.size();
+                dict->append_break_counts(word, out);
+                for (std::size_t k = from; k < out.size(); ++k) out[k] += word_start - 1;
+            }
+        }
+        word.clear();
+    };
+    for (char32_t c : utf8::chars(text)) {
+        if (is_alpha(c)) {
+            if (word.empty()) word_start = index;
+            word.push_back(c);
+        } else if (!word.empty()) {
+            flush();
+        }
+        ++index;
+    }
+    if (!word.empty()) flush();
+    return out;
+}
+
+std::vector<richtext::TextRun> preprocess_caps(std::span<const richtext::TextRun> runs) {
+    std::vector<richtext::TextRun> out;
+    out.reserve(runs.size());
+    for (const richtext::TextRun& run : runs) {
+        richtext::TextRun copy = run;
+        if (copy.hidden) copy.scale_x = 0.0;
+        if (copy.all_caps) {
+            copy.text = upper_text(copy.text);
+            out.push_back(std::move(copy));
+            continue;
+        }
+        bool any_lower = false;
+        if (copy.small_caps)
+            for (char32_t c : utf8::chars(copy.text))
+                if (is_lower(c)) {
+                    any_lower = true;
+                    break;
+                }
+        if (!any_lower) {
+            out.push_back(std::move(copy));
+            continue;
+        }
+        // Maximal pieces that are all lower-case or all not lower-case.
+        const std::string text = std::move(copy.text);
+        std::size_t piece_start = 0;
+        bool piece_lower = false;
+        const auto emit = [&](std::size_t from, std::size_t to, bool lower_piece) {
+            richtext::TextRun piece = copy;
+            const std::string_view t = std::string_view(text).substr(from, to - from);
+            if (lower_piece) {
+                piece.text = upper_text(t);
+                piece.size = copy.size * 0.8;
+            } else {
+                piece.text = std::string(t);
+            }
+            out.push_back(std::move(piece));
+        };
+        bool first = true;
+        for (auto it = utf8::chars(text).begin(); it != utf8::chars(text).end(); ++it) {
+            const bool l = is_lower(*it);
+            if (first) {
+                piece_lower = l;
+                first = false;
+            } else if (l != piece_lower) {
+                emit(piece_start, it.byte_pos(), piece_lower);
+                piece_start = it.byte_pos();
+                piece_lower = l;
+            }
+        }
+        emit(piece_start, text.size(), piece_lower);
+    }
+    return out;
+}
+
+}  // namespace text_layout
