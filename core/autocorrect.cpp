@@ -7,6 +7,7 @@
 #include <array>
 #include <string>
 
+#include "para_edit.h"
 #include "utf8.h"
 
 namespace autocorrect {
@@ -119,32 +120,6 @@ std::optional<char32_t> capital_for(const std::u32string& s, std::size_t j, char
     return single_upper(c);
 }
 
-// Removes the characters [0, k) of one paragraph the way removing a flat range does: the runs
-// before and after the cut are kept, empty runs dropped, and a paragraph left without text keeps
-// one empty run formatted like its first run.
-void remove_paragraph_prefix(richtext::Paragraph& p, std::size_t k) {
-    if (p.runs.empty()) return;
-    richtext::TextRun tmpl = p.runs.front();
-    tmpl.text.clear();
-    std::size_t left = k;
-    std::vector<richtext::TextRun> kept;
-    for (richtext::TextRun& r : p.runs) {
-        const std::size_t len = r.char_len();
-        if (left >= len && len > 0) {
-            left -= len;
-            continue;
-        }
-        if (left > 0) {
-            r.text.erase(0, utf8::byte_offset(r.text, left));
-            left = 0;
-        }
-        kept.push_back(std::move(r));
-    }
-    if (kept.size() > 1) std::erase_if(kept, [](const richtext::TextRun& r) { return r.text.empty(); });
-    if (kept.empty()) kept.push_back(std::move(tmpl));
-    p.runs = std::move(kept);
-}
-
 }  // namespace
 
 Options Options::from_bits(std::uint32_t bits) noexcept {
@@ -232,9 +207,8 @@ std::size_t after_insert(richtext::RichText& rt, std::size_t pos, std::string_vi
         case Rule::Space: {
             if (opts.lists) {
                 if (const auto kind = list_marker(s, j)) {
-                    richtext::Paragraph& p = rt.paragraphs[i];
-                    remove_paragraph_prefix(p, k);
-                    p.style.list = *kind;
+                    para_edit::remove_range(rt, site->start, site->start + k);
+                    rt.paragraphs[i].style.list = *kind;
                     return site->start;
                 }
             }

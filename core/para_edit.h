@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "autocorrect.h"
 #include "richtext.h"
 
 namespace text_layout {
@@ -224,6 +225,12 @@ const TextRun* caret_run(const document::Document& doc);
 const TextRun* caret_run_raw(const document::Document& doc);
 
 void insert(document::Document& doc, std::string_view text);
+// Whether the text just inserted before the caret of the edit block triggers an autocorrection;
+// false without an edit block. The caller records an undo step between this and the correction,
+// so that the typed text and its correction are two steps.
+bool would_autocorrect(const document::Document& doc, std::string_view typed, const autocorrect::Options& opts);
+// Applies the correction at the caret and collapses the selection where it leaves the caret.
+void autocorrect_at_caret(document::Document& doc, std::string_view typed, const autocorrect::Options& opts);
 void insert_newline(document::Document& doc);
 void insert_line_break(document::Document& doc);
 bool delete_selection(document::Document& doc);
