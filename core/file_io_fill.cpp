@@ -1,5 +1,6 @@
 // JSON records of colours, points and fills.
 #include "file_io.h"
+#include "file_io_codec.h"
 
 #include <fmt/format.h>
 
@@ -103,19 +104,11 @@ std::size_t variant_index(std::string_view name) {
 }  // namespace
 }  // namespace file_io
 
-#define RECORD_CODEC(T, REC)                                                  \
-    bool json::Codec<T>::read(json::Reader& r, T& out) {                      \
-        return json::RecordCodec<T, REC>::read(r, out);                       \
-    }                                                                         \
-    void json::Codec<T>::write(json::Writer& w, const T& in) {                \
-        json::RecordCodec<T, REC>::write(w, in);                              \
-    }
 
-RECORD_CODEC(color::Hsva, file_io::kHsva)
-RECORD_CODEC(geom::Point, file_io::kPoint)
-RECORD_CODEC(document::GradStop, file_io::kGradStop)
+PAGERA_RECORD_CODEC(color::Hsva, file_io::kHsva)
+PAGERA_RECORD_CODEC(geom::Point, file_io::kPoint)
+PAGERA_RECORD_CODEC(document::GradStop, file_io::kGradStop)
 
-#undef RECORD_CODEC
 
 bool json::Codec<document::MidStops>::read(json::Reader& r, document::MidStops& out) {
     out.clear();

@@ -1,5 +1,6 @@
 // JSON records of rich text: the text, its paragraphs, runs and styles.
 #include "file_io.h"
+#include "file_io_codec.h"
 
 namespace file_io {
 namespace {
@@ -125,33 +126,17 @@ constexpr Record<NamedStyle> kNamedStyle{"struct NamedStyle", kNamedStyleFields,
 }  // namespace
 }  // namespace file_io
 
-#define ENUM_CODEC(T, NAMES)                                                  \
-    bool json::Codec<T>::read(json::Reader& r, T& out) {                      \
-        return json::UnitEnumCodec<T, NAMES>::read(r, out);                   \
-    }                                                                         \
-    void json::Codec<T>::write(json::Writer& w, const T& in) {                \
-        json::UnitEnumCodec<T, NAMES>::write(w, in);                          \
-    }
-#define RECORD_CODEC(T, REC)                                                  \
-    bool json::Codec<T>::read(json::Reader& r, T& out) {                      \
-        return json::RecordCodec<T, REC>::read(r, out);                       \
-    }                                                                         \
-    void json::Codec<T>::write(json::Writer& w, const T& in) {                \
-        json::RecordCodec<T, REC>::write(w, in);                              \
-    }
 
-ENUM_CODEC(richtext::Align, file_io::kAlign)
-ENUM_CODEC(richtext::VAlign, file_io::kVAlign)
-ENUM_CODEC(richtext::ListKind, file_io::kListKind)
-ENUM_CODEC(richtext::TabAlign, file_io::kTabAlign)
-ENUM_CODEC(richtext::TabLeader, file_io::kTabLeader)
-RECORD_CODEC(richtext::TextRun, file_io::kTextRun)
-RECORD_CODEC(richtext::TabStop, file_io::kTabStop)
-RECORD_CODEC(richtext::ParagraphStyle, file_io::kParagraphStyle)
-RECORD_CODEC(richtext::Paragraph, file_io::kParagraph)
-RECORD_CODEC(richtext::RichText, file_io::kRichText)
-RECORD_CODEC(richtext::CharStyle, file_io::kCharStyle)
-RECORD_CODEC(richtext::NamedStyle, file_io::kNamedStyle)
+PAGERA_ENUM_CODEC(richtext::Align, file_io::kAlign)
+PAGERA_ENUM_CODEC(richtext::VAlign, file_io::kVAlign)
+PAGERA_ENUM_CODEC(richtext::ListKind, file_io::kListKind)
+PAGERA_ENUM_CODEC(richtext::TabAlign, file_io::kTabAlign)
+PAGERA_ENUM_CODEC(richtext::TabLeader, file_io::kTabLeader)
+PAGERA_RECORD_CODEC(richtext::TextRun, file_io::kTextRun)
+PAGERA_RECORD_CODEC(richtext::TabStop, file_io::kTabStop)
+PAGERA_RECORD_CODEC(richtext::ParagraphStyle, file_io::kParagraphStyle)
+PAGERA_RECORD_CODEC(richtext::Paragraph, file_io::kParagraph)
+PAGERA_RECORD_CODEC(richtext::RichText, file_io::kRichText)
+PAGERA_RECORD_CODEC(richtext::CharStyle, file_io::kCharStyle)
+PAGERA_RECORD_CODEC(richtext::NamedStyle, file_io::kNamedStyle)
 
-#undef ENUM_CODEC
-#undef RECORD_CODEC
