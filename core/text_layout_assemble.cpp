@@ -62,7 +62,8 @@ double tab_target(const std::vector<Piece>& pieces, std::size_t j, std::size_t e
 
 void emit_line(LaidOut& out, const Pieces& all, std::size_t start, std::size_t end,
                richtext::Align align, double seg_x, double seg_width, double spacing,
-               std::optional<double> exact, double& y, bool last_line, std::vector<Exclusion>& exclusions) {
+               std::optional<double> exact, double& y, bool last_line, std::vector<Exclusion>& exclusions,
+               std::vector<PlacedGlyph>& glyphs) {
     const std::vector<Piece>& pieces = all.list;
     const auto style = [&](const Piece& p) -> const RunStyle& { return all.styles[p.style]; };
     // Leading spaces take no room; trailing spaces get stops but no segment.
@@ -131,9 +132,16 @@ void emit_line(LaidOut& out, const Pieces& all, std::size_t start, std::size_t e
     std::optional<Segment> seg;
     std::uint32_t seg_style = 0;  // the run style the current segment was started from
     std::optional<std::uint32_t> last_flat;  // position after the last piece given a stop
+    // Glyphs gather in the caller's buffer and are copied once at their exact
+    // count, so a segment neither grows step by step nor reserves the rest of the line.
+    glyphs.clear();
     const auto close_segment = [&] {
-        if (seg) line.segments.push_back(std::move(*seg));
+        if (seg) {
+            seg->glyphs.assign(glyphs.begin(), glyphs.end());
+            line.segments.push_back(std::move(*seg));
+        }
         seg.reset();
+        glyphs.clear();
     };
 
     for (std::size_t j = lead; j < trail; ++j) {
@@ -159,12 +167,11 @@ void emit_line(LaidOut& out, const Pieces& all, std::size_t start, std::size_t e
             !(p.style == seg_style ? seg->shift == shift : same_style(*seg, st, shift))) {
             close_segment();
             seg = start_segment(st, p.fill, x, shift);
-            if (!p.fill) seg->glyphs.reserve(trail - j);  // one allocation per segment
             seg_style = p.style;
         }
         // Tabs draw nothing themselves: their room is a gap or a leader.
         if (!seg->fill && !p.is_space && p.ch != U'\t' && !(p.is_break_point && p.hyphen_advance <= 0))
-            seg->glyphs.push_back({x - seg->x, p.glyph, p.ch});
+            glyphs.push_back({x - seg->x, p.glyph, p.ch});
         if (p.top_align) {
             const double bottom = baseline - shift + st.descent;
             const double line_bottom = baseline + descent;

@@ -48,8 +48,19 @@ bool finite_obstacle(const WrapObstacle& o) {
     return true;
 }
 
+// The hyphen of one face at one size, shaped once per layout call.
+struct HyphenGlyph {
+    std::size_t face;
+    double size;
+    std::uint32_t glyph;
+    double width;
+};
+
 struct PieceBuilder {
     Shaper& shaper;
+    std::vector<HyphenGlyph>& hyphens;
+    HyphenMemo& memo;
+    std::vector<std::size_t>& points;  // the current run's hyphenation points, reused
     const richtext::ParagraphStyle& style;  // the effective style
     std::string language;
     Pieces& out;
@@ -70,14 +81,12 @@ struct PieceBuilder {
         double hyphen_width = 0;
         const bool soft = chars.find_first_of(U"\u00AD\u200B") != std::u32string::npos;
         if (soft || style.auto_hyphenate) {
-            const ShapedText h = shaper.shape(*face, "-", size);
-            if (!h.glyphs.empty()) {
-                hyphen_glyph = h.glyphs[0].id;
-                hyphen_width = h.advance;
-            }
+            const HyphenGlyph h = hyphen_of(*face, size);
+            hyphen_glyph = h.glyph;
+            hyphen_width = h.width;
         }
-        std::vector<std::size_t> points;
-        if (style.auto_hyphenate && hyphen_glyph != 0) points = hyphenation_points(run.text, language);
+        points.clear();
+        if (style.auto_hyphenate && hyphen_glyph != 0) memo.points(run.text, language, points);
         auto next_point = points.begin();
 
         RunStyle st;
@@ -159,6 +168,21 @@ struct PieceBuilder {
                 h.glyph = hyphen_glyph;
             }
         }
+    }
+
+    // Shaping "-" again for every run of a face and size would cost as much as a short run.
+    // The list stays short so that a text of many sizes does not scan it for every run.
+    HyphenGlyph hyphen_of(std::size_t face, double size) {
+        for (const HyphenGlyph& h : hyphens)
+            if (h.face == face && h.size == size) return h;
+        HyphenGlyph h{face, size, 0, 0};
+        const ShapedText t = shaper.shape(face, "-", size);
+        if (!t.glyphs.empty()) {
+            h.glyph = t.glyphs[0].id;
+            h.width = t.advance;
+        }
+        if (hyphens.size() < 32) hyphens.push_back(h);
+        return h;
     }
 
     void add_tab(Piece& p) {
@@ -283,6 +307,10 @@ LaidOut layout_with(const richtext::RichText& rt, Shaper& shaper, std::span<cons
     std::vector<Exclusion> exclusions;
     const double wrap_min = WRAP_MIN_EM;
     Pieces scratch;  // reused by every paragraph
+    std::vector<PlacedGlyph> glyph_scratch;  // reused by every line
+    std::vector<HyphenGlyph> hyphens;
+    HyphenMemo memo;
+    std::vector<std::size_t> points;
 
     for (std::size_t pi = 0; pi < rt.paragraphs.size(); ++pi) {
         const richtext::Paragraph& para = rt.paragraphs[pi];
@@ -332,7 +360,7 @@ LaidOut layout_with(const richtext::RichText& rt, Shaper& shaper, std::span<cons
 
         scratch.list.clear();
         scratch.styles.clear();
-        PieceBuilder pb{shaper, style, resolve_lang(style.language), scratch, L + F};
+        PieceBuilder pb{shaper, hyphens, memo, points, style, resolve_lang(style.language), scratch, L + F};
         pb.out.list.reserve(para.char_len() + (style.auto_hyphenate ? para.char_len() / 3 : 0));
         std::uint32_t flat = flat_start;
         for (const richtext::TextRun& r : runs) {
@@ -407,11 +435,11 @@ LaidOut layout_with(const richtext::RichText& rt, Shaper& shaper, std::span<cons
                     const bool moves = k + 1 == seg_count || last_piece || next == n;
                     if (moves) {
                         emit_line(out, all, s, e, style.align, segs[k].first, segs[k].second, spacing,
-                                  exact, y, last_piece, exclusions);
+                                  exact, y, last_piece, exclusions, glyph_scratch);
                     } else {
                         double y_copy = y;
                         emit_line(out, all, s, e, style.align, segs[k].first, segs[k].second, spacing,
-                                  exact, y_copy, last_piece, exclusions);
+                                  exact, y_copy, last_piece, exclusions, glyph_scratch);
                     }
                     s = next;
                 }

@@ -5,6 +5,8 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
+#include <unordered_map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +16,10 @@
 #include "richtext.h"
 #include "text.h"
 #include "text_layout.h"
+
+namespace hyphen {
+class Dictionary;
+}
 
 namespace text_layout::detail {
 
@@ -92,10 +98,32 @@ double tab_target(const std::vector<Piece>& pieces, std::size_t j, std::size_t e
 
 // Turns pieces[start, end) placed in one free segment into a Line appended to
 // `out`, moving `y` by the line's advance and adding drop capital exclusions.
+// `glyph_scratch` is a buffer the caller keeps across lines.
 void emit_line(LaidOut& out, const Pieces& pieces, std::size_t start, std::size_t end,
                richtext::Align align, double seg_x, double seg_width, double spacing,
                std::optional<double> exact, double& y, bool last_line,
-               std::vector<Exclusion>& exclusions);
+               std::vector<Exclusion>& exclusions, std::vector<PlacedGlyph>& glyph_scratch);
+
+// ---- hyphenation ----
+
+// hyphenation_points for the runs of one layout call: a word met again is
+// not matched against the patterns again.
+class HyphenMemo {
+public:
+    void points(std::string_view text, std::string_view language, std::vector<std::size_t>& out);
+
+private:
+    struct WordHash {
+        using is_transparent = void;
+        std::size_t operator()(std::u32string_view s) const { return std::hash<std::u32string_view>{}(s); }
+    };
+    static constexpr std::size_t kMaxWords = 16384;
+    std::string language_;
+    bool looked_up_ = false;
+    std::shared_ptr<const hyphen::Dictionary> dict_;
+    std::unordered_map<std::u32string, std::vector<std::size_t>, WordHash, std::equal_to<>> words_;
+    std::u32string word_;
+};
 
 // ---- lists and drop capitals ----
 

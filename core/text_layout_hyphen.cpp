@@ -11,6 +11,7 @@
 #include "hyphen.h"
 #include "richtext.h"
 #include "text_layout.h"
+#include "text_layout_detail.h"
 #include "utf8.h"
 
 namespace text_layout {
@@ -124,24 +125,20 @@ std::optional<bool> cached_dictionary(std::string_view language) {
     return it->second != nullptr;
 }
 
-std::vector<std::size_t> hyphenation_points(std::string_view text, std::string_view language) {
-    std::vector<std::size_t> out;
-    DictPtr dict;
-    bool looked_up = false;
-    std::u32string word;
+namespace {
+
+// Character indices after which the words of `text` may break, appended to
+// `out`; `counts(word, out)` appends the break counts of one word of five or more letters.
+template <class Counts>
+void collect_points(std::string_view text, std::u32string& word, std::vector<std::size_t>& out, Counts&& counts) {
+    word.clear();
     std::size_t index = 0;  // character index in text
     std::size_t word_start = 0;
     const auto flush = [&] {
         if (word.size() >= 5) {
-            if (!looked_up) {
-                dict = dictionary_for(language);
-                looked_up = true;
-            }
-            if (dict) {
-                const std::size_t from = out.size();
-                dict->append_break_counts(word, out);
-                for (std::size_t k = from; k < out.size(); ++k) out[k] += word_start - 1;
-            }
+            const std::size_t from = out.size();
+            counts(std::u32string_view(word), out);
+            for (std::size_t k = from; k < out.size(); ++k) out[k] += word_start - 1;
         }
         word.clear();
     };
@@ -155,8 +152,53 @@ std::vector<std::size_t> hyphenation_points(std::string_view text, std::string_v
         ++index;
     }
     if (!word.empty()) flush();
+}
+
+}  // namespace
+
+std::vector<std::size_t> hyphenation_points(std::string_view text, std::string_view language) {
+    std::vector<std::size_t> out;
+    DictPtr dict;
+    bool looked_up = false;
+    std::u32string word;
+    collect_points(text, word, out, [&](std::u32string_view w, std::vector<std::size_t>& o) {
+        if (!looked_up) {
+            dict = dictionary_for(language);
+            looked_up = true;
+        }
+        if (dict) dict->append_break_counts(w, o);
+    });
     return out;
 }
+
+namespace detail {
+
+void HyphenMemo::points(std::string_view text, std::string_view language, std::vector<std::size_t>& out) {
+    out.clear();
+    if (language != language_) {
+        language_ = std::string(language);
+        dict_.reset();
+        looked_up_ = false;
+        words_.clear();
+    }
+    collect_points(text, word_, out, [&](std::u32string_view w, std::vector<std::size_t>& o) {
+        if (const auto it = words_.find(w); it != words_.end()) {
+            o.insert(o.end(), it->second.begin(), it->second.end());
+            return;
+        }
+        if (!looked_up_) {
+            dict_ = dictionary_for(language);
+            looked_up_ = true;
+        }
+        if (!dict_) return;
+        const std::size_t from = o.size();
+        dict_->append_break_counts(w, o);
+        if (words_.size() >= kMaxWords) words_.clear();  // bounds the memory a long text of rare words takes
+        words_.emplace(std::u32string(w), std::vector<std::size_t>(o.begin() + std::ptrdiff_t(from), o.end()));
+    });
+}
+
+}  // namespace detail
 
 std::vector<richtext::TextRun> preprocess_caps(std::span<const richtext::TextRun> runs) {
     std::vector<richtext::TextRun> out;
