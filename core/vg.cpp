@@ -252,6 +252,15 @@ void draw_scene(cairo_t* cr, const Scene& scene, const RenderTarget& target,
     std::vector<bool> layers;
     std::vector<float> layer_alpha;
     std::vector<BlendMode> layer_blend;
+    auto pop_layer = [&] {
+        layers.pop_back();
+        cairo_pop_group_to_source(cr);
+        cairo_set_operator(cr, to_cairo(layer_blend.back()));
+        cairo_paint_with_alpha(cr, layer_alpha.back());
+        cairo_restore(cr);
+        layer_alpha.pop_back();
+        layer_blend.pop_back();
+    };
 
     for (const Command& command : scene.commands()) {
         if (const auto* f = std::get_if<FillCmd>(&command)) {
@@ -341,25 +350,11 @@ void draw_scene(cairo_t* cr, const Scene& scene, const RenderTarget& target,
             layer_blend.push_back(push->blend);
         } else if (std::holds_alternative<PopLayerCmd>(command)) {
             if (layers.empty()) continue;  // unbalanced pop: ignore rather than corrupt state
-            layers.pop_back();
-            cairo_pop_group_to_source(cr);
-            cairo_set_operator(cr, to_cairo(layer_blend.back()));
-            cairo_paint_with_alpha(cr, layer_alpha.back());
-            cairo_restore(cr);
-            layer_alpha.pop_back();
-            layer_blend.pop_back();
+            pop_layer();
         }
     }
     // Close layers left open by the scene so their contents still show.
-    while (!layers.empty()) {
-        layers.pop_back();
-        cairo_pop_group_to_source(cr);
-        cairo_set_operator(cr, to_cairo(layer_blend.back()));
-        cairo_paint_with_alpha(cr, layer_alpha.back());
-        cairo_restore(cr);
-        layer_alpha.pop_back();
-        layer_blend.pop_back();
-    }
+    while (!layers.empty()) pop_layer();
 }
 
 void copy_out(cairo_surface_t* surface, Raster& raster, int width, int height) {

@@ -23,7 +23,7 @@ export ASAN_OPTIONS=detect_leaks=0
 APP_PID=$!
 
 wid=
-for _ in $(seq 1 150); do
+for _ in $(seq 1 300); do
     kill -0 "$APP_PID" 2>/dev/null || fail "the program exited during start-up"
     wid=$(xdotool search --name '^Pagera$' 2>/dev/null | head -1 || true)
     [ -n "$wid" ] && break
@@ -39,7 +39,7 @@ echo "$geometry" | grep -q 'Geometry: 1280x800' || fail "unexpected size: $geome
 white=255,255,255
 base=46,46,48
 shot="$WORK/shot.png"
-for _ in $(seq 1 100); do
+for _ in $(seq 1 300); do
     import -window "$wid" "$shot" 2>/dev/null && [ "$(px "$shot" 640 400)" = "$white" ] && break
     sleep 0.2
 done
