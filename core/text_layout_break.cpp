@@ -67,15 +67,16 @@ struct PieceBuilder {
     double running_x;
     std::u32string chars;  // the current run's characters, reused  // places tabs; does not restart at line breaks
 
-    void add_run(const richtext::TextRun& run, std::uint32_t flat) {
+    // Gives the run's length in characters, so that the caller need not decode it again.
+    std::size_t add_run(const richtext::TextRun& run, std::uint32_t flat) {
         const auto face = shaper.face(run);
-        if (!face) return;
+        if (!face) return utf8::len(run.text);
         const double size = run.baseline_shift != 0 && !run.top_align ? 0.6 * run.size : run.size;
         const ShapedText shaped = shaper.shape(*face, run.text, size);
         chars.clear();
         for (char32_t c : utf8::chars(run.text)) chars.push_back(c);
         // Shaping that cannot give one glyph per character leaves the run out, as a missing face does.
-        if (shaped.glyphs.size() < chars.size()) return;
+        if (shaped.glyphs.size() < chars.size()) return chars.size();
 
         std::uint32_t hyphen_glyph = 0;
         double hyphen_width = 0;
@@ -168,6 +169,7 @@ struct PieceBuilder {
                 h.glyph = hyphen_glyph;
             }
         }
+        return chars.size();
     }
 
     // Shaping "-" again for every run of a face and size would cost as much as a short run.
@@ -364,8 +366,7 @@ LaidOut layout_with(const richtext::RichText& rt, Shaper& shaper, std::span<cons
         pb.out.list.reserve(para.char_len() + (style.auto_hyphenate ? para.char_len() / 3 : 0));
         std::uint32_t flat = flat_start;
         for (const richtext::TextRun& r : runs) {
-            pb.add_run(r, flat);
-            flat += std::uint32_t(utf8::len(r.text));
+            flat += std::uint32_t(pb.add_run(r, flat));
         }
         // A top-aligned piece followed by one that is not (or by none) is followed by a gap.
         for (std::size_t j = 0; j < pb.out.list.size(); ++j) {
