@@ -144,10 +144,11 @@ TEST(VgRender, StrokeWidthIsInPathSpace) {
     vg::Scene s;
     s.stroke({.width = 2}, Affine::scale(0.5), kBlack, std::nullopt, line);  // 1 device pixel wide
     const vg::Raster r = vg::render_to_raster(s, target(10, 6));
-    // Centred on y = 2.5, one pixel thick: row 2 is half covered, rows 1 and 3 only slightly.
-    EXPECT_LT(pixel(r, 5, 2).r, 200);
-    EXPECT_GT(pixel(r, 5, 0).r, 250);
-    EXPECT_GT(pixel(r, 5, 4).r, 250);
+    // Centred on y = 2.5 and one device pixel thick, the line fills row 2 exactly; a width
+    // taken in device space (two pixels) would spill half into rows 1 and 3.
+    EXPECT_LT(pixel(r, 5, 2).r, 10);
+    EXPECT_GT(pixel(r, 5, 1).r, 245);
+    EXPECT_GT(pixel(r, 5, 3).r, 245);
 }
 
 TEST(VgRender, ImagesAreDrawnWithTheirTransform) {
