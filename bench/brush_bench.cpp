@@ -2,6 +2,8 @@
 // brushed path. Ratios are printed against densifying the same path (the unavoidable part).
 #include <benchmark/benchmark.h>
 
+#include "bench_main.h"
+
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -105,6 +107,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
+    platform::tune_allocator();
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -3,6 +3,8 @@
 // per page plus two small frames, with a sprinkling of non-ASCII words.
 #include <benchmark/benchmark.h>
 
+#include "bench_main.h"
+
 #include <string>
 #include <vector>
 
@@ -129,4 +131,4 @@ BENCHMARK(BM_WordStats)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+PAGERA_BENCHMARK_MAIN()

@@ -2,6 +2,8 @@
 // folders, loading the default face, and shaping a long run.
 #include <benchmark/benchmark.h>
 
+#include "bench_main.h"
+
 #include <string>
 
 #include "kern.h"
@@ -89,4 +91,4 @@ BENCHMARK(BM_KernMapBuild)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+PAGERA_BENCHMARK_MAIN()

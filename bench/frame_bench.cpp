@@ -8,6 +8,8 @@
 #include <GL/gl.h>
 #include <benchmark/benchmark.h>
 
+#include "bench_main.h"
+
 #include <cstdlib>
 
 namespace {
@@ -85,4 +87,4 @@ BENCHMARK(BM_UploadFrame)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+PAGERA_BENCHMARK_MAIN()

@@ -2,6 +2,8 @@
 // behind hit testing, shadows and outlines of every drawn path.
 #include <benchmark/benchmark.h>
 
+#include "bench_main.h"
+
 #include <cmath>
 
 #include "geom.h"
@@ -57,4 +59,4 @@ BENCHMARK(BM_StrokeMiter)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+PAGERA_BENCHMARK_MAIN()

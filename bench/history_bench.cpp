@@ -4,6 +4,8 @@
 // recorded step (one page copy) and of an undo.
 #include <benchmark/benchmark.h>
 
+#include "bench_main.h"
+
 #include <memory>
 #include <string>
 
@@ -147,4 +149,4 @@ void BM_UndoRedo(benchmark::State& state) {
 BENCHMARK(BM_UndoRedo)->Apply(args);
 
 }  // namespace
-BENCHMARK_MAIN();
+PAGERA_BENCHMARK_MAIN()

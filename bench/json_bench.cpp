@@ -4,6 +4,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_main.h"
+
 #include <string>
 
 #if __has_include(<nlohmann/json.hpp>)
@@ -126,4 +128,4 @@ BENCHMARK(BM_SyntaxPassOnly)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+PAGERA_BENCHMARK_MAIN()

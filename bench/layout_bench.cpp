@@ -2,8 +2,10 @@
 // column width, with and without hyphenation and wrap obstacles, and the
 // re-layout of one edited paragraph. "Fixed" runs use fixed glyph metrics, so
 // they measure breaking and assembly alone; the others shape with DejaVu Sans
-// and Liberation Serif.
+// and Liberation Serif. Freeing a layout is timed apart.
 #include <benchmark/benchmark.h>
+
+#include "bench_main.h"
 
 #include <string>
 #include <vector>
@@ -20,8 +22,13 @@ namespace {
 class FixedShaper : public text_layout::detail::Shaper {
 public:
     std::optional<std::size_t> face(const richtext::TextRun& run) override { return std::size_t(run.font); }
-    text_layout::detail::ShapedText shape(std::size_t, std::string_view text, double size) override {
+    text_layout::detail::ShapedText shape(std::size_t face, std::string_view text, double size) override {
         text_layout::detail::ShapedText s;
+        shape_into(face, text, size, s);
+        return s;
+    }
+    void shape_into(std::size_t, std::string_view text, double size, text_layout::detail::ShapedText& s) override {
+        s.glyphs.clear();
         double x = 0;
         for (char32_t c : utf8::chars(text)) {
             s.glyphs.push_back({std::uint32_t(c), float(x), 0.0f});
@@ -31,10 +38,16 @@ public:
         s.ascent = float(0.8 * size);
         s.descent = float(0.2 * size);
         s.cap_height = float(0.7 * size);
-        return s;
     }
     std::optional<double> glyph_top(std::size_t, std::uint32_t, double size) override { return 0.7 * size; }
 };
+
+// Freeing a layout is not laying text out: it is timed on its own (BM_DropLayout).
+void drop_untimed(benchmark::State& state, text_layout::LaidOut&& lo) {
+    state.PauseTiming();
+    { const text_layout::LaidOut gone = std::move(lo); }
+    state.ResumeTiming();
+}
 
 const char* const kWords[] = {
     "the", "typesetting", "of", "long", "documents", "depends", "on", "careful", "hyphenation", "and",
@@ -95,9 +108,10 @@ void BM_FixedLayout(benchmark::State& state) {
     FixedShaper shaper;
     std::size_t lines = 0;
     for (auto _ : state) {
-        const auto lo = text_layout::detail::layout_with(rt, shaper, obs, 300, 0, false);
+        auto lo = text_layout::detail::layout_with(rt, shaper, obs, 300, 0, false);
         lines = lo.lines.size();
         benchmark::DoNotOptimize(lo);
+        drop_untimed(state, std::move(lo));
     }
     state.counters["lines"] = double(lines);
     state.counters["chars/s"] = benchmark::Counter(double(richtext::text_len(rt)) * double(state.iterations()),
@@ -143,15 +157,28 @@ void BM_Layout(benchmark::State& state) {
     const auto obs = wrap ? obstacles() : std::vector<text_layout::WrapObstacle>{};
     std::size_t lines = 0;
     for (auto _ : state) {
-        const auto lo = text_layout::layout_excl(rt, library(), {}, obs, 300, 0, false);
+        auto lo = text_layout::layout_excl(rt, library(), {}, obs, 300, 0, false);
         lines = lo.lines.size();
         benchmark::DoNotOptimize(lo);
+        drop_untimed(state, std::move(lo));
     }
     state.counters["lines"] = double(lines);
     state.counters["chars/s"] = benchmark::Counter(double(richtext::text_len(rt)) * double(state.iterations()),
                                                    benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_Layout)->ArgsProduct({{0, 1}, {0, 1}})->ArgNames({"hyph", "wrap"})->Unit(benchmark::kMillisecond);
+
+// Freeing the layout of the whole text, as when it is replaced after an edit.
+void BM_DropLayout(benchmark::State& state) {
+    const richtext::RichText rt = with_fonts(long_text(false));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto lo = text_layout::layout(rt, library(), {}, 300);
+        state.ResumeTiming();
+        { const text_layout::LaidOut gone = std::move(lo); }
+    }
+}
+BENCHMARK(BM_DropLayout)->Unit(benchmark::kMillisecond);
 
 // Shaping alone, every run of the same text once: the part of BM_Layout that is not breaking.
 void BM_ShapeOnly(benchmark::State& state) {
@@ -182,4 +209,4 @@ BENCHMARK(BM_RelayoutOneParagraph)->Arg(0)->Arg(1)->ArgName("hyph")->Unit(benchm
 
 }  // namespace
 
-BENCHMARK_MAIN();
+PAGERA_BENCHMARK_MAIN()

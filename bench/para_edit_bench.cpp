@@ -3,6 +3,8 @@
 // k lines must not cost k of them (the second reference).
 #include <benchmark/benchmark.h>
 
+#include "bench_main.h"
+
 #include <memory>
 #include <string>
 
@@ -160,4 +162,4 @@ BENCHMARK(BM_BoldHalf)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+PAGERA_BENCHMARK_MAIN()

@@ -2,6 +2,8 @@
 // conversions that run for every painted object.
 #include <benchmark/benchmark.h>
 
+#include "bench_main.h"
+
 #include <string>
 
 #include "color.h"
@@ -74,4 +76,4 @@ BENCHMARK(BM_ColorRoundTrip);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+PAGERA_BENCHMARK_MAIN()

@@ -6,6 +6,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_main.h"
+
 #include <algorithm>
 #include <chrono>
 #include <string>
@@ -153,4 +155,4 @@ BENCHMARK(BM_SplitCell)->Arg(100)->Arg(400)->UseManualTime()->Iterations(20)->Un
 
 }  // namespace
 
-BENCHMARK_MAIN();
+PAGERA_BENCHMARK_MAIN()

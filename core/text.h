@@ -110,5 +110,7 @@ struct ShapedRun {
 // One glyph per character through the character map, with the face's advances
 // and, when KERNING is on, pair kerning.
 ShapedRun layout(const FontData& font, std::string_view text, float size);
+// The same into a run whose glyph buffer is reused.
+void layout_into(const FontData& font, std::string_view text, float size, ShapedRun& run);
 
 }  // namespace text

@@ -292,12 +292,19 @@ std::string font_char_coverage(const FontData& font, std::size_t limit) {
 
 ShapedRun layout(const FontData& font, std::string_view text, float size) {
     ShapedRun run;
+    layout_into(font, text, size, run);
+    return run;
+}
+
+void layout_into(const FontData& font, std::string_view text, float size, ShapedRun& run) {
+    run.glyphs.clear();
+    run.advance = 0.0f;
     auto f = open_face(font);
     if (!f) {
         run.ascent = size;
         run.descent = 0.0f;
         run.cap_height = 0.7f * size;
-        return run;
+        return;
     }
     const double scale = double{size} / f->upem;
 
@@ -344,7 +351,6 @@ ShapedRun layout(const FontData& font, std::string_view text, float size) {
     const bool has_cap = hb_ot_metrics_get_position(f->font.get(), HB_OT_METRICS_TAG_CAP_HEIGHT, &cap);
     const float cap_h = static_cast<float>(cap * scale);
     run.cap_height = (has_cap && cap_h > 0.0f) ? cap_h : 0.7f * run.ascent;
-    return run;
 }
 
 }  // namespace text

@@ -15,8 +15,7 @@ bool same_style(const Segment& s, const RunStyle& p, double shift) {
            s.highlight == p.highlight && s.scale_x == p.scale_x && s.effect == p.effect && s.shift == shift;
 }
 
-Segment start_segment(const RunStyle& p, std::optional<char32_t> fill, double x, double shift) {
-    Segment s;
+void start_segment(Segment& s, const RunStyle& p, std::optional<char32_t> fill, double x, double shift) {
     if (p.embedded_flag) s.embedded = p.embedded;
     s.font = p.font;
     s.size = p.size;
@@ -34,14 +33,14 @@ Segment start_segment(const RunStyle& p, std::optional<char32_t> fill, double x,
     s.dstrike = p.dstrike;
     s.underline_style = p.underline_style;
     s.effect = p.effect;
-    return s;
 }
 
 bool is_decimal_mark(char32_t c) { return c == '.' || c == ','; }
 
 }  // namespace
 
-double tab_target(const std::vector<Piece>& pieces, std::size_t j, std::size_t end) {
+double tab_target(const Pieces& all, std::size_t j, std::size_t end) {
+    const std::vector<Piece>& pieces = all.list;
     const Piece& p = pieces[j];
     double total = 0, before = 0;
     bool mark_found = false;
@@ -50,8 +49,8 @@ double tab_target(const std::vector<Piece>& pieces, std::size_t j, std::size_t e
         if (is_decimal_mark(pieces[k].ch)) mark_found = true;
         if (!mark_found) before += pieces[k].advance;
     }
-    double target = p.tab_pos;
-    switch (p.tab_align.value_or(richtext::TabAlign::Left)) {
+    double target = all.tab_pos(p);
+    switch (p.align().value_or(richtext::TabAlign::Left)) {
         case richtext::TabAlign::Left: break;
         case richtext::TabAlign::Center: target -= total / 2; break;
         case richtext::TabAlign::Right: target -= total; break;
@@ -63,29 +62,45 @@ double tab_target(const std::vector<Piece>& pieces, std::size_t j, std::size_t e
 void emit_line(LaidOut& out, const Pieces& all, std::size_t start, std::size_t end,
                richtext::Align align, double seg_x, double seg_width, double spacing,
                std::optional<double> exact, double& y, bool last_line, std::vector<Exclusion>& exclusions,
-               std::vector<PlacedGlyph>& glyphs) {
-    const std::vector<Piece>& pieces = all.list;
-    const auto style = [&](const Piece& p) -> const RunStyle& { return all.styles[p.style]; };
+               LineScratch& scratch, std::optional<double> known_content) {
+    const Piece* const pieces = all.list.data();
+    const RunStyle* const styles = all.styles.data();
     // Leading spaces take no room; trailing spaces get stops but no segment.
     std::size_t trail = end;
-    while (trail > start && pieces[trail - 1].is_space) --trail;
+    while (trail > start && pieces[trail - 1].is_space()) --trail;
     std::size_t lead = start;
-    while (lead < trail && pieces[lead].is_space) ++lead;
+    while (lead < trail && pieces[lead].is_space()) ++lead;
     const bool has_content = lead < trail;
     if (!has_content) lead = trail = start;
 
+    // Metrics. A run's pieces share its style, so its sizes are taken once
+    // per change of style; only the flags differ from piece to piece.
     double size = 1.0;
     double ascent = 0, descent = 0, any_ascent = 0;
     bool top_aligned = false;
-    for (std::size_t j = start; j < end; ++j) {
-        const Piece& p = pieces[j];
-        const RunStyle& st = style(p);
-        size = std::max(size, st.size);
-        any_ascent = std::max(any_ascent, st.ascent);
-        if (p.top_align) top_aligned = true;
-        if (!p.top_align && !p.no_line_height) {
-            ascent = std::max(ascent, st.ascent);
-            descent = std::max(descent, st.descent);
+    // At most one segment per change of style and two per piece that is not
+    // plain (a tab, leader or top-aligned glyph): one for it, one after it.
+    std::size_t seg_bound = 0;
+    std::size_t extras = 0;
+    {
+        std::uint32_t cur = kNoExtra;
+        bool counted = false;
+        for (std::size_t j = start; j < end; ++j) {
+            const Piece& p = pieces[j];
+            if (p.extra != kNoExtra) ++extras;
+            if (p.style != cur) {
+                ++seg_bound;
+                cur = p.style;
+                size = std::max(size, styles[cur].size);
+                any_ascent = std::max(any_ascent, styles[cur].ascent);
+                counted = false;
+            }
+            if (p.is(kTopAlign)) top_aligned = true;
+            else if (!p.is(kNoLineHeight) && !counted) {
+                ascent = std::max(ascent, styles[cur].ascent);
+                descent = std::max(descent, styles[cur].descent);
+                counted = true;
+            }
         }
     }
     if (ascent == 0) ascent = any_ascent;
@@ -102,14 +117,21 @@ void emit_line(LaidOut& out, const Pieces& all, std::size_t start, std::size_t e
     double content_width = 0;
     std::size_t springs = 0, spaces = 0;
     bool tabbed = false;
-    for (std::size_t j = lead; j < trail; ++j) {
-        const Piece& p = pieces[j];
-        content_width += p.advance + p.gap_after;
-        if (p.tab_align) tabbed = true;
-        else if (p.fill) ++springs;
-        if (p.is_space) ++spaces;
+    seg_bound = has_content ? seg_bound + 2 * extras : 0;
+    // The breaker's sum is the same sum when the line starts with its content;
+    // springs and tabs are pieces with extras; spaces count only for Justify.
+    const bool sum = !(known_content && lead == start);
+    if (!sum) content_width = *known_content;
+    if (sum || extras > 0 || (align == richtext::Align::Justify && !last_line)) {
+        for (std::size_t j = lead; j < trail; ++j) {
+            const Piece& p = pieces[j];
+            if (sum) content_width += p.extra == kNoExtra ? p.advance : p.advance + all.extras[p.extra].gap_after;
+            if (p.tab_align) tabbed = true;
+            else if (p.is(kFill)) ++springs;
+            if (p.is_space()) ++spaces;
+        }
     }
-    if (has_content && pieces[trail - 1].is_break_point) content_width += pieces[trail - 1].hyphen_advance;
+    if (has_content && pieces[trail - 1].is_break_point()) content_width += all.hyphen_advance(pieces[trail - 1]);
     const double free = std::max(seg_width - content_width, 0.0);
 
     double x = seg_x;
@@ -127,74 +149,104 @@ void emit_line(LaidOut& out, const Pieces& all, std::size_t start, std::size_t e
         }
     }
 
-    Line line;
-    line.stops.reserve(end - start + 1);
-    std::optional<Segment> seg;
+    Line& line = out.lines.emplace_back();
+    std::vector<Segment>& segs = line.segments;
+    if (seg_bound > 0) segs.reserve(seg_bound);
+    // Stops and glyphs are written through plain pointers into buffers kept
+    // across lines, then copied out once at their exact counts. Every piece
+    // from lead on gets a stop, and one more ends the line.
+    if (scratch.stops.size() < end - lead + 1) scratch.stops.resize(end - lead + 1);
+    if (scratch.glyphs.size() < trail - lead) scratch.glyphs.resize(trail - lead);
+    CaretStop* stop = scratch.stops.data();
+    PlacedGlyph* glyph = scratch.glyphs.data();
+    PlacedGlyph* seg_glyphs = glyph;  // where the current segment's glyphs begin
+    Segment* seg = nullptr;
+    double seg_x0 = 0;
     std::uint32_t seg_style = 0;  // the run style the current segment was started from
-    std::optional<std::uint32_t> last_flat;  // position after the last piece given a stop
-    // Glyphs gather in the caller's buffer and are copied once at their exact
-    // count, so a segment neither grows step by step nor reserves the rest of the line.
-    glyphs.clear();
-    const auto close_segment = [&] {
-        if (seg) {
-            seg->glyphs.assign(glyphs.begin(), glyphs.end());
-            line.segments.push_back(std::move(*seg));
-        }
-        seg.reset();
-        glyphs.clear();
+    // Whether a plain piece of seg_style joins the current segment as it is:
+    // most pieces of a line do, and they take the short way below.
+    bool seg_plain = false;
+    double seg_justify = 0;  // the Justify extra its spaces take
+    const auto close_segment = [&](double at) {
+        seg->glyphs.assign(seg_glyphs, glyph);
+        seg->width = at - seg_x0;
     };
 
     for (std::size_t j = lead; j < trail; ++j) {
         const Piece& p = pieces[j];
-        const RunStyle& st = style(p);
-        line.stops.push_back({p.flat, x});
-        last_flat = p.is_virtual ? p.flat : p.flat + 1;
+        *stop++ = {p.flat, x};
+        if (p.is(kPlain)) {
+            if (seg_plain && p.style == seg_style) {
+                if (!(p.flags & kSpace)) {
+                    *glyph++ = {x - seg_x0, p.glyph, p.ch};
+                    x += p.advance;
+                } else {
+                    x += p.advance + seg_justify;
+                }
+                continue;
+            }
+        } else if (p.is_break_point() && j + 1 != trail) {
+            continue;  // a hyphenation point inside the line adds nothing
+        }
+        const RunStyle& st = styles[p.style];
         double adv;
-        if (p.is_break_point) {
-            if (j + 1 != trail) continue;  // a hyphenation point inside the line adds nothing
-            adv = p.hyphen_advance;         // the visible hyphen at the line's end
+        if (p.is_break_point()) {
+            if (j + 1 != trail) continue;      // a hyphenation point inside the line adds nothing
+            adv = all.hyphen_advance(p);       // the visible hyphen at the line's end
         } else if (p.tab_align) {
-            adv = std::max(tab_target(pieces, j, trail) - x, 1.0);
-        } else if (p.fill) {
+            adv = std::max(tab_target(all, j, trail) - x, 1.0);
+        } else if (p.is(kFill)) {
             adv = spring_share;
         } else {
-            adv = p.advance + (p.is_space && st.scale_x > 0.01 ? justify_extra : 0.0);
+            adv = p.advance + (p.is_space() && st.scale_x > 0.01 ? justify_extra : 0.0);
         }
-        adv += p.gap_after;  // the gap after a drop capital
+        if (p.extra != kNoExtra) adv += all.extras[p.extra].gap_after;  // the gap after a drop capital
 
-        const double shift = st.baseline_shift + (top_aligned ? ascent - p.top : 0.0);
-        if (!seg || p.fill || seg->fill ||
-            !(p.style == seg_style ? seg->shift == shift : same_style(*seg, st, shift))) {
-            close_segment();
-            seg = start_segment(st, p.fill, x, shift);
+        const double shift = st.baseline_shift + (top_aligned ? ascent - all.top(p) : 0.0);
+        const bool fill = p.is(kFill);
+        if (!seg || fill || seg->fill || !(p.style == seg_style ? seg->shift == shift : same_style(*seg, st, shift))) {
+            if (seg) close_segment(x);
+            seg = &segs.emplace_back();
+            start_segment(*seg, st, all.fill(p), x, shift);
+            seg_x0 = x;
+            seg_glyphs = glyph;
             seg_style = p.style;
+            seg_plain = !seg->fill && shift == st.baseline_shift + (top_aligned ? ascent - st.cap_height : 0.0);
+            seg_justify = st.scale_x > 0.01 ? justify_extra : 0.0;
         }
         // Tabs draw nothing themselves: their room is a gap or a leader.
-        if (!seg->fill && !p.is_space && p.ch != U'\t' && !(p.is_break_point && p.hyphen_advance <= 0))
-            glyphs.push_back({x - seg->x, p.glyph, p.ch});
-        if (p.top_align) {
+        if (!seg->fill && !p.is_space() && p.ch != U'\t' && !(p.is_break_point() && all.hyphen_advance(p) <= 0))
+            *glyph++ = {x - seg_x0, p.glyph, p.ch};
+        if (p.is(kTopAlign)) {
             const double bottom = baseline - shift + st.descent;
             const double line_bottom = baseline + descent;
             if (bottom > line_bottom + 0.5) exclusions.push_back({x, x + adv, line_bottom, bottom});
         }
         x += adv;
-        seg->width = x - seg->x;
     }
-    close_segment();
+    if (seg) close_segment(x);
 
+    // Position after the last piece given a stop.
+    std::uint32_t last_flat = 0;
+    bool any_stop = false;
+    if (has_content) {
+        last_flat = pieces[trail - 1].is(kVirtual) ? pieces[trail - 1].flat : pieces[trail - 1].flat + 1;
+        any_stop = true;
+    }
     for (std::size_t j = trail; j < end; ++j) {
-        line.stops.push_back({pieces[j].flat, x});
+        *stop++ = {pieces[j].flat, x};
         last_flat = pieces[j].flat + 1;
+        any_stop = true;
         x += pieces[j].advance;
     }
-    if (last_flat) line.stops.push_back({*last_flat, x});
-    else line.stops.push_back({pieces[start].flat, x});
+    if (any_stop) *stop++ = {last_flat, x};
+    else *stop++ = {pieces[start].flat, x};
+    line.stops.assign(scratch.stops.data(), stop);
 
     line.baseline = baseline;
     line.ascent = ascent;
     line.descent = descent;
     line.start = pieces[start].flat;
-    out.lines.push_back(std::move(line));
 }
 
 }  // namespace text_layout::detail

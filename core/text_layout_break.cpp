@@ -64,23 +64,27 @@ struct PieceBuilder {
     const richtext::ParagraphStyle& style;  // the effective style
     std::string language;
     Pieces& out;
+    // Places tabs; does not restart at line breaks. It is summed only when a
+    // tab needs it, up to piece `summed`, in the order the pieces were made.
     double running_x;
-    std::u32string chars;  // the current run's characters, reused  // places tabs; does not restart at line breaks
+    ShapedText& shaped;  // the current run, its buffer reused
+    bool any_top_align = false;
+    std::size_t summed = 0;
 
-    // Gives the run's length in characters, so that the caller need not decode it again.
+    // Gives the run's length in characters, so that the caller need not count it again.
     std::size_t add_run(const richtext::TextRun& run, std::uint32_t flat) {
         const auto face = shaper.face(run);
-        if (!face) return utf8::len(run.text);
+        const std::size_t count = utf8::len(run.text);
+        if (!face) return count;
         const double size = run.baseline_shift != 0 && !run.top_align ? 0.6 * run.size : run.size;
-        const ShapedText shaped = shaper.shape(*face, run.text, size);
-        chars.clear();
-        for (char32_t c : utf8::chars(run.text)) chars.push_back(c);
+        shaper.shape_into(*face, run.text, size, shaped);
         // Shaping that cannot give one glyph per character leaves the run out, as a missing face does.
-        if (shaped.glyphs.size() < chars.size()) return chars.size();
+        if (shaped.glyphs.size() < count) return count;
 
         std::uint32_t hyphen_glyph = 0;
         double hyphen_width = 0;
-        const bool soft = chars.find_first_of(U"\u00AD\u200B") != std::u32string::npos;
+        const std::string_view text = run.text;
+        const bool soft = text.find("\xC2\xAD") != text.npos || text.find("\xE2\x80\x8B") != text.npos;
         if (soft || style.auto_hyphenate) {
             const HyphenGlyph h = hyphen_of(*face, size);
             hyphen_glyph = h.glyph;
@@ -90,7 +94,7 @@ struct PieceBuilder {
         if (style.auto_hyphenate && hyphen_glyph != 0) memo.points(run.text, language, points);
         auto next_point = points.begin();
 
-        RunStyle st;
+        RunStyle& st = out.styles.emplace_back();
         st.embedded_flag = run.embedded.has_value();
         st.embedded = run.embedded.value_or(0);
         st.font = numeric::saturating_cast<std::uint32_t>(double(run.font));
@@ -100,6 +104,10 @@ struct PieceBuilder {
         st.baseline_shift = run.baseline_shift;
         st.ascent = shaped.ascent;
         st.descent = shaped.descent;
+        st.cap_height = shaped.cap_height;
+        st.tracking = run.tracking;
+        st.hyphen_width = hyphen_width;
+        st.hyphen_glyph = hyphen_glyph;
         st.underline_color = run.underline_color;
         st.highlight = run.highlight;
         st.bold = run.bold;
@@ -109,67 +117,96 @@ struct PieceBuilder {
         st.dstrike = run.dstrike;
         st.underline_style = run.underline_style;
         st.effect = run.effect;
-        out.styles.push_back(std::move(st));
-        std::vector<Piece>& pieces = out.list;
-        Piece base;
-        base.style = std::uint32_t(out.styles.size() - 1);
-        base.top = shaped.cap_height;
+        const auto style_index = std::uint32_t(out.styles.size() - 1);
         const double scale = std::max(run.scale_x, 0.0);
+        const std::uint8_t run_flags =
+            std::uint8_t((run.top_align ? kTopAlign : 0) | (run.no_line_height ? kNoLineHeight : 0));
+        if (run.top_align) any_top_align = true;
+        std::vector<Piece>& pieces = out.list;
+        const text::Glyph* const glyphs = shaped.glyphs.data();
 
-        for (std::size_t i = 0; i < chars.size(); ++i) {
-            const char32_t c = chars[i];
-            const bool after_spring = !pieces.empty() && pieces.back().fill && !pieces.back().tab_align &&
-                                      pieces.back().ch == U'\t';
-            if (after_spring && leader_char(c)) pieces.back().fill = c;
-            Piece& p = pieces.emplace_back(base);
+        // Locals rather than members and run fields, so that the loop keeps them in registers.
+        const double tracking = run.tracking;
+        const bool top_align = run.top_align;
+        std::size_t i = 0;
+        for (auto it = utf8::chars(text).begin(), end = utf8::chars(text).end(); it != end; ++it, ++i) {
+            const char32_t c = *it;
+            Piece p;
             p.flat = flat + std::uint32_t(i);
             p.ch = c;
-            if (c == U'\u00AD') {
-                p.is_break_point = true;
-                p.hyphen_advance = hyphen_width + run.tracking;
+            p.style = style_index;
+            bool ordinary = false;
+            if (c >= 0x20 && c < 0x7F) [[likely]] {
+                // Printable ASCII: nothing here breaks, leads or tabs, except a leader after a spring.
+                if (leader_char(c) && after_spring()) {
+                    out.extras[pieces.back().extra].fill = c;
+                    p.flags = kSpace;
+                } else {
+                    const double g_next = i + 1 < count ? glyphs[i + 1].x : shaped.advance;
+                    p.advance = (g_next - glyphs[i].x + tracking) * scale;
+                    p.glyph = glyphs[i].id;
+                    p.flags = std::uint8_t(run_flags | (c == ' ' ? kSpace : 0));
+                    if (top_align) top_of(p, *face, size);
+                    ordinary = true;
+                }
+            } else if (c == U'\u00AD') {
+                p.flags = kBreakPoint;
                 p.glyph = hyphen_glyph;
             } else if (c == U'\u200B') {
-                p.is_break_point = true;
-                p.hyphen_advance = run.tracking;
+                p.flags = kBreakPoint;
             } else if (c == U'\u2028') {
-                p.is_space = true;
-                p.is_forced_break = true;
-            } else if (after_spring && leader_char(c)) {
-                p.is_space = true;
+                p.flags = kSpace | kForcedBreak;
+            } else if (leader_char(c) && after_spring()) {
+                out.extras[pieces.back().extra].fill = c;
+                p.flags = kSpace;
             } else if (c == U'\t') {
-                p.glyph = shaped.glyphs[i].id;
-                p.top_align = run.top_align;
-                p.no_line_height = run.no_line_height;
-                add_tab(p);
+                p.glyph = glyphs[i].id;
+                p.flags = run_flags;
+                add_tab(p, x_here());
             } else {
-                const double g_next = i + 1 < chars.size() ? shaped.glyphs[i + 1].x : shaped.advance;
-                p.advance = (g_next - shaped.glyphs[i].x + run.tracking) * scale;
-                p.glyph = shaped.glyphs[i].id;
-                p.is_space = white_space(c);
-                p.top_align = run.top_align;
-                p.no_line_height = run.no_line_height;
-                if (run.top_align) {
-                    const auto t = shaper.glyph_top(*face, p.glyph, size);
-                    if (t && *t > 0) p.top = *t;
-                }
+                const double g_next = i + 1 < count ? glyphs[i + 1].x : shaped.advance;
+                p.advance = (g_next - glyphs[i].x + tracking) * scale;
+                p.glyph = glyphs[i].id;
+                p.flags = std::uint8_t(run_flags | (white_space(c) ? kSpace : 0));
+                if (top_align) top_of(p, *face, size);
+                ordinary = true;
             }
-            running_x += p.advance;
+            if (p.extra == kNoExtra && !(p.flags & (kBreakPoint | kFill))) p.flags |= kPlain;
+            pieces.push_back(p);
 
+            if (next_point == points.end()) continue;
             while (next_point != points.end() && *next_point < i) ++next_point;
-            const bool ordinary = c != U'\u00AD' && c != U'\u200B' && c != U'\u2028' && c != U'\t' &&
-                                  !(after_spring && leader_char(c));
             if (next_point != points.end() && *next_point == i && ordinary) {
-                const std::uint32_t after = flat + std::uint32_t(i) + 1;
-                Piece& h = pieces.emplace_back(base);
-                h.flat = after;
+                Piece& h = pieces.emplace_back();
+                h.flat = flat + std::uint32_t(i) + 1;
                 h.ch = U'\u00AD';
-                h.is_break_point = true;
-                h.is_virtual = true;
-                h.hyphen_advance = hyphen_width + run.tracking;
+                h.style = style_index;
+                h.flags = kBreakPoint | kVirtual;
                 h.glyph = hyphen_glyph;
             }
         }
-        return chars.size();
+        return count;
+    }
+
+    // The running x before the next piece.
+    double x_here() {
+        const std::vector<Piece>& pieces = out.list;
+        for (; summed < pieces.size(); ++summed)
+            if (!pieces[summed].is(kVirtual)) running_x += pieces[summed].advance;
+        return running_x;
+    }
+
+    // A top-aligned glyph reaches as high as its outline.
+    void top_of(Piece& p, std::size_t face, double size) {
+        PieceExtra& e = out.extra_of(p);
+        const auto t = shaper.glyph_top(face, p.glyph, size);
+        if (t && *t > 0) e.top = *t;
+    }
+
+    bool after_spring() const {
+        if (out.list.empty()) return false;
+        const Piece& b = out.list.back();
+        return b.is(kFill) && !b.tab_align && b.ch == U'\t';
     }
 
     // Shaping "-" again for every run of a face and size would cost as much as a short run.
@@ -187,27 +224,32 @@ struct PieceBuilder {
         return h;
     }
 
-    void add_tab(Piece& p) {
-        const double x = running_x;
+    // Every tab keeps an extra: its stop, its leader or its spring.
+    void add_tab(Piece& p, double x) {
+        PieceExtra& e = out.extra_of(p);
         const richtext::TabStop* stop = nullptr;
         for (const richtext::TabStop& t : style.tab_stops)
             if (t.pos > x + 0.01 && (!stop || t.pos < stop->pos)) stop = &t;
         if (stop) {
             p.advance = std::max(stop->pos - x, 1.0);
-            p.tab_pos = stop->pos;
-            p.tab_align = stop->align;
-            p.fill = leader_fill(stop->leader);
+            e.tab_pos = stop->pos;
+            p.tab_align = std::uint8_t(std::uint8_t(stop->align) + 1);
+            if (const auto f = leader_fill(stop->leader)) {
+                e.fill = *f;
+                p.flags |= kFill;
+            }
             return;
         }
         if (style.align == richtext::Align::Justify) {
             p.advance = 0;  // a spring: line assembly shares out the free space
-            p.fill = U' ';
+            e.fill = U' ';
+            p.flags |= kFill;
             return;
         }
         const double l = style.left_indent;
         const double next = l - 0.5 > x ? l : l + (std::floor((x - l) / 36.0) + 1.0) * 36.0;
         p.advance = std::max(next - x, 4.0);
-        p.is_space = true;
+        p.flags |= kSpace;
     }
 };
 
@@ -216,29 +258,55 @@ struct PieceBuilder {
 // from a running x that neither knows the line's start nor the text after a
 // right, centre or decimal tab, so a page number after a right tab near the
 // edge would otherwise never fit beside its entry.
-double tab_room(const std::vector<Piece>& pieces, std::size_t j, double x) {
+double tab_room(const Pieces& all, std::size_t j, double x) {
+    const std::vector<Piece>& pieces = all.list;
     std::size_t end = j + 1;
-    while (end < pieces.size() && !pieces[end].tab_align && !pieces[end].is_forced_break) ++end;
-    if (end == pieces.size() || pieces[end].is_forced_break)
-        while (end > j + 1 && pieces[end - 1].is_space) --end;  // trailing spaces take no room
-    return std::max(tab_target(pieces, j, end) - x, 1.0);
+    while (end < pieces.size() && !pieces[end].tab_align && !pieces[end].is(kForcedBreak)) ++end;
+    if (end == pieces.size() || pieces[end].is(kForcedBreak))
+        while (end > j + 1 && pieces[end - 1].is_space()) --end;  // trailing spaces take no room
+    return std::max(tab_target(all, j, end) - x, 1.0);
 }
 
+// Where a segment filled from piece s ends, and the width of its content
+// when that is the plain sum line assembly would take again: no piece
+// before the end was placed by an aligned tab.
+struct Fill {
+    std::size_t end;
+    std::optional<double> content;
+};
+
 // The end of the pieces that fill a segment at x of width w from piece s.
-std::size_t fill_segment(const std::vector<Piece>& pieces, std::size_t s, double x, double w) {
-    const std::size_t n = pieces.size();
+Fill fill_segment(const Pieces& all, std::size_t s, double x, double w) {
+    const Piece* const pieces = all.list.data();
+    const std::size_t n = all.list.size();
     double total = 0, content = 0;
-    std::optional<std::size_t> last_break;
+    bool tabbed = false;
+    std::size_t last_break = 0;  // 0: none yet (a break is always after some piece)
+    double break_content = 0;
+    bool break_tabbed = false;
+    const auto result = [](std::size_t end, double c, bool t) { return Fill{end, t ? std::nullopt : std::optional(c)}; };
     for (std::size_t j = s; j < n; ++j) {
         const Piece& p = pieces[j];
-        total += (p.tab_align ? tab_room(pieces, j, x + total) : p.advance) + p.gap_after;
-        if (!p.is_space) content = total;
-        if (p.is_forced_break) return j + 1;
-        if (!(content <= w)) return last_break ? *last_break : j + 1;
-        if (!p.is_space && j + 1 < n && pieces[j + 1].is_space) last_break = j + 1;
-        if (p.is_break_point && content + p.hyphen_advance <= w) last_break = j + 1;
+        if (p.extra == kNoExtra) [[likely]] {
+            total += p.advance;
+        } else {
+            if (p.tab_align) tabbed = true;
+            total += (p.tab_align ? tab_room(all, j, x + total) : p.advance) + all.extras[p.extra].gap_after;
+        }
+        if (!p.is_space()) content = total;
+        if (p.is(kForcedBreak)) [[unlikely]] return result(j + 1, content, tabbed);
+        if (!(content <= w)) {
+            if (last_break) return result(last_break, break_content, break_tabbed);
+            return result(j + 1, content, tabbed);
+        }
+        if ((!p.is_space() && j + 1 < n && pieces[j + 1].is_space()) ||
+            (p.is_break_point() && content + all.hyphen_advance(p) <= w)) {
+            last_break = j + 1;
+            break_content = content;
+            break_tabbed = tabbed;
+        }
     }
-    return n;
+    return result(n, content, tabbed);
 }
 
 struct Band {
@@ -309,7 +377,8 @@ LaidOut layout_with(const richtext::RichText& rt, Shaper& shaper, std::span<cons
     std::vector<Exclusion> exclusions;
     const double wrap_min = WRAP_MIN_EM;
     Pieces scratch;  // reused by every paragraph
-    std::vector<PlacedGlyph> glyph_scratch;  // reused by every line
+    ShapedText shaped;  // reused by every run
+    LineScratch line_scratch;  // reused by every line
     std::vector<HyphenGlyph> hyphens;
     HyphenMemo memo;
     std::vector<std::size_t> points;
@@ -362,17 +431,21 @@ LaidOut layout_with(const richtext::RichText& rt, Shaper& shaper, std::span<cons
 
         scratch.list.clear();
         scratch.styles.clear();
-        PieceBuilder pb{shaper, hyphens, memo, points, style, resolve_lang(style.language), scratch, L + F};
+        scratch.extras.clear();
+        PieceBuilder pb{shaper, hyphens, memo, points, style, resolve_lang(style.language), scratch, L + F, shaped};
         pb.out.list.reserve(para.char_len() + (style.auto_hyphenate ? para.char_len() / 3 : 0));
         std::uint32_t flat = flat_start;
         for (const richtext::TextRun& r : runs) {
             flat += std::uint32_t(pb.add_run(r, flat));
         }
         // A top-aligned piece followed by one that is not (or by none) is followed by a gap.
-        for (std::size_t j = 0; j < pb.out.list.size(); ++j) {
-            Piece& p = pb.out.list[j];
-            if (p.top_align && (j + 1 == pb.out.list.size() || !pb.out.list[j + 1].top_align))
-                p.gap_after = 0.18 * pb.out.styles[p.style].size;
+        if (pb.any_top_align) {
+            std::vector<Piece>& list = pb.out.list;
+            for (std::size_t j = 0; j < list.size(); ++j) {
+                Piece& p = list[j];
+                if (p.is(kTopAlign) && (j + 1 == list.size() || !list[j + 1].is(kTopAlign)))
+                    pb.out.extra_of(p).gap_after = 0.18 * pb.out.styles[p.style].size;
+            }
         }
         const Pieces& all = pb.out;
         const std::vector<Piece>& pieces = all.list;
@@ -427,20 +500,21 @@ LaidOut layout_with(const richtext::RichText& rt, Shaper& shaper, std::span<cons
                     continue;
                 }
                 for (std::size_t k = 0; k < seg_count && s < n; ++k) {
-                    const std::size_t e = std::max(fill_segment(pieces, s, segs[k].first, segs[k].second), s + 1);
+                    const Fill fill = fill_segment(all, s, segs[k].first, segs[k].second);
+                    const std::size_t e = std::max(fill.end, s + 1);
                     std::size_t next = e;
-                    while (next < n && pieces[next].is_space) ++next;
+                    while (next < n && pieces[next].is_space()) ++next;
                     const bool last_piece = e == n;
                     // The last part of a visual line moves y; so does a part after which
                     // nothing but spaces is left, since no later part will.
                     const bool moves = k + 1 == seg_count || last_piece || next == n;
                     if (moves) {
                         emit_line(out, all, s, e, style.align, segs[k].first, segs[k].second, spacing,
-                                  exact, y, last_piece, exclusions, glyph_scratch);
+                                  exact, y, last_piece, exclusions, line_scratch, fill.content);
                     } else {
                         double y_copy = y;
                         emit_line(out, all, s, e, style.align, segs[k].first, segs[k].second, spacing,
-                                  exact, y_copy, last_piece, exclusions, glyph_scratch);
+                                  exact, y_copy, last_piece, exclusions, line_scratch, fill.content);
                     }
                     s = next;
                 }

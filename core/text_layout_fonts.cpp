@@ -30,6 +30,10 @@ public:
         return text::layout(handles_[face], text, numeric::to_f32(size));
     }
 
+    void shape_into(std::size_t face, std::string_view text, double size, detail::ShapedText& out) override {
+        text::layout_into(handles_[face], text, numeric::to_f32(size), out);
+    }
+
     std::optional<double> glyph_top(std::size_t face, std::uint32_t glyph, double size) override {
         const auto outline = text::glyph_outline(handles_[face], glyph, numeric::to_f32(size));
         if (!outline) return std::nullopt;

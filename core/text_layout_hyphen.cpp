@@ -3,6 +3,7 @@
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
 
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -128,30 +129,50 @@ std::optional<bool> cached_dictionary(std::string_view language) {
 namespace {
 
 // Character indices after which the words of `text` may break, appended to
-// `out`; `counts(word, out)` appends the break counts of one word of five or more letters.
+// `out`. `counts(bytes, chars, out)` appends the break counts of one word of
+// five or more letters, given as its UTF-8 bytes (a slice of text) and its
+// length in characters.
 template <class Counts>
-void collect_points(std::string_view text, std::u32string& word, std::vector<std::size_t>& out, Counts&& counts) {
-    word.clear();
+void collect_points(std::string_view text, std::vector<std::size_t>& out, Counts&& counts) {
     std::size_t index = 0;  // character index in text
-    std::size_t word_start = 0;
-    const auto flush = [&] {
-        if (word.size() >= 5) {
+    std::size_t word_start = 0, word_len = 0, byte_start = 0;
+    const auto flush = [&](std::size_t byte_end) {
+        if (word_len >= 5) {
             const std::size_t from = out.size();
-            counts(std::u32string_view(word), out);
+            counts(text.substr(byte_start, byte_end - byte_start), word_len, out);
             for (std::size_t k = from; k < out.size(); ++k) out[k] += word_start - 1;
         }
-        word.clear();
+        word_len = 0;
     };
-    for (char32_t c : utf8::chars(text)) {
-        if (is_alpha(c)) {
-            if (word.empty()) word_start = index;
-            word.push_back(c);
-        } else if (!word.empty()) {
-            flush();
+    for (std::size_t i = 0; i < text.size(); ++index) {
+        // Most text is ASCII: its letters are told without decoding.
+        const auto b = static_cast<unsigned char>(text[i]);
+        bool alpha;
+        std::size_t len = 1;
+        if (b < 0x80) {
+            alpha = unsigned((b | 0x20) - 'a') < 26;
+        } else {
+            const utf8::Decoded d = utf8::decode(text, i);
+            alpha = is_alpha(d.cp);
+            len = d.len;
         }
-        ++index;
+        if (alpha) {
+            if (word_len == 0) {
+                word_start = index;
+                byte_start = i;
+            }
+            ++word_len;
+        } else if (word_len != 0) {
+            flush(i);
+        }
+        i += len;
     }
-    if (!word.empty()) flush();
+    if (word_len != 0) flush(text.size());
+}
+
+void decode_word(std::string_view bytes, std::u32string& word) {
+    word.clear();
+    for (char32_t c : utf8::chars(bytes)) word.push_back(c);
 }
 
 }  // namespace
@@ -161,17 +182,81 @@ std::vector<std::size_t> hyphenation_points(std::string_view text, std::string_v
     DictPtr dict;
     bool looked_up = false;
     std::u32string word;
-    collect_points(text, word, out, [&](std::u32string_view w, std::vector<std::size_t>& o) {
+    collect_points(text, out, [&](std::string_view bytes, std::size_t, std::vector<std::size_t>& o) {
         if (!looked_up) {
             dict = dictionary_for(language);
             looked_up = true;
         }
-        if (dict) dict->append_break_counts(w, o);
+        if (!dict) return;
+        decode_word(bytes, word);
+        dict->append_break_counts(word, o);
     });
     return out;
 }
 
 namespace detail {
+
+namespace {
+
+// A quick hash of a short byte string, eight bytes at a time.
+std::uint64_t word_hash(std::string_view s) {
+    constexpr std::uint64_t k = 0x9E3779B97F4A7C15ull;
+    std::uint64_t h = s.size() * k;
+    std::size_t i = 0;
+    for (; i + 8 <= s.size(); i += 8) {
+        std::uint64_t v;
+        std::memcpy(&v, s.data() + i, 8);
+        h = (h ^ v) * k;
+        h ^= h >> 29;
+    }
+    if (i < s.size()) {
+        std::uint64_t v = 0;
+        std::memcpy(&v, s.data() + i, s.size() - i);
+        h = (h ^ v) * k;
+    }
+    h ^= h >> 32;
+    return h * k;
+}
+
+}  // namespace
+
+const HyphenMemo::Slot* HyphenMemo::find(std::string_view word, std::uint64_t hash) const {
+    if (slots_.empty()) return nullptr;
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+        const Slot& slot = slots_[i];
+        if (slot.word.empty()) return nullptr;
+        if (slot.hash == hash && slot.word == word) return &slot;
+    }
+}
+
+void HyphenMemo::insert(std::string_view word, std::uint64_t hash, std::string counts) {
+    // The table starts small, since most layouts are a paragraph or two, and
+    // doubles while at most half full; at its largest it is emptied instead.
+    if (slots_.empty()) {
+        slots_.resize(64);
+    } else if (2 * (words_ + 1) > slots_.size()) {
+        if (slots_.size() >= kMaxSlots) {
+            slots_.assign(slots_.size(), Slot{});
+            words_ = 0;
+        } else {
+            std::vector<Slot> old(slots_.size() * 2);
+            old.swap(slots_);
+            const std::size_t mask = slots_.size() - 1;
+            for (Slot& s : old) {
+                if (s.word.empty()) continue;
+                std::size_t i = s.hash & mask;
+                while (!slots_[i].word.empty()) i = (i + 1) & mask;
+                slots_[i] = std::move(s);
+            }
+        }
+    }
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t i = hash & mask;
+    while (!slots_[i].word.empty()) i = (i + 1) & mask;
+    slots_[i] = Slot{hash, std::string(word), std::move(counts)};
+    ++words_;
+}
 
 void HyphenMemo::points(std::string_view text, std::string_view language, std::vector<std::size_t>& out) {
     out.clear();
@@ -179,11 +264,13 @@ void HyphenMemo::points(std::string_view text, std::string_view language, std::v
         language_ = std::string(language);
         dict_.reset();
         looked_up_ = false;
-        words_.clear();
+        slots_.clear();
+        words_ = 0;
     }
-    collect_points(text, word_, out, [&](std::u32string_view w, std::vector<std::size_t>& o) {
-        if (const auto it = words_.find(w); it != words_.end()) {
-            o.insert(o.end(), it->second.begin(), it->second.end());
+    collect_points(text, out, [&](std::string_view bytes, std::size_t length, std::vector<std::size_t>& o) {
+        const std::uint64_t hash = word_hash(bytes);
+        if (const Slot* slot = find(bytes, hash)) {
+            for (const char k : slot->counts) o.push_back(static_cast<unsigned char>(k));
             return;
         }
         if (!looked_up_) {
@@ -192,9 +279,13 @@ void HyphenMemo::points(std::string_view text, std::string_view language, std::v
         }
         if (!dict_) return;
         const std::size_t from = o.size();
-        dict_->append_break_counts(w, o);
-        if (words_.size() >= kMaxWords) words_.clear();  // bounds the memory a long text of rare words takes
-        words_.emplace(std::u32string(w), std::vector<std::size_t>(o.begin() + std::ptrdiff_t(from), o.end()));
+        decode_word(bytes, word_);
+        dict_->append_break_counts(word_, o);
+        // Counts are kept as bytes, so words longer than that are looked up every time.
+        if (length > 255) return;
+        std::string counts;
+        for (std::size_t k = from; k < o.size(); ++k) counts.push_back(static_cast<char>(o[k]));
+        insert(bytes, hash, std::move(counts));
     });
 }
 

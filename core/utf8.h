@@ -82,8 +82,9 @@ public:
 
 private:
     void load() noexcept {
-        if (pos_ < s_.size()) cur_ = decode(s_, pos_);
-        else cur_ = {0, 0, true};
+        if (pos_ >= s_.size()) cur_ = {0, 0, true};
+        else if (const auto b = static_cast<unsigned char>(s_[pos_]); b < 0x80) cur_ = {b, 1, true};
+        else cur_ = decode(s_, pos_);
     }
 
     std::string_view s_;

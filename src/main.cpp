@@ -1,6 +1,7 @@
 #include "app.h"
 #include "platform/event_loop.h"
 #include "platform/log.h"
+#include "platform/memory.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +16,7 @@ bool set(const char* name) {
 }  // namespace
 
 int main() {
+    platform::tune_allocator();
     platform::setup_logging();
 
     // Say plainly why there is no window, before the display libraries print
