@@ -7,6 +7,7 @@
 
 #include "bench_main.h"
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -194,6 +195,46 @@ void BM_ShapeOnly(benchmark::State& state) {
                 benchmark::DoNotOptimize(text::layout(r.font == 0 ? *f0 : *f1, r.text, float(r.size)));
 }
 BENCHMARK(BM_ShapeOnly)->Unit(benchmark::kMillisecond);
+
+// The layout of BM_Layout next to the shaping of its runs, taken in turn in
+// each iteration so that a busy machine slows both alike: "breaking" is the
+// layout's time less its shaping, "shaping share" the part shaping takes.
+void BM_LayoutShare(benchmark::State& state) {
+    using clock = std::chrono::steady_clock;
+    const bool hyphenate = state.range(0) != 0;
+    const bool wrap = state.range(1) != 0;
+    const richtext::RichText rt = with_fonts(long_text(hyphenate));
+    const auto obs = wrap ? obstacles() : std::vector<text_layout::WrapObstacle>{};
+    const auto f0 = library().font_data(0), f1 = library().font_data(1);
+    if (!f0 || !f1) {
+        state.SkipWithError("fonts not installed");
+        return;
+    }
+    double shaping = 0, layout = 0;
+    for (auto _ : state) {
+        const auto t0 = clock::now();
+        for (const auto& p : rt.paragraphs)
+            for (const auto& r : p.runs)
+                benchmark::DoNotOptimize(text::layout(r.font == 0 ? *f0 : *f1, r.text, float(r.size)));
+        const auto t1 = clock::now();
+        auto lo = text_layout::layout_excl(rt, library(), {}, obs, 300, 0, false);
+        const auto t2 = clock::now();
+        benchmark::DoNotOptimize(lo);
+        { const text_layout::LaidOut gone = std::move(lo); }
+        shaping += std::chrono::duration<double, std::milli>(t1 - t0).count();
+        layout += std::chrono::duration<double, std::milli>(t2 - t1).count();
+        state.SetIterationTime(std::chrono::duration<double>(t2 - t1).count());
+    }
+    const double n = double(state.iterations());
+    state.counters["shaping_ms"] = shaping / n;
+    state.counters["breaking_ms"] = (layout - shaping) / n;
+    state.counters["shaping_share"] = shaping / layout;
+}
+BENCHMARK(BM_LayoutShare)
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->ArgNames({"hyph", "wrap"})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 void BM_RelayoutOneParagraph(benchmark::State& state) {
     richtext::RichText one, typed;

@@ -60,7 +60,7 @@ struct PieceBuilder {
     Shaper& shaper;
     std::vector<HyphenGlyph>& hyphens;
     HyphenMemo& memo;
-    std::vector<std::size_t>& points;  // the current run's hyphenation points, reused
+    std::vector<std::size_t>& points;  // the current word's break counts, reused
     const richtext::ParagraphStyle& style;  // the effective style
     std::string language;
     Pieces& out;
@@ -90,9 +90,10 @@ struct PieceBuilder {
             hyphen_glyph = h.glyph;
             hyphen_width = h.width;
         }
-        points.clear();
-        if (style.auto_hyphenate && hyphen_glyph != 0) memo.points(run.text, language, points);
-        auto next_point = points.begin();
+        // Words are found while the pieces are made, and their hyphenation
+        // points inserted when each word ends.
+        const bool hyphenate = style.auto_hyphenate && hyphen_glyph != 0;
+        Word word;
 
         RunStyle& st = out.styles.emplace_back();
         st.embedded_flag = run.embedded.has_value();
@@ -131,11 +132,17 @@ struct PieceBuilder {
         std::size_t i = 0;
         for (auto it = utf8::chars(text).begin(), end = utf8::chars(text).end(); it != end; ++it, ++i) {
             const char32_t c = *it;
+            if (hyphenate) {
+                if (c < 0x80 ? unsigned((c | 0x20) - 'a') < 26 : word_letter(c)) {
+                    if (word.length++ == 0) word.byte = it.byte_pos();
+                } else if (word.length != 0) {
+                    end_word(text.substr(word.byte, it.byte_pos() - word.byte), word, style_index, hyphen_glyph);
+                }
+            }
             Piece p;
             p.flat = flat + std::uint32_t(i);
             p.ch = c;
             p.style = style_index;
-            bool ordinary = false;
             if (c >= 0x20 && c < 0x7F) [[likely]] {
                 // Printable ASCII: nothing here breaks, leads or tabs, except a leader after a spring.
                 if (leader_char(c) && after_spring()) {
@@ -147,7 +154,6 @@ struct PieceBuilder {
                     p.glyph = glyphs[i].id;
                     p.flags = std::uint8_t(run_flags | (c == ' ' ? kSpace : 0));
                     if (top_align) top_of(p, *face, size);
-                    ordinary = true;
                 }
             } else if (c == U'\u00AD') {
                 p.flags = kBreakPoint;
@@ -169,23 +175,57 @@ struct PieceBuilder {
                 p.glyph = glyphs[i].id;
                 p.flags = std::uint8_t(run_flags | (white_space(c) ? kSpace : 0));
                 if (top_align) top_of(p, *face, size);
-                ordinary = true;
             }
             if (p.extra == kNoExtra && !(p.flags & (kBreakPoint | kFill))) p.flags |= kPlain;
             pieces.push_back(p);
+        }
+        if (word.length != 0) end_word(text.substr(word.byte), word, style_index, hyphen_glyph);
+        return count;
+    }
 
-            if (next_point == points.end()) continue;
-            while (next_point != points.end() && *next_point < i) ++next_point;
-            if (next_point != points.end() && *next_point == i && ordinary) {
-                Piece& h = pieces.emplace_back();
-                h.flat = flat + std::uint32_t(i) + 1;
+    // The letters of the current word: how many, and where its bytes begin.
+    // Its pieces are the last `length` of the list, one per letter.
+    struct Word {
+        std::size_t length = 0;
+        std::size_t byte = 0;
+    };
+
+    // Puts a virtual piece after each letter of the word that ends the piece
+    // list where it may be hyphenated.
+    void end_word(std::string_view bytes, Word& word, std::uint32_t style_index, std::uint32_t hyphen_glyph) {
+        const std::size_t length = word.length;
+        word.length = 0;
+        if (length < 5) return;
+        points.clear();
+        memo.word_points(bytes, length, language, points);
+        if (points.empty()) return;
+        // Each count within the word, once.
+        if (!std::is_sorted(points.begin(), points.end())) std::sort(points.begin(), points.end());
+        points.erase(std::unique(points.begin(), points.end()), points.end());
+        const auto inserts = std::size_t(std::count_if(points.begin(), points.end(),
+                                                       [&](std::size_t k) { return k >= 1 && k <= length; }));
+        if (inserts == 0) return;
+        // Moved up from the back, each letter followed by its virtual piece.
+        std::vector<Piece>& pieces = out.list;
+        std::size_t src = pieces.size();
+        pieces.resize(src + inserts);
+        std::size_t dst = pieces.size();
+        auto point = points.rbegin();
+        for (std::size_t m = length; m-- > 0 && dst != src;) {
+            --src;
+            // A break count of m + 1 letters falls after this letter.
+            while (point != points.rend() && *point > m + 1) ++point;
+            if (point != points.rend() && *point == m + 1) {
+                Piece& h = pieces[--dst];
+                h = Piece{};
+                h.flat = pieces[src].flat + 1;
                 h.ch = U'\u00AD';
                 h.style = style_index;
                 h.flags = kBreakPoint | kVirtual;
                 h.glyph = hyphen_glyph;
             }
+            pieces[--dst] = pieces[src];
         }
-        return count;
     }
 
     // The running x before the next piece.
@@ -357,6 +397,40 @@ Band blocked_range(double top, double probe, double left, double right,
     return b;
 }
 
+// The obstacles and drop capital exclusions a line at `top` can still meet.
+// Lines come down the layout, so what ends above a line's top is passed over
+// from then on; should a line ever start higher than one before it (a
+// negative space before), all are looked at again.
+class Nearby {
+public:
+    Nearby(std::span<const WrapObstacle* const> obstacles) : by_top_(obstacles.begin(), obstacles.end()) {
+        std::stable_sort(by_top_.begin(), by_top_.end(),
+                         [](const WrapObstacle* a, const WrapObstacle* b) { return a->bounds.y0 < b->bounds.y0; });
+    }
+
+    Band blocked_range(double top, double probe, double left, double right, const std::vector<Exclusion>& exclusions) {
+        if (top < last_top_) {
+            next_ = 0;
+            active_.clear();
+            first_exclusion_ = 0;
+        }
+        last_top_ = top;
+        const double bottom = top + probe;
+        while (next_ < by_top_.size() && by_top_[next_]->bounds.y0 < bottom) active_.push_back(by_top_[next_++]);
+        std::erase_if(active_, [&](const WrapObstacle* o) { return o->bounds.y1 <= top; });
+        while (first_exclusion_ < exclusions.size() && exclusions[first_exclusion_].y1 <= top) ++first_exclusion_;
+        return text_layout::detail::blocked_range(top, probe, left, right, active_,
+                                                  std::span(exclusions).subspan(first_exclusion_));
+    }
+
+private:
+    std::vector<const WrapObstacle*> by_top_;
+    std::size_t next_ = 0;
+    std::vector<const WrapObstacle*> active_;
+    std::size_t first_exclusion_ = 0;
+    double last_top_ = -INFINITY;
+};
+
 }  // namespace
 
 LaidOut layout_with(const richtext::RichText& rt, Shaper& shaper, std::span<const WrapObstacle> obstacles,
@@ -370,6 +444,7 @@ LaidOut layout_with(const richtext::RichText& rt, Shaper& shaper, std::span<cons
     std::vector<const WrapObstacle*> usable;
     for (const WrapObstacle& o : obstacles)
         if (finite_obstacle(o)) usable.push_back(&o);
+    Nearby nearby(usable);
 
     double y = 0;
     std::uint32_t flat_start = 0;
@@ -480,7 +555,7 @@ LaidOut layout_with(const richtext::RichText& rt, Shaper& shaper, std::span<cons
                 const double left = first ? L + F : L;
                 const double avail = std::max(W - left - R, 1.0);
                 const double right = left + avail;
-                const Band band = blocked_range(top, probe, left, right, usable, exclusions);
+                const Band band = nearby.blocked_range(top, probe, left, right, exclusions);
 
                 // At most two free segments (x, width): left and right of the blocked range.
                 std::array<std::pair<double, double>, 2> segs;

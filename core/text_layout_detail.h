@@ -164,11 +164,17 @@ void emit_line(LaidOut& out, const Pieces& pieces, std::size_t start, std::size_
 
 // ---- hyphenation ----
 
-// hyphenation_points for the runs of one layout call: a word met again is
-// not matched against the patterns again.
+// Whether a character is a letter of a word that hyphenation looks at.
+bool word_letter(char32_t c);
+
+// The break counts of words for the runs of one layout call: a word met
+// again is not matched against the patterns again.
 class HyphenMemo {
 public:
-    void points(std::string_view text, std::string_view language, std::vector<std::size_t>& out);
+    // Appends the break counts (letters before each break, ascending) of one
+    // word of `length` letters, given as written in UTF-8.
+    void word_points(std::string_view word, std::size_t length, std::string_view language,
+                     std::vector<std::size_t>& out);
 
 private:
     // A word as written (UTF-8) and its break counts, one byte each. Most

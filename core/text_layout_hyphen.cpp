@@ -258,8 +258,10 @@ void HyphenMemo::insert(std::string_view word, std::uint64_t hash, std::string c
     ++words_;
 }
 
-void HyphenMemo::points(std::string_view text, std::string_view language, std::vector<std::size_t>& out) {
-    out.clear();
+bool word_letter(char32_t c) { return is_alpha(c); }
+
+void HyphenMemo::word_points(std::string_view bytes, std::size_t length, std::string_view language,
+                             std::vector<std::size_t>& out) {
     if (language != language_) {
         language_ = std::string(language);
         dict_.reset();
@@ -267,26 +269,24 @@ void HyphenMemo::points(std::string_view text, std::string_view language, std::v
         slots_.clear();
         words_ = 0;
     }
-    collect_points(text, out, [&](std::string_view bytes, std::size_t length, std::vector<std::size_t>& o) {
-        const std::uint64_t hash = word_hash(bytes);
-        if (const Slot* slot = find(bytes, hash)) {
-            for (const char k : slot->counts) o.push_back(static_cast<unsigned char>(k));
-            return;
-        }
-        if (!looked_up_) {
-            dict_ = dictionary_for(language);
-            looked_up_ = true;
-        }
-        if (!dict_) return;
-        const std::size_t from = o.size();
-        decode_word(bytes, word_);
-        dict_->append_break_counts(word_, o);
-        // Counts are kept as bytes, so words longer than that are looked up every time.
-        if (length > 255) return;
-        std::string counts;
-        for (std::size_t k = from; k < o.size(); ++k) counts.push_back(static_cast<char>(o[k]));
-        insert(bytes, hash, std::move(counts));
-    });
+    const std::uint64_t hash = word_hash(bytes);
+    if (const Slot* slot = find(bytes, hash)) {
+        for (const char k : slot->counts) out.push_back(static_cast<unsigned char>(k));
+        return;
+    }
+    if (!looked_up_) {
+        dict_ = dictionary_for(language);
+        looked_up_ = true;
+    }
+    if (!dict_) return;
+    const std::size_t from = out.size();
+    decode_word(bytes, word_);
+    dict_->append_break_counts(word_, out);
+    // Counts are kept as bytes, so words longer than that are looked up every time.
+    if (length > 255) return;
+    std::string counts;
+    for (std::size_t k = from; k < out.size(); ++k) counts.push_back(static_cast<char>(out[k]));
+    insert(bytes, hash, std::move(counts));
 }
 
 }  // namespace detail
@@ -314,7 +314,8 @@ std::vector<richtext::TextRun> preprocess_caps(std::span<const richtext::TextRun
             continue;
         }
         // Maximal pieces that are all lower-case or all not lower-case.
-        const std::string text = std::move(copy.text);
+        std::string text;
+        text.swap(copy.text);
         std::size_t piece_start = 0;
         bool piece_lower = false;
         const auto emit = [&](std::size_t from, std::size_t to, bool lower_piece) {
