@@ -404,7 +404,7 @@ Band blocked_range(double top, double probe, double left, double right,
 class Nearby {
 public:
     Nearby(std::span<const WrapObstacle* const> obstacles) : by_top_(obstacles.begin(), obstacles.end()) {
-        std::stable_sort(by_top_.begin(), by_top_.end(),
+        std::sort(by_top_.begin(), by_top_.end(),
                          [](const WrapObstacle* a, const WrapObstacle* b) { return a->bounds.y0 < b->bounds.y0; });
     }
 

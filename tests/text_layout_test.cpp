@@ -403,6 +403,71 @@ TEST(LineBreaking, ObstacleCoveringTheColumnStepsDownBelowIt) {
     EXPECT_GE(lo.lines[0].top(), 300);
 }
 
+TEST(LineBreaking, ALineMovedBackUpMeetsTheObstaclesThereAgain) {
+    // Three lines of 14.4 pass the obstacle; a negative space before takes the
+    // next paragraph back to the top, where the obstacle still stands.
+    const WrapObstacle ob = box(60, 0, 100, 20);
+    richtext::ParagraphStyle back;
+    back.space_before = -3 * 14.4;
+    const LaidOut lo = lay(text({para({run("aa aa aa aa aa aa aa aa aa", 12)}), para({run("bb bb bb bb", 12)}, back)}),
+                           100, std::span(&ob, 1));
+    bool checked = false;
+    for (const Line& l : lo.lines) {
+        if (l.paragraph != 1 || l.top() >= 20) continue;
+        for (const Segment& seg : l.segments) EXPECT_LE(seg.x + seg.width, 60 + 1e-9) << glyph_text(l);
+        checked = true;
+    }
+    EXPECT_TRUE(checked) << "the second paragraph should start beside the obstacle";
+}
+
+// Every break opportunity a long hyphenated text gets is a dictionary point
+// of its word, and every dictionary point is one: enough distinct words that
+// the layout's word memo grows and is emptied along the way. A hyphenation
+// point shows as a repeated caret stop (the point, then the letter after it).
+TEST(LineBreaking, HyphenationPointsOfManyWordsAreTheDictionarys) {
+    const char* const syllables[] = {"con", "tra", "dic", "tion", "ary", "pre", "sent", "ation", "mul", "ti",
+                                     "plic", "ity", "hy", "phen", "graph", "ic", "al", "ly", "in", "ter",
+                                     "na", "tion", "ment", "able", "ous", "ness", "ver", "sa", "tile", "der"};
+    unsigned seed = 7;
+    const auto next = [&] {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) & 0x7fff;
+    };
+    richtext::ParagraphStyle st;
+    st.auto_hyphenate = true;
+    std::vector<Paragraph> paras;
+    for (int p = 0; p < 200; ++p) {
+        std::vector<TextRun> runs;
+        for (int r = 0; r < 4; ++r) {
+            std::string t;
+            for (int w = 0; w < 50; ++w) {
+                for (int k = 0, n = 2 + int(next() % 3); k < n; ++k) t += syllables[next() % std::size(syllables)];
+                t += (w % 7 == 3) ? ", " : " ";
+            }
+            if (r % 2 == 1) t.pop_back();  // a word ends the run, and the next run starts one of its own
+            runs.push_back(run(std::move(t)));
+        }
+        paras.push_back(para(std::move(runs), st));
+    }
+    const RichText rt = text(std::move(paras));
+    const LaidOut lo = lay(rt, 0);  // no limit: one line per paragraph
+
+    std::vector<std::uint32_t> want, got;
+    std::uint32_t flat = 0;
+    for (const Paragraph& p : rt.paragraphs) {
+        for (const TextRun& r : p.runs) {
+            for (std::size_t i : hyphenation_points(r.text, "en")) want.push_back(flat + std::uint32_t(i) + 1);
+            flat += std::uint32_t(utf8::len(r.text));
+        }
+        ++flat;
+    }
+    for (const Line& l : lo.lines)
+        for (std::size_t k = 1; k < l.stops.size(); ++k)
+            if (l.stops[k].pos == l.stops[k - 1].pos) got.push_back(l.stops[k].pos);
+    ASSERT_GT(want.size(), 20000u);
+    EXPECT_EQ(got, want);
+}
+
 TEST(LineBreaking, HyphenatesAtDictionaryPointsOnly) {
     richtext::ParagraphStyle st;
     st.auto_hyphenate = true;

@@ -535,6 +535,31 @@ TEST(GlyphRun, ZeroAdvanceFallbacks) {
     EXPECT_FLOAT_EQ(run2.advance, 15.0f);
 }
 
+// The line breaker shapes every run into one buffer: what a longer run left
+// there must not show through in a shorter one, nor in a face that cannot be read.
+TEST(GlyphRun, ReusedBufferHoldsOnlyTheLatestRun) {
+    KerningOn off(false);
+    FontSpec s;
+    s.glyphs = basic_glyphs();
+    const auto fd = text::FontData::from_bytes(build_font(s), 0);
+    text::ShapedRun buffer;
+    text::layout_into(fd, "AV BAV BAV B", 20.0f, buffer);
+    ASSERT_EQ(buffer.glyphs.size(), 12u);
+
+    text::layout_into(fd, "B A", 10.0f, buffer);
+    const auto fresh = text::layout(fd, "B A", 10.0f);
+    EXPECT_EQ(buffer.glyphs, fresh.glyphs);
+    EXPECT_EQ(buffer.advance, fresh.advance);
+    EXPECT_EQ(buffer.ascent, fresh.ascent);
+    EXPECT_EQ(buffer.descent, fresh.descent);
+    EXPECT_EQ(buffer.cap_height, fresh.cap_height);
+
+    text::layout_into(text::FontData::from_bytes(Bytes{'j', 'u', 'n', 'k'}, 0), "Hello", 20.0f, buffer);
+    EXPECT_TRUE(buffer.glyphs.empty());
+    EXPECT_EQ(buffer.advance, 0.0f);
+    EXPECT_EQ(buffer.ascent, 20.0f);
+}
+
 TEST(GlyphRun, UnreadableFaceAndMissingCapHeight) {
     const auto bad = text::layout(text::FontData::from_bytes(Bytes{'j', 'u', 'n', 'k', 0, 0}, 0), "Hello", 20.0f);
     EXPECT_TRUE(bad.glyphs.empty());
