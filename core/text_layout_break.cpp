@@ -324,7 +324,9 @@ Fill fill_segment(const Pieces& all, std::size_t s, double x, double w) {
     std::size_t last_break = 0;  // 0: none yet (a break is always after some piece)
     double break_content = 0;
     bool break_tabbed = false;
-    const auto result = [](std::size_t end, double c, bool t) { return Fill{end, t ? std::nullopt : std::optional(c)}; };
+    const auto result = [](std::size_t end, double c, bool t) {
+        return Fill{end, t ? std::nullopt : std::optional(c)};
+    };
     for (std::size_t j = s; j < n; ++j) {
         const Piece& p = pieces[j];
         if (p.extra == kNoExtra) [[likely]] {
@@ -403,12 +405,13 @@ Band blocked_range(double top, double probe, double left, double right,
 // negative space before), all are looked at again.
 class Nearby {
 public:
-    Nearby(std::span<const WrapObstacle* const> obstacles) : by_top_(obstacles.begin(), obstacles.end()) {
+    explicit Nearby(std::span<const WrapObstacle* const> obstacles) : by_top_(obstacles.begin(), obstacles.end()) {
         std::sort(by_top_.begin(), by_top_.end(),
-                         [](const WrapObstacle* a, const WrapObstacle* b) { return a->bounds.y0 < b->bounds.y0; });
+                  [](const WrapObstacle* a, const WrapObstacle* b) { return a->bounds.y0 < b->bounds.y0; });
     }
 
-    Band blocked_range(double top, double probe, double left, double right, const std::vector<Exclusion>& exclusions) {
+    Band blocked_range(double top, double probe, double left, double right,
+                       const std::vector<Exclusion>& exclusions) {
         if (top < last_top_) {
             next_ = 0;
             active_.clear();
