@@ -156,7 +156,7 @@ void emit_line(LaidOut& out, const Pieces& all, std::size_t start, std::size_t e
     // across lines, then copied out once at their exact counts. Every piece
     // from lead on gets a stop, and one more ends the line.
     if (scratch.stops.size() < end - lead + 1) scratch.stops.resize(end - lead + 1);
-    if (scratch.glyphs.size() < trail - lead) scratch.glyphs.resize(trail - lead);
+    if (scratch.glyphs.size() < trail - lead + 1) scratch.glyphs.resize(trail - lead + 1);  // one spare write
     CaretStop* stop = scratch.stops.data();
     PlacedGlyph* glyph = scratch.glyphs.data();
     PlacedGlyph* seg_glyphs = glyph;  // where the current segment's glyphs begin
@@ -175,19 +175,19 @@ void emit_line(LaidOut& out, const Pieces& all, std::size_t start, std::size_t e
     for (std::size_t j = lead; j < trail; ++j) {
         const Piece& p = pieces[j];
         *stop++ = {p.flat, x};
-        if (p.is(kPlain)) {
-            if (seg_plain && p.style == seg_style) {
-                if (!(p.flags & kSpace)) {
-                    *glyph++ = {x - seg_x0, p.glyph, p.ch};
-                    x += p.advance;
-                } else {
-                    x += p.advance + seg_justify;
-                }
-                continue;
-            }
-        } else if (p.is_break_point() && j + 1 != trail) {
-            continue;  // a hyphenation point inside the line adds nothing
+        // The short way, written without branches that hyphenation points
+        // would make hard to foresee: a plain piece of the segment's run, or
+        // a break point inside the line, which adds nothing but its stop
+        // (its advance is 0). The glyph is written always and kept only for
+        // a piece that draws one.
+        if (seg_plain && p.style == seg_style && (p.flags & (kPlain | kBreakPoint)) &&
+            !(j + 1 == trail && p.is_break_point())) {
+            *glyph = {x - seg_x0, p.glyph, p.ch};
+            glyph += (p.flags & (kSpace | kBreakPoint)) == 0;
+            x += p.advance + ((p.flags & kSpace) ? seg_justify : 0.0);
+            continue;
         }
+        if (p.is_break_point() && j + 1 != trail) continue;  // a hyphenation point inside the line adds nothing
         const RunStyle& st = styles[p.style];
         double adv;
         if (p.is_break_point()) {

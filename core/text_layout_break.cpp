@@ -90,10 +90,13 @@ struct PieceBuilder {
             hyphen_glyph = h.glyph;
             hyphen_width = h.width;
         }
-        // Words are found while the pieces are made, and their hyphenation
-        // points inserted when each word ends.
+        // Each word is looked up as its first letter is met, so that its
+        // hyphenation points follow their letters as the pieces are made.
         const bool hyphenate = style.auto_hyphenate && hyphen_glyph != 0;
-        Word word;
+        if (hyphenate) memo.use_language(language);
+        std::size_t word_left = 0;  // letters of the current word still to come
+        std::size_t word_done = 0;  // letters of it made into pieces
+        auto point = points.cbegin();  // its next break count
 
         RunStyle& st = out.styles.emplace_back();
         st.embedded_flag = run.embedded.has_value();
@@ -132,12 +135,10 @@ struct PieceBuilder {
         std::size_t i = 0;
         for (auto it = utf8::chars(text).begin(), end = utf8::chars(text).end(); it != end; ++it, ++i) {
             const char32_t c = *it;
-            if (hyphenate) {
-                if (c < 0x80 ? unsigned((c | 0x20) - 'a') < 26 : word_letter(c)) {
-                    if (word.length++ == 0) word.byte = it.byte_pos();
-                } else if (word.length != 0) {
-                    end_word(text.substr(word.byte, it.byte_pos() - word.byte), word, style_index, hyphen_glyph);
-                }
+            if (hyphenate && word_left == 0 && letter(c)) {
+                word_left = start_word(text, it.byte_pos());
+                word_done = 0;
+                point = points.cbegin();
             }
             Piece p;
             p.flat = flat + std::uint32_t(i);
@@ -178,54 +179,47 @@ struct PieceBuilder {
             }
             if (p.extra == kNoExtra && !(p.flags & (kBreakPoint | kFill))) p.flags |= kPlain;
             pieces.push_back(p);
+            if (word_left != 0) {
+                --word_left;
+                if (point != points.cend() && *point == ++word_done) {
+                    ++point;
+                    Piece& h = pieces.emplace_back();
+                    h.flat = p.flat + 1;
+                    h.ch = U'\u00AD';
+                    h.style = style_index;
+                    h.flags = kBreakPoint | kVirtual;
+                    h.glyph = hyphen_glyph;
+                }
+            }
         }
-        if (word.length != 0) end_word(text.substr(word.byte), word, style_index, hyphen_glyph);
         return count;
     }
 
-    // The letters of the current word: how many, and where its bytes begin.
-    // Its pieces are the last `length` of the list, one per letter.
-    struct Word {
-        std::size_t length = 0;
-        std::size_t byte = 0;
-    };
+    static bool letter(char32_t c) { return c < 0x80 ? unsigned((c | 0x20) - 'a') < 26 : word_letter(c); }
 
-    // Puts a virtual piece after each letter of the word that ends the piece
-    // list where it may be hyphenated.
-    void end_word(std::string_view bytes, Word& word, std::uint32_t style_index, std::uint32_t hyphen_glyph) {
-        const std::size_t length = word.length;
-        word.length = 0;
-        if (length < 5) return;
+    // The word whose first letter starts at byte `from`: its length in
+    // letters, with its break counts in `points`, ascending, each once, none 0.
+    std::size_t start_word(std::string_view text, std::size_t from) {
+        std::size_t to = from, length = 0;
+        while (to < text.size()) {
+            const auto b = static_cast<unsigned char>(text[to]);
+            if (b < 0x80) {
+                if (!letter(b)) break;
+                ++to;
+            } else {
+                const utf8::Decoded d = utf8::decode(text, to);
+                if (!word_letter(d.cp)) break;
+                to += d.len;
+            }
+            ++length;
+        }
         points.clear();
-        memo.word_points(bytes, length, language, points);
-        if (points.empty()) return;
-        // Each count within the word, once.
+        if (length < 5) return length;
+        memo.word_points(text.substr(from, to - from), length, points);
         if (!std::is_sorted(points.begin(), points.end())) std::sort(points.begin(), points.end());
         points.erase(std::unique(points.begin(), points.end()), points.end());
-        const auto inserts = std::size_t(std::count_if(points.begin(), points.end(),
-                                                       [&](std::size_t k) { return k >= 1 && k <= length; }));
-        if (inserts == 0) return;
-        // Moved up from the back, each letter followed by its virtual piece.
-        std::vector<Piece>& pieces = out.list;
-        std::size_t src = pieces.size();
-        pieces.resize(src + inserts);
-        std::size_t dst = pieces.size();
-        auto point = points.rbegin();
-        for (std::size_t m = length; m-- > 0 && dst != src;) {
-            --src;
-            // A break count of m + 1 letters falls after this letter.
-            while (point != points.rend() && *point > m + 1) ++point;
-            if (point != points.rend() && *point == m + 1) {
-                Piece& h = pieces[--dst];
-                h = Piece{};
-                h.flat = pieces[src].flat + 1;
-                h.ch = U'\u00AD';
-                h.style = style_index;
-                h.flags = kBreakPoint | kVirtual;
-                h.glyph = hyphen_glyph;
-            }
-            pieces[--dst] = pieces[src];
-        }
+        if (!points.empty() && points.front() == 0) points.erase(points.begin());  // before the word
+        return length;
     }
 
     // The running x before the next piece.
@@ -316,7 +310,8 @@ struct Fill {
 };
 
 // The end of the pieces that fill a segment at x of width w from piece s.
-Fill fill_segment(const Pieces& all, std::size_t s, double x, double w) {
+// Kept out of line: inside the breaker its loop would lose its registers.
+[[gnu::noinline]] Fill fill_segment(const Pieces& all, std::size_t s, double x, double w) {
     const Piece* const pieces = all.list.data();
     const std::size_t n = all.list.size();
     double total = 0, content = 0;
@@ -341,12 +336,13 @@ Fill fill_segment(const Pieces& all, std::size_t s, double x, double w) {
             if (last_break) return result(last_break, break_content, break_tabbed);
             return result(j + 1, content, tabbed);
         }
-        if ((!p.is_space() && j + 1 < n && pieces[j + 1].is_space()) ||
-            (p.is_break_point() && content + all.hyphen_advance(p) <= w)) {
-            last_break = j + 1;
-            break_content = content;
-            break_tabbed = tabbed;
-        }
+        // Chosen without branches, which hyphenation points would make hard to foresee.
+        const bool word_end = !p.is_space() && j + 1 < n && pieces[j + 1].is_space();
+        const bool hyphen_fits = p.is_break_point() & (content + all.hyphen_advance(p) <= w);
+        const bool take = word_end | hyphen_fits;
+        last_break = take ? j + 1 : last_break;
+        break_content = take ? content : break_content;
+        break_tabbed = take ? tabbed : break_tabbed;
     }
     return result(n, content, tabbed);
 }

@@ -171,10 +171,11 @@ bool word_letter(char32_t c);
 // again is not matched against the patterns again.
 class HyphenMemo {
 public:
+    // The language of the words that follow; a change empties the memo.
+    void use_language(std::string_view language);
     // Appends the break counts (letters before each break, ascending) of one
     // word of `length` letters, given as written in UTF-8.
-    void word_points(std::string_view word, std::size_t length, std::string_view language,
-                     std::vector<std::size_t>& out);
+    void word_points(std::string_view word, std::size_t length, std::vector<std::size_t>& out);
 
 private:
     // A word as written (UTF-8) and its break counts, one byte each. Most

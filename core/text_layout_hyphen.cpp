@@ -3,6 +3,7 @@
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -226,7 +227,9 @@ const HyphenMemo::Slot* HyphenMemo::find(std::string_view word, std::uint64_t ha
     for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
         const Slot& slot = slots_[i];
         if (slot.word.empty()) return nullptr;
-        if (slot.hash == hash && slot.word == word) return &slot;
+        // Most words fit in place, and are compared there without a call.
+        if (slot.hash == hash && std::equal(slot.word.begin(), slot.word.end(), word.begin(), word.end()))
+            return &slot;
     }
 }
 
@@ -260,22 +263,23 @@ void HyphenMemo::insert(std::string_view word, std::uint64_t hash, std::string c
 
 bool word_letter(char32_t c) { return is_alpha(c); }
 
-void HyphenMemo::word_points(std::string_view bytes, std::size_t length, std::string_view language,
-                             std::vector<std::size_t>& out) {
-    if (language != language_) {
-        language_ = std::string(language);
-        dict_.reset();
-        looked_up_ = false;
-        slots_.clear();
-        words_ = 0;
-    }
+void HyphenMemo::use_language(std::string_view language) {
+    if (language == language_) return;
+    language_ = std::string(language);
+    dict_.reset();
+    looked_up_ = false;
+    slots_.clear();
+    words_ = 0;
+}
+
+void HyphenMemo::word_points(std::string_view bytes, std::size_t length, std::vector<std::size_t>& out) {
     const std::uint64_t hash = word_hash(bytes);
     if (const Slot* slot = find(bytes, hash)) {
         for (const char k : slot->counts) out.push_back(static_cast<unsigned char>(k));
         return;
     }
     if (!looked_up_) {
-        dict_ = dictionary_for(language);
+        dict_ = dictionary_for(language_);
         looked_up_ = true;
     }
     if (!dict_) return;
