@@ -211,11 +211,14 @@ void BM_LayoutShare(benchmark::State& state) {
         return;
     }
     double shaping = 0, layout = 0;
+    text::ShapedRun shaped;  // one buffer for every run, as the layout shapes
     for (auto _ : state) {
         const auto t0 = clock::now();
         for (const auto& p : rt.paragraphs)
-            for (const auto& r : p.runs)
-                benchmark::DoNotOptimize(text::layout(r.font == 0 ? *f0 : *f1, r.text, float(r.size)));
+            for (const auto& r : p.runs) {
+                text::layout_into(r.font == 0 ? *f0 : *f1, r.text, float(r.size), shaped);
+                benchmark::DoNotOptimize(shaped);
+            }
         const auto t1 = clock::now();
         auto lo = text_layout::layout_excl(rt, library(), {}, obs, 300, 0, false);
         const auto t2 = clock::now();

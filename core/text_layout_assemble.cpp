@@ -173,20 +173,25 @@ void emit_line(LaidOut& out, const Pieces& all, std::size_t start, std::size_t e
     };
 
     for (std::size_t j = lead; j < trail; ++j) {
+        // The short way through the plain stretch of the current segment:
+        // pieces of its run, and break points inside the line, which add
+        // nothing but their stop (their advance is 0). It is written without
+        // branches that hyphenation points would make hard to foresee: the
+        // glyph is written always and kept only for a piece that draws one.
+        // The line's last piece takes the long way, since a break point there
+        // shows its hyphen.
+        if (seg_plain) {
+            for (; j + 1 < trail; ++j) {
+                const Piece& p = pieces[j];
+                if (p.style != seg_style || !(p.flags & (kPlain | kBreakPoint))) break;
+                *stop++ = {p.flat, x};
+                *glyph = {x - seg_x0, p.glyph, p.ch};
+                glyph += (p.flags & (kSpace | kBreakPoint)) == 0;
+                x += p.advance + ((p.flags & kSpace) ? seg_justify : 0.0);
+            }
+        }
         const Piece& p = pieces[j];
         *stop++ = {p.flat, x};
-        // The short way, written without branches that hyphenation points
-        // would make hard to foresee: a plain piece of the segment's run, or
-        // a break point inside the line, which adds nothing but its stop
-        // (its advance is 0). The glyph is written always and kept only for
-        // a piece that draws one.
-        if (seg_plain && p.style == seg_style && (p.flags & (kPlain | kBreakPoint)) &&
-            !(j + 1 == trail && p.is_break_point())) {
-            *glyph = {x - seg_x0, p.glyph, p.ch};
-            glyph += (p.flags & (kSpace | kBreakPoint)) == 0;
-            x += p.advance + ((p.flags & kSpace) ? seg_justify : 0.0);
-            continue;
-        }
         if (p.is_break_point() && j + 1 != trail) continue;  // a hyphenation point inside the line adds nothing
         const RunStyle& st = styles[p.style];
         double adv;

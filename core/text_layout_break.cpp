@@ -216,9 +216,6 @@ struct PieceBuilder {
         points.clear();
         if (length < 5) return length;
         memo.word_points(text.substr(from, to - from), length, points);
-        if (!std::is_sorted(points.begin(), points.end())) std::sort(points.begin(), points.end());
-        points.erase(std::unique(points.begin(), points.end()), points.end());
-        if (!points.empty() && points.front() == 0) points.erase(points.begin());  // before the word
         return length;
     }
 

@@ -173,8 +173,8 @@ class HyphenMemo {
 public:
     // The language of the words that follow; a change empties the memo.
     void use_language(std::string_view language);
-    // Appends the break counts (letters before each break, ascending) of one
-    // word of `length` letters, given as written in UTF-8.
+    // Appends the break counts (letters before each break, ascending, each
+    // once, none 0) of one word of `length` letters, given as written in UTF-8.
     void word_points(std::string_view word, std::size_t length, std::vector<std::size_t>& out);
 
 private:

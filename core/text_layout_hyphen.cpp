@@ -286,6 +286,12 @@ void HyphenMemo::word_points(std::string_view bytes, std::size_t length, std::ve
     const std::size_t from = out.size();
     decode_word(bytes, word_);
     dict_->append_break_counts(word_, out);
+    // Ascending, each once, none before the word's first letter: the breaker
+    // walks them along the word's letters.
+    const auto first = out.begin() + std::ptrdiff_t(from);
+    if (!std::is_sorted(first, out.end())) std::sort(first, out.end());
+    out.erase(std::unique(first, out.end()), out.end());
+    if (first != out.end() && *first == 0) out.erase(first);
     // Counts are kept as bytes, so words longer than that are looked up every time.
     if (length > 255) return;
     std::string counts;
