@@ -1,6 +1,7 @@
 // The line breaker on hostile rich text: sizes, spacing, indents, tab stops,
 // obstacles and widths as a project file or an import may carry them (NaN,
-// infinities, zero, negative). It must end, and every line keeps a caret stop.
+// infinities, zero, negative). It must end, and every line keeps caret stops
+// in text order.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstddef>
@@ -112,8 +113,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     FixedShaper shaper;
     const auto lo = text_layout::detail::layout_with(rt, shaper, obstacles, width, limit, stop);
-    for (const auto& line : lo.lines)
+    for (const auto& line : lo.lines) {
         if (line.stops.empty()) __builtin_trap();
+        // Stops run in text order; equal positions may repeat.
+        for (std::size_t k = 1; k < line.stops.size(); ++k)
+            if (line.stops[k].pos < line.stops[k - 1].pos) __builtin_trap();
+    }
     (void)lo.caret_at(3);
     (void)lo.index_at(10, 10);
     (void)lo.move_vertical(2, 1);
