@@ -71,7 +71,7 @@ enum PieceFlag : std::uint8_t {
     kTopAlign = 16,
     kNoLineHeight = 32,
     kFill = 64,  // a leader or spring: drawn by repeating PieceExtra::fill
-    kPlain = 128,  // none of the above but space, top alignment and line height; no extra
+    kPlain = 128,  // an ordinary character (a space too): no break point, no fill, no extra
 };
 
 inline constexpr std::uint32_t kNoExtra = 0xFFFFFFFF;
@@ -118,7 +118,6 @@ struct Pieces {
         return p.ch == U'\u200B' ? s.tracking : s.hyphen_width + s.tracking;
     }
     double top(const Piece& p) const { return p.extra != kNoExtra ? extras[p.extra].top : styles[p.style].cap_height; }
-    double gap_after(const Piece& p) const { return p.extra != kNoExtra ? extras[p.extra].gap_after : 0.0; }
     double tab_pos(const Piece& p) const { return p.extra != kNoExtra ? extras[p.extra].tab_pos : 0.0; }
     std::optional<char32_t> fill(const Piece& p) const {
         if (!p.is(kFill)) return std::nullopt;
