@@ -43,11 +43,22 @@ public:
     std::optional<double> glyph_top(std::size_t, std::uint32_t, double size) override { return 0.7 * size; }
 };
 
-// Freeing a layout is not laying text out: it is timed on its own (BM_DropLayout).
-void drop_untimed(benchmark::State& state, text_layout::LaidOut&& lo) {
-    state.PauseTiming();
-    { const text_layout::LaidOut gone = std::move(lo); }
-    state.ResumeTiming();
+// Times `lay` laying out rt. Freeing a layout is not laying text out: it
+// happens untimed here and is timed on its own (BM_DropLayout).
+template <class Lay>
+void time_layouts(benchmark::State& state, const richtext::RichText& rt, Lay&& lay) {
+    std::size_t lines = 0;
+    for (auto _ : state) {
+        auto lo = lay();
+        lines = lo.lines.size();
+        benchmark::DoNotOptimize(lo);
+        state.PauseTiming();
+        { const text_layout::LaidOut gone = std::move(lo); }
+        state.ResumeTiming();
+    }
+    state.counters["lines"] = double(lines);
+    state.counters["chars/s"] = benchmark::Counter(double(richtext::text_len(rt)) * double(state.iterations()),
+                                                   benchmark::Counter::kIsRate);
 }
 
 const char* const kWords[] = {
@@ -107,16 +118,7 @@ void BM_FixedLayout(benchmark::State& state) {
     const richtext::RichText rt = long_text(hyphenate);
     const auto obs = wrap ? obstacles() : std::vector<text_layout::WrapObstacle>{};
     FixedShaper shaper;
-    std::size_t lines = 0;
-    for (auto _ : state) {
-        auto lo = text_layout::detail::layout_with(rt, shaper, obs, 300, 0, false);
-        lines = lo.lines.size();
-        benchmark::DoNotOptimize(lo);
-        drop_untimed(state, std::move(lo));
-    }
-    state.counters["lines"] = double(lines);
-    state.counters["chars/s"] = benchmark::Counter(double(richtext::text_len(rt)) * double(state.iterations()),
-                                                   benchmark::Counter::kIsRate);
+    time_layouts(state, rt, [&] { return text_layout::detail::layout_with(rt, shaper, obs, 300, 0, false); });
 }
 BENCHMARK(BM_FixedLayout)->ArgsProduct({{0, 1}, {0, 1}})->ArgNames({"hyph", "wrap"})->Unit(benchmark::kMillisecond);
 
@@ -156,16 +158,7 @@ void BM_Layout(benchmark::State& state) {
     const bool wrap = state.range(1) != 0;
     const richtext::RichText rt = with_fonts(long_text(hyphenate));
     const auto obs = wrap ? obstacles() : std::vector<text_layout::WrapObstacle>{};
-    std::size_t lines = 0;
-    for (auto _ : state) {
-        auto lo = text_layout::layout_excl(rt, library(), {}, obs, 300, 0, false);
-        lines = lo.lines.size();
-        benchmark::DoNotOptimize(lo);
-        drop_untimed(state, std::move(lo));
-    }
-    state.counters["lines"] = double(lines);
-    state.counters["chars/s"] = benchmark::Counter(double(richtext::text_len(rt)) * double(state.iterations()),
-                                                   benchmark::Counter::kIsRate);
+    time_layouts(state, rt, [&] { return text_layout::layout_excl(rt, library(), {}, obs, 300, 0, false); });
 }
 BENCHMARK(BM_Layout)->ArgsProduct({{0, 1}, {0, 1}})->ArgNames({"hyph", "wrap"})->Unit(benchmark::kMillisecond);
 

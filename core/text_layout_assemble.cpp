@@ -7,32 +7,13 @@ namespace text_layout::detail {
 
 namespace {
 
-bool same_style(const Segment& s, const RunStyle& p, double shift) {
-    return s.embedded == (p.embedded_flag ? std::optional(p.embedded) : std::nullopt) && s.font == p.font &&
-           s.size == p.size && s.color == p.color && s.bold == p.bold && s.italic == p.italic &&
-           s.underline == p.underline && s.strikethrough == p.strikethrough && s.dstrike == p.dstrike &&
-           s.underline_style == p.underline_style && s.underline_color == p.underline_color &&
-           s.highlight == p.highlight && s.scale_x == p.scale_x && s.effect == p.effect && s.shift == shift;
-}
-
-void start_segment(Segment& s, const RunStyle& p, std::optional<char32_t> fill, double x, double shift) {
-    if (p.embedded_flag) s.embedded = p.embedded;
-    s.font = p.font;
-    s.size = p.size;
-    s.color = p.color;
-    s.scale_x = p.scale_x;
-    s.shift = shift;
-    s.x = x;
-    s.underline_color = p.underline_color;
-    s.highlight = p.highlight;
-    s.fill = fill;
-    s.bold = p.bold;
-    s.italic = p.italic;
-    s.underline = p.underline;
-    s.strikethrough = p.strikethrough;
-    s.dstrike = p.dstrike;
-    s.underline_style = p.underline_style;
-    s.effect = p.effect;
+// Whether two segments are drawn alike: everything a segment takes from its run.
+bool same_look(const Segment& a, const Segment& b) {
+    return a.embedded == b.embedded && a.font == b.font && a.size == b.size && a.color == b.color &&
+           a.bold == b.bold && a.italic == b.italic && a.underline == b.underline &&
+           a.strikethrough == b.strikethrough && a.dstrike == b.dstrike && a.underline_style == b.underline_style &&
+           a.underline_color == b.underline_color && a.highlight == b.highlight && a.scale_x == b.scale_x &&
+           a.effect == b.effect;
 }
 
 bool is_decimal_mark(char32_t c) { return c == '.' || c == ','; }
@@ -91,7 +72,7 @@ void emit_line(LaidOut& out, const Pieces& all, std::size_t start, std::size_t e
             if (p.style != cur) {
                 ++seg_bound;
                 cur = p.style;
-                size = std::max(size, styles[cur].size);
+                size = std::max(size, styles[cur].look.size);
                 any_ascent = std::max(any_ascent, styles[cur].ascent);
                 counted = false;
             }
@@ -203,21 +184,24 @@ void emit_line(LaidOut& out, const Pieces& all, std::size_t start, std::size_t e
         } else if (p.is(kFill)) {
             adv = spring_share;
         } else {
-            adv = p.advance + (p.is_space() && st.scale_x > 0.01 ? justify_extra : 0.0);
+            adv = p.advance + (p.is_space() && st.look.scale_x > 0.01 ? justify_extra : 0.0);
         }
         if (p.extra != kNoExtra) adv += all.extras[p.extra].gap_after;  // the gap after a drop capital
 
         const double shift = st.baseline_shift + (top_aligned ? ascent - all.top(p) : 0.0);
         const bool fill = p.is(kFill);
-        if (!seg || fill || seg->fill || !(p.style == seg_style ? seg->shift == shift : same_style(*seg, st, shift))) {
+        if (!seg || fill || seg->fill || seg->shift != shift || (p.style != seg_style && !same_look(*seg, st.look))) {
             if (seg) close_segment(x);
             seg = &segs.emplace_back();
-            start_segment(*seg, st, all.fill(p), x, shift);
+            *seg = st.look;
+            seg->fill = all.fill(p);
+            seg->x = x;
+            seg->shift = shift;
             seg_x0 = x;
             seg_glyphs = glyph;
             seg_style = p.style;
             seg_plain = !seg->fill && shift == st.baseline_shift + (top_aligned ? ascent - st.cap_height : 0.0);
-            seg_justify = st.scale_x > 0.01 ? justify_extra : 0.0;
+            seg_justify = st.look.scale_x > 0.01 ? justify_extra : 0.0;
         }
         // Tabs draw nothing themselves: their room is a gap or a leader.
         if (!seg->fill && !p.is_space() && p.ch != U'\t' && !(p.is_break_point() && all.hyphen_advance(p) <= 0))

@@ -99,12 +99,21 @@ struct PieceBuilder {
         auto point = points.cbegin();  // its next break count
 
         RunStyle& st = out.styles.emplace_back();
-        st.embedded_flag = run.embedded.has_value();
-        st.embedded = run.embedded.value_or(0);
-        st.font = numeric::saturating_cast<std::uint32_t>(double(run.font));
-        st.size = size;
-        st.color = run.color;
-        st.scale_x = run.scale_x;
+        Segment& look = st.look;
+        look.embedded = run.embedded;
+        look.font = numeric::saturating_cast<std::uint32_t>(double(run.font));
+        look.size = size;
+        look.color = run.color;
+        look.scale_x = run.scale_x;
+        look.underline_color = run.underline_color;
+        look.highlight = run.highlight;
+        look.bold = run.bold;
+        look.italic = run.italic;
+        look.underline = run.underline;
+        look.strikethrough = run.strikethrough;
+        look.dstrike = run.dstrike;
+        look.underline_style = run.underline_style;
+        look.effect = run.effect;
         st.baseline_shift = run.baseline_shift;
         st.ascent = shaped.ascent;
         st.descent = shaped.descent;
@@ -112,15 +121,6 @@ struct PieceBuilder {
         st.tracking = run.tracking;
         st.hyphen_width = hyphen_width;
         st.hyphen_glyph = hyphen_glyph;
-        st.underline_color = run.underline_color;
-        st.highlight = run.highlight;
-        st.bold = run.bold;
-        st.italic = run.italic;
-        st.underline = run.underline;
-        st.strikethrough = run.strikethrough;
-        st.dstrike = run.dstrike;
-        st.underline_style = run.underline_style;
-        st.effect = run.effect;
         const auto style_index = std::uint32_t(out.styles.size() - 1);
         const double scale = std::max(run.scale_x, 0.0);
         const std::uint8_t run_flags =
@@ -515,7 +515,7 @@ LaidOut layout_with(const richtext::RichText& rt, Shaper& shaper, std::span<cons
             for (std::size_t j = 0; j < list.size(); ++j) {
                 Piece& p = list[j];
                 if (p.is(kTopAlign) && (j + 1 == list.size() || !list[j + 1].is(kTopAlign)))
-                    pb.out.extra_of(p).gap_after = 0.18 * pb.out.styles[p.style].size;
+                    pb.out.extra_of(p).gap_after = 0.18 * pb.out.styles[p.style].look.size;
             }
         }
         const Pieces& all = pb.out;

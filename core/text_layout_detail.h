@@ -43,12 +43,10 @@ public:
 
 // What a piece takes from its run, kept once per run.
 struct RunStyle {
-    bool embedded_flag = false;
-    std::uint32_t embedded = 0;
-    std::uint32_t font = 0;
-    double size = 0;  // already reduced for superscript and subscript
-    color::Hsva color;
-    double scale_x = 1;
+    // What a segment of the run is drawn with; its glyphs, x, width, shift
+    // and fill are left for line assembly. The size is the shaped size,
+    // already reduced for superscript and subscript.
+    Segment look;
     double baseline_shift = 0;
     double ascent = 0;
     double descent = 0;
@@ -56,11 +54,6 @@ struct RunStyle {
     double tracking = 0;
     double hyphen_width = 0;  // the run's hyphen; 0 when the run has no break points
     std::uint32_t hyphen_glyph = 0;
-    std::optional<color::Hsva> underline_color;
-    std::optional<color::Hsva> highlight;
-    bool bold = false, italic = false, underline = false, strikethrough = false, dstrike = false;
-    std::uint8_t underline_style = 0;
-    std::uint8_t effect = 0;
 };
 
 enum PieceFlag : std::uint8_t {
