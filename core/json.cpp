@@ -1,4 +1,5 @@
 #include "json.h"
+#include "utf8.h"
 
 #include "numeric.h"
 
@@ -16,60 +17,6 @@ namespace json {
 namespace {
 
 bool is_ws(unsigned char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
-
-// Length of the valid UTF-8 sequence at p, or 0 with `bad` set to the length of the maximal
-// invalid subpart (each becomes one U+FFFD).
-std::size_t utf8_seq(const unsigned char* p, std::size_t avail, std::size_t& bad) {
-    const unsigned char c0 = p[0];
-    bad = 1;
-    if (c0 < 0x80) return 1;
-    if (c0 < 0xC2) return 0;
-    std::size_t need;
-    unsigned char lo = 0x80, hi = 0xBF;
-    if (c0 < 0xE0) {
-        need = 2;
-    } else if (c0 < 0xF0) {
-        need = 3;
-        if (c0 == 0xE0) lo = 0xA0;
-        if (c0 == 0xED) hi = 0x9F;
-    } else if (c0 < 0xF5) {
-        need = 4;
-        if (c0 == 0xF0) lo = 0x90;
-        if (c0 == 0xF4) hi = 0x8F;
-    } else {
-        return 0;
-    }
-    for (std::size_t k = 1; k < need; ++k) {
-        if (k >= avail) {
-            bad = k;
-            return 0;
-        }
-        const unsigned char c = p[k];
-        if (k == 1 ? (c < lo || c > hi) : (c & 0xC0) != 0x80) {
-            bad = k;
-            return 0;
-        }
-    }
-    return need;
-}
-
-void append_utf8(std::string& out, std::uint32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 
@@ -371,14 +318,14 @@ bool Reader::scan_string(std::string& buf, std::string_view& view) {
         if (c < 0x20)
             return fail_at(pos_, "control character (\\u0000-\\u001F) found while parsing a string");
         if (c >= 0x80) {
-            std::size_t bad = 0;
-            const std::size_t len = utf8_seq(bytes + pos_, size - pos_, bad);
-            if (len) {
-                pos_ += len;
+            // A malformed sequence's maximal invalid part becomes one U+FFFD.
+            const utf8::Decoded d = utf8::decode(text_, pos_);
+            if (d.valid) {
+                pos_ += d.len;
             } else {
                 flush(pos_);
                 buf.append(kReplacement);
-                pos_ += bad;
+                pos_ += d.len;
                 seg = pos_;
             }
             continue;
@@ -429,7 +376,7 @@ bool Reader::scan_string(std::string& buf, std::string_view& view) {
                 } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
                     cp = 0xFFFD;
                 }
-                append_utf8(buf, cp);
+                utf8::append(buf, char32_t(cp));
                 break;
             }
             default: return fail_at(esc, "invalid escape");
@@ -599,12 +546,12 @@ void append_quoted(std::string& out, std::string_view s) {
             seg = ++i;
             continue;
         }
-        std::size_t bad = 0;
-        const std::size_t len = utf8_seq(p + i, n - i, bad);
+        const utf8::Decoded d = utf8::decode(s, i);
+        const std::size_t len = d.valid ? d.len : 0;
         if (len == 0) {
             flush();
             out += kReplacement;
-            i += bad;
+            i += d.len;
             seg = i;
         } else if (len == 2 && c == 0xC2 && p[i + 1] < 0xA0) {
             flush();  // C1 control, U+0080 to U+009F

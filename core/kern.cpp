@@ -169,11 +169,14 @@ void push_format1(Bytes st, std::vector<Sub>& out, std::size_t& budget) {
         for (std::size_t i = 0; i < n; ++i) {
             const std::size_t r = 2 + rec * i;
             if (!sfnt::fits(set.size(), r, rec)) break;
+            // Every record read is paid for, also one that stores nothing: many
+            // glyphs may share one pair set, so the bytes do not bound the reading.
+            if (budget == 0) return false;
+            --budget;
             const std::int16_t amount = *sfnt::i16_at(set, r + x_at);
             if (amount == 0) continue;
-            if (budget == 0) return false;
             const std::uint32_t right = *sfnt::u16_at(set, r);
-            if (pairs.map.insert_or_assign((std::uint32_t{left} << 16) | right, amount).second) --budget;
+            pairs.map.insert_or_assign((std::uint32_t{left} << 16) | right, amount);
         }
         return true;
     });

@@ -47,13 +47,13 @@ struct KernMap {
 
 // Limits of the table readers: a hostile font could otherwise make the reader
 // store or visit far more than its bytes justify.
-constexpr std::size_t kMaxKernCells = std::size_t{1} << 24;  // stored entries per face
+constexpr std::size_t kMaxKernCells = std::size_t{1} << 24;  // entries stored or pair records read per face
 constexpr std::size_t kMaxCoverageGlyphs = 65536;             // glyphs walked per coverage
 
 // Appends what one GPOS pair-adjustment subtable (its bytes up to the end of the
 // GPOS table) contributes. `budget` counts down the entries the face may still
-// store: a class subtable that would exceed it contributes nothing, individual
-// pairs stop being stored when it runs out.
+// store and the pair records it may still read: a class subtable that would
+// exceed it contributes nothing, pair records stop being read when it runs out.
 void push_pairpos(std::span<const std::uint8_t> subtable, std::vector<Sub>& out,
                   std::size_t& budget);
 inline void push_pairpos(std::span<const std::uint8_t> subtable, std::vector<Sub>& out) {

@@ -19,6 +19,7 @@
 #include "sfnt.h"
 #include "text.h"
 #include "text_detail.h"
+#include "utf8.h"
 
 namespace fs = std::filesystem;
 
@@ -35,12 +36,6 @@ FontData FontData::from_bytes(std::shared_ptr<const std::vector<std::uint8_t>> b
 // ---- small text helpers ---------------------------------------------------------
 
 namespace {
-
-bool valid_utf8(std::string_view s) {
-    for (std::size_t i = 0; i < s.size();)
-        if (!detail::decode_utf8(s, i)) return false;
-    return true;
-}
 
 // Full Unicode lower-casing in the root locale.
 std::string lower_full(std::string_view s) {
@@ -71,50 +66,13 @@ std::string name_key(std::string_view s) {
 
 std::string fallback_stem(const fs::path& path) {
     const std::string stem = path.stem().string();
-    if (!stem.empty() && valid_utf8(stem)) return stem;
+    if (!stem.empty() && utf8::is_valid(stem)) return stem;
     return "font";
 }
 
 }  // namespace
 
 namespace detail {
-
-std::optional<char32_t> decode_utf8(std::string_view s, std::size_t& i) {
-    const auto c = static_cast<unsigned char>(s[i++]);
-    if (c < 0x80) return c;
-    int n = 0;
-    char32_t cp = 0;
-    if (c >= 0xC2 && c <= 0xDF) n = 1, cp = c & 0x1F;
-    else if (c >= 0xE0 && c <= 0xEF) n = 2, cp = c & 0x0F;
-    else if (c >= 0xF0 && c <= 0xF4) n = 3, cp = c & 0x07;
-    else return std::nullopt;
-    for (int k = 0; k < n; ++k) {
-        if (i >= s.size() || (static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) return std::nullopt;
-        cp = (cp << 6) | (static_cast<unsigned char>(s[i++]) & 0x3F);
-    }
-    if ((n == 2 && cp < 0x800) || (n == 3 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-        (cp >= 0xD800 && cp <= 0xDFFF))
-        return std::nullopt;
-    return cp;
-}
-
-void append_utf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
 
 std::string trim_unicode(std::string_view s) {
     auto u = icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<std::int32_t>(s.size())));
@@ -142,7 +100,6 @@ bool is_alphanumeric(char32_t c) {
 
 }  // namespace detail
 
-using detail::append_utf8;
 using detail::trim_unicode;
 
 // ---- name tables -----------------------------------------------------------------
@@ -176,16 +133,16 @@ std::optional<std::string> parse_name_table(std::span<const std::uint8_t> t) {
                     const char16_t lo =
                         static_cast<char16_t>(((*str)[2 * u + 2] << 8) | (*str)[2 * u + 3]);
                     if (lo < 0xDC00 || lo > 0xDFFF) return std::nullopt;
-                    append_utf8(decoded, 0x10000 + ((char32_t{hi} - 0xD800) << 10) + (lo - 0xDC00));
+                    utf8::append(decoded, 0x10000 + ((char32_t{hi} - 0xD800) << 10) + (lo - 0xDC00));
                     ++u;
                 } else if (hi >= 0xDC00 && hi <= 0xDFFF) {
                     return std::nullopt;
                 } else {
-                    append_utf8(decoded, hi);
+                    utf8::append(decoded, hi);
                 }
             }
         } else {
-            for (std::uint8_t b : *str) append_utf8(decoded, b);
+            for (std::uint8_t b : *str) utf8::append(decoded, b);
         }
         std::string trimmed = trim_unicode(decoded);
         if (trimmed.empty()) continue;
@@ -290,11 +247,11 @@ void scan_font_dir(const fs::path& dir, int depth, std::vector<FontFace>& out) {
         }
         std::string ext = p.extension().string();
         if (!ext.empty()) ext.erase(0, 1);
-        if (!valid_utf8(ext)) continue;
+        if (!utf8::is_valid(ext)) continue;
         ext = lower_full(ext);
         if (ext == "ttf" || ext == "otf") {
             const std::string stem = p.stem().string();
-            if (stem.empty() || !valid_utf8(stem)) continue;
+            if (stem.empty() || !utf8::is_valid(stem)) continue;
             out.push_back({stem, p, 0});
         } else if (ext == "ttc") {
             // Only regular files are opened: reading a FIFO would block the scan.

@@ -14,6 +14,7 @@
 #include "sfnt.h"
 #include "text.h"
 #include "text_detail.h"
+#include "utf8.h"
 
 namespace text {
 
@@ -281,7 +282,7 @@ std::string font_char_coverage(const FontData& font, std::size_t limit) {
         if (n >= limit) return false;
         if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF) || c <= 0x1F || (c >= 0x7F && c <= 0x9F))
             return true;
-        detail::append_utf8(out, c);
+        utf8::append(out, c);
         ++n;
         return true;
     });
@@ -327,8 +328,8 @@ void layout_into(const FontData& font, std::string_view text, float size, Shaped
     run.glyphs.reserve(text.size());
     float pen = 0.0f;
     std::uint32_t prev = 0;
-    for (std::size_t i = 0; i < text.size();) {
-        const char32_t c = detail::decode_utf8(text, i).value_or(0xFFFD);
+    // The one decoder of the program, so that glyphs and character positions agree.
+    for (const char32_t c : utf8::chars(text)) {
         const std::uint32_t g = f->glyph_for(c);
         if (kmap && !run.glyphs.empty())
             if (auto adj = kmap->adjust(prev, g)) pen += static_cast<float>(*adj * kern_scale);

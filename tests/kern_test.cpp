@@ -296,3 +296,39 @@ TEST(KernGpos, StorageBudget) {
     EXPECT_EQ(std::get<kern::Pairs>(out[0]).map.size(), 2u);
     EXPECT_EQ(budget, 0u);
 }
+
+// Glyphs may share one pair set, so a small font can ask for endless reading;
+// every record read is paid for, also those that store nothing.
+TEST(KernGpos, BudgetPaysForEveryRecordRead) {
+    const Bytes cov = coverage1({A, V, B});
+    const std::size_t header = 10 + 2 * 3;
+    Bytes st;
+    be16(st, 1);
+    be16(st, static_cast<std::uint32_t>(header));
+    be16(st, 0x0004);
+    be16(st, 0);
+    be16(st, 3);
+    for (int k = 0; k < 3; ++k) be16(st, static_cast<std::uint32_t>(header + cov.size()));  // one set for all
+    append(st, cov);
+    be16(st, 5);
+    for (int k = 0; k < 4; ++k) {
+        be16(st, V);
+        be16(st, 0);
+    }
+    be16(st, A);
+    be16(st, static_cast<std::uint16_t>(-40));
+
+    std::vector<kern::Sub> out;
+    std::size_t budget = 5;  // one glyph's set
+    kern::push_pairpos(st, out, budget);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(std::get<kern::Pairs>(out[0]).map.size(), 1u);
+    EXPECT_EQ(budget, 0u);
+
+    out.clear();
+    budget = 100;
+    kern::push_pairpos(st, out, budget);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(std::get<kern::Pairs>(out[0]).map.size(), 3u);
+    EXPECT_EQ(budget, 85u);
+}
