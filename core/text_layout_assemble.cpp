@@ -177,8 +177,7 @@ void emit_line(LaidOut& out, const Pieces& all, std::size_t start, std::size_t e
         const RunStyle& st = styles[p.style];
         double adv;
         if (p.is_break_point()) {
-            if (j + 1 != trail) continue;      // a hyphenation point inside the line adds nothing
-            adv = all.hyphen_advance(p);       // the visible hyphen at the line's end
+            adv = all.hyphen_advance(p);  // the visible hyphen at the line's end
         } else if (p.tab_align) {
             adv = std::max(tab_target(all, j, trail) - x, 1.0);
         } else if (p.is(kFill)) {
@@ -204,7 +203,10 @@ void emit_line(LaidOut& out, const Pieces& all, std::size_t start, std::size_t e
             seg_justify = st.look.scale_x > 0.01 ? justify_extra : 0.0;
         }
         // Tabs draw nothing themselves: their room is a gap or a leader.
-        if (!seg->fill && !p.is_space() && p.ch != U'\t' && !(p.is_break_point() && all.hyphen_advance(p) <= 0))
+        // A break point draws only a hyphen it has: a zero-width space, or a soft
+        // hyphen in a face without one, would otherwise draw the missing-glyph box.
+        if (!seg->fill && !p.is_space() && p.ch != U'\t' &&
+            !(p.is_break_point() && (p.glyph == 0 || all.hyphen_advance(p) <= 0)))
             *glyph++ = {x - seg_x0, p.glyph, p.ch};
         if (p.is(kTopAlign)) {
             const double bottom = baseline - shift + st.descent;

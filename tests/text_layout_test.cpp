@@ -403,6 +403,18 @@ TEST(LineBreaking, ObstacleCoveringTheColumnStepsDownBelowIt) {
     EXPECT_GE(lo.lines[0].top(), 300);
 }
 
+TEST(LineBreaking, AZeroWidthSpaceAtALineEndDrawsNothing) {
+    // With tracking the break takes room, but there is no glyph to show for it.
+    TextRun r = run("abc\u200Bdef");
+    r.tracking = 1;
+    const LaidOut lo = lay(text({para({r})}), 25);
+    ASSERT_EQ(lo.lines.size(), 2u);
+    EXPECT_EQ(glyph_text(lo.lines[0]), "abc");
+    for (const Segment& seg : lo.lines[0].segments)
+        for (const PlacedGlyph& g : seg.glyphs) EXPECT_NE(g.id, 0u);
+    EXPECT_EQ(glyph_text(lo.lines[1]), "def");
+}
+
 TEST(LineBreaking, ALineMovedBackUpMeetsTheObstaclesThereAgain) {
     // Three lines of 14.4 pass the obstacle; a negative space before takes the
     // next paragraph back to the top, where the obstacle still stands.

@@ -1,4 +1,5 @@
 #include "text.h"
+#include "utf8.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -558,6 +559,16 @@ TEST(GlyphRun, ReusedBufferHoldsOnlyTheLatestRun) {
     EXPECT_TRUE(buffer.glyphs.empty());
     EXPECT_EQ(buffer.advance, 0.0f);
     EXPECT_EQ(buffer.ascent, 20.0f);
+}
+
+// One glyph per character as the rest of the program counts characters, also
+// in malformed bytes: the line breaker leaves a run out when the counts differ.
+TEST(GlyphRun, OneGlyphPerCharacterOfMalformedText) {
+    FontSpec s;
+    s.glyphs = basic_glyphs();
+    const auto fd = text::FontData::from_bytes(build_font(s), 0);
+    for (const std::string_view t : {"a\xE0\x80\x80b", "\xED\xA0\x80A", "A\xF0\x80\x80\x80", "\xC3", "B\xFF\xFE"})
+        EXPECT_EQ(text::layout(fd, t, 10.0f).glyphs.size(), utf8::len(t)) << t;
 }
 
 TEST(GlyphRun, UnreadableFaceAndMissingCapHeight) {
