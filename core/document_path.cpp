@@ -235,6 +235,9 @@ void VectorPath::set_corner_radius(double r) {
     anchors = round_rect_anchors(anchor_box(anchors), r);
     subpaths.clear();
     closed = true;
+    // A live rectangle's outline is rebuilt from its parameters on the next
+    // move or scale: the new radius must be among them, or the change is lost.
+    if (shape && shape->kind == LiveShapeKind::Rect) shape->corner = std::max(r, 0.0);
 }
 
 // ---- decorations --------------------------------------------------------------------------------

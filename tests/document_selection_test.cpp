@@ -357,6 +357,28 @@ TEST(SelectionEdits, RectShapesKeepUnusedParametersUnclamped) {
     EXPECT_EQ(path_at(d, 0).shape->ratio, 1.5);
 }
 
+// The corner radius of a live rectangle survives the next move, which rebuilds
+// the outline from the shape's parameters.
+TEST(SelectionEdits, CornerRadiusOfALiveRectangleSurvivesAMove) {
+    Document d;
+    VectorPath r = square();
+    LiveShape s;
+    s.kind = LiveShapeKind::Rect;
+    s.center = {5, 5};
+    s.width = s.height = 10;
+    r.shape = s;
+    r.anchors = s.anchors();
+    d.objects = {Object(r)};
+    select(d, {0});
+    d.set_selection_corner_radius(2);
+    ASSERT_NEAR(*path_at(d, 0).detect_rect(), 2.0, 1e-9);
+    const Object moved = d.objects[0].transformed(geom::Affine::translate(30, 40));
+    const auto* p = moved.get_if<VectorPath>();
+    ASSERT_NE(p, nullptr);
+    ASSERT_TRUE(p->detect_rect().has_value());
+    EXPECT_NEAR(*p->detect_rect(), 2.0, 1e-6);
+}
+
 TEST(SelectionEdits, CornerRadiusOfRectangles) {
     Document d;
     d.objects = {Object(square()), Object(group_of({Object(VectorPath::round_rect({0, 0}, {20, 20}, 3, std::nullopt, std::nullopt, 1)), Object(square())})), Object(star())};
