@@ -16,6 +16,7 @@ void round_trip(std::string_view text) {
     const std::string written = json::to_text(*first);
     auto second = json::parse<T>(written);
     if (!second) std::abort();  // what we write must read back
+    if (!(*second == *first)) std::abort();  // as the same record (a parse never gives NaN)
     if (json::to_text(*second) != written) std::abort();
 }
 

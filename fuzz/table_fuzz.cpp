@@ -74,8 +74,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             case 6: t.split_cell(a, b, std::uint32_t(c), std::uint32_t(d)); break;
             case 7: t.set_range_valign(a, b, c, d, richtext::VAlign::Middle); break;
         }
+        // After every step: the next structural edit would repair what this one broke.
+        if (repaired) check(t);
         if (t.rows() > 60 || t.cols() > 60) break;
     }
-    if (repaired) check(t);
     return 0;
 }

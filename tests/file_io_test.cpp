@@ -603,6 +603,7 @@ TEST(FileIoRecords, DamagedTextsReadOrFailCleanly) {
         }
         auto again = json::parse<RichText>(json::to_text(*r));
         ASSERT_TRUE(again) << again.error();
+        EXPECT_TRUE(*again == *r);  // the same record, not only the same text
         EXPECT_EQ(json::to_text(*again), json::to_text(*r));
     }
     EXPECT_GT(failed, 1000);  // the damage is real most of the time
