@@ -1,4 +1,5 @@
 #include "document.h"
+#include "utf8.h"
 
 #include <algorithm>
 #include <cmath>
@@ -195,22 +196,12 @@ void carry_tool_attrs(const Document& from, Document& to) {
 
 namespace {
 
-char ascii_lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool ascii_ieq(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return ascii_lower(x) == ascii_lower(y);
-           });
-}
-
 constexpr std::size_t kMaxStarterFonts = 12;
 
 void push_font_name(std::vector<std::string>& out, std::string_view name) {
     if (name.empty() || out.size() >= kMaxStarterFonts) return;
     for (const std::string& have : out) {
-        if (ascii_ieq(have, name)) return;
+        if (utf8::ascii_iequal(have, name)) return;
     }
     out.emplace_back(name);
 }
@@ -234,7 +225,7 @@ std::vector<std::string> starter_doc_fonts(const text::FontLibrary& fonts,
     for (std::string_view want : preferred) {
         // Usability loads the face: ask only about faces with the wanted name.
         for (std::size_t i = 0; i < faces.size(); ++i) {
-            if (ascii_ieq(faces[i].name, want) && fonts.usable(i)) {
+            if (utf8::ascii_iequal(faces[i].name, want) && fonts.usable(i)) {
                 push_font_name(out, want);
                 break;
             }

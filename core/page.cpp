@@ -77,9 +77,7 @@ std::vector<BodyRect> PageTemplate::body_blocks(const page::Margins& m, std::siz
             if constexpr (std::is_same_v<V, Margins>) {
                 out.push_back({L, T, w, h});
             } else if constexpr (std::is_same_v<V, TwoColumn>) {
-                const double c = std::max((w - g) / 2.0, 8.0);
-                out.push_back({L, T, c, h});
-                out.push_back({L + g + c, T, c, h});
+                columns(2);
             } else if constexpr (std::is_same_v<V, Columns>) {
                 columns(t.n == 0 ? 1 : t.n);
             } else if constexpr (std::is_same_v<V, Blocks>) {

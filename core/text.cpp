@@ -46,21 +46,12 @@ std::string lower_full(std::string_view s) {
     return out;
 }
 
-char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool ascii_iequal(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
-    return true;
-}
-
 // The font-name key of `find`: ASCII letters and digits, lower-cased.
 std::string name_key(std::string_view s) {
     std::string k;
     for (char c : s)
         if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) k += c;
-        else if (c >= 'A' && c <= 'Z') k += ascii_lower(c);
+        else if (c >= 'A' && c <= 'Z') k += utf8::ascii_lower(c);
     return k;
 }
 
@@ -299,7 +290,7 @@ std::vector<FontFace> FontLibrary::scan_dirs(std::span<const fs::path> dirs) {
     std::vector<FontFace> out;
     out.reserve(std::min(keyed.size(), kMaxFaces));
     for (auto& [key, face] : keyed) {
-        if (!out.empty() && ascii_iequal(out.back().name, face.name)) continue;
+        if (!out.empty() && utf8::ascii_iequal(out.back().name, face.name)) continue;
         if (out.size() == kMaxFaces) break;
         out.push_back(std::move(face));
     }
@@ -353,7 +344,7 @@ std::size_t FontLibrary::default_index() const {
     auto stem_form = [](std::string_view name) {
         std::string s;
         for (char c : name)
-            if (c != ' ') s += ascii_lower(c);
+            if (c != ' ') s += utf8::ascii_lower(c);
         if (s.ends_with("-regular")) s.resize(s.size() - 8);
         return s;
     };
@@ -361,7 +352,7 @@ std::size_t FontLibrary::default_index() const {
         std::optional<std::size_t> exact, stem;
         const std::string want_stem = stem_form(want);
         for (std::size_t i = 0; i < faces_.size() && !exact; ++i) {
-            if (ascii_iequal(faces_[i].name, want)) exact = i;
+            if (utf8::ascii_iequal(faces_[i].name, want)) exact = i;
             else if (!stem && stem_form(faces_[i].name) == want_stem) stem = i;
         }
         if (auto pick = exact ? exact : stem; pick && usable(*pick)) return *pick;
@@ -410,10 +401,10 @@ thread_local std::vector<std::pair<std::string, std::string>> FONT_SUBSTITUTIONS
 
 std::size_t FontLibrary::resolve_logged(std::string_view requested, std::size_t fallback) const {
     for (std::size_t i = 0; i < faces_.size(); ++i)
-        if (ascii_iequal(faces_[i].name, requested)) return i;
+        if (utf8::ascii_iequal(faces_[i].name, requested)) return i;
     const std::size_t result = find(requested).value_or(fallback);
     const bool seen = std::any_of(FONT_SUBSTITUTIONS.begin(), FONT_SUBSTITUTIONS.end(),
-                                  [&](const auto& p) { return ascii_iequal(p.first, requested); });
+                                  [&](const auto& p) { return utf8::ascii_iequal(p.first, requested); });
     if (!seen) FONT_SUBSTITUTIONS.emplace_back(std::string(requested), name(result));
     return result;
 }

@@ -48,6 +48,15 @@ std::string repair(std::string_view s);
 void append(std::string& out, char32_t cp);
 std::string encode(char32_t cp);
 
+// ASCII case: names of fonts, languages and file extensions compare this way.
+constexpr char ascii_lower(char c) noexcept { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+constexpr bool ascii_iequal(std::string_view a, std::string_view b) noexcept {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
+    return true;
+}
+
 // Whole-string conversions (malformed input decodes to U+FFFD).
 std::u32string to_u32(std::string_view s);
 std::string from_u32(std::u32string_view s);

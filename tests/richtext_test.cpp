@@ -226,22 +226,27 @@ TEST(CharStyle, ApplyToOverwritesOnlyWhatTheStyleSets) {
     all.effect = 2;
     TextRun loud = r;
     all.apply_to(loud);
-    EXPECT_EQ(loud.font, 3u);
-    EXPECT_FALSE(loud.embedded);
-    EXPECT_FALSE(loud.bold);
-    EXPECT_TRUE(loud.italic && loud.underline && loud.strikethrough && loud.dstrike && loud.all_caps &&
-                loud.small_caps);
-    EXPECT_EQ(loud.underline_style, 4);
-    EXPECT_EQ(loud.effect, 2);
-    EXPECT_EQ(loud.scale_x, 0.8);
-    EXPECT_EQ(loud.char_style, "Loud");
-    // Never touched by a character style.
-    EXPECT_EQ(loud.text, r.text);
-    EXPECT_EQ(loud.size, r.size);
+    // Every field the style sets, and nothing else: text, size, hidden, note,
+    // comment and highlight are never touched by a character style.
+    TextRun want_loud = r;
+    want_loud.font = 3;
+    want_loud.embedded.reset();
+    want_loud.color = color::Hsva::from_srgb(200, 0, 0);
+    want_loud.bold = false;
+    want_loud.italic = true;
+    want_loud.underline = true;
+    want_loud.underline_style = 4;
+    want_loud.strikethrough = true;
+    want_loud.dstrike = true;
+    want_loud.tracking = 1.5;
+    want_loud.baseline_shift = -2.0;
+    want_loud.all_caps = true;
+    want_loud.small_caps = true;
+    want_loud.scale_x = 0.8;
+    want_loud.effect = 2;
+    want_loud.char_style = "Loud";
+    EXPECT_EQ(loud, want_loud);
     EXPECT_TRUE(loud.hidden);
-    EXPECT_EQ(loud.note, r.note);
-    EXPECT_EQ(loud.comment, r.comment);
-    EXPECT_EQ(loud.highlight, r.highlight);
 }
 
 TEST(CharStyle, FromDiffCapturesExactlyTheDifferences) {
