@@ -26,6 +26,8 @@ struct DictCache {
     std::shared_mutex lock;
     // Keyed by the language string as resolved; a null entry means no dictionary.
     std::map<std::string, DictPtr, std::less<>> entries;
+    // The loaded dictionaries by id, so that "en", "en-US" and "EN_us" share one.
+    std::map<std::string, DictPtr, std::less<>> by_id;
 };
 
 DictCache& dicts() {
@@ -36,9 +38,15 @@ DictCache& dicts() {
 DictPtr load_for(std::string_view language) {
     const auto id = dictionary_id(language);
     if (!id) return nullptr;
+    DictCache& c = dicts();
+    {
+        std::shared_lock r(c.lock);
+        if (auto it = c.by_id.find(*id); it != c.by_id.end()) return it->second;
+    }
     auto d = hyphen::Dictionary::load(*id);
-    if (!d) return nullptr;
-    return std::make_shared<const hyphen::Dictionary>(std::move(*d));
+    DictPtr loaded = d ? std::make_shared<const hyphen::Dictionary>(std::move(*d)) : nullptr;
+    std::unique_lock w(c.lock);
+    return c.by_id.try_emplace(std::string(*id), std::move(loaded)).first->second;  // the first load wins
 }
 
 // The cached dictionary of a language, loading it on a miss without holding the lock.
@@ -49,12 +57,8 @@ DictPtr dictionary_for(std::string_view language) {
         if (auto it = c.entries.find(language); it != c.entries.end()) return it->second;
     }
     DictPtr loaded = load_for(language);
-    {
-        std::unique_lock w(c.lock);
-        c.entries.insert_or_assign(std::string(language), loaded);
-    }
-    std::shared_lock r(c.lock);
-    return c.entries.find(language)->second;
+    std::unique_lock w(c.lock);
+    return c.entries.try_emplace(std::string(language), std::move(loaded)).first->second;
 }
 
 bool is_alpha(char32_t c) {
