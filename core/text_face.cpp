@@ -45,6 +45,9 @@ struct Face {
     unsigned glyph_count = 0;
     bool has_hmtx = false;
     bool has_outlines = false;
+    // Vertical metrics in font units, read once: every run set in the face asks for them.
+    hb_position_t ascender = 0, descender = 0, cap_height = 0;
+    bool has_cap_height = false;
 
     // The average advance in font units of the first 64 alphanumeric glyphs
     // with a positive advance; none when there are none. Computed on first use.
@@ -128,6 +131,9 @@ std::shared_ptr<Face> make_face(const FontData& fd) {
     f->has_hmtx = dir->has(sfnt::tag("hmtx")) && dir->has(sfnt::tag("hhea"));
     f->has_outlines =
         dir->has(sfnt::tag("glyf")) || dir->has(sfnt::tag("CFF ")) || dir->has(sfnt::tag("CFF2"));
+    hb_ot_metrics_get_position_with_fallback(f->font.get(), HB_OT_METRICS_TAG_HORIZONTAL_ASCENDER, &f->ascender);
+    hb_ot_metrics_get_position_with_fallback(f->font.get(), HB_OT_METRICS_TAG_HORIZONTAL_DESCENDER, &f->descender);
+    f->has_cap_height = hb_ot_metrics_get_position(f->font.get(), HB_OT_METRICS_TAG_CAP_HEIGHT, &f->cap_height);
     return f;
 }
 
@@ -344,14 +350,10 @@ void layout_into(const FontData& font, std::string_view text, float size, Shaped
     }
     run.advance = pen;
 
-    hb_position_t asc = 0, desc = 0, cap = 0;
-    hb_ot_metrics_get_position_with_fallback(f->font.get(), HB_OT_METRICS_TAG_HORIZONTAL_ASCENDER, &asc);
-    hb_ot_metrics_get_position_with_fallback(f->font.get(), HB_OT_METRICS_TAG_HORIZONTAL_DESCENDER, &desc);
-    run.ascent = static_cast<float>(asc * scale);
-    run.descent = std::abs(static_cast<float>(desc * scale));
-    const bool has_cap = hb_ot_metrics_get_position(f->font.get(), HB_OT_METRICS_TAG_CAP_HEIGHT, &cap);
-    const float cap_h = static_cast<float>(cap * scale);
-    run.cap_height = (has_cap && cap_h > 0.0f) ? cap_h : 0.7f * run.ascent;
+    run.ascent = static_cast<float>(f->ascender * scale);
+    run.descent = std::abs(static_cast<float>(f->descender * scale));
+    const float cap_h = static_cast<float>(f->cap_height * scale);
+    run.cap_height = (f->has_cap_height && cap_h > 0.0f) ? cap_h : 0.7f * run.ascent;
 }
 
 }  // namespace text
