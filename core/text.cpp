@@ -456,9 +456,10 @@ std::optional<FontData> FontLibrary::font_data(std::size_t index) const {
         fd = FontData::from_bytes(bytes, face.index);
     }
     std::lock_guard lock(caches_->data_mu);
-    caches_->data.insert_or_assign(index, fd);
     if (sfnt::tag_at(*bytes, 0) == sfnt::kCollectionTag) caches_->files.insert_or_assign(face.path, bytes);
-    return fd;
+    // Two threads may have read the face at once: the first one stored is the
+    // face's handle, so that it has one id (and one set of caches behind it).
+    return caches_->data.try_emplace(index, std::move(fd)).first->second;
 }
 
 bool FontLibrary::usable(std::size_t index) const {
