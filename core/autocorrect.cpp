@@ -49,11 +49,15 @@ std::optional<char32_t> single_upper(char32_t c) {
     return static_cast<char32_t>(out);
 }
 
-// The characters of a paragraph (its runs concatenated).
-std::u32string para_chars(const richtext::Paragraph& p) {
+// The first n characters of a paragraph (its runs concatenated): every rule
+// looks only at what stands before the caret.
+std::u32string para_chars(const richtext::Paragraph& p, std::size_t n) {
     std::u32string s;
     for (const richtext::TextRun& r : p.runs)
-        for (char32_t c : utf8::chars(r.text)) s.push_back(c);
+        for (char32_t c : utf8::chars(r.text)) {
+            if (s.size() == n) return s;
+            s.push_back(c);
+        }
     return s;
 }
 
@@ -61,7 +65,7 @@ struct Site {
     std::size_t para;
     std::size_t k;      // offset just after the typed character
     std::size_t start;  // flat position of the paragraph's start
-    std::u32string s;
+    std::u32string s;  // the paragraph's characters up to k
     char32_t c;
 };
 
@@ -70,11 +74,12 @@ struct Site {
 std::optional<Site> locate_typed(const richtext::RichText& rt, std::size_t pos, std::string_view typed) {
     if (typed.empty() || utf8::len(typed) != 1) return std::nullopt;
     const char32_t c = utf8::decode(typed, 0).cp;
-    const richtext::ParaPos at = richtext::locate(rt, pos);
-    if (at.offset == 0 || at.para >= rt.paragraphs.size()) return std::nullopt;
-    std::u32string s = para_chars(rt.paragraphs[at.para]);
+    const richtext::Located loc = richtext::locate_checked(rt, pos);
+    const richtext::ParaPos at = loc.at;
+    if (!loc.inside || at.offset == 0 || at.para >= rt.paragraphs.size()) return std::nullopt;
+    std::u32string s = para_chars(rt.paragraphs[at.para], at.offset);
     if (at.offset > s.size() || s[at.offset - 1] != c) return std::nullopt;
-    return Site{at.para, at.offset, richtext::para_start(rt, at.para), std::move(s), c};
+    return Site{at.para, at.offset, pos - at.offset, std::move(s), c};
 }
 
 enum class Rule { Quote, Space, Capital };

@@ -31,13 +31,6 @@ void insert_piece(richtext::Paragraph& para, std::size_t offset, std::string_vie
 
 namespace para_edit::detail {
 
-struct Located {
-    richtext::ParaPos at;
-    bool inside;  // false when the position lay beyond the end and was clamped
-};
-// richtext::locate, also telling whether the position was within the text.
-Located locate_checked(const richtext::RichText& rt, std::size_t pos) noexcept;
-
 struct Inserted {
     std::size_t end;  // position after the inserted text
     bool inside;      // the insert position was within the text, so `end` is too

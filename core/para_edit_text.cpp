@@ -220,17 +220,6 @@ std::optional<TextRun> derived_template(const RichText& rt, ParaPos at) {
 
 namespace detail {
 
-Located locate_checked(const RichText& rt, std::size_t pos) noexcept {
-    const std::size_t n = rt.paragraphs.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        const std::size_t len = rt.paragraphs[i].char_len();
-        if (pos <= len) return {{i, pos}, true};
-        if (i + 1 == n) return {{i, len}, false};
-        pos -= len + 1;
-    }
-    return {{0, 0}, pos == 0};
-}
-
 Inserted insert_text(RichText& rt, std::size_t pos, std::string_view text, const TextRun* tmpl) {
     // Typed and pasted text comes from outside: a stray byte must not join the bytes around
     // it into a different character and shift every position after it.
@@ -244,7 +233,7 @@ Inserted insert_text(RichText& rt, std::size_t pos, std::string_view text, const
         tidy(rt.paragraphs.back());
     }
     // One walk to the position serves the template, the insert and the caller's clamp.
-    const Located loc = locate_checked(rt, pos);
+    const richtext::Located loc = richtext::locate_checked(rt, pos);
     const ParaPos at = loc.at;
     std::optional<TextRun> derived;
     if (!tmpl) {

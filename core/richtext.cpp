@@ -161,16 +161,18 @@ std::size_t text_len(const RichText& rt) noexcept {
     return n;
 }
 
-ParaPos locate(const RichText& rt, std::size_t pos) noexcept {
-    if (rt.paragraphs.empty()) return {0, 0};
-    for (std::size_t i = 0; i < rt.paragraphs.size(); ++i) {
+Located locate_checked(const RichText& rt, std::size_t pos) noexcept {
+    const std::size_t n = rt.paragraphs.size();
+    for (std::size_t i = 0; i < n; ++i) {
         const std::size_t len = rt.paragraphs[i].char_len();
-        if (pos <= len) return {i, pos};
-        if (i + 1 == rt.paragraphs.size()) return {i, len};
+        if (pos <= len) return {{i, pos}, true};
+        if (i + 1 == n) return {{i, len}, false};
         pos -= len + 1;
     }
-    return {0, 0};  // unreachable
+    return {{0, 0}, pos == 0};
 }
+
+ParaPos locate(const RichText& rt, std::size_t pos) noexcept { return locate_checked(rt, pos).at; }
 
 std::size_t para_start(const RichText& rt, std::size_t para) noexcept {
     std::size_t pos = 0;

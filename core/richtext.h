@@ -197,6 +197,13 @@ std::size_t text_len(const RichText& rt) noexcept;
 // the end: the last paragraph at its length. Without paragraphs: (0, 0).
 ParaPos locate(const RichText& rt, std::size_t pos) noexcept;
 
+struct Located {
+    ParaPos at;
+    bool inside;  // false when the position lay beyond the end and was clamped
+};
+// locate, also telling whether the position was within the text.
+Located locate_checked(const RichText& rt, std::size_t pos) noexcept;
+
 // Flat position of the start of paragraph `para`; past the last paragraph,
 // where one more paragraph would start (text_len + 1, or 0 without paragraphs).
 std::size_t para_start(const RichText& rt, std::size_t para) noexcept;
