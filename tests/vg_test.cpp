@@ -151,6 +151,25 @@ TEST(VgRender, StrokeWidthIsInPathSpace) {
     EXPECT_GT(pixel(r, 5, 3).r, 245);
 }
 
+TEST(VgRender, DashesLeaveGapsAndBadDashesDrawSolid) {
+    BezPath line;
+    line.move_to({0, 5});
+    line.line_to({20, 5});
+    // Dashes of 4 on, 4 off from x = 0, in path space: pixels 0-3 drawn, 4-7 empty, 8-11 drawn.
+    vg::Scene s;
+    s.stroke({.width = 2, .dashes = {4, 4}}, {}, kBlack, std::nullopt, line);
+    const vg::Raster r = vg::render_to_raster(s, target(20, 10));
+    EXPECT_LT(pixel(r, 2, 5).r, 10);
+    EXPECT_GT(pixel(r, 6, 5).r, 245);
+    EXPECT_LT(pixel(r, 10, 5).r, 10);
+    // A negative or non-finite length would put the renderer in its error state: drawn solid.
+    for (const double bad : {-1.0, std::numeric_limits<double>::infinity()}) {
+        vg::Scene t;
+        t.stroke({.width = 2, .dashes = {4, bad}}, {}, kBlack, std::nullopt, line);
+        EXPECT_LT(pixel(vg::render_to_raster(t, target(20, 10)), 6, 5).r, 10) << bad;
+    }
+}
+
 TEST(VgRender, ImagesAreDrawnWithTheirTransform) {
     auto px = std::make_shared<std::vector<std::uint8_t>>(std::vector<std::uint8_t>{
         255, 0, 0, 255, 0, 255, 0, 255,  //
