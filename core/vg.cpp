@@ -308,9 +308,9 @@ void draw_scene(cairo_t* cr, const Scene& scene, const RenderTarget& target,
         } else if (const auto* im = std::get_if<ImageCmd>(&command)) {
             const geom::Affine t = target.device * im->transform;
             if (!usable(t)) continue;
-            cairo_surface_t* surface = cache ? cache->image_surface(im->image) : nullptr;
+            // Without the renderer's cache (a one-off raster), a local one holds the surface.
             CairoRenderer::Impl local;
-            if (!surface) surface = local.image_surface(im->image);
+            cairo_surface_t* surface = (cache ? cache : &local)->image_surface(im->image);
             if (!surface) continue;
             cairo_save(cr);
             const cairo_matrix_t m = to_cairo(t);
