@@ -11,11 +11,6 @@ using json::Need;
 using json::Record;
 using namespace richtext;
 
-constexpr std::string_view kAlignNames[] = {"Left", "Center", "Right", "Justify"};
-constexpr std::string_view kVAlignNames[] = {"Top", "Middle", "Bottom", "Justify"};
-constexpr std::string_view kListKindNames[] = {"None", "Bullet", "Numbered"};
-constexpr std::string_view kTabAlignNames[] = {"Left", "Center", "Right", "Decimal"};
-constexpr std::string_view kTabLeaderNames[] = {"None", "Dots", "Dashes", "Line"};
 constexpr json::EnumNames kAlign{"enum Align", kAlignNames};
 constexpr json::EnumNames kVAlign{"enum VAlign", kVAlignNames};
 constexpr json::EnumNames kListKind{"enum ListKind", kListKindNames};

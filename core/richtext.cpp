@@ -17,12 +17,6 @@ std::optional<E> parse_name(std::string_view s, const std::array<std::string_vie
     return std::nullopt;
 }
 
-constexpr std::array<std::string_view, 4> k_align{"Left", "Center", "Right", "Justify"};
-constexpr std::array<std::string_view, 4> k_valign{"Top", "Middle", "Bottom", "Justify"};
-constexpr std::array<std::string_view, 3> k_list{"None", "Bullet", "Numbered"};
-constexpr std::array<std::string_view, 4> k_tab_align{"Left", "Center", "Right", "Decimal"};
-constexpr std::array<std::string_view, 4> k_tab_leader{"None", "Dots", "Dashes", "Line"};
-
 template <std::size_t N>
 std::string_view name_of(std::size_t i, const std::array<std::string_view, N>& names) noexcept {
     return names[std::min(i, N - 1)];
@@ -30,19 +24,19 @@ std::string_view name_of(std::size_t i, const std::array<std::string_view, N>& n
 
 }  // namespace
 
-std::string_view name(Align v) noexcept { return name_of(static_cast<std::size_t>(v), k_align); }
-std::string_view name(VAlign v) noexcept { return name_of(static_cast<std::size_t>(v), k_valign); }
-std::string_view name(ListKind v) noexcept { return name_of(static_cast<std::size_t>(v), k_list); }
-std::string_view name(TabAlign v) noexcept { return name_of(static_cast<std::size_t>(v), k_tab_align); }
-std::string_view name(TabLeader v) noexcept { return name_of(static_cast<std::size_t>(v), k_tab_leader); }
-std::optional<Align> parse_align(std::string_view s) noexcept { return parse_name<Align>(s, k_align); }
-std::optional<VAlign> parse_valign(std::string_view s) noexcept { return parse_name<VAlign>(s, k_valign); }
-std::optional<ListKind> parse_list_kind(std::string_view s) noexcept { return parse_name<ListKind>(s, k_list); }
+std::string_view name(Align v) noexcept { return name_of(static_cast<std::size_t>(v), kAlignNames); }
+std::string_view name(VAlign v) noexcept { return name_of(static_cast<std::size_t>(v), kVAlignNames); }
+std::string_view name(ListKind v) noexcept { return name_of(static_cast<std::size_t>(v), kListKindNames); }
+std::string_view name(TabAlign v) noexcept { return name_of(static_cast<std::size_t>(v), kTabAlignNames); }
+std::string_view name(TabLeader v) noexcept { return name_of(static_cast<std::size_t>(v), kTabLeaderNames); }
+std::optional<Align> parse_align(std::string_view s) noexcept { return parse_name<Align>(s, kAlignNames); }
+std::optional<VAlign> parse_valign(std::string_view s) noexcept { return parse_name<VAlign>(s, kVAlignNames); }
+std::optional<ListKind> parse_list_kind(std::string_view s) noexcept { return parse_name<ListKind>(s, kListKindNames); }
 std::optional<TabAlign> parse_tab_align(std::string_view s) noexcept {
-    return parse_name<TabAlign>(s, k_tab_align);
+    return parse_name<TabAlign>(s, kTabAlignNames);
 }
 std::optional<TabLeader> parse_tab_leader(std::string_view s) noexcept {
-    return parse_name<TabLeader>(s, k_tab_leader);
+    return parse_name<TabLeader>(s, kTabLeaderNames);
 }
 
 const color::Hsva& default_text_color() noexcept {

@@ -6,6 +6,7 @@
 // the only place that defines that arithmetic.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -24,7 +25,12 @@ enum class ListKind : std::uint8_t { None, Bullet, Numbered };
 enum class TabAlign : std::uint8_t { Left, Center, Right, Decimal };
 enum class TabLeader : std::uint8_t { None, Dots, Dashes, Line };
 
-// Variant names as stored in files; parse_* accept exactly these names.
+// Variant names as stored in files, in enumerator order; parse_* accept exactly these names.
+inline constexpr std::array<std::string_view, 4> kAlignNames{"Left", "Center", "Right", "Justify"};
+inline constexpr std::array<std::string_view, 4> kVAlignNames{"Top", "Middle", "Bottom", "Justify"};
+inline constexpr std::array<std::string_view, 3> kListKindNames{"None", "Bullet", "Numbered"};
+inline constexpr std::array<std::string_view, 4> kTabAlignNames{"Left", "Center", "Right", "Decimal"};
+inline constexpr std::array<std::string_view, 4> kTabLeaderNames{"None", "Dots", "Dashes", "Line"};
 std::string_view name(Align v) noexcept;
 std::string_view name(VAlign v) noexcept;
 std::string_view name(ListKind v) noexcept;
