@@ -341,15 +341,21 @@ TEST(SelectionEdits, LiveShapeParametersAreClampedAfterTheEdit) {
     EXPECT_EQ(d.selection_shape()->count, 3u);
 }
 
-TEST(SelectionEdits, RectShapesKeepUnusedParametersUnclamped) {
-    Document d;
+// The 10 × 10 square as a live rectangle.
+VectorPath live_square() {
     VectorPath r = square();
     LiveShape s;
     s.kind = LiveShapeKind::Rect;
     s.center = {5, 5};
     s.width = s.height = 10;
     r.shape = s;
-    d.objects = {Object(r)};
+    r.anchors = s.anchors();
+    return r;
+}
+
+TEST(SelectionEdits, RectShapesKeepUnusedParametersUnclamped) {
+    Document d;
+    d.objects = {Object(live_square())};
     select(d, {0});
     d.apply_to_selected_paths(document::shape_edit::Count{1});
     d.edit_selection_shape(1.5);
@@ -361,14 +367,7 @@ TEST(SelectionEdits, RectShapesKeepUnusedParametersUnclamped) {
 // the outline from the shape's parameters.
 TEST(SelectionEdits, CornerRadiusOfALiveRectangleSurvivesAMove) {
     Document d;
-    VectorPath r = square();
-    LiveShape s;
-    s.kind = LiveShapeKind::Rect;
-    s.center = {5, 5};
-    s.width = s.height = 10;
-    r.shape = s;
-    r.anchors = s.anchors();
-    d.objects = {Object(r)};
+    d.objects = {Object(live_square())};
     select(d, {0});
     d.set_selection_corner_radius(2);
     ASSERT_NEAR(*path_at(d, 0).detect_rect(), 2.0, 1e-9);
