@@ -3,7 +3,7 @@
 #include "app.h"
 #include "platform/event_loop.h"
 #include "platform/gpu.h"
-#include "vg.h"
+#include "base/vg.h"
 
 #include <GL/gl.h>
 #include <benchmark/benchmark.h>

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <string>
 
-#include "file_io.h"
+#include "file/file_io.h"
 #include "font_builder.h"
 
 using namespace fontfix;

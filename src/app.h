@@ -2,7 +2,7 @@
 // windowing layer's calls (resume, window events, redraws).
 #pragma once
 
-#include "vg.h"
+#include "base/vg.h"
 
 #include <cstdint>
 #include <memory>

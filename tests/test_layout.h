@@ -9,9 +9,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "richtext.h"
-#include "text_layout.h"
-#include "utf8.h"
+#include "text/richtext.h"
+#include "text/text_layout.h"
+#include "base/utf8.h"
 
 namespace test_layout {
 

@@ -1,7 +1,7 @@
 #include "platform/gpu.h"
 
 #include "platform/event_loop.h"
-#include "vg.h"
+#include "base/vg.h"
 
 #include <SDL.h>
 #define GL_GLEXT_PROTOTYPES 0

@@ -1,6 +1,6 @@
 #include "platform/icon.h"
 
-#include "vg.h"
+#include "base/vg.h"
 
 #include <cstring>
 

@@ -1,0 +1,249 @@
+// The line breaker on a long text: 1 000 paragraphs of mixed styles at a
+// column width, with and without hyphenation and wrap obstacles, and the
+// re-layout of one edited paragraph. "Fixed" runs use fixed glyph metrics, so
+// they measure breaking and assembly alone; the others shape with DejaVu Sans
+// and Liberation Serif. Freeing a layout is timed apart.
+#include <benchmark/benchmark.h>
+
+#include "bench_main.h"
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "base/geom.h"
+#include "text/text.h"
+#include "text/richtext.h"
+#include "text/text_layout.h"
+#include "text/text_layout_detail.h"
+#include "base/utf8.h"
+
+namespace {
+
+class FixedShaper : public text_layout::detail::Shaper {
+public:
+    std::optional<std::size_t> face(const richtext::TextRun& run) override { return std::size_t(run.font); }
+    text_layout::detail::ShapedText shape(std::size_t face, std::string_view text, double size) override {
+        text_layout::detail::ShapedText s;
+        shape_into(face, text, size, s);
+        return s;
+    }
+    void shape_into(std::size_t, std::string_view text, double size, text_layout::detail::ShapedText& s) override {
+        s.glyphs.clear();
+        double x = 0;
+        for (char32_t c : utf8::chars(text)) {
+            s.glyphs.push_back({std::uint32_t(c), float(x), 0.0f});
+            x += (c == ' ' ? 0.25 : 0.5) * size;
+        }
+        s.advance = float(x);
+        s.ascent = float(0.8 * size);
+        s.descent = float(0.2 * size);
+        s.cap_height = float(0.7 * size);
+    }
+    std::optional<double> glyph_top(std::size_t, std::uint32_t, double size) override { return 0.7 * size; }
+};
+
+// Times `lay` laying out rt. Freeing a layout is not laying text out: it
+// happens untimed here and is timed on its own (BM_DropLayout).
+template <class Lay>
+void time_layouts(benchmark::State& state, const richtext::RichText& rt, Lay&& lay) {
+    std::size_t lines = 0;
+    for (auto _ : state) {
+        auto lo = lay();
+        lines = lo.lines.size();
+        benchmark::DoNotOptimize(lo);
+        state.PauseTiming();
+        { const text_layout::LaidOut gone = std::move(lo); }
+        state.ResumeTiming();
+    }
+    state.counters["lines"] = double(lines);
+    state.counters["chars/s"] = benchmark::Counter(double(richtext::text_len(rt)) * double(state.iterations()),
+                                                   benchmark::Counter::kIsRate);
+}
+
+const char* const kWords[] = {
+    "the", "typesetting", "of", "long", "documents", "depends", "on", "careful", "hyphenation", "and",
+    "a", "line", "breaker", "that", "handles", "paragraphs", "quickly", "while", "keeping", "every",
+    "measurement", "exact", "when", "columns", "wrap", "around", "pictures", "illustrations", "tables",
+    "independently", "nevertheless", "characters", "positions", "remain", "valid"};
+
+// 1 000 paragraphs of about 90 words in three runs of different sizes and weights.
+richtext::RichText long_text(bool hyphenate) {
+    richtext::RichText rt;
+    unsigned seed = 12345;
+    const auto next = [&] {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) & 0x7fff;
+    };
+    for (int p = 0; p < 1000; ++p) {
+        richtext::Paragraph para;
+        para.style.auto_hyphenate = hyphenate;
+        para.style.space_after = 6;
+        para.style.align = p % 3 == 0 ? richtext::Align::Justify : richtext::Align::Left;
+        for (int r = 0; r < 3; ++r) {
+            richtext::TextRun run;
+            run.size = r == 1 ? 12 : 11;
+            run.bold = r == 1;
+            run.italic = r == 2;
+            for (int w = 0; w < 30; ++w) {
+                run.text += kWords[next() % std::size(kWords)];
+                run.text += ' ';
+            }
+            para.runs.push_back(std::move(run));
+        }
+        rt.paragraphs.push_back(std::move(para));
+    }
+    return rt;
+}
+
+// Pictures down the right half of the column every 400 points.
+std::vector<text_layout::WrapObstacle> obstacles() {
+    std::vector<text_layout::WrapObstacle> out;
+    for (int i = 0; i < 200; ++i) {
+        geom::BezPath p;
+        const double y = 400.0 * i;
+        p.move_to({180, y});
+        p.line_to({320, y});
+        p.line_to({320, y + 150});
+        p.line_to({180, y + 150});
+        p.close_path();
+        out.push_back(*text_layout::WrapObstacle::from_bez(p, {6, 6, 6, 6}));
+    }
+    return out;
+}
+
+void BM_FixedLayout(benchmark::State& state) {
+    const bool hyphenate = state.range(0) != 0;
+    const bool wrap = state.range(1) != 0;
+    const richtext::RichText rt = long_text(hyphenate);
+    const auto obs = wrap ? obstacles() : std::vector<text_layout::WrapObstacle>{};
+    FixedShaper shaper;
+    time_layouts(state, rt, [&] { return text_layout::detail::layout_with(rt, shaper, obs, 300, 0, false); });
+}
+BENCHMARK(BM_FixedLayout)->ArgsProduct({{0, 1}, {0, 1}})->ArgNames({"hyph", "wrap"})->Unit(benchmark::kMillisecond);
+
+void BM_FixedRelayoutOneParagraph(benchmark::State& state) {
+    // The paragraph before and after a keystroke, laid out in turn.
+    richtext::RichText one, typed;
+    one.paragraphs.push_back(long_text(state.range(0) != 0).paragraphs[500]);
+    typed = one;
+    typed.paragraphs[0].runs[1].text = "x" + typed.paragraphs[0].runs[1].text;
+    FixedShaper shaper;
+    for (auto _ : state) {
+        std::swap(one, typed);
+        benchmark::DoNotOptimize(text_layout::detail::layout_with(one, shaper, {}, 300, 0, false));
+    }
+}
+BENCHMARK(BM_FixedRelayoutOneParagraph)->Arg(0)->Arg(1)->ArgName("hyph")->Unit(benchmark::kMicrosecond);
+
+// DejaVu Sans and Liberation Serif as faces 0 and 1 (runs use font 0, 1, 2 → 2 is missing).
+const text::FontLibrary& library() {
+    static const text::FontLibrary lib = [] {
+        std::vector<text::FontFace> faces;
+        faces.push_back({"DejaVuSans", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 0});
+        faces.push_back({"LiberationSerif-Regular", "/usr/share/fonts/truetype/liberation2/LiberationSerif-Regular.ttf", 0});
+        return text::FontLibrary(std::move(faces));
+    }();
+    return lib;
+}
+
+richtext::RichText with_fonts(richtext::RichText rt) {
+    for (auto& p : rt.paragraphs)
+        for (std::size_t r = 0; r < p.runs.size(); ++r) p.runs[r].font = r % 2;
+    return rt;
+}
+
+void BM_Layout(benchmark::State& state) {
+    const bool hyphenate = state.range(0) != 0;
+    const bool wrap = state.range(1) != 0;
+    const richtext::RichText rt = with_fonts(long_text(hyphenate));
+    const auto obs = wrap ? obstacles() : std::vector<text_layout::WrapObstacle>{};
+    time_layouts(state, rt, [&] { return text_layout::layout_excl(rt, library(), {}, obs, 300, 0, false); });
+}
+BENCHMARK(BM_Layout)->ArgsProduct({{0, 1}, {0, 1}})->ArgNames({"hyph", "wrap"})->Unit(benchmark::kMillisecond);
+
+// Freeing the layout of the whole text, as when it is replaced after an edit.
+void BM_DropLayout(benchmark::State& state) {
+    const richtext::RichText rt = with_fonts(long_text(false));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto lo = text_layout::layout(rt, library(), {}, 300);
+        state.ResumeTiming();
+        { const text_layout::LaidOut gone = std::move(lo); }
+    }
+}
+BENCHMARK(BM_DropLayout)->Unit(benchmark::kMillisecond);
+
+// Shaping alone, every run of the same text once: the part of BM_Layout that is not breaking.
+void BM_ShapeOnly(benchmark::State& state) {
+    const richtext::RichText rt = with_fonts(long_text(false));
+    const auto f0 = library().font_data(0), f1 = library().font_data(1);
+    if (!f0 || !f1) {
+        state.SkipWithError("fonts not installed");
+        return;
+    }
+    for (auto _ : state)
+        for (const auto& p : rt.paragraphs)
+            for (const auto& r : p.runs)
+                benchmark::DoNotOptimize(text::layout(r.font == 0 ? *f0 : *f1, r.text, float(r.size)));
+}
+BENCHMARK(BM_ShapeOnly)->Unit(benchmark::kMillisecond);
+
+// The layout of BM_Layout next to the shaping of its runs, taken in turn in
+// each iteration so that a busy machine slows both alike: "breaking" is the
+// layout's time less its shaping, "shaping share" the part shaping takes.
+void BM_LayoutShare(benchmark::State& state) {
+    using clock = std::chrono::steady_clock;
+    const bool hyphenate = state.range(0) != 0;
+    const bool wrap = state.range(1) != 0;
+    const richtext::RichText rt = with_fonts(long_text(hyphenate));
+    const auto obs = wrap ? obstacles() : std::vector<text_layout::WrapObstacle>{};
+    const auto f0 = library().font_data(0), f1 = library().font_data(1);
+    if (!f0 || !f1) {
+        state.SkipWithError("fonts not installed");
+        return;
+    }
+    double shaping = 0, layout = 0;
+    text::ShapedRun shaped;  // one buffer for every run, as the layout shapes
+    for (auto _ : state) {
+        const auto t0 = clock::now();
+        for (const auto& p : rt.paragraphs)
+            for (const auto& r : p.runs) {
+                text::layout_into(r.font == 0 ? *f0 : *f1, r.text, float(r.size), shaped);
+                benchmark::DoNotOptimize(shaped);
+            }
+        const auto t1 = clock::now();
+        auto lo = text_layout::layout_excl(rt, library(), {}, obs, 300, 0, false);
+        const auto t2 = clock::now();
+        benchmark::DoNotOptimize(lo);
+        { const text_layout::LaidOut gone = std::move(lo); }
+        shaping += std::chrono::duration<double, std::milli>(t1 - t0).count();
+        layout += std::chrono::duration<double, std::milli>(t2 - t1).count();
+        state.SetIterationTime(std::chrono::duration<double>(t2 - t1).count());
+    }
+    const double n = double(state.iterations());
+    state.counters["shaping_ms"] = shaping / n;
+    state.counters["breaking_ms"] = (layout - shaping) / n;
+    state.counters["shaping_share"] = shaping / layout;
+}
+BENCHMARK(BM_LayoutShare)
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->ArgNames({"hyph", "wrap"})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+void BM_RelayoutOneParagraph(benchmark::State& state) {
+    richtext::RichText one, typed;
+    one.paragraphs.push_back(with_fonts(long_text(state.range(0) != 0)).paragraphs[500]);
+    typed = one;
+    typed.paragraphs[0].runs[1].text = "x" + typed.paragraphs[0].runs[1].text;
+    for (auto _ : state) {
+        std::swap(one, typed);
+        benchmark::DoNotOptimize(text_layout::layout(one, library(), {}, 300));
+    }
+}
+BENCHMARK(BM_RelayoutOneParagraph)->Arg(0)->Arg(1)->ArgName("hyph")->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+PAGERA_BENCHMARK_MAIN()

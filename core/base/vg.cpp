@@ -1,0 +1,420 @@
+#include "base/vg.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <unordered_map>
+
+namespace vg {
+
+std::uint64_t next_image_id() {
+    static std::atomic<std::uint64_t> counter{1};
+    return counter.fetch_add(1, std::memory_order_relaxed);
+}
+
+// ---- Scene ----------------------------------------------------------------------
+
+void Scene::fill(FillRule rule, const geom::Affine& transform, const Paint& paint,
+                 std::optional<geom::Affine> paint_transform, const geom::BezPath& path) {
+    cmds_.emplace_back(FillCmd{rule, transform, paint, paint_transform, path});
+}
+
+void Scene::stroke(const Stroke& style, const geom::Affine& transform, const Paint& paint,
+                   std::optional<geom::Affine> paint_transform, const geom::BezPath& path) {
+    cmds_.emplace_back(StrokeCmd{style, transform, paint, paint_transform, path});
+}
+
+void Scene::draw_image(const Image& image, const geom::Affine& transform) {
+    cmds_.emplace_back(ImageCmd{image, transform});
+}
+
+void Scene::push_layer(BlendMode blend, float alpha, const geom::Affine& transform,
+                       const geom::BezPath& clip) {
+    cmds_.emplace_back(PushLayerCmd{blend, alpha, transform, clip});
+}
+
+void Scene::pop_layer() { cmds_.emplace_back(PopLayerCmd{}); }
+
+void Scene::append(const Scene& other, const geom::Affine& transform) {
+    cmds_.reserve(cmds_.size() + other.cmds_.size());
+    for (const Command& c : other.cmds_) {
+        Command copy = c;
+        std::visit(
+            [&](auto& cmd) {
+                if constexpr (requires { cmd.transform; }) cmd.transform = transform * cmd.transform;
+            },
+            copy);
+        cmds_.push_back(std::move(copy));
+    }
+}
+
+// ---- Cairo renderer -----------------------------------------------------------------
+
+namespace {
+
+struct SurfaceDeleter {
+    void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
+};
+struct ContextDeleter {
+    void operator()(cairo_t* c) const { cairo_destroy(c); }
+};
+struct PatternDeleter {
+    void operator()(cairo_pattern_t* p) const { cairo_pattern_destroy(p); }
+};
+using SurfacePtr = std::unique_ptr<cairo_surface_t, SurfaceDeleter>;
+using ContextPtr = std::unique_ptr<cairo_t, ContextDeleter>;
+using PatternPtr = std::unique_ptr<cairo_pattern_t, PatternDeleter>;
+
+cairo_matrix_t to_cairo(const geom::Affine& t) {
+    cairo_matrix_t m;
+    cairo_matrix_init(&m, t.a, t.b, t.c, t.d, t.e, t.f);
+    return m;
+}
+
+// Cairo enters a permanent error state on a singular or non-finite matrix, and
+// such a transform draws nothing anyway.
+bool usable(const geom::Affine& t) {
+    const double det = t.determinant();
+    return t.is_finite() && std::isfinite(det) && det != 0.0;
+}
+
+void append_path(cairo_t* cr, const geom::BezPath& path) {
+    geom::Point current, start;
+    for (const geom::PathEl& el : path.elements()) {
+        switch (el.kind) {
+            case geom::ElKind::MoveTo:
+                cairo_move_to(cr, el.p[0].x, el.p[0].y);
+                current = start = el.p[0];
+                break;
+            case geom::ElKind::LineTo:
+                cairo_line_to(cr, el.p[0].x, el.p[0].y);
+                current = el.p[0];
+                break;
+            case geom::ElKind::QuadTo: {
+                // Cairo only has cubics; the degree elevation is exact.
+                const geom::Point c1 = current + (el.p[0] - current) * (2.0 / 3.0);
+                const geom::Point c2 = el.p[1] + (el.p[0] - el.p[1]) * (2.0 / 3.0);
+                cairo_curve_to(cr, c1.x, c1.y, c2.x, c2.y, el.p[1].x, el.p[1].y);
+                current = el.p[1];
+                break;
+            }
+            case geom::ElKind::CurveTo:
+                cairo_curve_to(cr, el.p[0].x, el.p[0].y, el.p[1].x, el.p[1].y, el.p[2].x, el.p[2].y);
+                current = el.p[2];
+                break;
+            case geom::ElKind::ClosePath:
+                cairo_close_path(cr);
+                current = start;
+                break;
+        }
+    }
+}
+
+cairo_extend_t to_cairo(Extend e) {
+    switch (e) {
+        case Extend::Pad: return CAIRO_EXTEND_PAD;
+        case Extend::Repeat: return CAIRO_EXTEND_REPEAT;
+        case Extend::Reflect: return CAIRO_EXTEND_REFLECT;
+    }
+    return CAIRO_EXTEND_PAD;
+}
+
+cairo_operator_t to_cairo(BlendMode b) {
+    switch (b) {
+        case BlendMode::Normal: return CAIRO_OPERATOR_OVER;
+        case BlendMode::Multiply: return CAIRO_OPERATOR_MULTIPLY;
+        case BlendMode::Screen: return CAIRO_OPERATOR_SCREEN;
+        case BlendMode::Overlay: return CAIRO_OPERATOR_OVERLAY;
+        case BlendMode::Darken: return CAIRO_OPERATOR_DARKEN;
+        case BlendMode::Lighten: return CAIRO_OPERATOR_LIGHTEN;
+    }
+    return CAIRO_OPERATOR_OVER;
+}
+
+template <class G>
+void add_stops(cairo_pattern_t* p, const G& g) {
+    for (const GradientStop& s : g.stops)
+        cairo_pattern_add_color_stop_rgba(p, s.offset, s.color.r, s.color.g, s.color.b, s.color.a);
+}
+
+// Sets the paint as source. The caller has set the path's transform; a paint
+// transform is applied on top of it while the source is locked in.
+bool set_paint(cairo_t* cr, const Paint& paint, const geom::Affine& transform,
+               const std::optional<geom::Affine>& paint_transform) {
+    if (const Color* c = std::get_if<Color>(&paint)) {
+        cairo_set_source_rgba(cr, c->r, c->g, c->b, c->a);
+        return true;
+    }
+    PatternPtr pattern;
+    if (const auto* lg = std::get_if<LinearGradient>(&paint)) {
+        pattern.reset(cairo_pattern_create_linear(lg->start.x, lg->start.y, lg->end.x, lg->end.y));
+        add_stops(pattern.get(), *lg);
+        cairo_pattern_set_extend(pattern.get(), to_cairo(lg->extend));
+    } else if (const auto* rg = std::get_if<RadialGradient>(&paint)) {
+        if (!(rg->start_radius >= 0) || !(rg->end_radius >= 0)) return false;
+        pattern.reset(cairo_pattern_create_radial(rg->start_center.x, rg->start_center.y,
+                                                  rg->start_radius, rg->end_center.x,
+                                                  rg->end_center.y, rg->end_radius));
+        add_stops(pattern.get(), *rg);
+        cairo_pattern_set_extend(pattern.get(), to_cairo(rg->extend));
+    }
+    if (!pattern || cairo_pattern_status(pattern.get()) != CAIRO_STATUS_SUCCESS) return false;
+    const geom::Affine full = paint_transform ? transform * *paint_transform : transform;
+    if (!usable(full)) return false;
+    const cairo_matrix_t m = to_cairo(full);
+    cairo_set_matrix(cr, &m);
+    cairo_set_source(cr, pattern.get());
+    return true;
+}
+
+bool paint_finite(const Paint& paint) {
+    auto stops_ok = [](const auto& g) {
+        for (const GradientStop& s : g.stops)
+            if (!std::isfinite(s.offset)) return false;
+        return true;
+    };
+    if (const auto* lg = std::get_if<LinearGradient>(&paint))
+        return lg->start.is_finite() && lg->end.is_finite() && stops_ok(*lg);
+    if (const auto* rg = std::get_if<RadialGradient>(&paint))
+        return rg->start_center.is_finite() && rg->end_center.is_finite() &&
+               std::isfinite(rg->start_radius) && std::isfinite(rg->end_radius) && stops_ok(*rg);
+    return true;
+}
+
+cairo_line_join_t to_cairo(Join j) {
+    switch (j) {
+        case Join::Miter: return CAIRO_LINE_JOIN_MITER;
+        case Join::Round: return CAIRO_LINE_JOIN_ROUND;
+        case Join::Bevel: return CAIRO_LINE_JOIN_BEVEL;
+    }
+    return CAIRO_LINE_JOIN_MITER;
+}
+
+cairo_line_cap_t to_cairo(Cap c) {
+    switch (c) {
+        case Cap::Butt: return CAIRO_LINE_CAP_BUTT;
+        case Cap::Round: return CAIRO_LINE_CAP_ROUND;
+        case Cap::Square: return CAIRO_LINE_CAP_SQUARE;
+    }
+    return CAIRO_LINE_CAP_BUTT;
+}
+
+}  // namespace
+
+struct CairoRenderer::Impl {
+    SurfacePtr surface;
+    int width = 0, height = 0;
+    // Converted image surfaces by image id; entries not used by a frame are dropped.
+    std::unordered_map<std::uint64_t, SurfacePtr> images;
+    std::unordered_map<std::uint64_t, bool> used;
+
+    cairo_surface_t* image_surface(const Image& img) {
+        used[img.id] = true;
+        if (auto it = images.find(img.id); it != images.end()) return it->second.get();
+        if (!img.rgba || img.width == 0 || img.height == 0 || img.width > 32767 ||
+            img.height > 32767 ||
+            img.rgba->size() < std::size_t(img.width) * img.height * 4)
+            return nullptr;
+        SurfacePtr s(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(img.width), int(img.height)));
+        if (cairo_surface_status(s.get()) != CAIRO_STATUS_SUCCESS) return nullptr;
+        cairo_surface_flush(s.get());
+        unsigned char* dst = cairo_image_surface_get_data(s.get());
+        const int stride = cairo_image_surface_get_stride(s.get());
+        const std::uint8_t* src = img.rgba->data();
+        for (std::uint32_t y = 0; y < img.height; ++y) {
+            auto* row = reinterpret_cast<std::uint32_t*>(dst + std::size_t(y) * stride);
+            for (std::uint32_t x = 0; x < img.width; ++x, src += 4) {
+                const std::uint32_t a = src[3];
+                auto pm = [a](std::uint32_t c) { return (c * a + 127) / 255; };
+                row[x] = (a << 24) | (pm(src[0]) << 16) | (pm(src[1]) << 8) | pm(src[2]);
+            }
+        }
+        cairo_surface_mark_dirty(s.get());
+        return images.emplace(img.id, std::move(s)).first->second.get();
+    }
+};
+
+namespace {
+
+void draw_scene(cairo_t* cr, const Scene& scene, const RenderTarget& target,
+                CairoRenderer::Impl* cache) {
+    cairo_identity_matrix(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_rgba(cr, target.base.r, target.base.g, target.base.b, target.base.a);
+    cairo_paint(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_GOOD);
+
+    // Layers whose push was skipped (unusable clip transform) still need their
+    // pop to be skipped, so track which pushes took effect.
+    std::vector<bool> layers;
+    std::vector<float> layer_alpha;
+    std::vector<BlendMode> layer_blend;
+    auto pop_layer = [&] {
+        layers.pop_back();
+        cairo_pop_group_to_source(cr);
+        cairo_set_operator(cr, to_cairo(layer_blend.back()));
+        cairo_paint_with_alpha(cr, layer_alpha.back());
+        cairo_restore(cr);
+        layer_alpha.pop_back();
+        layer_blend.pop_back();
+    };
+
+    for (const Command& command : scene.commands()) {
+        if (const auto* f = std::get_if<FillCmd>(&command)) {
+            const geom::Affine t = target.device * f->transform;
+            if (!usable(t) || !f->path.is_finite() || !paint_finite(f->paint)) continue;
+            cairo_save(cr);
+            const cairo_matrix_t m = to_cairo(t);
+            cairo_set_matrix(cr, &m);
+            cairo_new_path(cr);
+            append_path(cr, f->path);
+            if (set_paint(cr, f->paint, t, f->paint_transform)) {
+                cairo_set_fill_rule(cr, f->rule == FillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD
+                                                                     : CAIRO_FILL_RULE_WINDING);
+                cairo_fill(cr);
+            }
+            cairo_restore(cr);
+        } else if (const auto* s = std::get_if<StrokeCmd>(&command)) {
+            const geom::Affine t = target.device * s->transform;
+            if (!usable(t) || !s->path.is_finite() || !paint_finite(s->paint) ||
+                !(s->style.width > 0) || !std::isfinite(s->style.width))
+                continue;
+            cairo_save(cr);
+            const cairo_matrix_t m = to_cairo(t);
+            cairo_set_matrix(cr, &m);
+            cairo_new_path(cr);
+            append_path(cr, s->path);
+            if (set_paint(cr, s->paint, t, s->paint_transform)) {
+                cairo_set_matrix(cr, &m);  // the line width is measured in path space
+                cairo_set_line_width(cr, s->style.width);
+                cairo_set_line_join(cr, to_cairo(s->style.join));
+                cairo_set_line_cap(cr, to_cairo(s->style.cap));
+                cairo_set_miter_limit(cr, std::isfinite(s->style.miter_limit) ? s->style.miter_limit : 4.0);
+                bool dashes_ok = !s->style.dashes.empty();
+                double total = 0;
+                for (double d : s->style.dashes) {
+                    if (!(d >= 0) || !std::isfinite(d)) dashes_ok = false;
+                    else total += d;
+                }
+                if (dashes_ok && total > 0)
+                    cairo_set_dash(cr, s->style.dashes.data(), int(s->style.dashes.size()),
+                                   std::isfinite(s->style.dash_offset) ? s->style.dash_offset : 0.0);
+                cairo_stroke(cr);
+            }
+            cairo_restore(cr);
+        } else if (const auto* im = std::get_if<ImageCmd>(&command)) {
+            const geom::Affine t = target.device * im->transform;
+            if (!usable(t)) continue;
+            // Without the renderer's cache (a one-off raster), a local one holds the surface.
+            CairoRenderer::Impl local;
+            cairo_surface_t* surface = (cache ? cache : &local)->image_surface(im->image);
+            if (!surface) continue;
+            cairo_save(cr);
+            const cairo_matrix_t m = to_cairo(t);
+            cairo_set_matrix(cr, &m);
+            cairo_set_source_surface(cr, surface, 0, 0);
+            cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+            // Pad, so the edge pixels do not fade into transparency when scaled up.
+            cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+            cairo_rectangle(cr, 0, 0, im->image.width, im->image.height);
+            cairo_fill(cr);
+            cairo_restore(cr);
+        } else if (const auto* push = std::get_if<PushLayerCmd>(&command)) {
+            const geom::Affine t = target.device * push->transform;
+            const bool ok = usable(t) && push->clip.is_finite();
+            layers.push_back(ok);
+            if (!ok) {
+                // Keep the stack balanced: an unusable layer hides its contents.
+                cairo_save(cr);
+                cairo_reset_clip(cr);
+                cairo_new_path(cr);
+                cairo_rectangle(cr, 0, 0, 0, 0);
+                cairo_clip(cr);
+                cairo_push_group(cr);
+                layer_alpha.push_back(0.0f);
+                layer_blend.push_back(BlendMode::Normal);
+                continue;
+            }
+            cairo_save(cr);
+            const cairo_matrix_t m = to_cairo(t);
+            cairo_set_matrix(cr, &m);
+            cairo_new_path(cr);
+            append_path(cr, push->clip);
+            cairo_clip(cr);
+            cairo_identity_matrix(cr);
+            cairo_push_group(cr);
+            layer_alpha.push_back(std::isfinite(push->alpha) ? std::clamp(push->alpha, 0.0f, 1.0f) : 1.0f);
+            layer_blend.push_back(push->blend);
+        } else if (std::holds_alternative<PopLayerCmd>(command)) {
+            if (layers.empty()) continue;  // unbalanced pop: ignore rather than corrupt state
+            pop_layer();
+        }
+    }
+    // Close layers left open by the scene so their contents still show.
+    while (!layers.empty()) pop_layer();
+}
+
+void copy_out(cairo_surface_t* surface, Raster& raster, int width, int height) {
+    cairo_surface_flush(surface);
+    raster.width = width;
+    raster.height = height;
+    raster.stride = cairo_image_surface_get_stride(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    raster.pixels.assign(data, data + std::size_t(raster.stride) * height);
+}
+
+}  // namespace
+
+CairoRenderer::CairoRenderer() : impl_(std::make_unique<Impl>()) {}
+CairoRenderer::~CairoRenderer() = default;
+
+void CairoRenderer::invalidate() { last_scene_.reset(); }
+
+bool CairoRenderer::render(const Scene& scene, const RenderTarget& target) {
+    const int w = std::max(target.width, 1), h = std::max(target.height, 1);
+    if (last_scene_ && last_target_ == target && *last_scene_ == scene) {
+        ++skipped_;
+        return false;
+    }
+    if (!impl_->surface || impl_->width != w || impl_->height != h) {
+        // Cairo draws straight into the raster's memory: no copy per frame.
+        impl_->surface.reset();
+        raster_.width = w;
+        raster_.height = h;
+        raster_.stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, w);
+        raster_.pixels.assign(std::size_t(raster_.stride) * h, 0);
+        impl_->surface.reset(cairo_image_surface_create_for_data(
+            raster_.pixels.data(), CAIRO_FORMAT_ARGB32, w, h, raster_.stride));
+        impl_->width = w;
+        impl_->height = h;
+    }
+    impl_->used.clear();
+    {
+        ContextPtr cr(cairo_create(impl_->surface.get()));
+        draw_scene(cr.get(), scene, target, impl_.get());
+    }
+    std::erase_if(impl_->images, [&](const auto& kv) { return !impl_->used.contains(kv.first); });
+    cairo_surface_flush(impl_->surface.get());
+    last_scene_ = scene;
+    last_target_ = target;
+    ++generation_;
+    return true;
+}
+
+Raster render_to_raster(const Scene& scene, const RenderTarget& target) {
+    const int w = std::max(target.width, 1), h = std::max(target.height, 1);
+    SurfacePtr surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h));
+    Raster out;
+    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return out;
+    {
+        ContextPtr cr(cairo_create(surface.get()));
+        draw_scene(cr.get(), scene, target, nullptr);
+    }
+    copy_out(surface.get(), out, w, h);
+    return out;
+}
+
+}  // namespace vg

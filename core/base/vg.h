@@ -1,0 +1,194 @@
+// A renderer-independent vector scene and its Cairo renderer.
+//
+// Every page, overlay and export preview is drawn by appending commands to a
+// Scene; a renderer turns the scene into pixels. The Cairo renderer keeps the
+// last scene it drew and skips the work when asked to draw the same one again,
+// so an idle window costs a comparison, not a rasterisation.
+#pragma once
+
+#include "base/geom.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <variant>
+#include <vector>
+
+namespace vg {
+
+// Straight (not premultiplied) sRGB colour, components in [0, 1].
+struct Color {
+    float r = 0, g = 0, b = 0, a = 1;
+    static constexpr Color rgb8(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a = 255) {
+        return {r / 255.0f, g / 255.0f, b / 255.0f, a / 255.0f};
+    }
+    bool operator==(const Color&) const = default;
+};
+
+enum class Extend : std::uint8_t { Pad, Repeat, Reflect };
+
+struct GradientStop {
+    float offset = 0;
+    Color color;
+    bool operator==(const GradientStop&) const = default;
+};
+
+struct LinearGradient {
+    geom::Point start, end;
+    std::vector<GradientStop> stops;
+    Extend extend = Extend::Pad;
+    bool operator==(const LinearGradient&) const = default;
+};
+
+// Two-circle radial gradient; a plain radial one has start_radius 0 and equal centres.
+struct RadialGradient {
+    geom::Point start_center;
+    double start_radius = 0;
+    geom::Point end_center;
+    double end_radius = 0;
+    std::vector<GradientStop> stops;
+    Extend extend = Extend::Pad;
+    bool operator==(const RadialGradient&) const = default;
+};
+
+using Paint = std::variant<Color, LinearGradient, RadialGradient>;
+
+enum class FillRule : std::uint8_t { NonZero, EvenOdd };
+enum class Join : std::uint8_t { Miter, Round, Bevel };
+enum class Cap : std::uint8_t { Butt, Round, Square };
+
+struct Stroke {
+    double width = 1.0;
+    Join join = Join::Miter;
+    Cap cap = Cap::Butt;
+    double miter_limit = 4.0;
+    std::vector<double> dashes;
+    double dash_offset = 0.0;
+    bool operator==(const Stroke&) const = default;
+};
+
+enum class BlendMode : std::uint8_t { Normal, Multiply, Screen, Overlay, Darken, Lighten };
+
+// Straight-alpha RGBA8 pixels. `id` names the pixel data: two images with the
+// same id are the same picture, which lets renderers cache their conversion.
+struct Image {
+    std::uint32_t width = 0, height = 0;
+    std::shared_ptr<const std::vector<std::uint8_t>> rgba;
+    std::uint64_t id = 0;
+    bool operator==(const Image& o) const {
+        return width == o.width && height == o.height && id == o.id && rgba == o.rgba;
+    }
+};
+
+// A fresh id for image data that has none yet (thread-safe).
+std::uint64_t next_image_id();
+
+struct FillCmd {
+    FillRule rule;
+    geom::Affine transform;
+    Paint paint;
+    std::optional<geom::Affine> paint_transform;  // paint space → path space
+    geom::BezPath path;
+    bool operator==(const FillCmd&) const = default;
+};
+
+struct StrokeCmd {
+    Stroke style;
+    geom::Affine transform;
+    Paint paint;
+    std::optional<geom::Affine> paint_transform;
+    geom::BezPath path;
+    bool operator==(const StrokeCmd&) const = default;
+};
+
+struct ImageCmd {
+    Image image;
+    geom::Affine transform;  // image pixel space → scene space
+    bool operator==(const ImageCmd&) const = default;
+};
+
+struct PushLayerCmd {
+    BlendMode blend;
+    float alpha;
+    geom::Affine transform;
+    geom::BezPath clip;  // in the transform's space; everything drawn in the layer is clipped to it
+    bool operator==(const PushLayerCmd&) const = default;
+};
+
+struct PopLayerCmd {
+    bool operator==(const PopLayerCmd&) const = default;
+};
+
+using Command = std::variant<FillCmd, StrokeCmd, ImageCmd, PushLayerCmd, PopLayerCmd>;
+
+class Scene {
+public:
+    void fill(FillRule rule, const geom::Affine& transform, const Paint& paint,
+              std::optional<geom::Affine> paint_transform, const geom::BezPath& path);
+    void stroke(const Stroke& style, const geom::Affine& transform, const Paint& paint,
+                std::optional<geom::Affine> paint_transform, const geom::BezPath& path);
+    void draw_image(const Image& image, const geom::Affine& transform);
+    void push_layer(BlendMode blend, float alpha, const geom::Affine& transform,
+                    const geom::BezPath& clip);
+    void pop_layer();
+    // Appends another scene's commands, each transformed by `transform` first.
+    void append(const Scene& other, const geom::Affine& transform = geom::Affine::identity());
+
+    // Empties the scene but keeps its memory for the next frame.
+    void reset() { cmds_.clear(); }
+    bool empty() const { return cmds_.empty(); }
+    const std::vector<Command>& commands() const { return cmds_; }
+
+    bool operator==(const Scene&) const = default;
+
+private:
+    std::vector<Command> cmds_;
+};
+
+// A rendered frame: premultiplied ARGB32 in native byte order (B, G, R, A in
+// memory on little-endian machines), rows `stride` bytes apart.
+struct Raster {
+    int width = 0, height = 0, stride = 0;
+    std::vector<std::uint8_t> pixels;
+};
+
+struct RenderTarget {
+    int width = 0, height = 0;   // device pixels
+    Color base;                  // painted under the scene, opaque or not
+    geom::Affine device;         // scene space → device pixels (e.g. a HiDPI scale)
+    bool operator==(const RenderTarget&) const = default;
+};
+
+class CairoRenderer {
+public:
+    CairoRenderer();
+    ~CairoRenderer();
+    CairoRenderer(const CairoRenderer&) = delete;
+    CairoRenderer& operator=(const CairoRenderer&) = delete;
+
+    // Draws the scene unless it, the size, the base colour and the device
+    // transform are all as in the last call. Returns true when pixels changed.
+    bool render(const Scene& scene, const RenderTarget& target);
+    // Forgets the last frame so the next render draws anew.
+    void invalidate();
+
+    const Raster& raster() const { return raster_; }
+    // Counts the renders that changed pixels; a texture uploader compares it.
+    std::uint64_t generation() const { return generation_; }
+    std::uint64_t renders_skipped() const { return skipped_; }
+
+    struct Impl;  // Cairo state, defined in vg.cpp
+
+private:
+    std::unique_ptr<Impl> impl_;
+    Raster raster_;
+    std::optional<Scene> last_scene_;
+    RenderTarget last_target_;
+    std::uint64_t generation_ = 0;
+    std::uint64_t skipped_ = 0;
+};
+
+// One-off rendering into a fresh raster (rasterising objects for exports).
+Raster render_to_raster(const Scene& scene, const RenderTarget& target);
+
+}  // namespace vg

@@ -1,0 +1,116 @@
+// The font library (the catalogue of installed faces, font data, usability,
+// name resolution with substitution), glyph outlines and glyph runs.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "text/font_data.h"
+#include "base/geom.h"
+
+namespace text {
+
+// ---- catalogue ---------------------------------------------------------------
+
+struct FontFace {
+    std::string name;
+    std::filesystem::path path;
+    std::uint32_t index = 0;
+    bool operator==(const FontFace&) const = default;
+};
+
+// Limits of the scan.
+constexpr int kMaxScanDepth = 8;
+constexpr std::size_t kMaxFaces = 5000;
+constexpr std::uint32_t kMaxCollectionMembers = 64;
+constexpr std::uint32_t kMaxNameTableBytes = 65536;
+
+// Appends the faces under `dir` (recursively, to depth kMaxScanDepth) to `out`.
+void scan_font_dir(const std::filesystem::path& dir, int depth, std::vector<FontFace>& out);
+
+// The display name held in a name table: the first non-empty full name, else
+// the first non-empty family name.
+std::optional<std::string> parse_name_table(std::span<const std::uint8_t> table);
+
+// The fallback names of a collection's members: "<stem>", "<stem> #1", ...
+std::vector<std::pair<std::uint32_t, std::string>> ttc_face_names(const std::filesystem::path& path,
+                                                                  std::uint32_t count);
+
+// The directories `FontLibrary::scan` visits, in order.
+std::vector<std::filesystem::path> font_directories();
+
+class FontLibrary {
+public:
+    FontLibrary();
+    // A catalogue over faces already sorted and de-duplicated (as `scan_dirs` gives).
+    explicit FontLibrary(std::vector<FontFace> faces);
+    FontLibrary(FontLibrary&&) noexcept;
+    FontLibrary& operator=(FontLibrary&&) noexcept;
+    ~FontLibrary();
+
+    static FontLibrary scan();
+    static std::vector<FontFace> scan_dirs(std::span<const std::filesystem::path> dirs);
+
+    const std::vector<FontFace>& faces() const { return faces_; }
+    std::size_t default_index() const;
+    // Empty when the index names no face.
+    std::string name(std::size_t index) const;
+    std::optional<std::size_t> find(std::string_view requested) const;
+    std::size_t resolve_logged(std::string_view requested, std::size_t fallback) const;
+    std::optional<FontData> font_data(std::size_t index) const;
+    bool usable(std::size_t index) const;
+
+private:
+    struct Caches;
+    // What `find` compares, worked out once per face.
+    struct FindKey {
+        std::string key;
+        bool bold = false;
+        bool italic = false;
+    };
+    std::vector<FontFace> faces_;
+    std::vector<FindKey> find_keys_;
+    std::unique_ptr<Caches> caches_;
+};
+
+// Substitutions made by `resolve_logged` on this thread, oldest first; the
+// list is emptied.
+std::vector<std::pair<std::string, std::string>> take_font_substitutions();
+
+// ---- faces -------------------------------------------------------------------
+
+std::optional<std::string> font_display_name(const FontData& font);
+// The characters the face maps, ascending, at most `limit` of them, as UTF-8.
+std::string font_char_coverage(const FontData& font, std::size_t limit);
+// The unhinted outline of a glyph in the face's own axes (y up), one em = `size`.
+std::optional<geom::BezPath> glyph_outline(const FontData& font, std::uint32_t glyph, float size);
+
+// ---- glyph runs --------------------------------------------------------------
+
+// Whether `layout` applies pair kerning on this thread; set by every layout pass
+// from the page it lays out.
+inline thread_local bool KERNING = false;
+
+struct ShapedRun {
+    std::vector<Glyph> glyphs;
+    float advance = 0.0f;
+    float ascent = 0.0f;
+    float descent = 0.0f;
+    float cap_height = 0.0f;
+};
+
+// One glyph per character through the character map, with the face's advances
+// and, when KERNING is on, pair kerning.
+ShapedRun layout(const FontData& font, std::string_view text, float size);
+// The same into a run whose glyph buffer is reused.
+void layout_into(const FontData& font, std::string_view text, float size, ShapedRun& run);
+
+}  // namespace text

@@ -1,0 +1,243 @@
+// Line assembly: one range of pieces in one free segment becomes a Line.
+#include <algorithm>
+
+#include "text/text_layout_detail.h"
+
+namespace text_layout::detail {
+
+namespace {
+
+// Whether two segments are drawn alike: everything a segment takes from its run.
+bool same_look(const Segment& a, const Segment& b) {
+    return a.embedded == b.embedded && a.font == b.font && a.size == b.size && a.color == b.color &&
+           a.bold == b.bold && a.italic == b.italic && a.underline == b.underline &&
+           a.strikethrough == b.strikethrough && a.dstrike == b.dstrike && a.underline_style == b.underline_style &&
+           a.underline_color == b.underline_color && a.highlight == b.highlight && a.scale_x == b.scale_x &&
+           a.effect == b.effect;
+}
+
+bool is_decimal_mark(char32_t c) { return c == '.' || c == ','; }
+
+}  // namespace
+
+double tab_target(const Pieces& all, std::size_t j, std::size_t end) {
+    const std::vector<Piece>& pieces = all.list;
+    const Piece& p = pieces[j];
+    double total = 0, before = 0;
+    bool mark_found = false;
+    for (std::size_t k = j + 1; k < end && !pieces[k].tab_align; ++k) {
+        total += pieces[k].advance;
+        if (is_decimal_mark(pieces[k].ch)) mark_found = true;
+        if (!mark_found) before += pieces[k].advance;
+    }
+    double target = all.tab_pos(p);
+    switch (p.align().value_or(richtext::TabAlign::Left)) {
+        case richtext::TabAlign::Left: break;
+        case richtext::TabAlign::Center: target -= total / 2; break;
+        case richtext::TabAlign::Right: target -= total; break;
+        case richtext::TabAlign::Decimal: target -= before; break;
+    }
+    return target;
+}
+
+void emit_line(LaidOut& out, const Pieces& all, std::size_t start, std::size_t end,
+               richtext::Align align, double seg_x, double seg_width, double spacing,
+               std::optional<double> exact, double& y, bool last_line, std::vector<Exclusion>& exclusions,
+               LineScratch& scratch, std::optional<double> known_content) {
+    const Piece* const pieces = all.list.data();
+    const RunStyle* const styles = all.styles.data();
+    // Leading spaces take no room; trailing spaces get stops but no segment.
+    std::size_t trail = end;
+    while (trail > start && pieces[trail - 1].is_space()) --trail;
+    std::size_t lead = start;
+    while (lead < trail && pieces[lead].is_space()) ++lead;
+    const bool has_content = lead < trail;
+    if (!has_content) lead = trail = start;
+
+    // Metrics. A run's pieces share its style, so its sizes are taken once
+    // per change of style; only the flags differ from piece to piece.
+    double size = 1.0;
+    double ascent = 0, descent = 0, any_ascent = 0;
+    bool top_aligned = false;
+    // At most one segment per change of style and two per piece that is not
+    // plain (a tab, leader or top-aligned glyph): one for it, one after it.
+    std::size_t seg_bound = 0;
+    std::size_t extras = 0;
+    {
+        std::uint32_t cur = kNoExtra;
+        bool counted = false;
+        for (std::size_t j = start; j < end; ++j) {
+            const Piece& p = pieces[j];
+            if (p.extra != kNoExtra) ++extras;
+            if (p.style != cur) {
+                ++seg_bound;
+                cur = p.style;
+                size = std::max(size, styles[cur].look.size);
+                any_ascent = std::max(any_ascent, styles[cur].ascent);
+                counted = false;
+            }
+            if (p.is(kTopAlign)) top_aligned = true;
+            else if (!p.is(kNoLineHeight) && !counted) {
+                ascent = std::max(ascent, styles[cur].ascent);
+                descent = std::max(descent, styles[cur].descent);
+                counted = true;
+            }
+        }
+    }
+    if (ascent == 0) ascent = any_ascent;
+    if (!has_content) {
+        ascent = std::max(ascent, 0.8 * size);
+        descent = std::max(descent, 0.2 * size);
+    }
+    double advance = spacing * (ascent + descent);
+    if (exact && *exact > 0.5) advance = *exact;
+    const double top = y;
+    y += advance;
+    const double baseline = top + (advance - ascent - descent) / 2 + ascent;
+
+    double content_width = 0;
+    std::size_t springs = 0, spaces = 0;
+    bool tabbed = false;
+    seg_bound = has_content ? seg_bound + 2 * extras : 0;
+    // The breaker's sum is the same sum when the line starts with its content;
+    // springs and tabs are pieces with extras; spaces count only for Justify.
+    const bool sum = !(known_content && lead == start);
+    if (!sum) content_width = *known_content;
+    if (sum || extras > 0 || (align == richtext::Align::Justify && !last_line)) {
+        for (std::size_t j = lead; j < trail; ++j) {
+            const Piece& p = pieces[j];
+            if (sum) content_width += p.extra == kNoExtra ? p.advance : p.advance + all.extras[p.extra].gap_after;
+            if (p.tab_align) tabbed = true;
+            else if (p.is(kFill)) ++springs;
+            if (p.is_space()) ++spaces;
+        }
+    }
+    if (has_content && pieces[trail - 1].is_break_point()) content_width += all.hyphen_advance(pieces[trail - 1]);
+    const double free = std::max(seg_width - content_width, 0.0);
+
+    double x = seg_x;
+    double spring_share = 0, justify_extra = 0;
+    if (tabbed || springs > 0) {
+        if (springs > 0) spring_share = free / double(springs);
+    } else {
+        switch (align) {
+            case richtext::Align::Left: break;
+            case richtext::Align::Center: x += free / 2; break;
+            case richtext::Align::Right: x += free; break;
+            case richtext::Align::Justify:
+                if (!last_line && spaces > 0) justify_extra = free / double(spaces);
+                break;
+        }
+    }
+
+    Line& line = out.lines.emplace_back();
+    std::vector<Segment>& segs = line.segments;
+    if (seg_bound > 0) segs.reserve(seg_bound);
+    // Stops and glyphs are written through plain pointers into buffers kept
+    // across lines, then copied out once at their exact counts. Every piece
+    // from lead on gets a stop, and one more ends the line.
+    if (scratch.stops.size() < end - lead + 1) scratch.stops.resize(end - lead + 1);
+    if (scratch.glyphs.size() < trail - lead + 1) scratch.glyphs.resize(trail - lead + 1);  // one spare write
+    CaretStop* stop = scratch.stops.data();
+    PlacedGlyph* glyph = scratch.glyphs.data();
+    PlacedGlyph* seg_glyphs = glyph;  // where the current segment's glyphs begin
+    Segment* seg = nullptr;
+    double seg_x0 = 0;
+    std::uint32_t seg_style = 0;  // the run style the current segment was started from
+    // Whether a plain piece of seg_style joins the current segment as it is:
+    // most pieces of a line do, and they take the short way below.
+    bool seg_plain = false;
+    double seg_justify = 0;  // the Justify extra its spaces take
+    const auto close_segment = [&](double at) {
+        seg->glyphs.assign(seg_glyphs, glyph);
+        seg->width = at - seg_x0;
+    };
+
+    for (std::size_t j = lead; j < trail; ++j) {
+        // The short way through the plain stretch of the current segment:
+        // pieces of its run, and break points inside the line, which add
+        // nothing but their stop (their advance is 0). It is written without
+        // branches that hyphenation points would make hard to foresee: the
+        // glyph is written always and kept only for a piece that draws one.
+        // The line's last piece takes the long way, since a break point there
+        // shows its hyphen.
+        if (seg_plain) {
+            for (; j + 1 < trail; ++j) {
+                const Piece& p = pieces[j];
+                if (p.style != seg_style || !(p.flags & (kPlain | kBreakPoint))) break;
+                *stop++ = {p.flat, x};
+                *glyph = {x - seg_x0, p.glyph, p.ch};
+                glyph += (p.flags & (kSpace | kBreakPoint)) == 0;
+                x += p.advance + ((p.flags & kSpace) ? seg_justify : 0.0);
+            }
+        }
+        const Piece& p = pieces[j];
+        *stop++ = {p.flat, x};
+        if (p.is_break_point() && j + 1 != trail) continue;  // a hyphenation point inside the line adds nothing
+        const RunStyle& st = styles[p.style];
+        double adv;
+        if (p.is_break_point()) {
+            adv = all.hyphen_advance(p);  // the visible hyphen at the line's end
+        } else if (p.tab_align) {
+            adv = std::max(tab_target(all, j, trail) - x, 1.0);
+        } else if (p.is(kFill)) {
+            adv = spring_share;
+        } else {
+            adv = p.advance + (p.is_space() && st.look.scale_x > 0.01 ? justify_extra : 0.0);
+        }
+        if (p.extra != kNoExtra) adv += all.extras[p.extra].gap_after;  // the gap after a drop capital
+
+        const double shift = st.baseline_shift + (top_aligned ? ascent - all.top(p) : 0.0);
+        const bool fill = p.is(kFill);
+        if (!seg || fill || seg->fill || seg->shift != shift || (p.style != seg_style && !same_look(*seg, st.look))) {
+            if (seg) close_segment(x);
+            seg = &segs.emplace_back();
+            *seg = st.look;
+            seg->fill = all.fill(p);
+            seg->x = x;
+            seg->shift = shift;
+            seg_x0 = x;
+            seg_glyphs = glyph;
+            seg_style = p.style;
+            seg_plain = !seg->fill && shift == st.baseline_shift + (top_aligned ? ascent - st.cap_height : 0.0);
+            seg_justify = st.look.scale_x > 0.01 ? justify_extra : 0.0;
+        }
+        // Tabs draw nothing themselves: their room is a gap or a leader.
+        // A break point draws only a hyphen it has: a zero-width space, or a soft
+        // hyphen in a face without one, would otherwise draw the missing-glyph box.
+        if (!seg->fill && !p.is_space() && p.ch != U'\t' &&
+            !(p.is_break_point() && (p.glyph == 0 || all.hyphen_advance(p) <= 0)))
+            *glyph++ = {x - seg_x0, p.glyph, p.ch};
+        if (p.is(kTopAlign)) {
+            const double bottom = baseline - shift + st.descent;
+            const double line_bottom = baseline + descent;
+            if (bottom > line_bottom + 0.5) exclusions.push_back({x, x + adv, line_bottom, bottom});
+        }
+        x += adv;
+    }
+    if (seg) close_segment(x);
+
+    // Position after the last piece given a stop.
+    std::uint32_t last_flat = 0;
+    bool any_stop = false;
+    if (has_content) {
+        last_flat = pieces[trail - 1].is(kVirtual) ? pieces[trail - 1].flat : pieces[trail - 1].flat + 1;
+        any_stop = true;
+    }
+    for (std::size_t j = trail; j < end; ++j) {
+        *stop++ = {pieces[j].flat, x};
+        last_flat = pieces[j].flat + 1;
+        any_stop = true;
+        x += pieces[j].advance;
+    }
+    if (any_stop) *stop++ = {last_flat, x};
+    else *stop++ = {pieces[start].flat, x};
+    line.stops.assign(scratch.stops.data(), stop);
+
+    line.baseline = baseline;
+    line.ascent = ascent;
+    line.descent = descent;
+    line.start = pieces[start].flat;
+}
+
+}  // namespace text_layout::detail

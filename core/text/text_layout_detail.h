@@ -1,0 +1,225 @@
+// Internals of the line breaker shared by its source files and its tests:
+// the pieces line assembly places, the font seam, list numbering and the
+// drop capital run.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/color.h"
+#include "text/richtext.h"
+#include "text/text.h"
+#include "text/text_layout.h"
+
+namespace hyphen {
+class Dictionary;
+}
+
+namespace text_layout::detail {
+
+// A run shaped one glyph per character (glyph x from the run's start, in points).
+using ShapedText = text::ShapedRun;
+
+// What the line breaker asks of the fonts. The real one reads the font
+// library and the embedded fonts; tests substitute fixed metrics.
+class Shaper {
+public:
+    virtual ~Shaper() = default;
+    // A handle of the face a run is set in; none when it cannot be had.
+    virtual std::optional<std::size_t> face(const richtext::TextRun& run) = 0;
+    virtual ShapedText shape(std::size_t face, std::string_view text, double size) = 0;
+    // The same into a buffer the caller reuses from run to run.
+    virtual void shape_into(std::size_t face, std::string_view text, double size, ShapedText& out) {
+        out = shape(face, text, size);
+    }
+    // How far a glyph's outline reaches above the baseline at a size; none without an outline.
+    virtual std::optional<double> glyph_top(std::size_t face, std::uint32_t glyph, double size) = 0;
+};
+
+// What a piece takes from its run, kept once per run.
+struct RunStyle {
+    // What a segment of the run is drawn with; its glyphs, x, width, shift
+    // and fill are left for line assembly. The size is the shaped size,
+    // already reduced for superscript and subscript.
+    Segment look;
+    double baseline_shift = 0;
+    double ascent = 0;
+    double descent = 0;
+    double cap_height = 0;  // a piece's reach above the baseline unless it has its own
+    double tracking = 0;
+    double hyphen_width = 0;  // the run's hyphen; 0 when the run has no break points
+    std::uint32_t hyphen_glyph = 0;
+};
+
+enum PieceFlag : std::uint8_t {
+    kSpace = 1,
+    kBreakPoint = 2,
+    kForcedBreak = 4,
+    kVirtual = 8,  // a hyphenation point between two characters rather than a character of the text
+    kTopAlign = 16,
+    kNoLineHeight = 32,
+    kFill = 64,  // a leader or spring: drawn by repeating PieceExtra::fill
+    kPlain = 128,  // an ordinary character (a space too): no break point, no fill, no extra
+};
+
+inline constexpr std::uint32_t kNoExtra = 0xFFFFFFFF;
+
+// What only tabs and top-aligned pieces carry, kept apart so that the pieces
+// every character makes stay small.
+struct PieceExtra {
+    double tab_pos = 0;
+    double top = 0;  // reach above the baseline for top alignment
+    // Room after the last piece of a top-aligned stretch (a drop capital's gap):
+    // line assembly places it and breaking counts it, so the line fits.
+    double gap_after = 0;
+    char32_t fill = 0;
+};
+
+// One character of a paragraph, or a virtual break point.
+struct Piece {
+    double advance = 0;
+    std::uint32_t flat = 0;
+    std::uint32_t glyph = 0;
+    std::uint32_t style = 0;  // index into Pieces::styles
+    char32_t ch = 0;
+    std::uint32_t extra = kNoExtra;  // index into Pieces::extras
+    std::uint8_t flags = 0;
+    std::uint8_t tab_align = 0;  // 0 for none, else richtext::TabAlign + 1
+
+    bool is(PieceFlag f) const { return (flags & f) != 0; }
+    bool is_space() const { return is(kSpace); }
+    bool is_break_point() const { return is(kBreakPoint); }
+    std::optional<richtext::TabAlign> align() const {
+        if (tab_align == 0) return std::nullopt;
+        return richtext::TabAlign(tab_align - 1);
+    }
+};
+
+struct Pieces {
+    std::vector<Piece> list;
+    std::vector<RunStyle> styles;
+    std::vector<PieceExtra> extras;
+
+    // The room the visible hyphen takes when a line ends at the break point p.
+    double hyphen_advance(const Piece& p) const {
+        const RunStyle& s = styles[p.style];
+        return p.ch == U'\u200B' ? s.tracking : s.hyphen_width + s.tracking;
+    }
+    double top(const Piece& p) const { return p.extra != kNoExtra ? extras[p.extra].top : styles[p.style].cap_height; }
+    double tab_pos(const Piece& p) const { return p.extra != kNoExtra ? extras[p.extra].tab_pos : 0.0; }
+    std::optional<char32_t> fill(const Piece& p) const {
+        if (!p.is(kFill)) return std::nullopt;
+        return extras[p.extra].fill;
+    }
+    PieceExtra& extra_of(Piece& p) {
+        p.flags &= std::uint8_t(~kPlain);
+        if (p.extra == kNoExtra) {
+            p.extra = std::uint32_t(extras.size());
+            extras.push_back({0, styles[p.style].cap_height, 0, 0});
+        }
+        return extras[p.extra];
+    }
+};
+
+// Drop capital exclusion, in layout coordinates.
+struct Exclusion {
+    double x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+    bool operator==(const Exclusion&) const = default;
+};
+
+// Where line assembly puts the text after the aligned tab pieces[j]: the tab's
+// stop moved back by the width of pieces (j, end) up to the next aligned tab
+// (all of it for Right, half for Center, up to the first '.' or ',' for Decimal).
+double tab_target(const Pieces& pieces, std::size_t j, std::size_t end);
+
+// Buffers line assembly keeps across the lines of a layout call.
+struct LineScratch {
+    std::vector<CaretStop> stops;
+    std::vector<PlacedGlyph> glyphs;
+};
+
+// Turns pieces[start, end) placed in one free segment into a Line appended to
+// `out`, moving `y` by the line's advance and adding drop capital exclusions.
+// `content_width`, when given, is the sum of the advances (and gaps) of the
+// pieces from start to the last one that is not a space, as the breaker
+// summed them: line assembly then need not sum them again.
+void emit_line(LaidOut& out, const Pieces& pieces, std::size_t start, std::size_t end,
+               richtext::Align align, double seg_x, double seg_width, double spacing,
+               std::optional<double> exact, double& y, bool last_line,
+               std::vector<Exclusion>& exclusions, LineScratch& scratch,
+               std::optional<double> content_width = std::nullopt);
+
+// ---- hyphenation ----
+
+// Whether a character is a letter of a word that hyphenation looks at.
+bool word_letter(char32_t c);
+
+// The break counts of words for the runs of one layout call: a word met
+// again is not matched against the patterns again.
+class HyphenMemo {
+public:
+    // The language of the words that follow; a change empties the memo.
+    void use_language(std::string_view language);
+    // Appends the break counts (letters before each break, ascending, each
+    // once, none 0) of one word of `length` letters, given as written in UTF-8.
+    void word_points(std::string_view word, std::size_t length, std::vector<std::size_t>& out);
+
+private:
+    // A word as written (UTF-8) and its break counts, one byte each. Most
+    // words fit both strings in place, so a lookup touches one slot.
+    struct Slot {
+        std::uint64_t hash = 0;
+        std::string word;  // empty: a free slot
+        std::string counts;
+    };
+    static constexpr std::size_t kMaxSlots = 32768;  // a power of two
+    const Slot* find(std::string_view word, std::uint64_t hash) const;
+    void insert(std::string_view word, std::uint64_t hash, std::string counts);
+
+    std::string language_;
+    bool looked_up_ = false;
+    std::shared_ptr<const hyphen::Dictionary> dict_;
+    // Open addressing with linear probing, a power of two in size; emptied
+    // whole when it would pass half of kMaxSlots, which bounds the memory a
+    // long text of rare words takes.
+    std::vector<Slot> slots_;
+    std::size_t words_ = 0;
+    std::u32string word_;
+};
+
+// ---- lists and drop capitals ----
+
+// The nine per-level counters of one layout call.
+struct ListCounters {
+    std::array<std::uint32_t, 9> count{};
+};
+
+// Updates the counters for a paragraph and gives its marker text; none for a
+// paragraph that is not a list item.
+std::optional<std::string> list_marker_text(const richtext::ParagraphStyle& style, ListCounters& c);
+
+// The style a list paragraph is laid out with: indented by 24 per level, no first indent.
+richtext::ParagraphStyle list_effective_style(const richtext::ParagraphStyle& style);
+
+// The x of a list paragraph's marker.
+double list_marker_x(const richtext::ParagraphStyle& style);
+
+std::string to_letters(std::uint32_t n);
+std::string to_roman(std::uint32_t n);
+
+// Inserts the drop capital run into runs already through preprocess_caps,
+// when the paragraph asks for one and has something to drop. `own_runs` are
+// the paragraph's runs as stored.
+void insert_drop_cap(const richtext::ParagraphStyle& style, std::span<const richtext::TextRun> own_runs,
+                     std::vector<richtext::TextRun>& runs);
+
+// The line breaker over any shaper.
+LaidOut layout_with(const richtext::RichText& rt, Shaper& shaper, std::span<const WrapObstacle> obstacles,
+                    double width, double height_limit, bool stop_early);
+
+}  // namespace text_layout::detail

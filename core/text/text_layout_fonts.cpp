@@ -1,0 +1,83 @@
+// The line breaker's entry points over the font library and a page's
+// embedded fonts.
+#include <unordered_map>
+
+#include "base/numeric.h"
+#include "text/richtext.h"
+#include "text/text.h"
+#include "text/text_layout_detail.h"
+
+namespace text_layout {
+
+namespace {
+
+// Face handles of one layout call: each face index is looked up in the
+// library once, embedded fonts are taken as they are.
+class LibraryShaper final : public detail::Shaper {
+public:
+    LibraryShaper(const text::FontLibrary& fonts, std::span<const text::FontData> embedded)
+        : fonts_(fonts), embedded_(embedded) {}
+
+    std::optional<std::size_t> face(const richtext::TextRun& run) override {
+        if (run.embedded) {
+            if (*run.embedded >= embedded_.size()) return std::nullopt;
+            return slot(embedded_slots_, *run.embedded, [&] { return std::optional(embedded_[*run.embedded]); });
+        }
+        return slot(library_slots_, run.font, [&] { return fonts_.font_data(run.font); });
+    }
+
+    detail::ShapedText shape(std::size_t face, std::string_view text, double size) override {
+        return text::layout(handles_[face], text, numeric::to_f32(size));
+    }
+
+    void shape_into(std::size_t face, std::string_view text, double size, detail::ShapedText& out) override {
+        text::layout_into(handles_[face], text, numeric::to_f32(size), out);
+    }
+
+    std::optional<double> glyph_top(std::size_t face, std::uint32_t glyph, double size) override {
+        const auto outline = text::glyph_outline(handles_[face], glyph, numeric::to_f32(size));
+        if (!outline) return std::nullopt;
+        const auto box = geom::bounding_box(*outline);
+        if (!box) return std::nullopt;
+        return box->y1;  // the outline is y up
+    }
+
+private:
+    using Slots = std::unordered_map<std::uint64_t, std::optional<std::size_t>>;
+
+    template <class Load>
+    std::optional<std::size_t> slot(Slots& slots, std::uint64_t key, Load&& load) {
+        if (auto it = slots.find(key); it != slots.end()) return it->second;
+        std::optional<std::size_t> s;
+        if (auto fd = load()) {
+            s = handles_.size();
+            handles_.push_back(std::move(*fd));
+        }
+        slots.emplace(key, s);
+        return s;
+    }
+
+    const text::FontLibrary& fonts_;
+    std::span<const text::FontData> embedded_;
+    std::vector<text::FontData> handles_;
+    Slots library_slots_;   // by font library index
+    Slots embedded_slots_;  // by embedded font index
+};
+
+}  // namespace
+
+LaidOut layout_excl(const richtext::RichText& rt, const text::FontLibrary& fonts,
+                    std::span<const text::FontData> embedded, std::span<const WrapObstacle> obstacles,
+                    double width, double height_limit, bool stop_early) {
+    // Model tests may install a small deterministic layout for this thread.
+    if (auto fn = testing::active_layout()) return fn(rt, obstacles, width, height_limit, stop_early);
+    LibraryShaper shaper(fonts, embedded);
+    return detail::layout_with(rt, shaper, obstacles, width, height_limit, stop_early);
+}
+
+LaidOut layout(const richtext::RichText& rt, const text::FontLibrary& fonts,
+               std::span<const text::FontData> embedded, double width) {
+    return layout_excl(rt, fonts, embedded, {}, width, 0.0, false);
+}
+
+}  // namespace text_layout

@@ -1,0 +1,118 @@
+#include "text/text_layout.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace text_layout {
+
+std::size_t LaidOut::line_of(std::uint32_t pos) const {
+    // Lines are ordered by start: count those starting at or before pos.
+    const auto it = std::upper_bound(lines.begin(), lines.end(), pos,
+                                     [](std::uint32_t p, const Line& l) { return p < l.start; });
+    const std::size_t n = std::size_t(it - lines.begin());
+    return n == 0 ? 0 : n - 1;
+}
+
+namespace {
+
+double stop_x(const Line& line, std::uint32_t pos) {
+    if (line.stops.empty()) return 0.0;
+    // The last stop at pos, else the first after it, else the last one.
+    const auto after = std::upper_bound(line.stops.begin(), line.stops.end(), pos,
+                                        [](std::uint32_t p, const CaretStop& s) { return p < s.pos; });
+    if (after != line.stops.begin() && std::prev(after)->pos == pos) return std::prev(after)->x;
+    if (after != line.stops.end()) return after->x;
+    return line.stops.back().x;
+}
+
+// The stop nearest to x on one line, the earlier one on ties; none without stops.
+const CaretStop* nearest_stop(const Line& line, double x, const CaretStop* best, double& best_d) {
+    for (const CaretStop& s : line.stops) {
+        const double d = std::abs(x - s.x);
+        if (!best || d < best_d) {
+            best = &s;
+            best_d = d;
+        }
+    }
+    return best;
+}
+
+}  // namespace
+
+std::optional<CaretBox> LaidOut::caret_at(std::uint32_t pos) const {
+    if (lines.empty()) return std::nullopt;
+    const Line& line = lines[line_of(pos)];
+    return CaretBox{stop_x(line, pos), line.top(), line.height()};
+}
+
+std::uint32_t LaidOut::index_at(double x, double y) const {
+    if (lines.empty()) return 0;
+    auto distance = [y](const Line& l) {
+        if (y < l.top()) return l.top() - y;
+        if (y > l.bottom()) return y - l.bottom();
+        return 0.0;
+    };
+    double d = distance(lines.front());
+    for (const Line& l : lines) d = std::min(d, distance(l));
+    const CaretStop* best = nullptr;
+    double best_d = 0;
+    for (const Line& l : lines)
+        if (distance(l) <= d + 0.5) best = nearest_stop(l, x, best, best_d);
+    return best ? best->pos : lines.front().start;
+}
+
+std::uint32_t LaidOut::move_vertical(std::uint32_t pos, std::int32_t delta) const {
+    if (lines.empty()) return pos;
+    const std::size_t c = line_of(pos);
+    const double x = caret_at(pos) ? caret_at(pos)->x : 0.0;
+    // In 64 bits: a line index plus any 32-bit delta cannot overflow here.
+    const std::int64_t t = std::int64_t(c) + delta;
+    if (t < 0) return lines.front().start;
+    if (t >= std::int64_t(lines.size())) {
+        const Line& last = lines.back();
+        return last.stops.empty() ? pos : last.stops.back().pos;
+    }
+    const Line& target = lines[std::size_t(t)];
+    const CaretStop* best = nullptr;
+    double best_d = 0;
+    best = nearest_stop(target, x, best, best_d);
+    return best ? best->pos : target.start;
+}
+
+std::optional<WrapObstacle> WrapObstacle::from_bez(const geom::BezPath& path, const Margins& margins) {
+    WrapObstacle ob;
+    ob.margins = margins;
+    for (const geom::Polyline& pl : geom::flatten(path, 0.25)) {
+        const auto& pts = pl.points;
+        for (std::size_t i = 1; i < pts.size(); ++i)
+            ob.edges.push_back({pts[i - 1].x, pts[i - 1].y, pts[i].x, pts[i].y});
+        // A close adds its edge even when it has no length.
+        if (pl.closed && !pts.empty())
+            ob.edges.push_back({pts.back().x, pts.back().y, pts.front().x, pts.front().y});
+    }
+    if (ob.edges.empty()) return std::nullopt;
+    double x0 = ob.edges[0].x0, y0 = ob.edges[0].y0, x1 = x0, y1 = y0;
+    for (const Edge& e : ob.edges) {
+        x0 = std::min({x0, e.x0, e.x1});
+        y0 = std::min({y0, e.y0, e.y1});
+        x1 = std::max({x1, e.x0, e.x1});
+        y1 = std::max({y1, e.y0, e.y1});
+    }
+    ob.bounds = {x0 - margins.left, y0 - margins.top, x1 + margins.right, y1 + margins.bottom};
+    return ob;
+}
+
+namespace testing {
+
+namespace {
+thread_local LayoutFn installed = nullptr;
+}
+
+LayoutFn active_layout() noexcept { return installed; }
+
+ScopedLayout::ScopedLayout(LayoutFn fn) noexcept : previous_(installed) { installed = fn; }
+ScopedLayout::~ScopedLayout() { installed = previous_; }
+
+}  // namespace testing
+
+}  // namespace text_layout

@@ -1,0 +1,243 @@
+#include "base/vg.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <limits>
+
+namespace {
+
+using geom::Affine;
+using geom::BezPath;
+
+struct Px {
+    int r, g, b, a;
+};
+
+Px pixel(const vg::Raster& r, int x, int y) {
+    std::uint32_t v;
+    std::memcpy(&v, r.pixels.data() + std::size_t(y) * r.stride + std::size_t(x) * 4, 4);
+    return {int(v >> 16 & 255), int(v >> 8 & 255), int(v & 255), int(v >> 24)};
+}
+
+BezPath rect(double x0, double y0, double x1, double y1) {
+    BezPath p;
+    p.move_to({x0, y0});
+    p.line_to({x1, y0});
+    p.line_to({x1, y1});
+    p.line_to({x0, y1});
+    p.close_path();
+    return p;
+}
+
+const vg::Color kWhite{1, 1, 1, 1};
+const vg::Color kRed{1, 0, 0, 1};
+const vg::Color kBlack{0, 0, 0, 1};
+
+vg::RenderTarget target(int w, int h, vg::Color base = kWhite, Affine device = {}) {
+    return {w, h, base, device};
+}
+
+}  // namespace
+
+TEST(VgRender, FilledSquareCoversExactlyItsPixels) {
+    vg::Scene s;
+    s.fill(vg::FillRule::NonZero, Affine::translate(2, 3), kRed, std::nullopt, rect(0, 0, 4, 4));
+    const vg::Raster r = vg::render_to_raster(s, target(10, 10));
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 10; ++x) {
+            const bool inside = x >= 2 && x < 6 && y >= 3 && y < 7;
+            const Px p = pixel(r, x, y);
+            EXPECT_EQ(p.g, inside ? 0 : 255) << x << "," << y;
+            EXPECT_EQ(p.r, 255) << x << "," << y;
+        }
+}
+
+TEST(VgRender, DeviceTransformScalesTheScene) {
+    vg::Scene s;
+    s.fill(vg::FillRule::NonZero, {}, kBlack, std::nullopt, rect(1, 1, 2, 2));
+    const vg::Raster r = vg::render_to_raster(s, target(8, 8, kWhite, Affine::scale(2)));
+    EXPECT_EQ(pixel(r, 2, 2).r, 0);
+    EXPECT_EQ(pixel(r, 3, 3).r, 0);
+    EXPECT_EQ(pixel(r, 4, 4).r, 255);
+    EXPECT_EQ(pixel(r, 1, 1).r, 255);
+}
+
+TEST(VgRender, EvenOddLeavesTheHoleOpen) {
+    BezPath p = rect(0, 0, 10, 10);
+    p.append(rect(3, 3, 7, 7));
+    for (auto [rule, hole] : {std::pair{vg::FillRule::EvenOdd, 255}, {vg::FillRule::NonZero, 0}}) {
+        vg::Scene s;
+        s.fill(rule, {}, kBlack, std::nullopt, p);
+        const vg::Raster r = vg::render_to_raster(s, target(10, 10));
+        EXPECT_EQ(pixel(r, 5, 5).r, hole);
+        EXPECT_EQ(pixel(r, 1, 1).r, 0);
+    }
+}
+
+TEST(VgRender, LinearGradientEndsWhereTheyShould) {
+    vg::LinearGradient g{{0, 0}, {100, 0}, {{0, kBlack}, {1, kWhite}}};
+    vg::Scene s;
+    s.fill(vg::FillRule::NonZero, {}, g, std::nullopt, rect(0, 0, 100, 4));
+    const vg::Raster r = vg::render_to_raster(s, target(100, 4, kRed));
+    EXPECT_LE(pixel(r, 0, 1).g, 3);
+    EXPECT_GE(pixel(r, 99, 1).g, 252);
+    EXPECT_NEAR(pixel(r, 50, 1).g, 129, 3);
+    // A paint transform rotates the gradient: it now runs downwards.
+    vg::Scene v;
+    v.fill(vg::FillRule::NonZero, {}, g, Affine::rotate(M_PI / 2), rect(0, 0, 4, 100));
+    const vg::Raster rv = vg::render_to_raster(v, target(4, 100, kRed));
+    EXPECT_LE(pixel(rv, 1, 0).g, 3);
+    EXPECT_GE(pixel(rv, 1, 99).g, 252);
+}
+
+TEST(VgRender, RadialGradientIsDarkAtTheCentre) {
+    vg::RadialGradient g{{50, 50}, 0, {50, 50}, 50, {{0, kBlack}, {1, kWhite}}};
+    vg::Scene s;
+    s.fill(vg::FillRule::NonZero, {}, g, std::nullopt, rect(0, 0, 100, 100));
+    const vg::Raster r = vg::render_to_raster(s, target(100, 100, kRed));
+    EXPECT_LE(pixel(r, 50, 50).g, 8);
+    EXPECT_GE(pixel(r, 99, 50).g, 245);
+    EXPECT_GE(pixel(r, 0, 0).g, 250);  // padded beyond the end circle
+}
+
+TEST(VgRender, LayerOpacityHalvesCoverage) {
+    vg::Scene s;
+    s.push_layer(vg::BlendMode::Normal, 0.5f, {}, rect(0, 0, 10, 10));
+    s.fill(vg::FillRule::NonZero, {}, kBlack, std::nullopt, rect(0, 0, 10, 10));
+    s.fill(vg::FillRule::NonZero, {}, kBlack, std::nullopt, rect(0, 0, 10, 10));
+    s.pop_layer();
+    const vg::Raster r = vg::render_to_raster(s, target(10, 10));
+    // The two fills compose inside the layer first, so the result is one half, not three quarters.
+    EXPECT_NEAR(pixel(r, 5, 5).r, 128, 1);
+}
+
+TEST(VgRender, LayerClipRemovesWhatLiesOutside) {
+    vg::Scene s;
+    s.push_layer(vg::BlendMode::Normal, 1.0f, Affine::translate(0, 0), rect(0, 0, 5, 10));
+    s.fill(vg::FillRule::NonZero, {}, kBlack, std::nullopt, rect(0, 0, 10, 10));
+    s.pop_layer();
+    s.fill(vg::FillRule::NonZero, {}, kRed, std::nullopt, rect(8, 8, 10, 10));  // after the layer: unclipped
+    const vg::Raster r = vg::render_to_raster(s, target(10, 10));
+    EXPECT_EQ(pixel(r, 2, 5).r, 0);
+    EXPECT_EQ(pixel(r, 7, 5).r, 255);
+    EXPECT_EQ(pixel(r, 7, 5).g, 255);
+    EXPECT_EQ(pixel(r, 9, 9).g, 0);
+}
+
+TEST(VgRender, MultiplyBlendDarkens) {
+    vg::Scene s;
+    s.fill(vg::FillRule::NonZero, {}, vg::Color{0.5f, 0.5f, 1, 1}, std::nullopt, rect(0, 0, 4, 4));
+    s.push_layer(vg::BlendMode::Multiply, 1.0f, {}, rect(0, 0, 4, 4));
+    s.fill(vg::FillRule::NonZero, {}, vg::Color{1, 0.5f, 0, 1}, std::nullopt, rect(0, 0, 4, 4));
+    s.pop_layer();
+    const Px p = pixel(vg::render_to_raster(s, target(4, 4)), 1, 1);
+    EXPECT_NEAR(p.r, 128, 1);
+    EXPECT_NEAR(p.g, 64, 1);
+    EXPECT_EQ(p.b, 0);
+}
+
+TEST(VgRender, StrokeWidthIsInPathSpace) {
+    BezPath line;
+    line.move_to({0, 5});
+    line.line_to({20, 5});
+    vg::Scene s;
+    s.stroke({.width = 2}, Affine::scale(0.5), kBlack, std::nullopt, line);  // 1 device pixel wide
+    const vg::Raster r = vg::render_to_raster(s, target(10, 6));
+    // Centred on y = 2.5 and one device pixel thick, the line fills row 2 exactly; a width
+    // taken in device space (two pixels) would spill half into rows 1 and 3.
+    EXPECT_LT(pixel(r, 5, 2).r, 10);
+    EXPECT_GT(pixel(r, 5, 1).r, 245);
+    EXPECT_GT(pixel(r, 5, 3).r, 245);
+}
+
+TEST(VgRender, DashesLeaveGapsAndBadDashesDrawSolid) {
+    BezPath line;
+    line.move_to({0, 5});
+    line.line_to({20, 5});
+    // Dashes of 4 on, 4 off from x = 0, in path space: pixels 0-3 drawn, 4-7 empty, 8-11 drawn.
+    vg::Scene s;
+    s.stroke({.width = 2, .dashes = {4, 4}}, {}, kBlack, std::nullopt, line);
+    const vg::Raster r = vg::render_to_raster(s, target(20, 10));
+    EXPECT_LT(pixel(r, 2, 5).r, 10);
+    EXPECT_GT(pixel(r, 6, 5).r, 245);
+    EXPECT_LT(pixel(r, 10, 5).r, 10);
+    // A negative or non-finite length would put the renderer in its error state: drawn solid.
+    for (const double bad : {-1.0, std::numeric_limits<double>::infinity()}) {
+        vg::Scene t;
+        t.stroke({.width = 2, .dashes = {4, bad}}, {}, kBlack, std::nullopt, line);
+        EXPECT_LT(pixel(vg::render_to_raster(t, target(20, 10)), 6, 5).r, 10) << bad;
+    }
+}
+
+TEST(VgRender, ImagesAreDrawnWithTheirTransform) {
+    auto px = std::make_shared<std::vector<std::uint8_t>>(std::vector<std::uint8_t>{
+        255, 0, 0, 255, 0, 255, 0, 255,  //
+        0, 0, 255, 255, 0, 0, 0, 0});
+    vg::Image img{2, 2, px, vg::next_image_id()};
+    vg::Scene s;
+    s.draw_image(img, Affine::scale(4));
+    vg::CairoRenderer renderer;
+    renderer.render(s, target(8, 8));
+    const vg::Raster& r = renderer.raster();
+    EXPECT_EQ(pixel(r, 1, 1).r, 255);
+    EXPECT_EQ(pixel(r, 1, 1).g, 0);
+    EXPECT_EQ(pixel(r, 6, 1).g, 255);
+    EXPECT_EQ(pixel(r, 1, 6).b, 255);
+    const Px clear = pixel(r, 6, 6);  // transparent pixel shows the white base
+    EXPECT_EQ(clear.r + clear.g + clear.b, 3 * 255);
+}
+
+TEST(VgRender, NonFiniteAndSingularCommandsAreSkippedWithoutHarmingTheRest) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    vg::Scene s;
+    s.fill(vg::FillRule::NonZero, {}, kBlack, std::nullopt, rect(0, 0, nan, 4));
+    s.fill(vg::FillRule::NonZero, Affine::scale(0), kBlack, std::nullopt, rect(0, 0, 4, 4));
+    s.stroke({.width = nan}, {}, kBlack, std::nullopt, rect(0, 0, 4, 4));
+    s.push_layer(vg::BlendMode::Normal, 1, Affine{nan, 0, 0, 1, 0, 0}, rect(0, 0, 4, 4));
+    s.fill(vg::FillRule::NonZero, {}, kBlack, std::nullopt, rect(0, 0, 4, 4));  // hidden by the bad layer
+    s.pop_layer();
+    s.pop_layer();  // unbalanced
+    s.fill(vg::FillRule::NonZero, {}, kRed, std::nullopt, rect(2, 2, 4, 4));
+    const vg::Raster r = vg::render_to_raster(s, target(4, 4));
+    EXPECT_EQ(pixel(r, 0, 0).r, 255);
+    EXPECT_EQ(pixel(r, 0, 0).g, 255);
+    EXPECT_EQ(pixel(r, 3, 3).r, 255);
+    EXPECT_EQ(pixel(r, 3, 3).g, 0);
+}
+
+TEST(VgRenderer, RendersOnlyWhenSceneOrTargetChanged) {
+    vg::CairoRenderer renderer;
+    auto scene_with = [](double x) {
+        vg::Scene s;
+        s.fill(vg::FillRule::NonZero, {}, kBlack, std::nullopt, rect(x, 0, x + 2, 2));
+        return s;
+    };
+    EXPECT_TRUE(renderer.render(scene_with(0), target(8, 8)));
+    const std::uint64_t gen = renderer.generation();
+    EXPECT_FALSE(renderer.render(scene_with(0), target(8, 8)));
+    EXPECT_EQ(renderer.generation(), gen);
+    EXPECT_EQ(renderer.renders_skipped(), 1u);
+
+    EXPECT_TRUE(renderer.render(scene_with(1), target(8, 8)));               // moved
+    EXPECT_TRUE(renderer.render(scene_with(1), target(9, 8)));               // resized
+    EXPECT_TRUE(renderer.render(scene_with(1), target(9, 8, kRed)));         // base colour
+    EXPECT_TRUE(renderer.render(scene_with(1), target(9, 8, kRed, Affine::scale(2))));
+    EXPECT_FALSE(renderer.render(scene_with(1), target(9, 8, kRed, Affine::scale(2))));
+    renderer.invalidate();
+    EXPECT_TRUE(renderer.render(scene_with(1), target(9, 8, kRed, Affine::scale(2))));
+    EXPECT_EQ(pixel(renderer.raster(), 3, 1).g, 0);
+    EXPECT_EQ(pixel(renderer.raster(), 7, 1).g, 0);
+}
+
+TEST(VgScene, AppendTransformsEveryCommand) {
+    vg::Scene page;
+    page.fill(vg::FillRule::NonZero, {}, kBlack, std::nullopt, rect(0, 0, 1, 1));
+    page.push_layer(vg::BlendMode::Normal, 1, {}, rect(0, 0, 1, 1));
+    page.pop_layer();
+    vg::Scene all;
+    all.append(page, Affine::translate(5, 0));
+    ASSERT_EQ(all.commands().size(), 3u);
+    EXPECT_EQ(std::get<vg::FillCmd>(all.commands()[0]).transform, Affine::translate(5, 0));
+    EXPECT_EQ(std::get<vg::PushLayerCmd>(all.commands()[1]).transform, Affine::translate(5, 0));
+}
