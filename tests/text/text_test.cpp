@@ -567,7 +567,7 @@ TEST(GlyphRun, OneGlyphPerCharacterOfMalformedText) {
     FontSpec s;
     s.glyphs = basic_glyphs();
     const auto fd = text::FontData::from_bytes(build_font(s), 0);
-    for (const std::string_view t : {"a\xE0\x80\x80b", "\xED\xA0\x80A", "A\xF0\x80\x80\x80", "\xC3", "B\xFF\xFE"})
+    for (const std::string_view t : {"a\xE0\x80\x80" "b", "\xED\xA0\x80" "A", "A\xF0\x80\x80\x80", "\xC3", "B\xFF\xFE"})
         EXPECT_EQ(text::layout(fd, t, 10.0f).glyphs.size(), utf8::len(t)) << t;
 }
 
