@@ -210,31 +210,53 @@ double TextFrame::width() const {
     return r.x1 - r.x0;
 }
 
+double TextFrame::usable_width() const { return std::max(width() - 2 * inset, 1.0); }
+
+namespace {
+
+// The text's height: the cached layout's, else one line at the largest run size.
+double text_height(const ParagraphText& f) {
+    if (f.layout) return f.layout->height;
+    if (f.content.paragraphs.empty()) return 1.2;
+    double largest = 1.0;
+    for (const richtext::Paragraph& p : f.content.paragraphs)
+        for (const richtext::TextRun& r : p.runs) largest = std::fmax(largest, r.size);
+    return 1.2 * largest;
+}
+
+// How far a frame that grows at the top has grown above its origin (as a negative y).
+double growth_offset(const TextFrame& frame, double total) {
+    if (!frame.auto_grow_top) return 0;
+    const double g = std::max(total - frame.height.value_or(0.0), 0.0);
+    return frame.auto_grow_bottom ? -g / 2 : -g;
+}
+
+}  // namespace
+
 double ParagraphText::content_height() const {
-    double c;
-    if (layout) {
-        c = layout->height;
-    } else if (content.paragraphs.empty()) {
-        c = 1.2;
-    } else {
-        double largest = 1.0;
-        for (const richtext::Paragraph& p : content.paragraphs)
-            for (const richtext::TextRun& r : p.runs) largest = std::fmax(largest, r.size);
-        c = 1.2 * largest;
-    }
-    const double grown = 2 * frame.inset + c;
+    const double grown = 2 * frame.inset + text_height(*this);
     if (!frame.height) return grown;
     if (frame.auto_grow_top || frame.auto_grow_bottom) return std::max(*frame.height, grown);
     return *frame.height;
 }
 
+double ParagraphText::content_dy() const {
+    if (frame.auto_grow_top || frame.auto_grow_bottom) return growth_offset(frame, content_height());
+    if (!frame.height || frame.kind.is_page()) return 0;
+    // Without a layout the set height stands in for the text's, which leaves no room to move it.
+    const double free = *frame.height - 2 * frame.inset - (layout ? layout->height : *frame.height);
+    switch (frame.valign) {
+        case richtext::VAlign::Middle: return std::max(free / 2, 0.0);
+        case richtext::VAlign::Bottom: return std::max(free, 0.0);
+        case richtext::VAlign::Top:
+        case richtext::VAlign::Justify: break;
+    }
+    return 0;
+}
+
 std::array<Point, 4> ParagraphText::local_corners() const {
     const double t = content_height();
-    double u = 0;
-    if (frame.auto_grow_top) {
-        const double g = std::max(t - frame.height.value_or(0.0), 0.0);
-        u = frame.auto_grow_bottom ? -g / 2 : -g;
-    }
+    const double u = growth_offset(frame, t);
     const double w = std::max(frame.width(), 1.0), h = std::max(t, 1.0);
     return {Point{0, u}, {w, u}, {w, u + h}, {0, u + h}};
 }

@@ -91,6 +91,8 @@ struct TextFrame {
 
     // Box and Page: the set width; Shape: the width of the outline's bounding box.
     double width() const;
+    // The width the text is laid out at: the width less the inset on both sides, at least 1.
+    double usable_width() const;
 
     friend bool operator==(const TextFrame&, const TextFrame&) = default;
 };
@@ -126,6 +128,9 @@ struct ParagraphText {
     // The frame's total height: the set height, or grown to the text (cached layout, else an
     // estimate of one line at the largest size).
     double content_height() const;
+    // How far below the frame's origin the text area's top lies, less the inset: negative for a
+    // frame grown upward, the vertical alignment's offset for a fixed-height one.
+    double content_dy() const;
     // Top-left, top-right, bottom-right, bottom-left in frame coordinates; a frame that grows
     // upward extends above its origin.
     std::array<geom::Point, 4> local_corners() const;

@@ -452,6 +452,138 @@ TEST(ObjectRichContents, EditsDropLayoutsOfChangedTextsOnly) {
     EXPECT_TRUE(out.children[2].get_if<ParagraphText>()->layout);
 }
 
+// ---- Frame geometry ---------------------------------------------------------------------------
+
+namespace {
+
+std::shared_ptr<const text_layout::LaidOut> laid_out_of_height(double h) {
+    auto lo = std::make_shared<text_layout::LaidOut>();
+    lo->height = h;
+    return lo;
+}
+
+}  // namespace
+
+TEST(FrameGeometry, WidthsClampTheTextColumn) {
+    ParagraphText f = box_frame(100, "x", 10);
+    f.frame.inset = 8;
+    EXPECT_EQ(f.frame.width(), 100);
+    EXPECT_EQ(f.frame.usable_width(), 84);
+    f.frame.inset = 60;
+    EXPECT_EQ(f.frame.usable_width(), 1);
+
+    ParagraphText empty = box_frame(0, "", 10);
+    empty.frame.inset = 0;
+    EXPECT_EQ(empty.frame.width(), 0);
+    EXPECT_EQ(empty.frame.usable_width(), 1);
+    EXPECT_EQ(empty.local_corners()[1].x, 1);  // corners at least 1 wide
+
+    ParagraphText shaped = box_frame(0, "x", 10);
+    shaped.frame.kind = FrameKind::Shape{VectorPath::ellipse({30, 5}, {130, 45}, std::nullopt, std::nullopt, 0)};
+    EXPECT_NEAR(shaped.frame.width(), 100, 1e-9);
+    EXPECT_NEAR(shaped.frame.usable_width(), 90, 1e-9);  // inset 5 on both sides
+}
+
+TEST(FrameGeometry, ContentOffsetByAlignment) {
+    using richtext::VAlign;
+    struct Case {
+        VAlign valign;
+        bool page;
+        std::optional<double> layout_height;
+        double want;
+    };
+    const Case cases[] = {
+        {VAlign::Middle, false, 80, 60},
+        {VAlign::Bottom, false, 80, 120},
+        {VAlign::Top, false, 80, 0},
+        {VAlign::Justify, false, 80, 0},
+        {VAlign::Middle, false, 250, 0},  // text taller than the frame
+        {VAlign::Bottom, false, 250, 0},
+        {VAlign::Middle, true, 80, 0},  // body frames never move their text
+        {VAlign::Bottom, true, 80, 0},
+        {VAlign::Bottom, false, std::nullopt, 0},  // no layout: nothing to place yet
+    };
+    for (const Case& c : cases) {
+        ParagraphText f = box_frame(100, "x", 10);
+        if (c.page) f.frame.kind = FrameKind::Page{100};
+        f.frame.inset = 0;
+        f.frame.height = 200;
+        f.frame.valign = c.valign;
+        if (c.layout_height) f.layout = laid_out_of_height(*c.layout_height);
+        EXPECT_EQ(f.content_dy(), c.want) << int(c.valign) << " page " << c.page;
+        EXPECT_EQ(f.content_height(), 200);  // a set height without growth holds
+    }
+
+    // Without a set height the frame fits its text, so there is nothing to align.
+    ParagraphText loose = box_frame(100, "x", 10);
+    loose.frame.valign = VAlign::Bottom;
+    loose.layout = laid_out_of_height(80);
+    EXPECT_EQ(loose.content_dy(), 0);
+    EXPECT_EQ(loose.content_height(), 90);
+
+    // The inset counts against the free room: (200 − 2·10 − 80) / 2.
+    ParagraphText inset = box_frame(100, "x", 10);
+    inset.frame.inset = 10;
+    inset.frame.height = 200;
+    inset.frame.valign = VAlign::Middle;
+    inset.layout = laid_out_of_height(80);
+    EXPECT_EQ(inset.content_dy(), 50);
+}
+
+TEST(FrameGeometry, GrowthMovesTheTopAndTheText) {
+    struct Case {
+        std::optional<double> height;
+        bool top, bottom;
+        double inset, layout_height;
+        double total, dy;
+    };
+    const Case cases[] = {
+        {std::nullopt, true, false, 4, 50, 58, -58},  // grows entirely above its origin
+        {40, true, true, 0, 100, 100, -30},           // half of the growth each way
+        {40, false, true, 0, 100, 100, 0},            // downward growth keeps the origin
+        {40, true, false, 0, 100, 100, -60},
+        {120, true, false, 0, 100, 120, 0},           // not grown while the text fits
+        {40, true, false, 0, 30, 40, 0},
+    };
+    for (const Case& c : cases) {
+        ParagraphText f = box_frame(100, "x", 10);
+        f.frame.inset = c.inset;
+        f.frame.height = c.height;
+        f.frame.auto_grow_top = c.top;
+        f.frame.auto_grow_bottom = c.bottom;
+        f.frame.valign = richtext::VAlign::Bottom;  // growth overrides the alignment
+        f.layout = laid_out_of_height(c.layout_height);
+        EXPECT_EQ(f.content_height(), c.total);
+        EXPECT_EQ(f.content_dy(), c.dy);
+        const auto k = f.local_corners();
+        expect_point(k[0], {0, c.dy}, "top-left");
+        expect_point(k[1], {100, c.dy}, "top-right");
+        expect_point(k[2], {100, c.dy + c.total}, "bottom-right");
+        expect_point(k[3], {0, c.dy + c.total}, "bottom-left");
+    }
+}
+
+TEST(FrameGeometry, HeightEstimatedWithoutALayout) {
+    ParagraphText f = box_frame(100, "small", 10);
+    f.content.paragraphs[0].runs.push_back(f.content.paragraphs[0].runs[0]);
+    f.content.paragraphs[0].runs[1].size = 24;
+    richtext::Paragraph no_runs;
+    f.content.paragraphs.push_back(no_runs);
+    EXPECT_NEAR(f.content_height(), 28.8 + 10, 1e-12);  // 1.2 × 24 plus twice the inset 5
+
+    ParagraphText tiny = box_frame(100, "x", 0.5);  // sizes below 1 count as 1
+    EXPECT_NEAR(tiny.content_height(), 1.2 + 10, 1e-12);
+    ParagraphText none = box_frame(100, "", 10);
+    none.content.paragraphs.clear();
+    EXPECT_NEAR(none.content_height(), 1.2 + 10, 1e-12);
+
+    // A fixed height holds whatever the text; growth only adds to it.
+    f.frame.height = 20;
+    EXPECT_EQ(f.content_height(), 20);
+    f.frame.auto_grow_bottom = true;
+    EXPECT_NEAR(f.content_height(), 38.8, 1e-12);
+}
+
 // ---- Wrap outlines and polygons ---------------------------------------------------------------
 
 TEST(WrapOutlines, OnePerLeafBodyFramesSkipped) {
