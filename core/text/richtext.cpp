@@ -1,5 +1,7 @@
 #include "text/richtext.h"
 
+#include <tuple>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -47,6 +49,19 @@ const color::Hsva& default_text_color() noexcept {
 // ---- Records --------------------------------------------------------------------
 
 std::size_t TextRun::char_len() const noexcept { return utf8::len(text); }
+
+namespace {
+auto look_of(const TextRun& r) {
+    return std::tie(r.font, r.size, r.color, r.bold, r.italic, r.underline, r.strikethrough, r.tracking,
+                    r.baseline_shift, r.embedded, r.top_align, r.no_line_height, r.note, r.all_caps, r.small_caps,
+                    r.hidden, r.dstrike, r.underline_style, r.underline_color, r.highlight, r.scale_x, r.effect,
+                    r.char_style, r.comment);
+}
+// A field added to TextRun must join look_of; the size pins the list to the record.
+static_assert(sizeof(void*) != 8 || sizeof(TextRun) == 224, "TextRun changed: update look_of");
+}  // namespace
+
+bool same_look(const TextRun& a, const TextRun& b) noexcept { return look_of(a) == look_of(b); }
 
 std::string Paragraph::plain_text() const {
     std::size_t bytes = 0;

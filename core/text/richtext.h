@@ -78,6 +78,9 @@ struct TextRun {
     friend bool operator==(const TextRun&, const TextRun&) = default;
 };
 
+// Whether two runs agree in every attribute but their text.
+bool same_look(const TextRun& a, const TextRun& b) noexcept;
+
 struct TabStop {
     double pos = 0.0;  // points
     TabAlign align = TabAlign::Left;

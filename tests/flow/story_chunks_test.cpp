@@ -1,0 +1,165 @@
+#include "flow/story.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace {
+
+using richtext::Paragraph;
+using richtext::RichText;
+using richtext::TextRun;
+
+TextRun run(std::string text, double size = 16) {
+    TextRun r;
+    r.text = std::move(text);
+    r.size = size;
+    return r;
+}
+
+Paragraph para(std::vector<TextRun> runs, richtext::Align align = richtext::Align::Left,
+               std::optional<std::string> name = std::nullopt) {
+    Paragraph p;
+    p.runs = std::move(runs);
+    p.style.align = align;
+    p.style_name = std::move(name);
+    return p;
+}
+
+// "Hello" (left, "A") and "World" (right, "B").
+RichText hello_world() {
+    return {{para({run("Hel", 12), run("lo", 14)}, richtext::Align::Left, "A"),
+             para({run("World")}, richtext::Align::Right, "B")}};
+}
+
+std::vector<std::string> texts(const RichText& t) {
+    std::vector<std::string> out;
+    for (const Paragraph& p : t.paragraphs) out.push_back(p.plain_text());
+    return out;
+}
+
+TEST(StoryChunks, SliceOfHelloWorld) {
+    using S = std::vector<std::string>;
+    struct Case { std::size_t a, b; S expected; std::size_t len; };
+    const Case cases[] = {
+        {3, 8, {"lo", "Wo"}, 5}, {8, 3, {"lo", "Wo"}, 5},   {0, 6, {"Hello", ""}, 6}, {6, 11, {"World"}, 5},
+        {5, 6, {"", ""}, 1},     {20, 30, {""}, 0},         {0, 11, {"Hello", "World"}, 11},
+        {11, 11, {""}, 0},       {0, 0, {""}, 0},
+    };
+    const RichText t = hello_world();
+    EXPECT_EQ(story::flat_len(t), 11u);
+    const richtext::PositionIndex index(t);
+    for (const Case& c : cases) {
+        for (const RichText& piece : {story::slice(t, c.a, c.b), story::slice(t, index, c.a, c.b)}) {
+            EXPECT_EQ(texts(piece), c.expected) << c.a << "-" << c.b;
+            EXPECT_EQ(story::flat_len(piece), c.len) << c.a << "-" << c.b;
+        }
+    }
+}
+
+TEST(StoryChunks, SlicesKeepStylesAndFirstRunLooks) {
+    const RichText t = hello_world();
+    // A piece ending at the start of "World" ends in an empty paragraph with World's style and look.
+    const RichText head = story::slice(t, 0, 6);
+    EXPECT_EQ(head.paragraphs[1].style.align, richtext::Align::Right);
+    EXPECT_EQ(head.paragraphs[1].style_name, "B");
+    ASSERT_EQ(head.paragraphs[1].runs.size(), 1u);
+    EXPECT_EQ(head.paragraphs[1].runs[0].size, 16);
+    // "lo" of 3..8 is a piece of the 14 pt run only.
+    const RichText mid = story::slice(t, 3, 8);
+    ASSERT_EQ(mid.paragraphs[0].runs.size(), 1u);
+    EXPECT_EQ(mid.paragraphs[0].runs[0].size, 14);
+    EXPECT_EQ(mid.paragraphs[0].style_name, "A");
+    // Past the end: the default paragraph with the default run.
+    const RichText none = story::slice(t, 20, 30);
+    EXPECT_EQ(none.paragraphs[0], (Paragraph{{}, {TextRun{}}, std::nullopt}));
+    // A paragraph without runs inside the range gets one default run.
+    const RichText bare{{para({}), para({run("x")})}};
+    const RichText s = story::slice(bare, 0, 2);
+    ASSERT_EQ(s.paragraphs[0].runs.size(), 1u);
+    EXPECT_EQ(s.paragraphs[0].runs[0], TextRun{});
+}
+
+TEST(StoryChunks, SlicesCountCharactersNotBytes) {
+    const RichText t{{para({run("a\xC3\xA9\xE2\x82\xAC" "b")})}};  // a é € b
+    EXPECT_EQ(texts(story::slice(t, 1, 3)), std::vector<std::string>{"\xC3\xA9\xE2\x82\xAC"});
+}
+
+TEST(StoryChunks, JoinGivesTheCutParagraphsBack) {
+    const RichText t = hello_world();
+    for (std::size_t cut : {0u, 3u, 5u, 6u, 9u, 11u}) {
+        const RichText back = story::join(story::slice(t, 0, cut), story::slice(t, cut, 11));
+        EXPECT_EQ(back, t) << cut;
+    }
+}
+
+TEST(StoryChunks, SeamStyleRules) {
+    // Text before the seam: its style wins.
+    const RichText a{{para({run("x")}, richtext::Align::Center, "A")}};
+    const RichText b{{para({run("y")}, richtext::Align::Right, "B")}};
+    const RichText ab = story::join(a, b);
+    ASSERT_EQ(ab.paragraphs.size(), 1u);
+    EXPECT_EQ(ab.paragraphs[0].style_name, "A");
+    EXPECT_EQ(ab.paragraphs[0].runs.size(), 1u);  // equal looks merge
+    EXPECT_EQ(ab.paragraphs[0].runs[0].text, "xy");
+    // An empty paragraph before the seam takes the next one's style, keeping a page break of either.
+    RichText e{{para({run("")}, richtext::Align::Center, "A")}};
+    e.paragraphs[0].style.page_break_before = true;
+    const RichText eb = story::join(e, b);
+    EXPECT_EQ(eb.paragraphs[0].style_name, "B");
+    EXPECT_EQ(eb.paragraphs[0].style.align, richtext::Align::Right);
+    EXPECT_TRUE(eb.paragraphs[0].style.page_break_before);
+    // Runs differing in size stay apart; empty runs at the seam disappear.
+    const RichText c{{para({run("ab"), run("")})}};
+    const RichText d{{para({run("", 20), run("cd", 20)})}};
+    const RichText cd = story::join(c, d);
+    ASSERT_EQ(cd.paragraphs[0].runs.size(), 2u);
+    EXPECT_EQ(cd.paragraphs[0].runs[1].text, "cd");
+    // Nothing at all: one empty run with the look of the left side's first run.
+    const RichText empty_l{{para({run("", 9)})}};
+    const RichText empty_r{{para({run("", 30)})}};
+    const RichText ee = story::join(empty_l, empty_r);
+    ASSERT_EQ(ee.paragraphs[0].runs.size(), 1u);
+    EXPECT_EQ(ee.paragraphs[0].runs[0].size, 9);
+}
+
+TEST(StoryChunks, JoinAndConcatOfEmptyTexts) {
+    const RichText t = hello_world();
+    EXPECT_EQ(story::join(RichText{}, t), t);
+    EXPECT_EQ(story::join(t, RichText{}), t);
+    EXPECT_TRUE(story::concat(std::span<const RichText>{}).paragraphs.empty());
+    EXPECT_EQ(story::flat_len(RichText{}), 0u);
+    EXPECT_EQ(story::flat_len(RichText{{para({})}}), 0u);
+}
+
+TEST(StoryChunks, ConcatOfRandomSlicesGivesTheTextBack) {
+    std::mt19937 rng(7);
+    const char* words[] = {"alpha ", "b\xC3\xA9ta ", "", "gamma", "\xE2\x82\xAC "};
+    for (int round = 0; round < 200; ++round) {
+        RichText t;
+        const int np = 1 + rng() % 6;
+        for (int p = 0; p < np; ++p) {
+            Paragraph par = para({}, static_cast<richtext::Align>(rng() % 4), p % 2 ? std::optional<std::string>("S") : std::nullopt);
+            const int nr = 1 + rng() % 4;
+            for (int r = 0; r < nr; ++r) {
+                // Neighbouring runs differ in size so none merge on the way back.
+                par.runs.push_back(run(words[rng() % 5] + std::string("w"), 10 + r));
+            }
+            t.paragraphs.push_back(par);
+        }
+        const std::size_t len = story::flat_len(t);
+        std::vector<std::size_t> cuts{0, len};
+        for (int i = rng() % 5; i > 0; --i) cuts.push_back(rng() % (len + 1));
+        std::sort(cuts.begin(), cuts.end());
+        std::vector<RichText> pieces;
+        const richtext::PositionIndex index(t);
+        for (std::size_t i = 0; i + 1 < cuts.size(); ++i) {
+            pieces.push_back(story::slice(t, index, cuts[i], cuts[i + 1]));
+            EXPECT_EQ(story::flat_len(pieces.back()), cuts[i + 1] - cuts[i]);
+        }
+        EXPECT_EQ(story::concat(std::span<const RichText>(pieces)), t) << round;
+        EXPECT_EQ(story::concat(std::move(pieces)), t) << round;
+    }
+}
+
+}  // namespace
