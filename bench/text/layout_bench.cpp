@@ -8,11 +8,14 @@
 #include "bench_main.h"
 
 #include <chrono>
+#include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "base/geom.h"
 #include "text/text.h"
+#include "text/text_detail.h"
 #include "text/richtext.h"
 #include "text/text_layout.h"
 #include "text/text_layout_detail.h"
@@ -174,42 +177,143 @@ void BM_DropLayout(benchmark::State& state) {
 }
 BENCHMARK(BM_DropLayout)->Unit(benchmark::kMillisecond);
 
-// Shaping alone, every run of the same text once: the part of BM_Layout that is not breaking.
+// Shaping alone, every run of the same text once: the part of BM_Layout that
+// is not breaking; through the glyph tables, or asking the font reader for
+// every character as shaping did before them (direct), with kerning off or on.
 void BM_ShapeOnly(benchmark::State& state) {
+    const bool direct = state.range(0) != 0;
+    const bool kerning = state.range(1) != 0;
     const richtext::RichText rt = with_fonts(long_text(false));
     const auto f0 = library().font_data(0), f1 = library().font_data(1);
     if (!f0 || !f1) {
         state.SkipWithError("fonts not installed");
         return;
     }
+    const bool saved = text::KERNING;
+    text::KERNING = kerning;
+    text::ShapedRun shaped;
     for (auto _ : state)
         for (const auto& p : rt.paragraphs)
-            for (const auto& r : p.runs)
-                benchmark::DoNotOptimize(text::layout(r.font == 0 ? *f0 : *f1, r.text, float(r.size)));
+            for (const auto& r : p.runs) {
+                const text::FontData& f = r.font == 0 ? *f0 : *f1;
+                if (direct) text::detail::layout_direct(f, r.text, float(r.size), shaped);
+                else text::layout_into(f, r.text, float(r.size), shaped);
+                benchmark::DoNotOptimize(shaped);
+            }
+    text::KERNING = saved;
 }
-BENCHMARK(BM_ShapeOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShapeOnly)->ArgsProduct({{0, 1}, {0, 1}})->ArgNames({"direct", "kern"})->Unit(benchmark::kMillisecond);
+
+// The floor shaping is measured against: the same glyphs and advances read
+// from a plain array by character, with no fallbacks, kerning or face lookup.
+class PlainGlyphs {
+public:
+    // None when a run has a character beyond Latin-1 or a kerned pair, which the array cannot give.
+    static std::optional<PlainGlyphs> of(const richtext::RichText& rt, const text::FontData& f0,
+                                         const text::FontData& f1) {
+        PlainGlyphs p;
+        for (const auto& para : rt.paragraphs)
+            for (const auto& r : para.runs) {
+                const text::FontData& f = r.font == 0 ? f0 : f1;
+                Table& t = p.table(r.font, float(r.size));
+                if (t.empty())
+                    for (char32_t c = 0; c < 256; ++c) {
+                        const text::ShapedRun one = text::layout(f, utf8::encode(c), float(r.size));
+                        t.push_back({one.glyphs.at(0).id, one.advance});
+                    }
+                text::ShapedRun want, got;
+                text::layout_into(f, r.text, float(r.size), want);
+                p.lookup(r, got.glyphs);
+                if (got.glyphs != want.glyphs) return std::nullopt;
+            }
+        return p;
+    }
+
+    // The advance of the run; its glyphs in `out`.
+    float lookup(const richtext::TextRun& r, std::vector<text::Glyph>& out) {
+        const Table& t = table(r.font, float(r.size));
+        out.clear();
+        float pen = 0.0f;
+        for (const char32_t c : utf8::chars(r.text)) {
+            if (c >= t.size()) return -1.0f;
+            const Entry e = t[c];
+            out.push_back({e.glyph, pen, 0.0f});
+            pen += e.advance;
+        }
+        return pen;
+    }
+
+private:
+    struct Entry {
+        std::uint32_t glyph;
+        float advance;
+    };
+    using Table = std::vector<Entry>;
+    Table& table(std::uint64_t font, float size) {
+        for (auto& [f, s, t] : tables_)
+            if (f == font && s == size) return t;
+        return std::get<2>(tables_.emplace_back(font, size, Table{}));
+    }
+    std::vector<std::tuple<std::uint64_t, float, Table>> tables_;
+};
+
+// The faces of the long text and its plain array; none, with the benchmark
+// skipped, when they cannot be had.
+struct ShapingSetup {
+    text::FontData f0, f1;
+    PlainGlyphs plain;
+
+    static std::optional<ShapingSetup> of(benchmark::State& state, const richtext::RichText& rt) {
+        const auto f0 = library().font_data(0), f1 = library().font_data(1);
+        if (!f0 || !f1) {
+            state.SkipWithError("fonts not installed");
+            return std::nullopt;
+        }
+        auto plain = PlainGlyphs::of(rt, *f0, *f1);
+        if (!plain) {
+            state.SkipWithError("the text is not one the plain array can shape");
+            return std::nullopt;
+        }
+        return ShapingSetup{*f0, *f1, std::move(*plain)};
+    }
+};
+
+void BM_PlainLookup(benchmark::State& state) {
+    const richtext::RichText rt = with_fonts(long_text(false));
+    auto setup = ShapingSetup::of(state, rt);
+    if (!setup) return;
+    std::vector<text::Glyph> glyphs;
+    for (auto _ : state)
+        for (const auto& p : rt.paragraphs)
+            for (const auto& r : p.runs) {
+                benchmark::DoNotOptimize(setup->plain.lookup(r, glyphs));
+                benchmark::DoNotOptimize(glyphs);
+            }
+}
+BENCHMARK(BM_PlainLookup)->Unit(benchmark::kMillisecond);
 
 // The layout of BM_Layout next to the shaping of its runs, taken in turn in
-// each iteration so that a busy machine slows both alike: "breaking" is the
+// each iteration so that a busy machine slows all alike: "breaking" is the
 // layout's time less its shaping, "shaping share" the part shaping takes.
+// The same runs are also shaped as before the glyph tables ("direct") and
+// read from a plain array ("plain", the floor of shaping).
 void BM_LayoutShare(benchmark::State& state) {
     using clock = std::chrono::steady_clock;
     const bool hyphenate = state.range(0) != 0;
     const bool wrap = state.range(1) != 0;
     const richtext::RichText rt = with_fonts(long_text(hyphenate));
     const auto obs = wrap ? obstacles() : std::vector<text_layout::WrapObstacle>{};
-    const auto f0 = library().font_data(0), f1 = library().font_data(1);
-    if (!f0 || !f1) {
-        state.SkipWithError("fonts not installed");
-        return;
-    }
-    double shaping = 0, layout = 0;
+    auto setup = ShapingSetup::of(state, rt);
+    if (!setup) return;
+    const text::FontData &f0 = setup->f0, &f1 = setup->f1;
+    const auto ms = [](clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
+    double shaping = 0, layout = 0, direct = 0, lookup = 0;
     text::ShapedRun shaped;  // one buffer for every run, as the layout shapes
     for (auto _ : state) {
         const auto t0 = clock::now();
         for (const auto& p : rt.paragraphs)
             for (const auto& r : p.runs) {
-                text::layout_into(r.font == 0 ? *f0 : *f1, r.text, float(r.size), shaped);
+                text::layout_into(r.font == 0 ? f0 : f1, r.text, float(r.size), shaped);
                 benchmark::DoNotOptimize(shaped);
             }
         const auto t1 = clock::now();
@@ -217,14 +321,33 @@ void BM_LayoutShare(benchmark::State& state) {
         const auto t2 = clock::now();
         benchmark::DoNotOptimize(lo);
         { const text_layout::LaidOut gone = std::move(lo); }
-        shaping += std::chrono::duration<double, std::milli>(t1 - t0).count();
-        layout += std::chrono::duration<double, std::milli>(t2 - t1).count();
+        const auto t3 = clock::now();
+        for (const auto& p : rt.paragraphs)
+            for (const auto& r : p.runs) {
+                text::detail::layout_direct(r.font == 0 ? f0 : f1, r.text, float(r.size), shaped);
+                benchmark::DoNotOptimize(shaped);
+            }
+        const auto t4 = clock::now();
+        for (const auto& p : rt.paragraphs)
+            for (const auto& r : p.runs) {
+                benchmark::DoNotOptimize(setup->plain.lookup(r, shaped.glyphs));
+                benchmark::DoNotOptimize(shaped);
+            }
+        const auto t5 = clock::now();
+        shaping += ms(t1 - t0);
+        layout += ms(t2 - t1);
+        direct += ms(t4 - t3);
+        lookup += ms(t5 - t4);
         state.SetIterationTime(std::chrono::duration<double>(t2 - t1).count());
     }
     const double n = double(state.iterations());
     state.counters["shaping_ms"] = shaping / n;
     state.counters["breaking_ms"] = (layout - shaping) / n;
     state.counters["shaping_share"] = shaping / layout;
+    state.counters["direct_ms"] = direct / n;
+    state.counters["plain_ms"] = lookup / n;
+    state.counters["layout_per_shaping"] = layout / shaping;
+    state.counters["shaping_per_plain"] = shaping / lookup;
 }
 BENCHMARK(BM_LayoutShare)
     ->ArgsProduct({{0, 1}, {0, 1}})

@@ -7,6 +7,10 @@
 
 #include "text/font_data.h"
 
+namespace text {
+struct ShapedRun;
+}
+
 namespace text::detail {
 
 // Trims Unicode white space at both ends of valid UTF-8.
@@ -15,5 +19,12 @@ std::string trim_unicode(std::string_view s);
 bool is_alphanumeric(char32_t c);
 // Whether a face with letters that draw nothing is fit to use.
 bool usable_uncached(const FontData& font);
+
+// Shaping that asks the font reader for every character's glyph and advance,
+// with no glyph table: what the tables must reproduce exactly.
+void layout_direct(const FontData& font, std::string_view text, float size, ShapedRun& run);
+// When set, `layout_into` on this thread shapes as `layout_direct` does, so
+// that whole layouts can be compared both ways.
+inline thread_local bool DIRECT_SHAPING = false;
 
 }  // namespace text::detail

@@ -5,6 +5,7 @@
 #include <unicode/uchar.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <list>
 #include <map>
@@ -297,6 +298,234 @@ std::string font_char_coverage(const FontData& font, std::size_t limit) {
 
 // ---- glyph runs ------------------------------------------------------------------
 
+namespace {
+
+// What a run is shaped with at one size: the scale from font units to points
+// and the average advance, worked out only when a fallback first needs it.
+class RunScale {
+public:
+    RunScale(Face& f, float size) : face_(f), size_(size), scale_(double{size} / f.upem) {}
+    double scale() const { return scale_; }
+
+    // A character's advance: the glyph's own, unless it has none; then half
+    // the average for white space and the average for glyph 0.
+    float advance(char32_t c, std::uint32_t g, int units) {
+        float adv = static_cast<float>(units * scale_);
+        if (!(adv > 0.0f)) {
+            if (u_isUWhiteSpace(static_cast<UChar32>(c))) adv = 0.5f * average();
+            else if (g == 0) adv = average();
+        }
+        return adv;
+    }
+
+    void metrics_into(ShapedRun& run) const {
+        run.ascent = static_cast<float>(face_.ascender * scale_);
+        run.descent = std::abs(static_cast<float>(face_.descender * scale_));
+        const float cap_h = static_cast<float>(face_.cap_height * scale_);
+        run.cap_height = (face_.has_cap_height && cap_h > 0.0f) ? cap_h : 0.7f * run.ascent;
+    }
+
+private:
+    float average() {
+        if (!have_average_) {
+            const auto units = face_.average_units();
+            average_ = (units && scale_ > 0) ? static_cast<float>(*units * scale_) : 0.5f * size_;
+            have_average_ = true;
+        }
+        return average_;
+    }
+
+    Face& face_;
+    float size_;
+    double scale_;
+    bool have_average_ = false;
+    float average_ = 0.0f;
+};
+
+void unreadable_into(float size, ShapedRun& run) {
+    run.ascent = size;
+    run.descent = 0.0f;
+    run.cap_height = 0.7f * size;
+}
+
+// The kerning scale of a run; 0 when the map gives none.
+double kern_scale_of(const kern::KernMap& kmap, float size) {
+    return double{size} / (kmap.units_per_em == 0 ? 1 : kmap.units_per_em);
+}
+
+// The glyph of every character of one face met so far and its advance in
+// font units, so that shaping reads a table instead of the font. ASCII and
+// Latin-1 are filled when the table is made; other characters as they come,
+// up to a bound, past which they are read from the font each time. Advances
+// are kept in font units, so one table serves every size of the face.
+class GlyphTable {
+public:
+    struct Entry {
+        std::uint32_t glyph = 0;
+        std::int32_t units = 0;
+    };
+
+    GlyphTable(const FontData& font, std::shared_ptr<Face> face) : font_(font), face_(std::move(face)) {
+        for (char32_t c = 0; c < kDirect; ++c) direct_[c] = read(c);
+    }
+
+    bool is(const FontData& font) const { return font.id == font_.id && font.index == font_.index; }
+    Face& face() const { return *face_; }
+
+    Entry entry(char32_t c) {
+        if (c < kDirect) [[likely]]
+            return direct_[c];
+        return other(c);
+    }
+
+    // The face's kerning, looked up once: the pairs of every run read the same map.
+    const kern::KernMap* kern_map() {
+        if (!kern_looked_up_) {
+            kmap_ = kern::map_for(font_);
+            kern_looked_up_ = true;
+        }
+        return kmap_.get();
+    }
+
+private:
+    static constexpr char32_t kDirect = 256;
+    // Characters beyond Latin-1 kept per face: a script of thousands of
+    // characters must not grow a table per face without end.
+    static constexpr std::size_t kMaxOther = 2048;
+    static constexpr char32_t kFree = 0xFFFFFFFF;  // never a decoded character
+
+    struct Slot {
+        char32_t c = kFree;
+        Entry e;
+    };
+
+    Entry read(char32_t c) const {
+        const std::uint32_t g = face_->glyph_for(c);
+        return {g, face_->advance_units(g)};
+    }
+
+    Entry other(char32_t c) {
+        if (!slots_.empty()) {
+            const std::size_t mask = slots_.size() - 1;
+            for (std::size_t i = hash(c) & mask;; i = (i + 1) & mask) {
+                if (slots_[i].c == c) return slots_[i].e;
+                if (slots_[i].c == kFree) break;
+            }
+        }
+        const Entry e = read(c);
+        if (others_ < kMaxOther) {
+            // Kept at most half full, so that a probe ends soon at a free slot.
+            if (2 * (others_ + 1) > slots_.size()) grow();
+            insert(c, e);
+            ++others_;
+        }
+        return e;
+    }
+
+    static std::size_t hash(char32_t c) {
+        return static_cast<std::size_t>((std::uint64_t{c} * 0x9E3779B97F4A7C15ull) >> 40);
+    }
+
+    void insert(char32_t c, Entry e) {
+        const std::size_t mask = slots_.size() - 1;
+        std::size_t i = hash(c) & mask;
+        while (slots_[i].c != kFree) i = (i + 1) & mask;
+        slots_[i] = {c, e};
+    }
+
+    void grow() {
+        std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(slots_.empty() ? 64 : 2 * slots_.size()));
+        for (const Slot& s : old)
+            if (s.c != kFree) insert(s.c, s.e);
+    }
+
+    FontData font_;
+    std::shared_ptr<Face> face_;
+    std::array<Entry, kDirect> direct_;
+    std::vector<Slot> slots_;  // open addressing, a power of two in size
+    std::size_t others_ = 0;
+    bool kern_looked_up_ = false;
+    std::shared_ptr<const kern::KernMap> kmap_;
+};
+
+// This thread's glyph tables, most recently used first. Per thread, so that
+// shaping takes no lock and the PDF importer's workers keep their own; a
+// bounded number, as faces of closed documents would otherwise stay.
+class GlyphTables {
+public:
+    GlyphTable* find(const FontData& font) {
+        for (std::size_t i = 0; i < tables_.size(); ++i)
+            if (tables_[i]->is(font)) {
+                if (i != 0) std::rotate(tables_.begin(), tables_.begin() + std::ptrdiff_t(i),
+                                        tables_.begin() + std::ptrdiff_t(i) + 1);
+                return tables_.front().get();
+            }
+        auto face = open_face(font);
+        if (!face) return nullptr;
+        if (tables_.size() == kMaxTables) tables_.pop_back();
+        tables_.insert(tables_.begin(), std::make_unique<GlyphTable>(font, std::move(face)));
+        return tables_.front().get();
+    }
+
+private:
+    static constexpr std::size_t kMaxTables = 64;
+    std::vector<std::unique_ptr<GlyphTable>> tables_;
+};
+
+thread_local GlyphTables TABLES;
+
+template <bool Kern>
+float place_glyphs(GlyphTable& t, RunScale& rs, const kern::KernMap* kmap, double kern_scale,
+                   std::string_view text, std::vector<Glyph>& out) {
+    float pen = 0.0f;
+    std::uint32_t prev = 0;
+    bool first = true;
+    for (const char32_t c : utf8::chars(text)) {
+        const GlyphTable::Entry e = t.entry(c);
+        if constexpr (Kern) {
+            if (!first)
+                if (auto adj = kmap->adjust(prev, e.glyph)) pen += static_cast<float>(*adj * kern_scale);
+            first = false;
+            prev = e.glyph;
+        }
+        out.push_back({e.glyph, pen, 0.0f});
+        pen += rs.advance(c, e.glyph, e.units);
+    }
+    return pen;
+}
+
+}  // namespace
+
+void detail::layout_direct(const FontData& font, std::string_view text, float size, ShapedRun& run) {
+    run.glyphs.clear();
+    run.advance = 0.0f;
+    auto f = open_face(font);
+    if (!f) return unreadable_into(size, run);
+    RunScale rs(*f, size);
+
+    std::shared_ptr<const kern::KernMap> kmap;
+    double kern_scale = 0.0;
+    if (KERNING) {
+        kmap = kern::map_for(font);
+        if (kmap) kern_scale = kern_scale_of(*kmap, size);
+    }
+
+    run.glyphs.reserve(text.size());
+    float pen = 0.0f;
+    std::uint32_t prev = 0;
+    for (const char32_t c : utf8::chars(text)) {
+        const std::uint32_t g = f->glyph_for(c);
+        if (kmap && !run.glyphs.empty())
+            if (auto adj = kmap->adjust(prev, g)) pen += static_cast<float>(*adj * kern_scale);
+        const float adv = rs.advance(c, g, f->advance_units(g));
+        run.glyphs.push_back({g, pen, 0.0f});
+        pen += adv;
+        prev = g;
+    }
+    run.advance = pen;
+    rs.metrics_into(run);
+}
+
 ShapedRun layout(const FontData& font, std::string_view text, float size) {
     ShapedRun run;
     layout_into(font, text, size, run);
@@ -304,56 +533,17 @@ ShapedRun layout(const FontData& font, std::string_view text, float size) {
 }
 
 void layout_into(const FontData& font, std::string_view text, float size, ShapedRun& run) {
+    if (detail::DIRECT_SHAPING) return detail::layout_direct(font, text, size, run);
     run.glyphs.clear();
     run.advance = 0.0f;
-    auto f = open_face(font);
-    if (!f) {
-        run.ascent = size;
-        run.descent = 0.0f;
-        run.cap_height = 0.7f * size;
-        return;
-    }
-    const double scale = double{size} / f->upem;
-
-    std::shared_ptr<const kern::KernMap> kmap;
-    double kern_scale = 0.0;
-    if (KERNING) {
-        kmap = kern::map_for(font);
-        if (kmap) kern_scale = double{size} / (kmap->units_per_em == 0 ? 1 : kmap->units_per_em);
-    }
-
-    std::optional<float> average;
-    auto average_advance = [&]() -> float {
-        if (!average) {
-            const auto units = f->average_units();
-            average = (units && scale > 0) ? static_cast<float>(*units * scale) : 0.5f * size;
-        }
-        return *average;
-    };
-
+    GlyphTable* t = TABLES.find(font);
+    if (!t) return unreadable_into(size, run);
+    RunScale rs(t->face(), size);
+    const kern::KernMap* kmap = KERNING ? t->kern_map() : nullptr;
     run.glyphs.reserve(text.size());
-    float pen = 0.0f;
-    std::uint32_t prev = 0;
-    // The one decoder of the program, so that glyphs and character positions agree.
-    for (const char32_t c : utf8::chars(text)) {
-        const std::uint32_t g = f->glyph_for(c);
-        if (kmap && !run.glyphs.empty())
-            if (auto adj = kmap->adjust(prev, g)) pen += static_cast<float>(*adj * kern_scale);
-        float adv = static_cast<float>(f->advance_units(g) * scale);
-        if (!(adv > 0.0f)) {
-            if (u_isUWhiteSpace(static_cast<UChar32>(c))) adv = 0.5f * average_advance();
-            else if (g == 0) adv = average_advance();
-        }
-        run.glyphs.push_back({g, pen, 0.0f});
-        pen += adv;
-        prev = g;
-    }
-    run.advance = pen;
-
-    run.ascent = static_cast<float>(f->ascender * scale);
-    run.descent = std::abs(static_cast<float>(f->descender * scale));
-    const float cap_h = static_cast<float>(f->cap_height * scale);
-    run.cap_height = (f->has_cap_height && cap_h > 0.0f) ? cap_h : 0.7f * run.ascent;
+    run.advance = kmap ? place_glyphs<true>(*t, rs, kmap, kern_scale_of(*kmap, size), text, run.glyphs)
+                       : place_glyphs<false>(*t, rs, nullptr, 0.0, text, run.glyphs);
+    rs.metrics_into(run);
 }
 
 }  // namespace text

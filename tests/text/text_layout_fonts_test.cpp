@@ -2,12 +2,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <filesystem>
+#include <fstream>
+#include <random>
 #include <set>
 #include <string>
 
 #include "text/richtext.h"
+#include "font_builder.h"
 #include "text/text.h"
+#include "text/text_detail.h"
 #include "text/text_layout.h"
 #include "base/utf8.h"
 
@@ -111,6 +116,131 @@ TEST_F(RealFonts, MissingFaceAndEmbeddedIndexKeepPositions) {
     EXPECT_EQ(lo.lines[0].segments[0].glyphs.size(), 2u);
     EXPECT_EQ(lo.lines[0].stops.front().pos, 5u);  // "abc" and "fg" are skipped
     EXPECT_EQ(lo.lines[0].stops.back().pos, 7u);
+}
+
+// ---- glyph tables ----
+
+// Every number of a layout, doubles as their bits.
+std::vector<std::uint64_t> numbers_of(const LaidOut& lo) {
+    std::vector<std::uint64_t> out;
+    const auto d = [&](double v) { out.push_back(std::bit_cast<std::uint64_t>(v)); };
+    const auto glyphs = [&](const std::vector<PlacedGlyph>& gs) {
+        out.push_back(gs.size());
+        for (const PlacedGlyph& g : gs) {
+            d(g.x);
+            out.push_back(g.id);
+            out.push_back(g.ch);
+        }
+    };
+    out.push_back(lo.stopped_at.value_or(0xFFFFFFFFFu));
+    d(lo.width);
+    d(lo.height);
+    out.push_back(lo.lines.size());
+    for (const Line& l : lo.lines) {
+        d(l.baseline);
+        d(l.ascent);
+        d(l.descent);
+        out.push_back(l.start);
+        out.push_back(l.paragraph);
+        out.push_back(l.stops.size());
+        for (const CaretStop& s : l.stops) {
+            out.push_back(s.pos);
+            d(s.x);
+        }
+        out.push_back(l.segments.size());
+        for (const Segment& s : l.segments) {
+            glyphs(s.glyphs);
+            d(s.size);
+            d(s.scale_x);
+            d(s.shift);
+            d(s.x);
+            d(s.width);
+        }
+        out.push_back(l.marker.has_value());
+        if (l.marker) {
+            glyphs(l.marker->glyphs);
+            d(l.marker->x);
+            d(l.marker->size);
+        }
+    }
+    return out;
+}
+
+// Pieces of text the shaping tables treat differently: ASCII, Latin-1 with
+// its no-break space and soft hyphen, characters beyond it the faces have or
+// lack, spaces that take fallback advances, malformed bytes and tabs.
+const char* const kPieces[] = {
+    "Typesetting ", "AVAWAY ", "To. ", "quickly, ", "independently ", "caf\u00e9 ", "na\u00efve ",
+    "Stra\u00dfe ", "\u00abguillemets\u00bb ", "\u00a0", "hy\u00adphen\u00adation ", "\u00bfqu\u00e9? ",
+    "\u0416\u0438\u0437\u043d\u044c ", "\u03b1\u03b2\u03b3 ", "\u4e2d\u6587", "\U0001F600 ", "\u2003",
+    "\u3000", "\u2028", "\u200b", "\u2014", "a\xE0\x80\x80" "b ", "\xFF", "\xC3", "\t", "x\u00e9\u0416 ",
+};
+
+// Text in the library's two faces, a missing face, two embedded fonts (a real
+// one and one whose spaces and .notdef have no advance) and an embedded index
+// out of range; several sizes, raised runs, tracking, lists and tabs.
+richtext::RichText varied_text(std::mt19937& rng) {
+    const auto pick = [&](std::size_t n) { return std::size_t(rng() % n); };
+    richtext::RichText rt;
+    for (int p = 0; p < 6; ++p) {
+        richtext::Paragraph para;
+        para.style.align = richtext::Align(pick(4));
+        para.style.auto_hyphenate = pick(2) == 0;
+        if (pick(4) == 0) para.style.list = richtext::ListKind(1 + pick(2));
+        if (pick(3) == 0) para.style.tab_stops = {{90, richtext::TabAlign::Decimal, richtext::TabLeader::Dots}};
+        for (int r = 0, runs = 1 + int(pick(4)); r < runs; ++r) {
+            richtext::TextRun run;
+            run.font = std::array<std::uint64_t, 3>{0, 1, 7}[pick(3)];
+            if (pick(4) == 0) run.embedded = std::array<std::uint32_t, 3>{0, 1, 9}[pick(3)];
+            run.size = std::array<double, 6>{7, 9.5, 11, 12, 18, 40}[pick(6)];
+            if (pick(5) == 0) run.baseline_shift = 3;
+            if (pick(5) == 0) run.tracking = 0.5;
+            for (int w = 0, words = 2 + int(pick(12)); w < words; ++w) run.text += kPieces[pick(std::size(kPieces))];
+            para.runs.push_back(std::move(run));
+        }
+        rt.paragraphs.push_back(std::move(para));
+    }
+    return rt;
+}
+
+// Laying out through the glyph tables gives every line, stop, segment and
+// glyph of laying out with the font reader asked for every character, to the bit.
+TEST_F(RealFonts, GlyphTablesLayOutAsTheFontReader) {
+    std::ifstream in("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf", std::ios::binary);
+    if (!in) GTEST_SKIP() << "DejaVu Sans Bold is not installed";
+    fontfix::FontSpec zero;
+    zero.glyphs = {{0, 0, false}, {'a', 500, false}, {'e', 480, false}, {' ', 0, true}, {'x', 0, false},
+                   {U'\u00a0', 0, true}};
+    const std::vector<text::FontData> embedded = {
+        text::FontData::from_bytes(fontfix::Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), 0),
+        text::FontData::from_bytes(fontfix::build_font(zero), 0)};
+    geom::BezPath box;
+    box.move_to({120, 30});
+    box.line_to({200, 30});
+    box.line_to({200, 90});
+    box.close_path();
+    const std::vector<WrapObstacle> obstacles = {*WrapObstacle::from_bez(box, {4, 4, 4, 4})};
+
+    std::mt19937 rng(2024);
+    const bool saved = text::KERNING;
+    std::size_t glyphs = 0;
+    for (int round = 0; round < 24; ++round) {
+        const richtext::RichText rt = varied_text(rng);
+        text::KERNING = round % 2 == 1;
+        const double width = round % 3 == 0 ? 140.0 : 320.0;
+        const auto obs = round % 4 == 0 ? std::span<const WrapObstacle>(obstacles) : std::span<const WrapObstacle>();
+        const LaidOut tables = layout_excl(rt, lib, embedded, obs, width, 0, false);
+        text::detail::DIRECT_SHAPING = true;
+        const LaidOut direct = layout_excl(rt, lib, embedded, obs, width, 0, false);
+        text::detail::DIRECT_SHAPING = false;
+        SCOPED_TRACE(::testing::Message() << "round " << round);
+        ASSERT_EQ(numbers_of(tables), numbers_of(direct));
+        ASSERT_EQ(tables, direct);
+        for (const Line& l : tables.lines)
+            for (const Segment& s : l.segments) glyphs += s.glyphs.size();
+    }
+    text::KERNING = saved;
+    EXPECT_GT(glyphs, 2000u);
 }
 
 }  // namespace

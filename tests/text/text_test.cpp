@@ -5,6 +5,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
+#include <bit>
+#include <limits>
 #include <cstdlib>
 #include <fstream>
 #include <random>
@@ -12,6 +15,7 @@
 
 #include "font_builder.h"
 #include "text/sfnt.h"
+#include "text/text_detail.h"
 
 namespace fs = std::filesystem;
 using namespace fontfix;
@@ -697,4 +701,192 @@ TEST(FontCorpus, EveryFaceIsUsableNamedAndDrawn) {
         EXPECT_FALSE(h->empty());
         EXPECT_EQ(text::font_char_coverage(*fd, 3), " !\"");
     }
+}
+
+// ---- glyph tables ----------------------------------------------------------------------
+
+namespace {
+
+// Every number of a run as bits, so that a comparison also tells -0 from 0 and sees NaN.
+std::vector<std::uint32_t> bits_of(const text::ShapedRun& r) {
+    std::vector<std::uint32_t> out;
+    for (const text::Glyph& g : r.glyphs) {
+        out.push_back(g.id);
+        out.push_back(std::bit_cast<std::uint32_t>(g.x));
+        out.push_back(std::bit_cast<std::uint32_t>(g.y));
+    }
+    for (float v : {r.advance, r.ascent, r.descent, r.cap_height}) out.push_back(std::bit_cast<std::uint32_t>(v));
+    return out;
+}
+
+text::ShapedRun direct(const text::FontData& fd, std::string_view t, float size) {
+    text::ShapedRun r;
+    text::detail::layout_direct(fd, t, size, r);
+    return r;
+}
+
+// Faces that take every branch of shaping: plain advances, zero advances with
+// their fallbacks (glyph 0 and white space, in and beyond Latin-1), pair and
+// class kerning, a face with no letters to average, and one that cannot be read.
+std::vector<text::FontData> shaping_faces() {
+    std::vector<text::FontData> out;
+    FontSpec plain;
+    plain.glyphs = basic_glyphs();
+    plain.cap_height = 700;
+    plain.glyphs.push_back({U'\u00e9', 520, false});
+    plain.glyphs.push_back({U'\u0416', 730, false});
+    plain.glyphs.push_back({U'\u4e2d', 1000, false});
+    plain.glyphs.push_back({U'\U0001F600', 1200, false});
+    plain.glyphs.push_back({U'\uFFFD', 800, false});
+    plain.extra = {{"GPOS", gpos({{2, {pairpos1({{1, 2, -80}, {2, 1, -37}, {3, 1, 11}})}}}, {{"kern", {0}}})}};
+    out.push_back(text::FontData::from_bytes(build_font(plain), 0));
+
+    FontSpec zero;
+    zero.upem = 2048;
+    zero.glyphs = {{0, 0, false},           {'A', 400, false},         {'B', 600, false},
+                   {' ', 0, true},          {'x', 0, false},           {U'\u00a0', 0, true},
+                   {U'\u00e9', 0, false},   {U'\u2003', 0, true},      {U'\u3000', 0, true},
+                   {U'\u0416', 333, false}, {'\t', 0, true}};
+    zero.extra = {{"GPOS", gpos({{2, {pairpos2({1, 2}, {{1, 1}, {2, 2}}, {{1, 1}, {4, 2}}, 3, 3,
+                                                {0, 0, 0, 0, -120, 35, 0, 7, 0})}}},
+                                {{"kern", {0}}})}};
+    out.push_back(text::FontData::from_bytes(build_font(zero), 0));
+
+    FontSpec no_letters;
+    no_letters.glyphs = {{0, 0, false}, {'-', 900, false}, {' ', 0, true}};
+    out.push_back(text::FontData::from_bytes(build_font(no_letters), 0));
+
+    // Two members of one collection: one handle, one id, two face indices.
+    FontSpec wide = plain;
+    for (auto& g : wide.glyphs) g.advance = static_cast<std::uint16_t>(g.advance + 111);
+    const auto first = text::FontData::from_bytes(build_collection({font_tables(plain), font_tables(wide)}), 0);
+    text::FontData second = first;
+    second.index = 1;
+    out.push_back(first);
+    out.push_back(second);
+
+    out.push_back(text::FontData::from_bytes(Bytes{'j', 'u', 'n', 'k'}, 0));
+    out.push_back(text::FontData{});
+
+    for (const char* f : {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+                          "/usr/share/fonts/truetype/liberation2/LiberationSerif-Regular.ttf"}) {
+        std::ifstream in(f, std::ios::binary);
+        if (in) out.push_back(text::FontData::from_bytes(
+                    Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), 0));
+    }
+    const fs::path corpus = fs::path(PAGERA_CORPUS_DIR) / "fonts";
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(corpus, ec)) {
+        const auto ext = e.path().extension();
+        if (ext != ".ttf" && ext != ".otf") continue;
+        std::ifstream in(e.path(), std::ios::binary);
+        out.push_back(text::FontData::from_bytes(
+            Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), 0));
+    }
+    return out;
+}
+
+const std::string_view kShapingTexts[] = {
+    "",
+    "AV B",
+    "AVAVA BAV VA, AB. The quick brown fox jumps over the lazy dog 0123456789",
+    "caf\u00e9 \u00df\u00a0na\u00efve \u00ab\u00bb \u00bfqu\u00e9? \u00ff\u00e0\u00b2\u00ad",
+    "\t\n\r\x0b\x0c\x7f\xc2\x80\xc2\x85\xc2\x9f",
+    "\u0416\u0438\u0437\u043d\u044c \u03b1\u03b2\u03b3 \u4e2d\u6587 \U0001F600\u2003\u3000\u2028\u200b\u2014",
+    "a\xE0\x80\x80" "b\xFF\xFE\xED\xA0\x80" "A\xF0\x80\x80\x80\xC3",
+    "\uFFFD\uFFFDAV\U0010FFFF\u00e9\u00e9\u00e9",
+};
+
+}  // namespace
+
+// Shaping through the glyph tables gives the same glyphs and the same bits as
+// asking the font reader for every character, over every face, text, size
+// and kerning setting, with one buffer reused from run to run as the line
+// breaker reuses it.
+TEST(GlyphTable, ShapesAsTheFontReaderDoes) {
+    const auto faces = shaping_faces();
+    const float sizes[] = {12.0f, 0.0f, -0.0f, -4.0f, 1e-40f, 0.25f, 7.0f, 11.0f, 12.5f, 1000.0f,
+                           std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()};
+    text::ShapedRun reused;
+    std::size_t glyphs = 0;
+    for (bool kerning : {false, true}) {
+        KerningOn k(kerning);
+        for (std::size_t f = 0; f < faces.size(); ++f)
+            for (float size : sizes)
+                for (std::string_view t : kShapingTexts) {
+                    SCOPED_TRACE(testing::Message() << "kerning " << kerning << " face " << f << " size "
+                                                    << size << " text " << testing::PrintToString(std::string(t)));
+                    const text::ShapedRun want = direct(faces[f], t, size);
+                    text::layout_into(faces[f], t, size, reused);
+                    ASSERT_EQ(bits_of(reused), bits_of(want));
+                    ASSERT_EQ(bits_of(text::layout(faces[f], t, size)), bits_of(want));
+                    glyphs += want.glyphs.size();
+                }
+    }
+    EXPECT_GT(glyphs, 1000u);  // the readable faces shaped the texts
+    // Kerning and the fallbacks really are in play: the fixtures move glyphs.
+    KerningOn on(true);
+    EXPECT_NE(text::layout(faces[0], "AV", 20.0f).advance, 20.0f);
+    const float average = float((400 + 600 + 333) / 3.0 * 20 / 2048);
+    const auto fallbacks = text::layout(faces[1], " xQ", 20.0f);
+    EXPECT_FLOAT_EQ(fallbacks.glyphs[2].x, average / 2);
+    EXPECT_FLOAT_EQ(fallbacks.advance, average / 2 + average);
+    EXPECT_FLOAT_EQ(text::layout(faces[4], "B", 10.0f).advance, 6.11f) << "the collection's second member";
+}
+
+// Past the bounds of the tables, with more faces than a thread keeps and more
+// characters beyond Latin-1 than a table keeps, shaping reads the font again
+// and gives the same results.
+TEST(GlyphTable, BoundsKeepResults) {
+    KerningOn off(false);
+    FontSpec many;
+    for (char32_t c = 0x4E00; c < 0x4E00 + 3000; ++c)
+        many.glyphs.push_back({c, static_cast<std::uint16_t>(300 + c % 700), false});
+    const auto wide = text::FontData::from_bytes(build_font(many), 0);
+    std::string all;
+    for (char32_t c = 0x4E00 - 100; c < 0x4E00 + 3100; ++c) utf8::append(all, c);
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_EQ(bits_of(text::layout(wide, all, 9.0f)), bits_of(direct(wide, all, 9.0f)));
+        ASSERT_EQ(bits_of(text::layout(wide, "\u4e00\u5a00\u4e01", 9.0f)),
+                  bits_of(direct(wide, "\u4e00\u5a00\u4e01", 9.0f)));
+    }
+    EXPECT_NE(text::layout(wide, "\u5000", 10.0f).glyphs[0].id, 0u);
+
+    // Faces of different advances taken in turn, more than a thread's tables hold.
+    std::vector<text::FontData> faces;
+    for (std::uint16_t i = 0; i < 100; ++i) {
+        FontSpec s;
+        s.glyphs = {{0, 600, false}, {'A', static_cast<std::uint16_t>(400 + i), false}, {' ', 250, true}};
+        faces.push_back(text::FontData::from_bytes(build_font(s), 0));
+    }
+    for (int round = 0; round < 3; ++round)
+        for (std::size_t i = 0; i < faces.size(); i += round + 1) {
+            const auto got = text::layout(faces[i], "A A", 10.0f);
+            ASSERT_EQ(bits_of(got), bits_of(direct(faces[i], "A A", 10.0f)));
+            ASSERT_FLOAT_EQ(got.advance, 2 * (400 + i) / 100.0f + 2.5f);
+        }
+}
+
+// Each thread keeps its own tables: worker threads shaping the same faces at
+// once, kerning on some and off on others, all get the font reader's answers.
+TEST(GlyphTable, ThreadsShapeAlike) {
+    const auto faces = shaping_faces();
+    std::atomic<int> mismatches{0}, runs{0};
+    std::vector<std::thread> workers;
+    for (int t = 0; t < 6; ++t)
+        workers.emplace_back([&, t] {
+            text::KERNING = t % 2 == 0;
+            text::ShapedRun buffer;
+            for (int round = 0; round < 30; ++round)
+                for (std::size_t f = 0; f < faces.size(); ++f)
+                    for (std::string_view s : kShapingTexts) {
+                        const float size = float(5 + (t + round) % 7);
+                        text::layout_into(faces[f], s, size, buffer);
+                        if (bits_of(buffer) != bits_of(direct(faces[f], s, size))) ++mismatches;
+                        ++runs;
+                    }
+        });
+    for (auto& w : workers) w.join();
+    EXPECT_EQ(mismatches.load(), 0);
+    EXPECT_EQ(runs.load(), int(6 * 30 * faces.size() * std::size(kShapingTexts)));
 }
