@@ -227,6 +227,102 @@ double arc_length(const BezPath& path, double tolerance) {
     return total;
 }
 
+// ---- Segments and arc length -----------------------------------------------------------------
+
+namespace {
+
+constexpr int kMaxArcDepth = 24;
+
+int degree(ElKind k) { return k == ElKind::CurveTo ? 3 : k == ElKind::QuadTo ? 2 : 1; }
+
+// De Casteljau halves.
+std::pair<PathSeg, PathSeg> halve(const PathSeg& s) {
+    PathSeg a = s, b = s;
+    const int n = degree(s.kind);
+    Point q[4];
+    for (int i = 0; i <= n; ++i) q[i] = s.p[i];
+    a.p[0] = q[0];
+    b.p[n] = q[n];
+    for (int level = 1; level <= n; ++level) {
+        for (int i = 0; i <= n - level; ++i) q[i] = (q[i] + q[i + 1]) * 0.5;
+        a.p[level] = q[0];
+        b.p[n - level] = q[n - level];
+    }
+    return {a, b};
+}
+
+// Chord and control-polygon lengths: the arc lies between them.
+std::pair<double, double> chord_and_poly(const PathSeg& s) {
+    const int n = degree(s.kind);
+    double poly = 0;
+    for (int i = 0; i < n; ++i) poly += (s.p[i + 1] - s.p[i]).hypot();
+    return {(s.p[n] - s.p[0]).hypot(), poly};
+}
+
+double arclen_rec(const PathSeg& s, double accuracy, int depth) {
+    const auto [chord, poly] = chord_and_poly(s);
+    if (s.kind == ElKind::LineTo || poly - chord <= accuracy || depth >= kMaxArcDepth) {
+        const int n = degree(s.kind);
+        // Gravesen's estimate: exact for lines, error far below poly − chord for curves.
+        return (2 * chord + (n - 1) * poly) / (n + 1);
+    }
+    const auto [a, b] = halve(s);
+    return arclen_rec(a, accuracy / 2, depth + 1) + arclen_rec(b, accuracy / 2, depth + 1);
+}
+
+double inv_rec(const PathSeg& s, double t0, double t1, double target, double accuracy, int depth) {
+    const auto [chord, poly] = chord_and_poly(s);
+    if (s.kind == ElKind::LineTo || poly - chord <= accuracy || depth >= kMaxArcDepth) {
+        const int n = degree(s.kind);
+        const double len = (2 * chord + (n - 1) * poly) / (n + 1);
+        const double f = len > 0 ? std::clamp(target / len, 0.0, 1.0) : 0.0;
+        return t0 + (t1 - t0) * f;
+    }
+    const auto [a, b] = halve(s);
+    const double mid = (t0 + t1) / 2;
+    const double left = arclen_rec(a, accuracy / 2, depth + 1);
+    if (target <= left) return inv_rec(a, t0, mid, target, accuracy / 2, depth + 1);
+    return inv_rec(b, mid, t1, target - left, accuracy / 2, depth + 1);
+}
+
+}  // namespace
+
+Point PathSeg::eval(double t) const {
+    switch (kind) {
+        case ElKind::QuadTo: return eval_quad(p[0], p[1], p[2], t);
+        case ElKind::CurveTo: return eval_cubic(p[0], p[1], p[2], p[3], t);
+        default: return p[0] + (p[1] - p[0]) * t;
+    }
+}
+
+double PathSeg::arclen(double accuracy) const { return arclen_rec(*this, sane_tolerance(accuracy), 0); }
+
+double PathSeg::inv_arclen(double s, double accuracy) const {
+    if (!(s > 0)) return 0.0;
+    return inv_rec(*this, 0.0, 1.0, s, sane_tolerance(accuracy), 0);
+}
+
+std::vector<PathSeg> segments(const BezPath& path) {
+    std::vector<PathSeg> out;
+    if (!path.is_finite()) return out;
+    struct V {
+        std::vector<PathSeg>& out;
+        Point start, last;
+        void on_move(Point p) { start = last = p; }
+        void on_line(Point a, Point b) { out.push_back({ElKind::LineTo, {a, b, {}, {}}}); last = b; }
+        void on_quad(Point a, Point c, Point b) { out.push_back({ElKind::QuadTo, {a, c, b, {}}}); last = b; }
+        void on_cubic(Point a, Point c1, Point c2, Point b) {
+            out.push_back({ElKind::CurveTo, {a, c1, c2, b}});
+            last = b;
+        }
+        void on_end(bool closed) {
+            if (closed && !(last == start)) out.push_back({ElKind::LineTo, {last, start, {}, {}}});
+        }
+    } v{out, {}, {}};
+    walk(path, v);
+    return out;
+}
+
 namespace {
 
 // ½ ∮ (x dy − y dx) over one curve: the integrand is a polynomial of degree at most 5 for a

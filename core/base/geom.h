@@ -227,6 +227,24 @@ std::vector<Polyline> flatten(const BezPath& path, double tolerance = kDefaultTo
 // order of (tolerance / curve size)².
 double arc_length(const BezPath& path, double tolerance = 1e-3);
 
+// One drawing segment of a path: a line (p[0], p[1]), a quadratic (p[0..2]) or a cubic (p[0..3]).
+struct PathSeg {
+    ElKind kind = ElKind::LineTo;
+    Point p[4] = {};
+
+    Point eval(double t) const;
+    // Arc length, within `accuracy` of the exact length.
+    double arclen(double accuracy) const;
+    // The parameter at which the arc length from the start reaches s (clamped to the segment),
+    // within `accuracy` in length.
+    double inv_arclen(double s, double accuracy) const;
+    bool operator==(const PathSeg&) const = default;
+};
+
+// The drawing segments of a path in order, by the element rules above; a close adds the closing
+// line when its subpath does not end where it started. None for a non-finite path.
+std::vector<PathSeg> segments(const BezPath& path);
+
 // Signed area, every subpath taken as closed. Exact for lines and curves (Green's theorem).
 // Positive when the contour turns from +x towards +y (clockwise on a y-down page).
 double signed_area(const BezPath& path);

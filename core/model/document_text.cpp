@@ -6,6 +6,7 @@
 #include "base/numeric.h"
 #include "text/text.h"
 #include "text/text_layout.h"
+#include "text/text_path.h"
 
 namespace document {
 
@@ -92,10 +93,23 @@ void TextObject::relayout(const text::FontLibrary& fonts, std::span<const text::
     layout = std::move(lo);
 }
 
-std::optional<std::size_t> TextObject::caret_at_point(const text::FontLibrary&, std::span<const text::FontData>,
+std::optional<std::size_t> TextObject::caret_at_point(const text::FontLibrary& fonts,
+                                                      std::span<const text::FontData> embedded,
                                                       geom::Point page_point) const {
-    // Text along a path needs the glyph placements of the path layout, which is not built yet.
-    if (path) return std::nullopt;
+    if (path) {
+        const text::PathLayout pl = text::layout_rich_on_path(content, path->to_bez(), fonts, embedded);
+        std::optional<std::size_t> best;
+        double best_d = 0;
+        for (const text::PathGlyph& g : pl.glyphs) {
+            const double d = (geom::Point{g.transform.e, g.transform.f} - page_point).hypot();
+            // Strictly nearer only: on a tie the earlier character stays.
+            if (!best || d < best_d) {
+                best = g.index;
+                best_d = d;
+            }
+        }
+        return best;
+    }
     if (!layout || layout->lines.empty()) return std::nullopt;
     // A singular or non-finite placement has no inverse: no point maps into the text.
     const std::optional<geom::Affine> inv = xform.inverse();

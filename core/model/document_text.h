@@ -54,8 +54,9 @@ struct TextObject {
     std::string text() const;
 
     void relayout(const text::FontLibrary& fonts, std::span<const text::FontData> embedded);
-    // Where a click at a page point puts the caret; none without a layout, for a transform
-    // without an inverse, and (for now) for text on a path.
+    // Where a click at a page point puts the caret: the nearest caret stop of the laid-out point
+    // text (none without a layout or for a transform without an inverse), or on a path the
+    // character placed nearest to the point (none when no character is placed).
     std::optional<std::size_t> caret_at_point(const text::FontLibrary& fonts,
                                               std::span<const text::FontData> embedded,
                                               geom::Point page_point) const;
