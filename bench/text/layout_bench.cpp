@@ -204,6 +204,40 @@ void BM_ShapeOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_ShapeOnly)->ArgsProduct({{0, 1}, {0, 1}})->ArgNames({"direct", "kern"})->Unit(benchmark::kMillisecond);
 
+// The worst case of the glyph tables: more faces taken in turn than a thread
+// keeps tables for (and than the process keeps open), so that every run
+// opens its face and fills a table first; runs of `chars` characters.
+void BM_ShapeManyFaces(benchmark::State& state) {
+    const bool direct = state.range(0) != 0;
+    const auto chars = std::size_t(state.range(1));
+    const auto f0 = library().font_data(0);
+    if (!f0) {
+        state.SkipWithError("fonts not installed");
+        return;
+    }
+    std::vector<text::FontData> faces;  // one face under 80 handles, each its own to the caches
+    for (int i = 0; i < 80; ++i) faces.push_back(text::FontData::from_bytes(f0->bytes, 0));
+    const richtext::RichText rt = long_text(false);
+    std::vector<std::string> runs;
+    for (const auto& p : rt.paragraphs)
+        for (const auto& r : p.runs)
+            if (runs.size() < 400) runs.push_back(std::string(utf8::split(r.text, chars).first));
+    text::ShapedRun shaped;
+    for (auto _ : state)
+        for (std::size_t i = 0; i < runs.size(); ++i) {
+            const text::FontData& f = faces[i % faces.size()];
+            if (direct) text::detail::layout_direct(f, runs[i], 11.0f, shaped);
+            else text::layout_into(f, runs[i], 11.0f, shaped);
+            benchmark::DoNotOptimize(shaped);
+        }
+    state.counters["runs/s"] = benchmark::Counter(double(runs.size()) * double(state.iterations()),
+                                                  benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ShapeManyFaces)
+    ->ArgsProduct({{0, 1}, {10, 200}})
+    ->ArgNames({"direct", "chars"})
+    ->Unit(benchmark::kMicrosecond);
+
 // The floor shaping is measured against: the same glyphs and advances read
 // from a plain array by character, with no fallbacks, kerning or face lookup.
 class PlainGlyphs {

@@ -366,7 +366,7 @@ public:
     };
 
     GlyphTable(const FontData& font, std::shared_ptr<Face> face) : font_(font), face_(std::move(face)) {
-        for (char32_t c = 0; c < kDirect; ++c) direct_[c] = read(c);
+        fill_direct();
     }
 
     bool is(const FontData& font) const { return font.id == font_.id && font.index == font_.index; }
@@ -398,6 +398,26 @@ private:
         char32_t c = kFree;
         Entry e;
     };
+
+    // The font reader's batch calls, which give what it gives character by
+    // character at a fraction of the cost per call.
+    void fill_direct() {
+        std::array<hb_codepoint_t, kDirect> chars, glyphs{};
+        std::array<hb_position_t, kDirect> advances{};
+        for (char32_t c = 0; c < kDirect; ++c) chars[c] = c;
+        hb_font_t* const font = face_->font.get();
+        constexpr unsigned stride = sizeof(hb_codepoint_t);
+        for (unsigned i = 0; i < kDirect;) {
+            // Stops at the first character the map lacks, which is glyph 0.
+            i += hb_font_get_nominal_glyphs(font, kDirect - i, &chars[i], stride, &glyphs[i], stride);
+            if (i < kDirect) glyphs[i++] = 0;
+        }
+        hb_font_get_glyph_h_advances(font, kDirect, glyphs.data(), stride, advances.data(), sizeof(hb_position_t));
+        for (char32_t c = 0; c < kDirect; ++c) {
+            const std::uint32_t g = glyphs[c];
+            direct_[c] = {g, face_->has_hmtx && g < face_->glyph_count ? advances[c] : 0};
+        }
+    }
 
     Entry read(char32_t c) const {
         const std::uint32_t g = face_->glyph_for(c);
