@@ -1,0 +1,321 @@
+// ToUnicode CMaps, glyph widths and simple-font encodings.
+#include <algorithm>
+#include <limits>
+
+#include "base/numeric.h"
+#include "base/utf8.h"
+#include "pdf/pdf_import.h"
+
+namespace pdf_import {
+
+// ---- ToUnicode ----------------------------------------------------------------------
+
+namespace tounicode {
+
+namespace {
+
+int hex_digit(std::uint8_t c) noexcept {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+bool is_letter(std::uint8_t c) noexcept { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+}  // namespace
+
+std::vector<Tok> tokenize(std::span<const std::uint8_t> data) {
+    std::vector<Tok> out;
+    out.reserve(data.size() / 6);
+    std::size_t i = 0;
+    while (i < data.size()) {
+        const std::uint8_t c = data[i];
+        if (c == '<') {
+            Tok t{Tok::Kind::Hex, {}};
+            int high = -1;
+            for (++i; i < data.size() && data[i] != '>'; ++i) {
+                const int d = hex_digit(data[i]);
+                if (d < 0) continue;
+                if (high < 0) {
+                    high = d;
+                } else {
+                    t.bytes.push_back(static_cast<char>(high * 16 + d));
+                    high = -1;
+                }
+            }
+            if (high >= 0) t.bytes.push_back(static_cast<char>(high * 16));  // the missing digit is a trailing 0
+            if (i < data.size()) ++i;                                        // past ">"
+            out.push_back(std::move(t));
+        } else if (c == '[') {
+            out.push_back({Tok::Kind::ArrayOpen, {}});
+            ++i;
+        } else if (c == ']') {
+            out.push_back({Tok::Kind::ArrayClose, {}});
+            ++i;
+        } else if (is_letter(c)) {
+            const std::size_t start = i;
+            while (i < data.size() && (is_letter(data[i]) || (data[i] >= '0' && data[i] <= '9'))) ++i;
+            out.push_back({Tok::Kind::Word, std::string(reinterpret_cast<const char*>(data.data()) + start, i - start)});
+        } else {
+            ++i;
+        }
+    }
+    return out;
+}
+
+}  // namespace tounicode
+
+namespace {
+
+using tounicode::Tok;
+
+// Codes a CMap may write, overwrites included: one bfrange entry writes up to 65,536, so a
+// short hostile file could otherwise ask for billions.
+constexpr std::size_t max_tounicode_writes = std::size_t{1} << 20;
+
+std::uint16_t code_of(const std::string& b) noexcept {
+    if (b.empty()) return 0;
+    if (b.size() == 1) return static_cast<std::uint8_t>(b[0]);
+    return static_cast<std::uint16_t>((static_cast<std::uint8_t>(b[b.size() - 2]) << 8) |
+                                      static_cast<std::uint8_t>(b[b.size() - 1]));
+}
+
+// UTF-16BE to scalar values; false on an unpaired surrogate. A trailing odd byte is ignored.
+bool utf16_chars(const std::string& b, std::u32string& out) {
+    out.clear();
+    for (std::size_t i = 0; i + 1 < b.size(); i += 2) {
+        const char32_t u = (static_cast<std::uint8_t>(b[i]) << 8) | static_cast<std::uint8_t>(b[i + 1]);
+        if (u >= 0xD800 && u <= 0xDBFF) {
+            if (i + 3 >= b.size()) return false;
+            const char32_t lo = (static_cast<std::uint8_t>(b[i + 2]) << 8) | static_cast<std::uint8_t>(b[i + 3]);
+            if (lo < 0xDC00 || lo > 0xDFFF) return false;
+            out.push_back(0x10000 + ((u - 0xD800) << 10) + (lo - 0xDC00));
+            i += 2;
+        } else if (u >= 0xDC00 && u <= 0xDFFF) {
+            return false;
+        } else {
+            out.push_back(u);
+        }
+    }
+    return true;
+}
+
+bool is_scalar(char32_t c) noexcept { return c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF); }
+
+struct CMapReader {
+    const std::vector<Tok>& toks;
+    ToUnicodeMap map;
+    std::size_t writes = 0;
+    std::u32string chars;  // scratch
+
+    bool hex(std::size_t i) const noexcept { return i < toks.size() && toks[i].kind == Tok::Kind::Hex; }
+    bool full() const noexcept { return writes >= max_tounicode_writes; }
+
+    void add(std::uint16_t code, std::string text) {
+        ++writes;
+        map.insert_or_assign(code, std::move(text));
+    }
+
+    void add_dest(std::uint16_t code, const std::string& dest) {
+        if (!utf16_chars(dest, chars) || chars.empty()) return;
+        std::string text;
+        for (char32_t c : chars) utf8::append(text, c);
+        add(code, std::move(text));
+    }
+
+    // Returns the index the walk continues from.
+    std::size_t bfchar(std::size_t i) {
+        while (hex(i) && hex(i + 1) && !full()) {
+            add_dest(code_of(toks[i].bytes), toks[i + 1].bytes);
+            i += 2;
+        }
+        return i;
+    }
+
+    std::size_t bfrange(std::size_t i) {
+        while (hex(i) && hex(i + 1) && i + 2 < toks.size() && !full()) {
+            const std::uint32_t lo = code_of(toks[i].bytes);
+            const std::uint32_t hi = code_of(toks[i + 1].bytes);
+            const Tok& third = toks[i + 2];
+            if (third.kind == Tok::Kind::Hex) {
+                if (utf16_chars(third.bytes, chars) && !chars.empty()) {
+                    const char32_t last = chars.back();
+                    std::string prefix;
+                    for (std::size_t k = 0; k + 1 < chars.size(); ++k) utf8::append(prefix, chars[k]);
+                    for (std::uint32_t code = lo; code <= hi && !full(); ++code) {
+                        const char32_t c = last + (code - lo);
+                        if (!is_scalar(c)) {
+                            ++writes;  // still costs a step
+                            continue;
+                        }
+                        std::string text = prefix;
+                        utf8::append(text, c);
+                        add(static_cast<std::uint16_t>(code), std::move(text));
+                    }
+                }
+                i += 3;
+            } else if (third.kind == Tok::Kind::ArrayOpen) {
+                std::uint32_t code = lo;
+                for (i += 3; hex(i); ++i, ++code)
+                    if (code <= 0xFFFF && !full()) add_dest(static_cast<std::uint16_t>(code), toks[i].bytes);
+                if (i < toks.size()) ++i;  // the token that ended the list
+            } else {
+                return i + 2;
+            }
+        }
+        return i;
+    }
+};
+
+}  // namespace
+
+ToUnicodeMap parse_tounicode(std::span<const std::uint8_t> data) {
+    const std::vector<Tok> toks = tounicode::tokenize(data);
+    CMapReader r{toks, {}, 0, {}};
+    std::size_t i = 0;
+    while (i < toks.size() && !r.full()) {
+        const Tok& t = toks[i];
+        if (t.kind == Tok::Kind::Word && t.bytes == "beginbfchar")
+            i = r.bfchar(i + 1);
+        else if (t.kind == Tok::Kind::Word && t.bytes == "beginbfrange")
+            i = r.bfrange(i + 1);
+        else
+            ++i;
+    }
+    return std::move(r.map);
+}
+
+// ---- widths -------------------------------------------------------------------------
+
+double FontWidths::width_of(std::uint32_t code) const noexcept {
+    if (is_cid) {
+        const auto it = std::lower_bound(cid_widths.begin(), cid_widths.end(), code,
+                                         [](const auto& e, std::uint32_t c) { return e.first < c; });
+        return it != cid_widths.end() && it->first == code ? it->second : default_width;
+    }
+    if (code < first_char || code - first_char >= widths.size()) return default_width;
+    return widths[code - first_char];
+}
+
+namespace {
+
+std::uint32_t code_value(double v) noexcept { return numeric::saturating_cast<std::uint32_t>(v); }
+
+// Reads /W groups into (code, width) writes, in file order, at most `max_cid_width_writes`.
+std::vector<std::pair<std::uint32_t, double>> read_w(const std::vector<Obj>& w) {
+    std::vector<std::pair<std::uint32_t, double>> out;
+    auto room = [&] { return out.size() < max_cid_width_writes; };
+    std::size_t i = 0;
+    while (i + 1 < w.size() && room()) {
+        const auto c = f32_number(w[i]);
+        if (!c) break;
+        const std::uint32_t first = code_value(*c);
+        if (w[i + 1].is_array()) {
+            std::uint64_t code = first;
+            for (const Obj& e : w[i + 1].items()) {
+                if (code > std::numeric_limits<std::uint32_t>::max() || !room()) break;
+                if (const auto width = f32_number(e)) out.emplace_back(static_cast<std::uint32_t>(code), *width);
+                ++code;
+            }
+            i += 2;
+            continue;
+        }
+        const auto c_last = f32_number(w[i + 1]);
+        if (!c_last || i + 2 >= w.size()) break;
+        const auto width = f32_number(w[i + 2]);
+        if (!width) break;
+        const std::uint32_t last = std::min<std::uint32_t>(code_value(*c_last), 65535);
+        for (std::uint64_t code = first; code <= last && room(); ++code)
+            out.emplace_back(static_cast<std::uint32_t>(code), *width);
+        i += 3;
+    }
+    return out;
+}
+
+}  // namespace
+
+std::optional<FontWidths> font_widths_of(const Doc& doc, const Obj& font_obj) {
+    const Obj font = resolve_dictionary(doc, font_obj);
+    if (!font) return std::nullopt;
+    FontWidths fw;
+    if (font.get("Subtype").is_name("Type0")) {
+        const Obj descendants = resolve_array(doc, font.get("DescendantFonts"));
+        if (descendants.size() == 0) return std::nullopt;
+        const Obj desc = resolve_dictionary(doc, descendants.at(0));
+        if (!desc) return std::nullopt;
+        fw.is_cid = true;
+        fw.default_width = f32_number(desc.get("DW")).value_or(1000.0);
+        auto writes = read_w(resolve_array(doc, desc.get("W")).items());
+        const bool ascending = std::adjacent_find(writes.begin(), writes.end(), [](const auto& a, const auto& b) {
+                                   return a.first >= b.first;
+                               }) == writes.end();
+        if (!ascending) {
+            std::stable_sort(writes.begin(), writes.end(),
+                             [](const auto& a, const auto& b) { return a.first < b.first; });
+            // Of equal codes the last written wins.
+            std::size_t out = 0;
+            for (std::size_t k = 0; k < writes.size(); ++k) {
+                if (k + 1 < writes.size() && writes[k + 1].first == writes[k].first) continue;
+                writes[out++] = writes[k];
+            }
+            writes.resize(out);
+        }
+        fw.cid_widths = std::move(writes);
+        return fw;
+    }
+    fw.widths = floats_of(doc, font.get("Widths"));
+    if (fw.widths.empty()) return std::nullopt;
+    const Obj first = font.get("FirstChar");
+    if (first.is_int())
+        fw.first_char = static_cast<std::uint32_t>(
+            std::clamp<std::int64_t>(first.int_value().value_or(0), 0, std::numeric_limits<std::uint32_t>::max()));
+    const Obj descriptor = resolve_dictionary(doc, font.get("FontDescriptor"));
+    fw.default_width = descriptor ? f32_number(descriptor.get("MissingWidth")).value_or(0.0) : 0.0;
+    return fw;
+}
+
+// ---- simple-font encodings ----------------------------------------------------------
+
+namespace {
+
+std::optional<font_encoding::Base> base_named(const Obj& name) {
+    using font_encoding::Base;
+    if (name.is_name("WinAnsiEncoding")) return Base::WinAnsi;
+    if (name.is_name("MacRomanEncoding")) return Base::MacRoman;
+    if (name.is_name("MacExpertEncoding")) return Base::MacExpert;
+    if (name.is_name("StandardEncoding")) return Base::Standard;
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<font_encoding::Encoding> font_encoding_of(const Doc& doc, const Obj& font_obj) {
+    using font_encoding::Encoding;
+    const Obj font = resolve_dictionary(doc, font_obj);
+    if (!font || font.get("Subtype").is_name("Type0")) return std::nullopt;
+    const Obj descriptor = resolve_dictionary(doc, font.get("FontDescriptor"));
+    const std::int64_t flags = descriptor ? descriptor.get("Flags").int_value().value_or(0) : 0;
+    const bool symbolic = (flags & 4) != 0;
+
+    const Obj enc = resolve_obj(doc, font.get("Encoding"));
+    if (const auto base = base_named(enc)) return Encoding(*base);
+    if (!enc.is_dict()) {
+        if (symbolic) return std::nullopt;
+        return Encoding(font_encoding::Base::Standard);
+    }
+    const auto base = base_named(enc.get("BaseEncoding"));
+    Encoding out = base ? Encoding(*base) : symbolic ? Encoding() : Encoding(font_encoding::Base::Standard);
+    std::int64_t code = -1;  // no code given yet: names before the first number change nothing
+    for (const Obj& item : resolve_array(doc, enc.get("Differences")).items()) {
+        if (item.is_int()) {
+            code = item.int_value().value_or(-1);
+        } else if (const auto name = item.name()) {
+            if (code >= 0 && code <= 255) out.set_glyph(static_cast<std::uint8_t>(code), *name);
+            if (code >= 0 && code <= 255) ++code;
+        }
+    }
+    return out;
+}
+
+}  // namespace pdf_import

@@ -1,0 +1,125 @@
+// Lookups that give nothing instead of failing, and the page's resource maps.
+#include <unordered_set>
+
+#include "base/numeric.h"
+#include "pdf/pdf_import.h"
+
+namespace pdf_import {
+
+void ResourceMap::set(std::string name, Obj value) {
+    const auto it = index_.find(name);
+    if (it != index_.end()) {
+        entries_[it->second].second = std::move(value);
+        return;
+    }
+    index_.emplace(name, entries_.size());
+    entries_.emplace_back(std::move(name), std::move(value));
+}
+
+Obj ResourceMap::get(std::string_view name) const {
+    const auto it = index_.find(std::string(name));
+    return it == index_.end() ? Obj{} : entries_[it->second].second;
+}
+
+Obj resolve_obj(const Doc& doc, const Obj& obj) {
+    Obj cur = obj;
+    for (int fetches = 0; cur.is_ref(); ++fetches) {
+        if (fetches == pdf_reader::max_fetches) return Obj{};
+        cur = doc.fetch(cur);
+    }
+    // A reference to an object that does not exist reads as null.
+    if (obj.is_ref() && (!cur || cur.is_null())) return Obj{};
+    return cur;
+}
+
+Obj resolve_dict(const Doc& doc, const Obj& obj) {
+    const Obj r = resolve_obj(doc, obj);
+    if (r.is_dict()) return r;
+    if (r.is_stream()) return r.stream_dict();
+    return Obj{};
+}
+
+Obj resolve_dictionary(const Doc& doc, const Obj& obj) {
+    const Obj r = resolve_obj(doc, obj);
+    return r.is_dict() ? r : Obj{};
+}
+
+Obj resolve_array(const Doc& doc, const Obj& obj) {
+    const Obj r = resolve_obj(doc, obj);
+    return r.is_array() ? r : Obj{};
+}
+
+std::optional<double> f32_number(const Obj& obj) {
+    switch (obj.type()) {
+        case pdf_reader::Type::Int:
+            if (const auto i = obj.int_value()) return static_cast<double>(static_cast<float>(*i));
+            return std::nullopt;
+        case pdf_reader::Type::Real:
+            if (const auto r = obj.number()) return static_cast<double>(numeric::to_f32(*r));
+            return std::nullopt;
+        default: return std::nullopt;
+    }
+}
+
+std::vector<double> floats_of(const Doc& doc, const Obj& obj) {
+    std::vector<double> out;
+    if (!obj) return out;
+    const Obj arr = resolve_array(doc, obj);
+    if (!arr) return out;
+    const std::vector<Obj> items = arr.items();
+    out.reserve(items.size());
+    for (const Obj& item : items)
+        if (const auto v = f32_number(item)) out.push_back(*v);
+    return out;
+}
+
+namespace {
+
+ResourceMap sub_map(const Doc& doc, const Obj& resources, std::string_view kind) {
+    ResourceMap out;
+    const Obj dict = resolve_dictionary(doc, resources.get(kind));
+    if (!dict) return out;
+    for (auto& [name, value] : dict.entries()) out.set(std::move(name), std::move(value));
+    return out;
+}
+
+// Merges the `kind` maps of the page and its ancestors, nearest first: a name keeps the
+// first (nearest) definition met.
+ResourceMap page_map(const Doc& doc, ObjId page, std::string_view kind) {
+    ResourceMap out;
+    Obj node = resolve_dictionary(doc, doc.object(page));
+    if (!node) return out;
+    std::vector<Obj> levels;
+    std::unordered_set<ObjId, pdf_reader::ObjIdHash> seen{page};
+    while (node) {
+        if (levels.size() == max_page_tree_depth) return out;
+        levels.push_back(node);
+        const Obj parent = node.get("Parent");
+        if (!parent) break;
+        if (parent.is_ref() && !seen.insert(parent.id()).second) return out;  // a loop
+        node = resolve_dictionary(doc, parent);
+    }
+    for (const Obj& level : levels) {
+        const Obj resources = resolve_dictionary(doc, level.get("Resources"));
+        if (!resources) continue;
+        const Obj dict = resolve_dictionary(doc, resources.get(kind));
+        if (!dict) continue;
+        for (auto& [name, value] : dict.entries())
+            if (!out.contains(name)) out.set(std::move(name), std::move(value));
+    }
+    return out;
+}
+
+}  // namespace
+
+ResourceMap shadings_of(const Doc& doc, const Obj& resources) { return sub_map(doc, resources, "Shading"); }
+ResourceMap xobjects_of(const Doc& doc, const Obj& resources) { return sub_map(doc, resources, "XObject"); }
+ResourceMap extgstates_of(const Doc& doc, const Obj& resources) { return sub_map(doc, resources, "ExtGState"); }
+ResourceMap colorspaces_of(const Doc& doc, const Obj& resources) { return sub_map(doc, resources, "ColorSpace"); }
+
+ResourceMap page_shadings(const Doc& doc, ObjId page) { return page_map(doc, page, "Shading"); }
+ResourceMap page_xobjects(const Doc& doc, ObjId page) { return page_map(doc, page, "XObject"); }
+ResourceMap page_extgstates(const Doc& doc, ObjId page) { return page_map(doc, page, "ExtGState"); }
+ResourceMap page_colorspaces(const Doc& doc, ObjId page) { return page_map(doc, page, "ColorSpace"); }
+
+}  // namespace pdf_import

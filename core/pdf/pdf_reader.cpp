@@ -1,0 +1,387 @@
+#include "pdf/pdf_reader.h"
+
+// qpdf's transitional smart-pointer API: take the std::shared_ptr forms, quietly.
+#define POINTERHOLDER_TRANSITION 4
+#include <qpdf/Pipeline.hh>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFLogger.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+
+#include <climits>
+#include <new>
+#include <stdexcept>
+#include <unordered_map>
+
+namespace pdf_reader {
+
+static_assert(sizeof(QPDFObjectHandle) <= 16 && alignof(QPDFObjectHandle) <= alignof(void*),
+              "Obj keeps the parser's handle in place");
+
+struct ObjAccess {
+    static QPDFObjectHandle& h(const Obj& o) noexcept {
+        return *std::launder(reinterpret_cast<QPDFObjectHandle*>(const_cast<unsigned char*>(o.handle_)));
+    }
+    static Obj make(QPDFObjectHandle handle, bool fetched = false) {
+        Obj o;
+        h(o) = std::move(handle);
+        o.fetched_ = fetched;
+        return o;
+    }
+};
+
+namespace {
+
+using H = QPDFObjectHandle;
+
+QPDFObjectHandle& handle(const Obj& o) noexcept { return ObjAccess::h(o); }
+
+// Runs f; any exception of the parser becomes `fallback`.
+template <class R, class F>
+R guarded(R fallback, F&& f) noexcept {
+    try {
+        return f();
+    } catch (...) {
+        return fallback;
+    }
+}
+
+// Collects stream bytes and stops the decoder at the cap.
+class CappedSink final : public Pipeline {
+public:
+    explicit CappedSink(std::size_t cap) : Pipeline("capped sink", nullptr), cap_(cap) {}
+    void write(unsigned char const* data, size_t len) override {
+        if (len > cap_ - bytes.size()) throw std::length_error("stream past the cap");
+        bytes.insert(bytes.end(), data, data + len);
+    }
+    void finish() override {}
+    Bytes bytes;
+
+private:
+    std::size_t cap_;
+};
+
+H dict_of(H& h) {
+    if (h.isDictionary()) return h;
+    if (h.isStream()) return h.getDict();
+    return H();
+}
+
+bool is_space(std::uint8_t c) noexcept {
+    return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0';
+}
+
+// Reads an unsigned decimal at pos (after white space); advances pos.
+std::optional<long long> read_uint(std::span<const std::uint8_t> b, std::size_t& pos) {
+    while (pos < b.size() && is_space(b[pos])) ++pos;
+    const std::size_t start = pos;
+    long long v = 0;
+    while (pos < b.size() && b[pos] >= '0' && b[pos] <= '9' && pos - start < 10) v = v * 10 + (b[pos++] - '0');
+    if (pos == start) return std::nullopt;
+    return v;
+}
+
+bool read_word(std::span<const std::uint8_t> b, std::size_t& pos, std::string_view w) {
+    while (pos < b.size() && is_space(b[pos])) ++pos;
+    if (b.size() - pos < w.size()) return false;
+    for (std::size_t i = 0; i < w.size(); ++i)
+        if (b[pos + i] != static_cast<std::uint8_t>(w[i])) return false;
+    pos += w.size();
+    return true;
+}
+
+}  // namespace
+
+// ---- Obj ----------------------------------------------------------------------------
+
+Obj::Obj() noexcept { new (handle_) H(); }
+Obj::~Obj() { handle(*this).~H(); }
+Obj::Obj(const Obj& o) noexcept : fetched_(o.fetched_) { new (handle_) H(handle(o)); }
+Obj::Obj(Obj&& o) noexcept : fetched_(o.fetched_) { new (handle_) H(std::move(handle(o))); }
+Obj& Obj::operator=(const Obj& o) noexcept {
+    handle(*this) = handle(o);
+    fetched_ = o.fetched_;
+    return *this;
+}
+Obj& Obj::operator=(Obj&& o) noexcept {
+    handle(*this) = std::move(handle(o));
+    fetched_ = o.fetched_;
+    return *this;
+}
+
+Obj::operator bool() const noexcept { return handle(*this).isInitialized(); }
+
+bool Obj::is_ref() const noexcept { return !fetched_ && handle(*this).isIndirect(); }
+
+ObjId Obj::id() const noexcept {
+    const QPDFObjGen og = handle(*this).getObjGen();
+    return ObjId{og.getObj(), og.getGen()};
+}
+
+Type Obj::type() const noexcept {
+    if (!*this) return Type::None;
+    return guarded(Type::None, [&] {
+        switch (handle(*this).getTypeCode()) {
+            case ::ot_null: return Type::Null;
+            case ::ot_boolean: return Type::Bool;
+            case ::ot_integer: return Type::Int;
+            case ::ot_real: return Type::Real;
+            case ::ot_string: return Type::String;
+            case ::ot_name: return Type::Name;
+            case ::ot_array: return Type::Array;
+            case ::ot_dictionary: return Type::Dict;
+            case ::ot_stream: return Type::Stream;
+            case ::ot_operator: return Type::Operator;
+            case ::ot_uninitialized:
+            case ::ot_destroyed: return Type::None;
+            default: return Type::Other;
+        }
+    });
+}
+
+bool Obj::is_name(std::string_view n) const noexcept {
+    return guarded(false, [&] {
+        H& h = handle(*this);
+        if (!h.isName()) return false;
+        const std::string full = h.getName();
+        return full.size() == n.size() + 1 && std::string_view(full).substr(1) == n;
+    });
+}
+
+std::optional<bool> Obj::bool_value() const noexcept {
+    return guarded(std::optional<bool>{}, [&]() -> std::optional<bool> {
+        bool v = false;
+        if (!*this || !handle(*this).getValueAsBool(v)) return std::nullopt;
+        return v;
+    });
+}
+
+std::optional<std::int64_t> Obj::int_value() const noexcept {
+    return guarded(std::optional<std::int64_t>{}, [&]() -> std::optional<std::int64_t> {
+        long long v = 0;
+        if (!*this || !handle(*this).getValueAsInt(v)) return std::nullopt;
+        return static_cast<std::int64_t>(v);
+    });
+}
+
+std::optional<double> Obj::number() const noexcept {
+    return guarded(std::optional<double>{}, [&]() -> std::optional<double> {
+        double v = 0;
+        if (!*this || !handle(*this).getValueAsNumber(v)) return std::nullopt;
+        return v;
+    });
+}
+
+std::optional<std::string> Obj::name() const {
+    return guarded(std::optional<std::string>{}, [&]() -> std::optional<std::string> {
+        H& h = handle(*this);
+        if (!*this || !h.isName()) return std::nullopt;
+        return h.getName().substr(1);
+    });
+}
+
+std::optional<std::string> Obj::string_bytes() const {
+    return guarded(std::optional<std::string>{}, [&]() -> std::optional<std::string> {
+        H& h = handle(*this);
+        if (!*this || !h.isString()) return std::nullopt;
+        return h.getStringValue();
+    });
+}
+
+std::optional<std::string> Obj::operator_name() const {
+    return guarded(std::optional<std::string>{}, [&]() -> std::optional<std::string> {
+        H& h = handle(*this);
+        if (!*this || !h.isOperator()) return std::nullopt;
+        return h.getOperatorValue();
+    });
+}
+
+Obj Obj::get(std::string_view key) const {
+    return guarded(Obj{}, [&] {
+        if (!*this) return Obj{};
+        H dict = dict_of(handle(*this));
+        if (!dict.isInitialized()) return Obj{};
+        std::string k;
+        k.reserve(key.size() + 1);
+        k += '/';
+        k += key;
+        H v = dict.getKey(k);
+        // A missing key reads as a direct null; so does a written null, which the format
+        // treats as absent.
+        if (!v.isInitialized() || (!v.isIndirect() && v.isNull())) return Obj{};
+        return ObjAccess::make(std::move(v));
+    });
+}
+
+std::vector<std::pair<std::string, Obj>> Obj::entries() const {
+    using Entries = std::vector<std::pair<std::string, Obj>>;
+    return guarded(Entries{}, [&] {
+        Entries out;
+        if (!*this) return out;
+        H dict = dict_of(handle(*this));
+        if (!dict.isInitialized()) return out;
+        for (auto& [k, v] : dict.ditems()) out.emplace_back(k.substr(1), ObjAccess::make(v));
+        return out;
+    });
+}
+
+Obj Obj::stream_dict() const {
+    return guarded(Obj{}, [&] {
+        H& h = handle(*this);
+        if (!*this || !h.isStream()) return Obj{};
+        return ObjAccess::make(h.getDict());
+    });
+}
+
+std::size_t Obj::size() const noexcept {
+    return guarded(std::size_t{0}, [&] {
+        H& h = handle(*this);
+        if (!*this || !h.isArray()) return std::size_t{0};
+        return static_cast<std::size_t>(h.getArrayNItems());
+    });
+}
+
+Obj Obj::at(std::size_t i) const {
+    return guarded(Obj{}, [&] {
+        H& h = handle(*this);
+        if (!*this || !h.isArray() || i >= static_cast<std::size_t>(h.getArrayNItems())) return Obj{};
+        return ObjAccess::make(h.getArrayItem(static_cast<int>(i)));
+    });
+}
+
+std::vector<Obj> Obj::items() const {
+    return guarded(std::vector<Obj>{}, [&] {
+        std::vector<Obj> out;
+        H& h = handle(*this);
+        if (!*this || !h.isArray()) return out;
+        const int n = h.getArrayNItems();
+        out.reserve(static_cast<std::size_t>(n));
+        for (int i = 0; i < n; ++i) out.push_back(ObjAccess::make(h.getArrayItem(i)));
+        return out;
+    });
+}
+
+std::optional<Bytes> Obj::stream_data(std::size_t cap) const {
+    return guarded(std::optional<Bytes>{}, [&]() -> std::optional<Bytes> {
+        H& h = handle(*this);
+        if (!*this || !h.isStream()) return std::nullopt;
+        CappedSink sink(cap);
+        bool attempted = false;
+        if (!h.pipeStreamData(&sink, &attempted, 0, qpdf_dl_specialized, true, false) || !attempted)
+            return std::nullopt;
+        return std::move(sink.bytes);
+    });
+}
+
+std::optional<Bytes> Obj::raw_stream_data(std::size_t cap) const {
+    return guarded(std::optional<Bytes>{}, [&]() -> std::optional<Bytes> {
+        H& h = handle(*this);
+        if (!*this || !h.isStream()) return std::nullopt;
+        CappedSink sink(cap);
+        if (!h.pipeStreamData(&sink, nullptr, 0, qpdf_dl_none, true, false)) return std::nullopt;
+        return std::move(sink.bytes);
+    });
+}
+
+std::string Obj::unparse() const {
+    return guarded(std::string{}, [&] { return *this ? handle(*this).unparse() : std::string{}; });
+}
+
+// ---- Doc ----------------------------------------------------------------------------
+
+struct Doc::Impl {
+    std::shared_ptr<const Bytes> bytes;
+    std::unique_ptr<QPDF> qpdf;
+    // File offsets of uncompressed objects, read from the cross-reference table when first
+    // needed: the parser takes an object whose whole body is "n g R" for the integer n, so
+    // such bodies are read here.
+    std::optional<std::unordered_map<ObjId, long long, ObjIdHash>> offsets;
+
+    std::optional<ObjId> body_reference(ObjId id) {
+        if (!offsets) {
+            offsets.emplace();
+            for (const auto& [og, entry] : qpdf->getXRefTable())
+                if (entry.getType() == 1) offsets->emplace(ObjId{og.getObj(), og.getGen()}, entry.getOffset());
+        }
+        const auto it = offsets->find(id);
+        if (it == offsets->end() || it->second < 0) return std::nullopt;
+        const std::span<const std::uint8_t> b(*bytes);
+        std::size_t pos = static_cast<std::size_t>(it->second);
+        if (pos >= b.size()) return std::nullopt;
+        const auto num = read_uint(b, pos);
+        const auto gen = read_uint(b, pos);
+        if (!num || !gen || *num != id.num || *gen != id.gen || !read_word(b, pos, "obj")) return std::nullopt;
+        const auto target_num = read_uint(b, pos);
+        const auto target_gen = read_uint(b, pos);
+        if (!target_num || !target_gen || !read_word(b, pos, "R")) return std::nullopt;
+        if (*target_num > INT_MAX || *target_gen > INT_MAX) return std::nullopt;
+        return ObjId{static_cast<int>(*target_num), static_cast<int>(*target_gen)};
+    }
+};
+
+Doc::Doc(std::unique_ptr<Impl> impl) noexcept : impl_(std::move(impl)) {}
+Doc::Doc(Doc&&) noexcept = default;
+Doc& Doc::operator=(Doc&&) noexcept = default;
+Doc::~Doc() = default;
+
+std::expected<Doc, std::string> Doc::open(std::shared_ptr<const Bytes> bytes) {
+    if (!bytes) return std::unexpected("no PDF data");
+    try {
+        auto impl = std::make_unique<Impl>();
+        impl->bytes = std::move(bytes);
+        impl->qpdf = std::make_unique<QPDF>();
+        auto logger = QPDFLogger::create();
+        logger->setInfo(logger->discard());
+        logger->setWarn(logger->discard());
+        logger->setError(logger->discard());
+        impl->qpdf->setLogger(logger);
+        impl->qpdf->setSuppressWarnings(true);
+        static const char empty = 0;
+        const char* data = impl->bytes->empty() ? &empty : reinterpret_cast<const char*>(impl->bytes->data());
+        impl->qpdf->processMemoryFile("PDF", data, impl->bytes->size());
+        return Doc(std::move(impl));
+    } catch (const std::exception& e) {
+        return std::unexpected(std::string(e.what()));
+    } catch (...) {
+        return std::unexpected("unreadable PDF");
+    }
+}
+
+std::expected<Doc, std::string> Doc::reopen() const { return open(impl_->bytes); }
+
+const std::shared_ptr<const Bytes>& Doc::bytes() const noexcept { return impl_->bytes; }
+
+Obj Doc::trailer() const {
+    return guarded(Obj{}, [&] { return ObjAccess::make(impl_->qpdf->getTrailer(), true); });
+}
+
+Obj Doc::root() const {
+    return guarded(Obj{}, [&] { return ObjAccess::make(impl_->qpdf->getRoot(), true); });
+}
+
+std::vector<Obj> Doc::pages() const {
+    return guarded(std::vector<Obj>{}, [&] {
+        std::vector<Obj> out;
+        for (const H& p : impl_->qpdf->getAllPages()) out.push_back(ObjAccess::make(p, true));
+        return out;
+    });
+}
+
+Obj Doc::object(ObjId id) const {
+    return guarded(Obj{}, [&] {
+        if (id.num <= 0 || id.gen < 0) return Obj{};
+        return ObjAccess::make(impl_->qpdf->getObject(id.num, id.gen));
+    });
+}
+
+Obj Doc::fetch(const Obj& ref) const {
+    if (!ref.is_ref()) return ref;
+    return guarded(Obj{}, [&] {
+        H& h = handle(ref);
+        if (h.isInteger())
+            if (const auto target = impl_->body_reference(ref.id()))
+                return ObjAccess::make(impl_->qpdf->getObject(target->num, target->gen));
+        return ObjAccess::make(h, true);
+    });
+}
+
+}  // namespace pdf_reader

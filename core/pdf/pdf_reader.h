@@ -1,0 +1,156 @@
+// The PDF object reader: parsed PDF files as values that never throw. Only this module
+// sees the parsing library (qpdf); everything else reads PDFs through `Doc` and `Obj`.
+//
+// One `Doc` belongs to one thread: the parser loads objects lazily from a shared input, so
+// workers that read one file each open their own `Doc` over the same immutable bytes. An
+// `Obj` is a cheap handle into its `Doc` and must not outlive it nor cross to another thread.
+// Every operation that meets damaged data gives "nothing" (an empty `Obj`, an empty
+// optional, zero) instead of failing, and nothing is ever written to standard error.
+#pragma once
+
+#include <compare>
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace pdf_reader {
+
+// Decoded (or raw) stream contents larger than this are not read.
+inline constexpr std::size_t max_stream_bytes = std::size_t{512} << 20;
+// A chain of references is followed through at most this many fetches.
+inline constexpr int max_fetches = 16;
+
+using Bytes = std::vector<std::uint8_t>;
+
+struct ObjId {
+    int num = 0;
+    int gen = 0;
+    friend auto operator<=>(const ObjId&, const ObjId&) = default;
+};
+
+struct ObjIdHash {
+    std::size_t operator()(const ObjId& id) const noexcept {
+        return std::hash<std::uint64_t>{}((std::uint64_t(std::uint32_t(id.num)) << 32) | std::uint32_t(id.gen));
+    }
+};
+
+enum class Type : std::uint8_t { None, Null, Bool, Int, Real, String, Name, Array, Dict, Stream, Operator, Other };
+
+class Doc;
+
+class Obj {
+public:
+    Obj() noexcept;
+    ~Obj();
+    Obj(const Obj&) noexcept;
+    Obj(Obj&&) noexcept;
+    Obj& operator=(const Obj&) noexcept;
+    Obj& operator=(Obj&&) noexcept;
+
+    // False for nothing (a missing entry, an index past the end, a failed lookup).
+    explicit operator bool() const noexcept;
+
+    // Written as "n g R" where it was read, and not fetched yet. The handle still reads
+    // through to the object it names, as the parser loads objects on use; rules that must
+    // tell a reference from a direct object ask this.
+    bool is_ref() const noexcept;
+    // The object number of an indirect object (also after it was fetched); {0, 0} otherwise.
+    ObjId id() const noexcept;
+
+    // The type of the value, a reference read through; None for nothing. A reference to a
+    // missing object reads as Null.
+    Type type() const noexcept;
+    bool is_null() const noexcept { return type() == Type::Null; }
+    bool is_int() const noexcept { return type() == Type::Int; }
+    bool is_number() const noexcept { return type() == Type::Int || type() == Type::Real; }
+    bool is_name() const noexcept { return type() == Type::Name; }
+    bool is_string() const noexcept { return type() == Type::String; }
+    bool is_array() const noexcept { return type() == Type::Array; }
+    bool is_dict() const noexcept { return type() == Type::Dict; }
+    bool is_stream() const noexcept { return type() == Type::Stream; }
+    // A name equal to `n` (given without the slash).
+    bool is_name(std::string_view n) const noexcept;
+
+    std::optional<bool> bool_value() const noexcept;
+    std::optional<std::int64_t> int_value() const noexcept;
+    // An integer or a real, as a double.
+    std::optional<double> number() const noexcept;
+    // A name without its slash, "#xx" escapes decoded.
+    std::optional<std::string> name() const;
+    // The bytes of a string.
+    std::optional<std::string> string_bytes() const;
+    // The text of an operator (content streams).
+    std::optional<std::string> operator_name() const;
+
+    // An entry of a dictionary or of a stream's dictionary, as written (possibly a
+    // reference); nothing when absent or when this is neither.
+    Obj get(std::string_view key) const;
+    // The entries of a dictionary or of a stream's dictionary, in key order.
+    std::vector<std::pair<std::string, Obj>> entries() const;
+    // A stream's dictionary; nothing for other objects.
+    Obj stream_dict() const;
+
+    // Array length (0 for other objects) and elements, as written.
+    std::size_t size() const noexcept;
+    Obj at(std::size_t i) const;
+    // All elements of an array, as written; empty for other objects.
+    std::vector<Obj> items() const;
+
+    // A stream's contents decoded through its general filters (Flate, LZW, ASCII85,
+    // ASCIIHex, RunLength; not image codecs); nothing when a filter is unknown or fails,
+    // or when the contents grow past `cap` bytes.
+    std::optional<Bytes> stream_data(std::size_t cap = max_stream_bytes) const;
+    // A stream's contents as stored; nothing past `cap` bytes.
+    std::optional<Bytes> raw_stream_data(std::size_t cap = max_stream_bytes) const;
+
+    // The PDF syntax of the value (for tests and diagnostics).
+    std::string unparse() const;
+
+private:
+    friend class Doc;
+    friend struct ObjAccess;
+    // The parser's object handle, kept in place: it is one shared pointer.
+    alignas(void*) unsigned char handle_[16];
+    bool fetched_ = false;
+};
+
+class Doc {
+public:
+    // Parses a file. A damaged one goes through the parser's recovery; what cannot be
+    // opened at all gives the parser's message. `bytes` stay shared with the Doc.
+    static std::expected<Doc, std::string> open(std::shared_ptr<const Bytes> bytes);
+
+    Doc(Doc&&) noexcept;
+    Doc& operator=(Doc&&) noexcept;
+    ~Doc();
+
+    // Another Doc over the same bytes, for another thread.
+    std::expected<Doc, std::string> reopen() const;
+    const std::shared_ptr<const Bytes>& bytes() const noexcept;
+
+    Obj trailer() const;
+    Obj root() const;
+    // The page objects in order; empty when the page tree cannot be read.
+    std::vector<Obj> pages() const;
+    // The indirect object with that number, as a reference; nothing when it does not exist.
+    Obj object(ObjId id) const;
+
+    // One fetch: a reference becomes the value it names (which may itself be a reference,
+    // when an object's whole body is "n g R"); anything else is returned unchanged.
+    Obj fetch(const Obj& ref) const;
+
+private:
+    struct Impl;
+    explicit Doc(std::unique_ptr<Impl> impl) noexcept;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace pdf_reader

@@ -1,0 +1,72 @@
+// Small PDF files written in the tests themselves: objects as PDF text, numbered from 1 in
+// order, with a correct cross-reference table.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "pdf/pdf_reader.h"
+
+namespace pdf_fixture {
+
+// A file whose object i+1 is objects[i]; the trailer names object 1 as /Root.
+inline std::string build_pdf(const std::vector<std::string>& objects, const std::string& trailer_extra = "") {
+    std::string out = "%PDF-1.7\n";
+    std::vector<std::size_t> offsets;
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        offsets.push_back(out.size());
+        out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const std::size_t xref = out.size();
+    out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (std::size_t off : offsets) {
+        char line[32];
+        std::snprintf(line, sizeof line, "%010zu 00000 n \n", off);
+        out += line;
+    }
+    out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R " + trailer_extra +
+           ">>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    return out;
+}
+
+// A stream object with these contents; `dict` adds entries to its dictionary.
+inline std::string stream(const std::string& contents, const std::string& dict = "") {
+    return "<< /Length " + std::to_string(contents.size()) + " " + dict + " >>\nstream\n" + contents + "\nendstream";
+}
+
+// zlib data holding `raw` in stored (uncompressed) deflate blocks, for /FlateDecode streams.
+inline std::string zlib_stored(const std::string& raw) {
+    std::string out = "\x78\x01";
+    std::size_t pos = 0;
+    do {
+        const std::size_t n = std::min<std::size_t>(raw.size() - pos, 65535);
+        const bool last = pos + n == raw.size();
+        out += static_cast<char>(last ? 1 : 0);
+        out += static_cast<char>(n & 0xFF);
+        out += static_cast<char>(n >> 8);
+        out += static_cast<char>(~n & 0xFF);
+        out += static_cast<char>((~n >> 8) & 0xFF);
+        out.append(raw, pos, n);
+        pos += n;
+    } while (pos < raw.size());
+    std::uint32_t a = 1, b = 0;
+    for (unsigned char c : raw) {
+        a = (a + c) % 65521;
+        b = (b + a) % 65521;
+    }
+    const std::uint32_t adler = (b << 16) | a;
+    for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>((adler >> shift) & 0xFF);
+    return out;
+}
+
+inline std::shared_ptr<const pdf_reader::Bytes> bytes_of(const std::string& s) {
+    return std::make_shared<const pdf_reader::Bytes>(s.begin(), s.end());
+}
+
+// Opens a file that must open.
+inline pdf_reader::Doc open_pdf(const std::string& s) { return std::move(pdf_reader::Doc::open(bytes_of(s)).value()); }
+
+}  // namespace pdf_fixture
