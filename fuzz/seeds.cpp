@@ -12,6 +12,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
+Bytes operator+(Bytes a, const Bytes& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
 void write(const fs::path& dir, const std::string& name, const Bytes& b) {
     fs::create_directories(dir);
     std::ofstream f(dir / name, std::ios::binary | std::ios::trunc);
@@ -85,5 +90,24 @@ int main(int argc, char** argv) {
     write(pj, "fill", json_seed(3, json::to_text(fill)));
     write(pj, "named", json_seed(4, json::to_text(richtext::NamedStyle{})));
     write(pj, "char", json_seed(5, json::to_text(richtext::CharStyle{})));
+
+    auto text_seed = [](const std::string& text) { return Bytes(text.begin(), text.end()); };
+    const fs::path tu = root / "parse_tounicode_fuzz";
+    write(tu, "bfchar", text_seed("/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+                                  "1 begincodespacerange <0000> <FFFF> endcodespacerange\n"
+                                  "2 beginbfchar <0003> <0020> <0041> <D83DDE00> endbfchar endcmap"));
+    write(tu, "bfrange", text_seed("2 beginbfrange <0010> <0012> <0041> <0020> <0021> <00660066>\n"
+                                   "<0005> <0005> [<0041> <0042>] endbfrange"));
+
+    // Two input-choosing bytes, then PDF object text; "\n%%\n" separates objects 2, 3, ….
+    auto fn_seed = [](const std::string& objects) { return Bytes{128, 80} + Bytes(objects.begin(), objects.end()); };
+    const fs::path fn = root / "pdf_function_fuzz";
+    write(fn, "type2", fn_seed("<< /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 2 >>"));
+    write(fn, "stitch", fn_seed("<< /FunctionType 3 /Domain [0 1] /Bounds [0.5] /Encode [0 1 0 1] "
+                                "/Functions [3 0 R 4 0 R] >>\n%%\n<< /FunctionType 2 /C0 [0] /C1 [1] >>\n%%\n"
+                                "<< /FunctionType 2 /C0 [0 0 0 1] /C1 [1 1 1 0] >>"));
+    write(fn, "sampled", fn_seed("<< /FunctionType 0 /Domain [0 1] /Size [4] /BitsPerSample 12 /Range [0 1 0 2] "
+                                 "/Length 12 >>\nstream\n0123456789AB\nendstream"));
+    write(fn, "colorspace", fn_seed("[/DeviceN [/A /B /C] /DeviceCMYK 3 0 R]\n%%\n<< /FunctionType 2 /C0 [0] /C1 [1] >>"));
     return 0;
 }
