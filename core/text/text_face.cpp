@@ -383,8 +383,27 @@ public:
         if (!kern_looked_up_) {
             kmap_ = kern::map_for(font_);
             kern_looked_up_ = true;
+            if (kmap_) {
+                // Every slot starts as the pair (0, 0) with its own answer, so none is empty.
+                const auto zero = kmap_->adjust(0, 0);
+                kern_memo_.assign(kKernSlots, {0, zero.value_or(0), zero.has_value()});
+            }
         }
         return kmap_.get();
+    }
+
+    // The kerning map's answer for a pair, remembered: a text meets the same
+    // pairs again and again, and the map probes its subtables in turn.
+    // Requires kern_map() to have given a map.
+    std::optional<std::int16_t> kerning(std::uint32_t left, std::uint32_t right) {
+        const std::uint32_t key = (left & 0xFFFF) << 16 | (right & 0xFFFF);
+        KernSlot& s = kern_memo_[hash(key) & (kKernSlots - 1)];
+        if (s.key != key) {
+            const auto a = kmap_->adjust(left, right);
+            s = {key, a.value_or(0), a.has_value()};
+        }
+        if (!s.has) return std::nullopt;
+        return s.amount;
     }
 
 private:
@@ -398,6 +417,13 @@ private:
         char32_t c = kFree;
         Entry e;
     };
+    // A pair (left × 65536 + right) and its amount, when the map has one.
+    struct KernSlot {
+        std::uint32_t key;
+        std::int16_t amount;
+        bool has;
+    };
+    static constexpr std::size_t kKernSlots = 2048;  // a power of two
 
     // The font reader's batch calls, which give what it gives character by
     // character at a fraction of the cost per call.
@@ -466,6 +492,7 @@ private:
     std::size_t others_ = 0;
     bool kern_looked_up_ = false;
     std::shared_ptr<const kern::KernMap> kmap_;
+    std::vector<KernSlot> kern_memo_;  // direct-mapped by pair
 };
 
 // This thread's glyph tables, most recently used first. Per thread, so that
@@ -495,7 +522,7 @@ private:
 thread_local GlyphTables TABLES;
 
 template <bool Kern>
-float place_glyphs(GlyphTable& t, RunScale& rs, const kern::KernMap* kmap, double kern_scale,
+float place_glyphs(GlyphTable& t, RunScale& rs, double kern_scale,
                    std::string_view text, std::vector<Glyph>& out) {
     float pen = 0.0f;
     std::uint32_t prev = 0;
@@ -504,7 +531,7 @@ float place_glyphs(GlyphTable& t, RunScale& rs, const kern::KernMap* kmap, doubl
         const GlyphTable::Entry e = t.entry(c);
         if constexpr (Kern) {
             if (!first)
-                if (auto adj = kmap->adjust(prev, e.glyph)) pen += static_cast<float>(*adj * kern_scale);
+                if (auto adj = t.kerning(prev, e.glyph)) pen += static_cast<float>(*adj * kern_scale);
             first = false;
             prev = e.glyph;
         }
@@ -561,8 +588,8 @@ void layout_into(const FontData& font, std::string_view text, float size, Shaped
     RunScale rs(t->face(), size);
     const kern::KernMap* kmap = KERNING ? t->kern_map() : nullptr;
     run.glyphs.reserve(text.size());
-    run.advance = kmap ? place_glyphs<true>(*t, rs, kmap, kern_scale_of(*kmap, size), text, run.glyphs)
-                       : place_glyphs<false>(*t, rs, nullptr, 0.0, text, run.glyphs);
+    run.advance = kmap ? place_glyphs<true>(*t, rs, kern_scale_of(*kmap, size), text, run.glyphs)
+                       : place_glyphs<false>(*t, rs, 0.0, text, run.glyphs);
     rs.metrics_into(run);
 }
 

@@ -852,6 +852,20 @@ TEST(GlyphTable, BoundsKeepResults) {
     }
     EXPECT_NE(text::layout(wide, "\u5000", 10.0f).glyphs[0].id, 0u);
 
+    // More kerning pairs than a face remembers: every ordered pair of 69 characters.
+    const std::string_view letters = "AVTWYLPFKRXaeovwyrkxfjt.,-:;'\"0123456789BCDEGHIJMNOQSUZbcdghilmnpqsuz";
+    std::string pairs;
+    for (char a : letters)
+        for (char b : letters) {
+            pairs += a;
+            pairs += b;
+        }
+    KerningOn on(true);
+    for (const text::FontData& f : shaping_faces())
+        for (int round = 0; round < 2; ++round)
+            ASSERT_EQ(bits_of(text::layout(f, pairs, 11.0f)), bits_of(direct(f, pairs, 11.0f)));
+    text::KERNING = false;
+
     // Faces of different advances taken in turn, more than a thread's tables hold.
     std::vector<text::FontData> faces;
     for (std::uint16_t i = 0; i < 100; ++i) {
