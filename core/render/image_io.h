@@ -1,0 +1,39 @@
+// Image decoding: placed PNG and JPEG files become the straight-alpha RGBA pixels the renderer
+// draws. Every decoded buffer gets a fresh process-wide id, by which renderers recognise it.
+#pragma once
+
+#include "base/vg.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace document {
+struct Object;
+}
+
+namespace image_io {
+
+// Pictures declaring more pixels than this are refused before anything is allocated for them.
+inline constexpr std::uint64_t kMaxPixels = std::uint64_t{1} << 28;
+
+// PNG or JPEG to RGBA (a four-component JPEG through the CMYK conversion); none for any other
+// format, a damaged file or one above kMaxPixels.
+std::optional<vg::Image> decode(std::span<const std::uint8_t> bytes);
+
+// The component count of the first frame header, 0 when there is none within reach.
+int jpeg_components(std::span<const std::uint8_t> bytes);
+
+// A four-component JPEG's stored values converted to RGB; none for anything else.
+std::optional<vg::Image> decode_cmyk_jpeg(std::span<const std::uint8_t> bytes);
+
+// Ink amounts (0 = none, 255 = full) to sRGB.
+std::array<std::uint8_t, 3> cmyk_to_rgb(std::uint8_t c, std::uint8_t m, std::uint8_t y, std::uint8_t k) noexcept;
+
+// Gives every image of the list, in groups at any depth too, a copy of its pixels under a fresh
+// id, so the renderer uploads it again.
+void refresh_image_ids(std::vector<document::Object>& objects);
+
+}  // namespace image_io

@@ -1,0 +1,17 @@
+// Placed images and project assets are outside data: decoding must never crash, hang or allocate
+// beyond the pixel limit, and what it gives must be a whole picture.
+#include "render/image_io.h"
+
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::span<const std::uint8_t> bytes(data, size);
+    for (const auto& img : {image_io::decode(bytes), image_io::decode_cmyk_jpeg(bytes)}) {
+        if (!img) continue;
+        if (std::uint64_t{img->width} * img->height > image_io::kMaxPixels) std::abort();
+        if (!img->rgba || img->rgba->size() != std::size_t{img->width} * img->height * 4) std::abort();
+    }
+    const int n = image_io::jpeg_components(bytes);
+    if (n < 0 || n > 255) std::abort();
+    return 0;
+}
