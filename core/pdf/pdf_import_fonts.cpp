@@ -70,9 +70,9 @@ namespace {
 
 using tounicode::Tok;
 
-// Codes a CMap may write, overwrites included: one bfrange entry writes up to 65,536, so a
-// short hostile file could otherwise ask for billions.
-constexpr std::size_t max_tounicode_writes = std::size_t{1} << 20;
+// Codes a CMap may write, overwrites included: four times every 16-bit code. One bfrange
+// entry writes up to 65,536, so a short hostile file could otherwise ask for billions.
+constexpr std::size_t max_tounicode_writes = std::size_t{4} << 16;
 
 std::uint16_t code_of(const std::string& b) noexcept {
     if (b.empty()) return 0;
@@ -211,7 +211,9 @@ std::vector<std::pair<std::uint32_t, double>> read_w(const std::vector<Obj>& w) 
         const auto c = f32_number(w[i]);
         if (!c) break;
         const std::uint32_t first = code_value(*c);
-        if (w[i + 1].is_array()) {
+        const auto c_last = f32_number(w[i + 1]);
+        if (!c_last) {
+            if (!w[i + 1].is_array()) break;
             std::uint64_t code = first;
             for (const Obj& e : w[i + 1].items()) {
                 if (code > std::numeric_limits<std::uint32_t>::max() || !room()) break;
@@ -221,8 +223,7 @@ std::vector<std::pair<std::uint32_t, double>> read_w(const std::vector<Obj>& w) 
             i += 2;
             continue;
         }
-        const auto c_last = f32_number(w[i + 1]);
-        if (!c_last || i + 2 >= w.size()) break;
+        if (i + 2 >= w.size()) break;
         const auto width = f32_number(w[i + 2]);
         if (!width) break;
         const std::uint32_t last = std::min<std::uint32_t>(code_value(*c_last), 65535);

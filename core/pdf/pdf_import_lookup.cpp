@@ -50,15 +50,11 @@ Obj resolve_array(const Doc& doc, const Obj& obj) {
 }
 
 std::optional<double> f32_number(const Obj& obj) {
-    switch (obj.type()) {
-        case pdf_reader::Type::Int:
-            if (const auto i = obj.int_value()) return static_cast<double>(static_cast<float>(*i));
-            return std::nullopt;
-        case pdf_reader::Type::Real:
-            if (const auto r = obj.number()) return static_cast<double>(numeric::to_f32(*r));
-            return std::nullopt;
-        default: return std::nullopt;
-    }
+    const auto n = obj.numeric();
+    if (!n) return std::nullopt;
+    // An integer goes to the nearest float directly, not through a double.
+    return n->is_int ? static_cast<double>(static_cast<float>(n->int_value))
+                     : static_cast<double>(numeric::to_f32(n->value));
 }
 
 std::vector<double> floats_of(const Doc& doc, const Obj& obj) {

@@ -171,6 +171,21 @@ std::optional<double> Obj::number() const noexcept {
     });
 }
 
+std::optional<Obj::Number> Obj::numeric() const noexcept {
+    return guarded(std::optional<Number>{}, [&]() -> std::optional<Number> {
+        if (!*this) return std::nullopt;
+        H& h = handle(*this);
+        switch (h.getTypeCode()) {
+            case ::ot_integer: {
+                const long long v = h.getIntValue();
+                return Number{true, static_cast<std::int64_t>(v), static_cast<double>(v)};
+            }
+            case ::ot_real: return Number{false, 0, h.getNumericValue()};
+            default: return std::nullopt;
+        }
+    });
+}
+
 std::optional<std::string> Obj::name() const {
     return guarded(std::optional<std::string>{}, [&]() -> std::optional<std::string> {
         H& h = handle(*this);
@@ -253,9 +268,9 @@ std::vector<Obj> Obj::items() const {
         std::vector<Obj> out;
         H& h = handle(*this);
         if (!*this || !h.isArray()) return out;
-        const int n = h.getArrayNItems();
-        out.reserve(static_cast<std::size_t>(n));
-        for (int i = 0; i < n; ++i) out.push_back(ObjAccess::make(h.getArrayItem(i)));
+        std::vector<H> all = h.getArrayAsVector();
+        out.reserve(all.size());
+        for (H& item : all) out.push_back(ObjAccess::make(std::move(item)));
         return out;
     });
 }

@@ -83,6 +83,13 @@ public:
     std::optional<std::int64_t> int_value() const noexcept;
     // An integer or a real, as a double.
     std::optional<double> number() const noexcept;
+    // An integer or a real in one look: which of the two, and its value.
+    struct Number {
+        bool is_int = false;
+        std::int64_t int_value = 0;  // when is_int
+        double value = 0;            // either kind, as a double
+    };
+    std::optional<Number> numeric() const noexcept;
     // A name without its slash, "#xx" escapes decoded.
     std::optional<std::string> name() const;
     // The bytes of a string.
