@@ -348,7 +348,7 @@ void unreadable_into(float size, ShapedRun& run) {
     run.cap_height = 0.7f * size;
 }
 
-// The kerning scale of a run; 0 when the map gives none.
+// Points per unit of the kerning map at a size; a units-per-em of 0 counts as 1.
 double kern_scale_of(const kern::KernMap& kmap, float size) {
     return double{size} / (kmap.units_per_em == 0 ? 1 : kmap.units_per_em);
 }
