@@ -106,6 +106,17 @@ struct Tok {
     Kind kind = Kind::Word;
     std::string bytes;  // Hex: the decoded bytes; Word: the word
 };
+// Reads the tokens one at a time.
+class Lexer {
+public:
+    explicit Lexer(std::span<const std::uint8_t> data);
+    // The next token into `t`; false at the end of the data.
+    bool next(Tok& t);
+
+private:
+    std::span<const std::uint8_t> data_;
+    std::size_t pos_ = 0;
+};
 std::vector<Tok> tokenize(std::span<const std::uint8_t> data);
 }  // namespace tounicode
 

@@ -1,5 +1,6 @@
 // ToUnicode CMaps, glyph widths and simple-font encodings.
 #include <algorithm>
+#include <array>
 #include <limits>
 
 #include "base/numeric.h"
@@ -25,17 +26,17 @@ bool is_letter(std::uint8_t c) noexcept { return (c >= 'A' && c <= 'Z') || (c >=
 
 }  // namespace
 
-std::vector<Tok> tokenize(std::span<const std::uint8_t> data) {
-    std::vector<Tok> out;
-    out.reserve(data.size() / 6);
-    std::size_t i = 0;
-    while (i < data.size()) {
-        const std::uint8_t c = data[i];
+Lexer::Lexer(std::span<const std::uint8_t> data) : data_(data) {}
+
+bool Lexer::next(Tok& t) {
+    while (pos_ < data_.size()) {
+        const std::uint8_t c = data_[pos_];
         if (c == '<') {
-            Tok t{Tok::Kind::Hex, {}};
+            t.kind = Tok::Kind::Hex;
+            t.bytes.clear();
             int high = -1;
-            for (++i; i < data.size() && data[i] != '>'; ++i) {
-                const int d = hex_digit(data[i]);
+            for (++pos_; pos_ < data_.size() && data_[pos_] != '>'; ++pos_) {
+                const int d = hex_digit(data_[pos_]);
                 if (d < 0) continue;
                 if (high < 0) {
                     high = d;
@@ -45,22 +46,32 @@ std::vector<Tok> tokenize(std::span<const std::uint8_t> data) {
                 }
             }
             if (high >= 0) t.bytes.push_back(static_cast<char>(high * 16));  // the missing digit is a trailing 0
-            if (i < data.size()) ++i;                                        // past ">"
-            out.push_back(std::move(t));
-        } else if (c == '[') {
-            out.push_back({Tok::Kind::ArrayOpen, {}});
-            ++i;
-        } else if (c == ']') {
-            out.push_back({Tok::Kind::ArrayClose, {}});
-            ++i;
-        } else if (is_letter(c)) {
-            const std::size_t start = i;
-            while (i < data.size() && (is_letter(data[i]) || (data[i] >= '0' && data[i] <= '9'))) ++i;
-            out.push_back({Tok::Kind::Word, std::string(reinterpret_cast<const char*>(data.data()) + start, i - start)});
-        } else {
-            ++i;
+            if (pos_ < data_.size()) ++pos_;                                 // past ">"
+            return true;
         }
+        if (c == '[' || c == ']') {
+            t.kind = c == '[' ? Tok::Kind::ArrayOpen : Tok::Kind::ArrayClose;
+            t.bytes.clear();
+            ++pos_;
+            return true;
+        }
+        if (is_letter(c)) {
+            const std::size_t start = pos_;
+            while (pos_ < data_.size() && (is_letter(data_[pos_]) || (data_[pos_] >= '0' && data_[pos_] <= '9'))) ++pos_;
+            t.kind = Tok::Kind::Word;
+            t.bytes.assign(reinterpret_cast<const char*>(data_.data()) + start, pos_ - start);
+            return true;
+        }
+        ++pos_;
     }
+    return false;
+}
+
+std::vector<Tok> tokenize(std::span<const std::uint8_t> data) {
+    std::vector<Tok> out;
+    Lexer lexer(data);
+    Tok t;
+    while (lexer.next(t)) out.push_back(t);
     return out;
 }
 
@@ -103,13 +114,31 @@ bool utf16_chars(const std::string& b, std::u32string& out) {
 
 bool is_scalar(char32_t c) noexcept { return c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF); }
 
+// Walks the tokens through a window of three, as the sections need no more lookahead.
 struct CMapReader {
-    const std::vector<Tok>& toks;
+    explicit CMapReader(std::span<const std::uint8_t> data) : lexer(data) {}
+
+    tounicode::Lexer lexer;
+    std::array<Tok, 3> window;
+    std::size_t held = 0;  // tokens in the window
     ToUnicodeMap map;
     std::size_t writes = 0;
     std::u32string chars;  // scratch
 
-    bool hex(std::size_t i) const noexcept { return i < toks.size() && toks[i].kind == Tok::Kind::Hex; }
+    // Whether token k of the window exists (reading more as needed).
+    bool has(std::size_t k) {
+        while (held <= k) {
+            if (!lexer.next(window[held])) return false;
+            ++held;
+        }
+        return true;
+    }
+    const Tok& at(std::size_t k) const { return window[k]; }
+    bool hex(std::size_t k) { return has(k) && window[k].kind == Tok::Kind::Hex; }
+    void consume(std::size_t n) {
+        for (std::size_t i = n; i < held; ++i) std::swap(window[i - n], window[i]);
+        held -= n;
+    }
     bool full() const noexcept { return writes >= max_tounicode_writes; }
 
     void add(std::uint16_t code, std::string text) {
@@ -124,20 +153,19 @@ struct CMapReader {
         add(code, std::move(text));
     }
 
-    // Returns the index the walk continues from.
-    std::size_t bfchar(std::size_t i) {
-        while (hex(i) && hex(i + 1) && !full()) {
-            add_dest(code_of(toks[i].bytes), toks[i + 1].bytes);
-            i += 2;
+    // Both stop at the first token that does not continue the section, which stays for the walk.
+    void bfchar() {
+        while (hex(0) && hex(1) && !full()) {
+            add_dest(code_of(at(0).bytes), at(1).bytes);
+            consume(2);
         }
-        return i;
     }
 
-    std::size_t bfrange(std::size_t i) {
-        while (hex(i) && hex(i + 1) && i + 2 < toks.size() && !full()) {
-            const std::uint32_t lo = code_of(toks[i].bytes);
-            const std::uint32_t hi = code_of(toks[i + 1].bytes);
-            const Tok& third = toks[i + 2];
+    void bfrange() {
+        while (hex(0) && hex(1) && has(2) && !full()) {
+            const std::uint32_t lo = code_of(at(0).bytes);
+            const std::uint32_t hi = code_of(at(1).bytes);
+            const Tok& third = at(2);
             if (third.kind == Tok::Kind::Hex) {
                 if (utf16_chars(third.bytes, chars) && !chars.empty()) {
                     const char32_t last = chars.back();
@@ -154,35 +182,46 @@ struct CMapReader {
                         add(static_cast<std::uint16_t>(code), std::move(text));
                     }
                 }
-                i += 3;
+                consume(3);
             } else if (third.kind == Tok::Kind::ArrayOpen) {
-                std::uint32_t code = lo;
-                for (i += 3; hex(i); ++i, ++code)
-                    if (code <= 0xFFFF && !full()) add_dest(static_cast<std::uint16_t>(code), toks[i].bytes);
-                if (i < toks.size()) ++i;  // the token that ended the list
+                consume(3);
+                for (std::uint32_t code = lo; hex(0); ++code) {
+                    if (code <= 0xFFFF && !full()) add_dest(static_cast<std::uint16_t>(code), at(0).bytes);
+                    consume(1);
+                }
+                if (has(0)) consume(1);  // the token that ended the list
             } else {
-                return i + 2;
+                consume(2);  // the walk goes on from the third token
+                return;
             }
         }
-        return i;
+    }
+
+    void run() {
+        while (has(0) && !full()) {
+            const Tok& t = at(0);
+            const bool word = t.kind == Tok::Kind::Word;
+            if (word && t.bytes == "beginbfchar") {
+                consume(1);
+                bfchar();
+            } else if (word && t.bytes == "beginbfrange") {
+                consume(1);
+                bfrange();
+            } else {
+                consume(1);
+            }
+        }
     }
 };
 
 }  // namespace
 
 ToUnicodeMap parse_tounicode(std::span<const std::uint8_t> data) {
-    const std::vector<Tok> toks = tounicode::tokenize(data);
-    CMapReader r{toks, {}, 0, {}};
-    std::size_t i = 0;
-    while (i < toks.size() && !r.full()) {
-        const Tok& t = toks[i];
-        if (t.kind == Tok::Kind::Word && t.bytes == "beginbfchar")
-            i = r.bfchar(i + 1);
-        else if (t.kind == Tok::Kind::Word && t.bytes == "beginbfrange")
-            i = r.bfrange(i + 1);
-        else
-            ++i;
-    }
+    CMapReader r(data);
+    // An entry takes at least ten bytes; growing the table step by step costs more than the
+    // entries themselves.
+    r.map.reserve(std::min<std::size_t>(data.size() / 10, 65536));
+    r.run();
     return std::move(r.map);
 }
 
