@@ -1,10 +1,15 @@
 #include "base/vg.h"
 
+#include <cairo-ft.h>
 #include <cairo.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cmath>
+#include <mutex>
 #include <unordered_map>
 
 namespace vg {
@@ -28,6 +33,13 @@ void Scene::stroke(const Stroke& style, const geom::Affine& transform, const Pai
 
 void Scene::draw_image(const Image& image, const geom::Affine& transform) {
     cmds_.emplace_back(ImageCmd{image, transform});
+}
+
+void Scene::glyph_run(const FontRef& font, float size, const geom::Affine& transform,
+                      const Color& color, const std::optional<Stroke>& outline,
+                      std::vector<Glyph> glyphs) {
+    if (glyphs.empty()) return;
+    cmds_.emplace_back(GlyphRunCmd{font, size, transform, color, outline, std::move(glyphs)});
 }
 
 void Scene::push_layer(BlendMode blend, float alpha, const geom::Affine& transform,
@@ -201,6 +213,92 @@ cairo_line_cap_t to_cairo(Cap c) {
     return CAIRO_LINE_CAP_BUTT;
 }
 
+// Line width, joins, caps, miter limit and dashes; unusable dashes draw solid.
+void set_stroke_style(cairo_t* cr, const Stroke& style) {
+    cairo_set_line_width(cr, style.width);
+    cairo_set_line_join(cr, to_cairo(style.join));
+    cairo_set_line_cap(cr, to_cairo(style.cap));
+    cairo_set_miter_limit(cr, std::isfinite(style.miter_limit) ? style.miter_limit : 4.0);
+    bool dashes_ok = !style.dashes.empty();
+    double total = 0;
+    for (double d : style.dashes) {
+        if (!(d >= 0) || !std::isfinite(d)) dashes_ok = false;
+        else total += d;
+    }
+    if (dashes_ok && total > 0)
+        cairo_set_dash(cr, style.dashes.data(), int(style.dashes.size()),
+                       std::isfinite(style.dash_offset) ? style.dash_offset : 0.0);
+}
+
+bool stroke_width_ok(const Stroke& style) {
+    return style.width > 0 && std::isfinite(style.width);
+}
+
+// ---- Faces for glyph runs ----
+
+// FreeType wants the creation and release of faces on one library serialised; a face's
+// release may come from whichever thread lets cairo drop its last reference.
+struct FtLibrary {
+    FT_Library lib = nullptr;
+    std::mutex mu;
+    FtLibrary() {
+        if (FT_Init_FreeType(&lib) != 0) lib = nullptr;
+    }
+    ~FtLibrary() {
+        if (lib) FT_Done_FreeType(lib);
+    }
+    FtLibrary(const FtLibrary&) = delete;
+    FtLibrary& operator=(const FtLibrary&) = delete;
+};
+
+// Everything a cairo font face needs alive: cairo releases it with the face's last
+// reference, which may come after the renderer has evicted the face or is gone.
+struct FaceHolder {
+    std::shared_ptr<FtLibrary> library;
+    std::shared_ptr<const std::vector<std::uint8_t>> bytes;
+    FT_Face face = nullptr;
+    ~FaceHolder() {
+        if (!face) return;
+        std::lock_guard lock(library->mu);
+        FT_Done_Face(face);
+    }
+};
+
+const cairo_user_data_key_t kHolderKey{};
+
+struct FontFaceDeleter {
+    void operator()(cairo_font_face_t* f) const { cairo_font_face_destroy(f); }
+};
+using FontFacePtr = std::unique_ptr<cairo_font_face_t, FontFaceDeleter>;
+
+struct FontOptionsDeleter {
+    void operator()(cairo_font_options_t* o) const { cairo_font_options_destroy(o); }
+};
+
+struct FaceKey {
+    std::uint64_t id;
+    std::uint32_t index;
+    bool operator==(const FaceKey&) const = default;
+};
+struct FaceKeyHash {
+    std::size_t operator()(const FaceKey& k) const noexcept {
+        return std::hash<std::uint64_t>{}(k.id * 0x9e3779b97f4a7c15ull ^ k.index);
+    }
+};
+
+struct CachedFace {
+    FontFacePtr face;  // null: the bytes give no usable face, asked again only after eviction
+    std::uint64_t last_used = 0;
+};
+
+// Faces kept at most, and renders a face may go unused before it is dropped: font ids change
+// as documents and pages come and go, and each face holds its font's bytes alive.
+constexpr std::size_t kMaxCachedFaces = 64;
+constexpr std::uint64_t kFaceIdleRenders = 256;
+// Glyphs larger than this many device pixels per em are not drawn: no window shows them and
+// the rasteriser's fixed-point coordinates do not reach that far.
+constexpr double kMaxDeviceEm = 1e6;
+
 }  // namespace
 
 struct CairoRenderer::Impl {
@@ -209,6 +307,73 @@ struct CairoRenderer::Impl {
     // Converted image surfaces by image id; entries not used by a frame are dropped.
     std::unordered_map<std::uint64_t, SurfacePtr> images;
     std::unordered_map<std::uint64_t, bool> used;
+
+    std::shared_ptr<FtLibrary> ft;
+    std::unique_ptr<cairo_font_options_t, FontOptionsDeleter> font_options;
+    std::unordered_map<FaceKey, CachedFace, FaceKeyHash> faces;
+    std::uint64_t render_count = 0;
+    std::vector<cairo_glyph_t> glyph_buf;
+
+    CachedFace& face(const FontRef& font) {
+        const FaceKey key{font.id, font.index};
+        auto it = faces.find(key);
+        if (it == faces.end()) it = faces.emplace(key, open_face(font)).first;
+        it->second.last_used = render_count;
+        return it->second;
+    }
+
+    CachedFace open_face(const FontRef& font) {
+        CachedFace out;
+        if (!font.bytes || font.bytes->empty() || font.bytes->size() > std::size_t(LONG_MAX) ||
+            font.index > 0xFFFF)
+            return out;
+        if (!ft) ft = std::make_shared<FtLibrary>();
+        if (!ft->lib) return out;
+        auto holder = std::make_unique<FaceHolder>();
+        holder->library = ft;
+        holder->bytes = font.bytes;
+        {
+            std::lock_guard lock(ft->mu);
+            if (FT_New_Memory_Face(ft->lib, font.bytes->data(), FT_Long(font.bytes->size()),
+                                   FT_Long(font.index), &holder->face) != 0) {
+                holder->face = nullptr;
+                return out;
+            }
+        }
+        if (!FT_IS_SCALABLE(holder->face) || holder->face->num_glyphs <= 0) return out;
+        FontFacePtr face(cairo_ft_font_face_create_for_ft_face(
+            holder->face, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP));
+        if (cairo_font_face_status(face.get()) != CAIRO_STATUS_SUCCESS) return out;
+        if (cairo_font_face_set_user_data(face.get(), &kHolderKey, holder.get(),
+                                          [](void* p) { delete static_cast<FaceHolder*>(p); }) !=
+            CAIRO_STATUS_SUCCESS)
+            return out;
+        holder.release();  // now the face's
+        out.face = std::move(face);
+        return out;
+    }
+
+    cairo_font_options_t* options() {
+        if (!font_options) {
+            // Unhinted, so that drawn glyphs sit where the layout's unhinted advances put them.
+            font_options.reset(cairo_font_options_create());
+            cairo_font_options_set_hint_style(font_options.get(), CAIRO_HINT_STYLE_NONE);
+            cairo_font_options_set_hint_metrics(font_options.get(), CAIRO_HINT_METRICS_OFF);
+        }
+        return font_options.get();
+    }
+
+    void evict_faces() {
+        std::erase_if(faces, [&](const auto& kv) {
+            return render_count - kv.second.last_used > kFaceIdleRenders;
+        });
+        while (faces.size() > kMaxCachedFaces) {
+            auto oldest = faces.begin();
+            for (auto it = faces.begin(); it != faces.end(); ++it)
+                if (it->second.last_used < oldest->second.last_used) oldest = it;
+            faces.erase(oldest);
+        }
+    }
 
     cairo_surface_t* image_surface(const Image& img) {
         used[img.id] = true;
@@ -238,8 +403,53 @@ struct CairoRenderer::Impl {
 
 namespace {
 
+void draw_glyph_run(cairo_t* cr, const GlyphRunCmd& run, const geom::Affine& t,
+                    CairoRenderer::Impl& cache) {
+    if (!usable(t) || !(run.size > 0) || !std::isfinite(run.size)) return;
+    const Color& c = run.color;
+    if (!std::isfinite(c.r) || !std::isfinite(c.g) || !std::isfinite(c.b) || !std::isfinite(c.a))
+        return;
+    if (run.outline && !stroke_width_ok(*run.outline)) return;
+    const geom::Affine em = t * geom::Affine::scale(run.size);
+    if (!usable(em)) return;
+    const double em_px = std::sqrt(std::abs(em.determinant()));
+    if (!(em_px <= kMaxDeviceEm)) return;
+    CachedFace& face = cache.face(run.font);
+    if (!face.face) return;
+
+    std::vector<cairo_glyph_t>& buf = cache.glyph_buf;
+    buf.clear();
+    for (const Glyph& g : run.glyphs) {
+        if (!std::isfinite(g.x) || !std::isfinite(g.y)) continue;
+        buf.push_back({g.id, g.x, g.y});
+    }
+    if (buf.empty()) return;
+
+    cairo_save(cr);
+    const cairo_matrix_t m = to_cairo(t);
+    cairo_set_matrix(cr, &m);
+    cairo_set_font_face(cr, face.face.get());
+    cairo_set_font_size(cr, run.size);
+    cairo_set_font_options(cr, cache.options());
+    if (cairo_scaled_font_status(cairo_get_scaled_font(cr)) == CAIRO_STATUS_SUCCESS) {
+        cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a);
+        if (run.outline) {
+            cairo_new_path(cr);
+            cairo_glyph_path(cr, buf.data(), int(buf.size()));
+            set_stroke_style(cr, *run.outline);
+            cairo_stroke(cr);
+        } else {
+            cairo_show_glyphs(cr, buf.data(), int(buf.size()));
+        }
+    }
+    cairo_restore(cr);
+}
+
 void draw_scene(cairo_t* cr, const Scene& scene, const RenderTarget& target,
-                CairoRenderer::Impl* cache) {
+                CairoRenderer::Impl* renderer_cache) {
+    // Without the renderer's caches (a one-off raster), local ones last for this draw.
+    CairoRenderer::Impl local;
+    CairoRenderer::Impl& cache = renderer_cache ? *renderer_cache : local;
     cairo_identity_matrix(cr);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     cairo_set_source_rgba(cr, target.base.r, target.base.g, target.base.b, target.base.a);
@@ -280,7 +490,7 @@ void draw_scene(cairo_t* cr, const Scene& scene, const RenderTarget& target,
         } else if (const auto* s = std::get_if<StrokeCmd>(&command)) {
             const geom::Affine t = target.device * s->transform;
             if (!usable(t) || !s->path.is_finite() || !paint_finite(s->paint) ||
-                !(s->style.width > 0) || !std::isfinite(s->style.width))
+                !stroke_width_ok(s->style))
                 continue;
             cairo_save(cr);
             const cairo_matrix_t m = to_cairo(t);
@@ -289,28 +499,14 @@ void draw_scene(cairo_t* cr, const Scene& scene, const RenderTarget& target,
             append_path(cr, s->path);
             if (set_paint(cr, s->paint, t, s->paint_transform)) {
                 cairo_set_matrix(cr, &m);  // the line width is measured in path space
-                cairo_set_line_width(cr, s->style.width);
-                cairo_set_line_join(cr, to_cairo(s->style.join));
-                cairo_set_line_cap(cr, to_cairo(s->style.cap));
-                cairo_set_miter_limit(cr, std::isfinite(s->style.miter_limit) ? s->style.miter_limit : 4.0);
-                bool dashes_ok = !s->style.dashes.empty();
-                double total = 0;
-                for (double d : s->style.dashes) {
-                    if (!(d >= 0) || !std::isfinite(d)) dashes_ok = false;
-                    else total += d;
-                }
-                if (dashes_ok && total > 0)
-                    cairo_set_dash(cr, s->style.dashes.data(), int(s->style.dashes.size()),
-                                   std::isfinite(s->style.dash_offset) ? s->style.dash_offset : 0.0);
+                set_stroke_style(cr, s->style);
                 cairo_stroke(cr);
             }
             cairo_restore(cr);
         } else if (const auto* im = std::get_if<ImageCmd>(&command)) {
             const geom::Affine t = target.device * im->transform;
             if (!usable(t)) continue;
-            // Without the renderer's cache (a one-off raster), a local one holds the surface.
-            CairoRenderer::Impl local;
-            cairo_surface_t* surface = (cache ? cache : &local)->image_surface(im->image);
+            cairo_surface_t* surface = cache.image_surface(im->image);
             if (!surface) continue;
             cairo_save(cr);
             const cairo_matrix_t m = to_cairo(t);
@@ -322,6 +518,8 @@ void draw_scene(cairo_t* cr, const Scene& scene, const RenderTarget& target,
             cairo_rectangle(cr, 0, 0, im->image.width, im->image.height);
             cairo_fill(cr);
             cairo_restore(cr);
+        } else if (const auto* run = std::get_if<GlyphRunCmd>(&command)) {
+            draw_glyph_run(cr, *run, target.device * run->transform, cache);
         } else if (const auto* push = std::get_if<PushLayerCmd>(&command)) {
             const geom::Affine t = target.device * push->transform;
             const bool ok = usable(t) && push->clip.is_finite();
@@ -373,6 +571,8 @@ CairoRenderer::~CairoRenderer() = default;
 
 void CairoRenderer::invalidate() { last_scene_.reset(); }
 
+std::size_t CairoRenderer::cached_faces() const { return impl_->faces.size(); }
+
 bool CairoRenderer::render(const Scene& scene, const RenderTarget& target) {
     const int w = std::max(target.width, 1), h = std::max(target.height, 1);
     if (last_scene_ && last_target_ == target && *last_scene_ == scene) {
@@ -392,11 +592,13 @@ bool CairoRenderer::render(const Scene& scene, const RenderTarget& target) {
         impl_->height = h;
     }
     impl_->used.clear();
+    ++impl_->render_count;
     {
         ContextPtr cr(cairo_create(impl_->surface.get()));
         draw_scene(cr.get(), scene, target, impl_.get());
     }
     std::erase_if(impl_->images, [&](const auto& kv) { return !impl_->used.contains(kv.first); });
+    impl_->evict_faces();
     cairo_surface_flush(impl_->surface.get());
     last_scene_ = scene;
     last_target_ = target;

@@ -7,8 +7,12 @@
 #pragma once
 
 #include "base/geom.h"
+#include "base/glyph.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <variant>
@@ -33,9 +37,37 @@ struct GradientStop {
     bool operator==(const GradientStop&) const = default;
 };
 
+// A gradient's colour stops, at most 10 (a start, eight interior stops and an end), held
+// without allocating: every gradient of every frame carries a list.
+class Stops {
+public:
+    static constexpr std::size_t capacity = 10;
+
+    Stops() = default;
+    Stops(std::initializer_list<GradientStop> list) {
+        for (const GradientStop& s : list) push(s);
+    }
+    // A stop beyond the capacity is dropped.
+    void push(const GradientStop& s) noexcept {
+        if (count_ < capacity) items_[count_++] = s;
+    }
+    std::size_t size() const noexcept { return count_; }
+    bool empty() const noexcept { return count_ == 0; }
+    const GradientStop& operator[](std::size_t i) const noexcept { return items_[i]; }
+    const GradientStop* begin() const noexcept { return items_.data(); }
+    const GradientStop* end() const noexcept { return items_.data() + count_; }
+    bool operator==(const Stops& o) const noexcept {
+        return count_ == o.count_ && std::equal(begin(), end(), o.begin());
+    }
+
+private:
+    std::array<GradientStop, capacity> items_{};
+    std::uint8_t count_ = 0;
+};
+
 struct LinearGradient {
     geom::Point start, end;
-    std::vector<GradientStop> stops;
+    Stops stops;
     Extend extend = Extend::Pad;
     bool operator==(const LinearGradient&) const = default;
 };
@@ -46,7 +78,7 @@ struct RadialGradient {
     double start_radius = 0;
     geom::Point end_center;
     double end_radius = 0;
-    std::vector<GradientStop> stops;
+    Stops stops;
     Extend extend = Extend::Pad;
     bool operator==(const RadialGradient&) const = default;
 };
@@ -107,6 +139,28 @@ struct ImageCmd {
     bool operator==(const ImageCmd&) const = default;
 };
 
+// The face glyphs are drawn from: the font file's bytes, the process-unique id the text layer
+// gives those bytes (the renderer keys its faces by it) and the face index in a collection.
+struct FontRef {
+    std::shared_ptr<const std::vector<std::uint8_t>> bytes;
+    std::uint64_t id = 0;
+    std::uint32_t index = 0;
+    bool operator==(const FontRef& o) const { return id == o.id && index == o.index; }
+};
+
+// Glyphs of one face at one size. Glyph space has y downwards and the baseline at y = 0 of
+// each glyph's position; one em is `size` units. Renderers draw glyphs from the face itself
+// (unhinted), never as paths handed in by the caller.
+struct GlyphRunCmd {
+    FontRef font;
+    float size = 0;
+    geom::Affine transform;  // glyph space → scene space
+    Color color;
+    std::optional<Stroke> outline;  // present: the glyph outlines are stroked, not filled
+    std::vector<Glyph> glyphs;
+    bool operator==(const GlyphRunCmd&) const = default;
+};
+
 struct PushLayerCmd {
     BlendMode blend;
     float alpha;
@@ -119,7 +173,7 @@ struct PopLayerCmd {
     bool operator==(const PopLayerCmd&) const = default;
 };
 
-using Command = std::variant<FillCmd, StrokeCmd, ImageCmd, PushLayerCmd, PopLayerCmd>;
+using Command = std::variant<FillCmd, StrokeCmd, ImageCmd, GlyphRunCmd, PushLayerCmd, PopLayerCmd>;
 
 class Scene {
 public:
@@ -128,6 +182,10 @@ public:
     void stroke(const Stroke& style, const geom::Affine& transform, const Paint& paint,
                 std::optional<geom::Affine> paint_transform, const geom::BezPath& path);
     void draw_image(const Image& image, const geom::Affine& transform);
+    // Nothing is recorded for a run without glyphs.
+    void glyph_run(const FontRef& font, float size, const geom::Affine& transform,
+                   const Color& color, const std::optional<Stroke>& outline,
+                   std::vector<Glyph> glyphs);
     void push_layer(BlendMode blend, float alpha, const geom::Affine& transform,
                     const geom::BezPath& clip);
     void pop_layer();
@@ -176,6 +234,8 @@ public:
     // Counts the renders that changed pixels; a texture uploader compares it.
     std::uint64_t generation() const { return generation_; }
     std::uint64_t renders_skipped() const { return skipped_; }
+    // Font faces held for glyph runs (bounded; faces unused for a while are dropped).
+    std::size_t cached_faces() const;
 
     struct Impl;  // Cairo state, defined in vg.cpp
 

@@ -3,6 +3,8 @@
 // the font reader.
 #pragma once
 
+#include "base/glyph.h"
+
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -32,12 +34,7 @@ struct FontData {
     bool operator==(const FontData& o) const { return id == o.id && index == o.index; }
 };
 
-// One positioned glyph of a run, as the vector renderer draws it.
-struct Glyph {
-    std::uint32_t id = 0;
-    float x = 0.0f;
-    float y = 0.0f;
-    bool operator==(const Glyph&) const = default;
-};
+// One positioned glyph of a run; the vector renderer draws the same type.
+using Glyph = vg::Glyph;
 
 }  // namespace text
