@@ -248,6 +248,8 @@ void draw_object_inner(vg::Scene& scene, const document::Object& obj,
         draw_path(scene, *p, view, brushes);
     } else if (const auto* img = obj.get_if<document::ImageObject>()) {
         draw_image(scene, *img, view);
+    } else if (const auto* f = obj.get_if<document::ParagraphText>()) {
+        draw_paragraph(scene, *f, fonts, embedded, view);
     } else if (const auto* t = obj.get_if<document::TableObject>()) {
         draw_table(scene, *t, fonts, embedded, view);
     } else if (const auto* g = obj.get_if<document::Group>()) {

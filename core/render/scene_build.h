@@ -123,6 +123,13 @@ struct Band {
     friend bool operator==(const Band&, const Band&) = default;
 };
 
+// Background, border, the clip of a fixed-height frame, paragraph bands and the text; while the
+// frame is edited, the text that overflows a fixed height again below it, faded. A body frame
+// draws no background or border; a frame without a layout draws nothing.
+void draw_paragraph(vg::Scene& scene, const document::ParagraphText& frame,
+                    const text::FontLibrary& fonts, std::span<const text::FontData> embedded,
+                    const geom::Affine& view);
+
 // One band per run of consecutive lines whose paragraphs have equal backgrounds, in line order;
 // x0 = −inset and x1 = the layout's width + inset.
 std::vector<Band> para_bands(const richtext::RichText& text, const text_layout::LaidOut& layout,

@@ -12,14 +12,14 @@ namespace {
 using geom::Affine;
 using geom::Point;
 using geom::Rect;
+using scene_test::kRed;
+using scene_test::kBlue;
+using scene_test::kGreen;
 using scene_test::all;
 using scene_test::box;
 using scene_test::kinds;
 using Kinds = std::vector<std::string>;
 
-const color::Hsva kRed = color::Hsva::from_srgb(255, 0, 0);
-const color::Hsva kBlue = color::Hsva::from_srgb(0, 0, 255);
-const color::Hsva kGreen = color::Hsva::from_srgb(0, 255, 0);
 
 // A laid-out text of one line (baseline 8) holding one glyph; `height` is its total height.
 std::shared_ptr<const text_layout::LaidOut> one_line(double height = 10) {

@@ -15,14 +15,14 @@ namespace {
 using geom::Affine;
 using geom::Point;
 using geom::Rect;
+using scene_test::kRed;
+using scene_test::kBlue;
+using scene_test::kBlack;
 using scene_test::all;
 using scene_test::box;
 using scene_test::kinds;
 using Kinds = std::vector<std::string>;
 
-const color::Hsva kRed = color::Hsva::from_srgb(255, 0, 0);
-const color::Hsva kBlue = color::Hsva::from_srgb(0, 0, 255);
-const color::Hsva kBlack = color::Hsva::from_srgb(0, 0, 0);
 
 struct Drawer {
     text::FontLibrary fonts;

@@ -13,15 +13,15 @@ namespace {
 using geom::Affine;
 using geom::Point;
 using geom::Rect;
+using scene_test::kRed;
+using scene_test::kGreen;
+using scene_test::kYellow;
 using scene_test::all;
 using scene_test::box;
 using scene_test::kinds;
 using scene_test::rgba;
 using Kinds = std::vector<std::string>;
 
-const color::Hsva kRed = color::Hsva::from_srgb(255, 0, 0);
-const color::Hsva kGreen = color::Hsva::from_srgb(0, 255, 0);
-const color::Hsva kYellow = color::Hsva::from_srgb(255, 255, 0);
 
 // A line with baseline 20, ascent 8, descent 3 and one segment of three glyphs at x 10.
 text_layout::Line line_with(text_layout::Segment seg) {

@@ -8,11 +8,18 @@
 #include <string>
 #include <vector>
 
+#include "base/color.h"
 #include "base/vg.h"
 #include "font_builder.h"
 #include "text/font_data.h"
 
 namespace scene_test {
+
+inline const color::Hsva kRed = color::Hsva::from_srgb(255, 0, 0);
+inline const color::Hsva kGreen = color::Hsva::from_srgb(0, 255, 0);
+inline const color::Hsva kBlue = color::Hsva::from_srgb(0, 0, 255);
+inline const color::Hsva kYellow = color::Hsva::from_srgb(255, 255, 0);
+inline const color::Hsva kBlack = color::Hsva::from_srgb(0, 0, 0);
 
 // The kinds of the recorded commands, in order: "fill", "stroke", "image", "glyphs", "push",
 // "pop".
