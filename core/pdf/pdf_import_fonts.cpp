@@ -244,6 +244,7 @@ std::uint32_t code_value(double v) noexcept { return numeric::saturating_cast<st
 // Reads /W groups into (code, width) writes, in file order, at most `max_cid_width_writes`.
 std::vector<std::pair<std::uint32_t, double>> read_w(const std::vector<Obj>& w) {
     std::vector<std::pair<std::uint32_t, double>> out;
+    out.reserve(std::min(w.size(), max_cid_width_writes));
     auto room = [&] { return out.size() < max_cid_width_writes; };
     std::size_t i = 0;
     while (i + 1 < w.size() && room()) {

@@ -270,7 +270,10 @@ std::vector<Obj> Obj::items() const {
         if (!*this || !h.isArray()) return out;
         std::vector<H> all = h.getArrayAsVector();
         out.reserve(all.size());
-        for (H& item : all) out.push_back(ObjAccess::make(std::move(item)));
+        for (H& item : all) {
+            out.emplace_back();
+            handle(out.back()) = std::move(item);
+        }
         return out;
     });
 }
