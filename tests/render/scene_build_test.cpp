@@ -454,3 +454,48 @@ TEST(ObjectDrawing, TransformHandles) {
     EXPECT_EQ(box(sides[1]->path).center(), expected[3]);
     EXPECT_EQ(kinds(s), (Kinds{"fill", "stroke", "fill", "stroke", "stroke", "fill", "stroke"}));
 }
+
+TEST(ObjectDrawing, LayerClipCoversBordersOfImagesFramesAndTables) {
+    document::ImageObject img;
+    img.image.width = 10;
+    img.image.height = 10;
+    img.xform = Affine::translate(20, 30);
+    img.border = document::FrameBorder{kRed, 4, 0, 0};
+
+    document::ParagraphText frame;
+    frame.frame.kind = document::FrameKind::Box{50};
+    frame.frame.height = 20;
+    frame.frame.border = document::FrameBorder{kRed, 3, 0, 0};
+    frame.xform = Affine::translate(20, 30);
+
+    document::TableObject table;
+    table.col_widths = {10};
+    table.row_heights = {10};
+    table.cells = {{document::TableCell{}}};
+    table.internal.width = 0;
+    table.external = document::FrameBorder{kRed, 6, 0, 0};
+    table.xform = Affine::translate(20, 30) * Affine::scale(2);
+
+    struct Case {
+        const char* name;
+        document::Object obj;
+        double grow;  // beyond the bounding box
+    };
+    const Case cases[] = {
+        {"image border, half its width", document::Object(img), 2 + 2},
+        {"frame border", document::Object(frame), 1.5 + 2},
+        {"table border, scaled with the table", document::Object(table), 6 + 2},
+    };
+    Drawer d;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const vg::Scene& s = d.draw(with_opacity(c.obj, 0.5f));
+        ASSERT_FALSE(all<vg::PushLayerCmd>(s).empty());
+        const Rect clip = box(all<vg::PushLayerCmd>(s)[0]->clip);
+        const Rect b = c.obj.bbox();
+        EXPECT_NEAR(clip.x0, b.x0 - c.grow, 1e-9);
+        EXPECT_NEAR(clip.y0, b.y0 - c.grow, 1e-9);
+        EXPECT_NEAR(clip.x1, b.x1 + c.grow, 1e-9);
+        EXPECT_NEAR(clip.y1, b.y1 + c.grow, 1e-9);
+    }
+}
