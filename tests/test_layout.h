@@ -35,13 +35,12 @@ inline text_layout::LaidOut fixed_layout(const richtext::RichText& rt,
             while (end < text.size() && text[end] != U'\u2028' && end - from < fit) ++end;
             text_layout::Line line;
             line.start = pos + std::uint32_t(from);
-            line.paragraph = std::uint32_t(pi);
             line.ascent = 0.75 * s;
             line.descent = 0.25 * s;
             line.baseline = top + line.ascent;
             for (std::size_t i = from; i <= end; ++i)
                 line.stops.push_back({pos + std::uint32_t(i), adv * double(i - from)});
-            out.lines.push_back(std::move(line));
+            out.lines.push_back(line, std::uint32_t(pi));
             top += s;
             if (end >= text.size()) break;
             from = text[end] == U'\u2028' ? end + 1 : end;

@@ -28,11 +28,11 @@ std::uint32_t to_u32(std::size_t v) noexcept {
 }
 
 // The line holding a position: the last whose start is at most it, else the first.
-const text_layout::Line* line_at(const text_layout::LaidOut& lo, std::size_t pos) {
-    if (lo.lines.empty()) return nullptr;
+std::optional<text_layout::LineRef> line_at(const text_layout::LaidOut& lo, std::size_t pos) {
+    if (lo.lines.empty()) return std::nullopt;
     const auto it = std::upper_bound(lo.lines.begin(), lo.lines.end(), pos,
-                                     [](std::size_t p, const text_layout::Line& l) { return p < l.start; });
-    return it == lo.lines.begin() ? &lo.lines.front() : &*(it - 1);
+                                     [](std::size_t p, const text_layout::LineRef& l) { return p < l.start(); });
+    return it == lo.lines.begin() ? lo.lines.front() : *(it - 1);
 }
 
 void finish_move(Session& s, std::size_t pos, bool extend) {
@@ -103,9 +103,9 @@ void line_edge(Session& s, bool extend, bool to_end) {
     if (!s.block.text) return;
     std::size_t pos = s.caret;
     if (const text_layout::LaidOut* lo = s.layout()) {
-        if (const text_layout::Line* line = line_at(*lo, s.caret)) {
-            if (!to_end) pos = line->start;
-            else if (!line->stops.empty()) pos = line->stops.back().pos;
+        if (const auto line = line_at(*lo, s.caret)) {
+            if (!to_end) pos = line->start();
+            else if (!line->stops().empty()) pos = line->stops().back().pos;
         }
     } else {
         const RichText& rt = *s.block.text;

@@ -81,14 +81,14 @@ void TextObject::relayout(const text::FontLibrary& fonts, std::span<const text::
     }
     auto lo = std::make_shared<const text_layout::LaidOut>(text_layout::layout(content, fonts, embedded, 0.0));
     width = 0;
-    for (const text_layout::Line& line : lo->lines)
-        width = std::max(width, line.stops.empty() ? 0.0 : line.stops.back().x);
+    for (const text_layout::LineRef line : lo->lines)
+        width = std::max(width, line.stops().empty() ? 0.0 : line.stops().back().x);
     if (lo->lines.empty()) {
         ascent = 0.8 * size();
         descent = 0.2 * size();
     } else {
-        ascent = lo->lines.front().ascent;
-        descent = lo->lines.front().descent;
+        ascent = lo->lines.front().ascent();
+        descent = lo->lines.front().descent();
     }
     layout = std::move(lo);
 }

@@ -23,7 +23,7 @@ namespace text {
 class FontLibrary;
 }
 namespace text_layout {
-struct Line;
+class Lines;
 struct LaidOut;
 }  // namespace text_layout
 namespace richtext {
@@ -103,7 +103,7 @@ void draw_table(vg::Scene& scene, const document::TableObject& table,
 // markers, highlights, tab leaders, glyph runs with synthetic bold and italic, horizontal
 // scale and effects, underlines and strike lines. `override_color` replaces the text's own
 // colours (not highlights, underline colours or the effects' fixed colours).
-void draw_laid_full(vg::Scene& scene, std::span<const text_layout::Line> lines,
+void draw_laid_full(vg::Scene& scene, const text_layout::Lines& lines,
                     const geom::Affine& m, const text::FontLibrary& fonts,
                     std::span<const text::FontData> embedded,
                     const std::optional<vg::Color>& override_color);

@@ -96,9 +96,9 @@ std::vector<Band> para_bands(const richtext::RichText& text, const text_layout::
                                  [](const richtext::Paragraph& p) { return p.style.background.has_value(); });
     if (!any || layout.lines.empty()) return out;
     // The background of a line's paragraph; none when the index is out of range.
-    auto background = [&](const text_layout::Line& line) -> const std::optional<document::FillStyle>* {
-        if (line.paragraph >= paras.size()) return nullptr;
-        return &paras[line.paragraph].style.background;
+    auto background = [&](const text_layout::LineRef& line) -> const std::optional<document::FillStyle>* {
+        if (line.paragraph() >= paras.size()) return nullptr;
+        return &paras[line.paragraph()].style.background;
     };
     const auto& lines = layout.lines;
     std::size_t i = 0;
@@ -113,8 +113,8 @@ std::vector<Band> para_bands(const richtext::RichText& text, const text_layout::
         double bottom = -std::numeric_limits<double>::infinity();
         std::size_t j = i;
         do {
-            top = std::min(top, lines[j].baseline - lines[j].ascent);
-            bottom = std::max(bottom, lines[j].baseline + lines[j].descent);
+            top = std::min(top, lines[j].top());
+            bottom = std::max(bottom, lines[j].bottom());
             ++j;
         } while (j < lines.size() && [&] {
             const auto* next = background(lines[j]);

@@ -67,7 +67,7 @@ std::vector<vg::Glyph> placed(const text_layout::Segment& seg, double dx, double
 
 // Dots, dashes or other leader characters repeated from the right end of the segment
 // leftwards, all in one glyph run.
-void draw_leader(vg::Scene& scene, const text_layout::Line& line, const text_layout::Segment& seg,
+void draw_leader(vg::Scene& scene, const text_layout::LineRef& line, const text_layout::Segment& seg,
                  const text::FontData& font, const Affine& m, const vg::Color& color) {
     const text::ShapedRun run = text::layout(font, utf8::encode(*seg.fill), float(seg.size));
     if (run.glyphs.empty()) return;
@@ -81,16 +81,16 @@ void draw_leader(vg::Scene& scene, const text_layout::Line& line, const text_lay
     std::vector<vg::Glyph> glyphs;
     double x = seg.x + seg.width - step;
     for (double n = 0; x >= seg.x && n < most; x -= spacing, ++n)
-        glyphs.push_back({run.glyphs.front().id, float(x), float(line.baseline)});
+        glyphs.push_back({run.glyphs.front().id, float(x), float(line.baseline())});
     scene.glyph_run(ref_of(font), float(seg.size), m, color, std::nullopt, std::move(glyphs));
 }
 
-void draw_segment_glyphs(vg::Scene& scene, const text_layout::Line& line,
+void draw_segment_glyphs(vg::Scene& scene, const text_layout::LineRef& line,
                          const text_layout::Segment& seg, const text::FontData& font,
                          const Affine& m, const vg::Color& c) {
     const double size = seg.size;
     const Affine slant = seg.italic ? Affine{1, 0, -0.21, 1, 0, 0} : Affine::identity();
-    const Affine g = m * Affine::translate(seg.x, line.baseline - seg.shift) * slant *
+    const Affine g = m * Affine::translate(seg.x, line.baseline() - seg.shift) * slant *
                      Affine::scale(seg.scale_x, 1.0);
     const vg::FontRef ref = ref_of(font);
     const float fsize = float(size);
@@ -124,11 +124,11 @@ void draw_segment_glyphs(vg::Scene& scene, const text_layout::Line& line,
                         placed(seg, std::max(0.035 * size, 0.4) / seg.scale_x, 0));
 }
 
-void draw_decorations(vg::Scene& scene, const text_layout::Line& line,
+void draw_decorations(vg::Scene& scene, const text_layout::LineRef& line,
                       const text_layout::Segment& seg, const Affine& m, const vg::Color& c) {
     const double size = seg.size;
     const double t = std::max(0.06 * size, 0.5);
-    const double y = line.baseline - seg.shift;
+    const double y = line.baseline() - seg.shift;
     const double x0 = seg.x, x1 = seg.x + seg.width;
     if (seg.underline)
         draw_underline(scene, m, seg.underline_color ? col(*seg.underline_color) : c,
@@ -184,27 +184,27 @@ void draw_underline(vg::Scene& scene, const Affine& transform, const vg::Color& 
     }
 }
 
-void draw_laid_full(vg::Scene& scene, std::span<const text_layout::Line> lines, const Affine& m,
+void draw_laid_full(vg::Scene& scene, const text_layout::Lines& lines, const Affine& m,
                     const text::FontLibrary& fonts, std::span<const text::FontData> embedded,
                     const std::optional<vg::Color>& override_color) {
-    for (const text_layout::Line& line : lines) {
-        if (const auto& marker = line.marker) {
+    for (const text_layout::LineRef line : lines) {
+        if (const auto& marker = line.marker()) {
             if (const auto font = font_of(fonts, embedded, marker->embedded, marker->font)) {
                 std::vector<vg::Glyph> glyphs;
                 glyphs.reserve(marker->glyphs.size());
                 for (const text_layout::PlacedGlyph& g : marker->glyphs)
                     glyphs.push_back({g.id, float(g.x), 0.0f});
                 scene.glyph_run(ref_of(*font), float(marker->size),
-                                m * Affine::translate(marker->x, line.baseline),
+                                m * Affine::translate(marker->x, line.baseline()),
                                 override_color.value_or(col(marker->color)), std::nullopt,
                                 std::move(glyphs));
             }
         }
-        for (const text_layout::Segment& seg : line.segments) {
+        for (const text_layout::Segment& seg : line.segments()) {
             if (seg.highlight)
                 scene.fill(vg::FillRule::NonZero, m, col(*seg.highlight), std::nullopt,
-                           geom::rect_path({seg.x, line.baseline - line.ascent, seg.x + seg.width,
-                                            line.baseline + line.descent}));
+                           geom::rect_path({seg.x, line.baseline() - line.ascent(), seg.x + seg.width,
+                                            line.baseline() + line.descent()}));
             if (seg.fill == U' ') continue;
             const auto font = font_of(fonts, embedded, seg.embedded, seg.font);
             if (!font) continue;

@@ -10,8 +10,13 @@
 #include "base/color.h"
 #include "base/geom.h"
 
+#include <compare>
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
+#include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace text_layout {
@@ -58,8 +63,11 @@ struct CaretStop {
     bool operator==(const CaretStop&) const = default;
 };
 
-// One stretch of text in one free segment of a visual line. A visual line cut
-// by a wrap obstacle is two Lines placed from the same top.
+// One stretch of text in one free segment of a visual line, as its paragraph
+// lays it out: y from the paragraph's top, positions from the paragraph's
+// first character. A visual line cut by a wrap obstacle is two Lines placed
+// from the same top. A layout places paragraphs (Block); LineRef reads a line
+// as placed.
 struct Line {
     std::vector<Segment> segments;  // in increasing x
     std::vector<CaretStop> stops;   // in increasing position (equal positions may repeat)
@@ -68,12 +76,165 @@ struct Line {
     double ascent = 0;
     double descent = 0;  // positive
     std::uint32_t start = 0;
-    std::uint32_t paragraph = 0;
 
-    double top() const { return baseline - ascent; }
-    double bottom() const { return baseline + descent; }
-    double height() const { return ascent + descent; }
     bool operator==(const Line&) const = default;
+};
+
+// One paragraph's lines at their place in a layout. The lines are shared, never
+// edited: a paragraph laid out again gets a new list, one that only moved keeps
+// its list and gets a new place.
+struct Block {
+    std::shared_ptr<const std::vector<Line>> lines;  // never null
+    double y = 0;                  // the paragraph's top
+    std::uint32_t start = 0;       // flat position of its first character
+    std::uint32_t paragraph = 0;   // index in the laid-out text
+    std::uint32_t first_line = 0;  // index of its first line among the layout's lines
+
+    bool operator==(const Block& o) const {
+        return y == o.y && start == o.start && paragraph == o.paragraph && first_line == o.first_line &&
+               (lines == o.lines || *lines == *o.lines);
+    }
+};
+
+// The caret stops of a placed line: positions counted from the text's start.
+class Stops {
+public:
+    class iterator {
+    public:
+        using iterator_category = std::random_access_iterator_tag;
+        using value_type = CaretStop;
+        using difference_type = std::ptrdiff_t;
+        using reference = CaretStop;
+        using pointer = void;
+
+        iterator() = default;
+        iterator(const CaretStop* p, std::uint32_t offset) : p_(p), offset_(offset) {}
+        CaretStop operator*() const { return {p_->pos + offset_, p_->x}; }
+        CaretStop operator[](difference_type n) const { return *(*this + n); }
+        iterator& operator++() { ++p_; return *this; }
+        iterator operator++(int) { iterator t = *this; ++p_; return t; }
+        iterator& operator--() { --p_; return *this; }
+        iterator operator--(int) { iterator t = *this; --p_; return t; }
+        iterator& operator+=(difference_type n) { p_ += n; return *this; }
+        iterator& operator-=(difference_type n) { p_ -= n; return *this; }
+        friend iterator operator+(iterator i, difference_type n) { return i += n; }
+        friend iterator operator+(difference_type n, iterator i) { return i += n; }
+        friend iterator operator-(iterator i, difference_type n) { return i -= n; }
+        friend difference_type operator-(const iterator& a, const iterator& b) { return a.p_ - b.p_; }
+        friend bool operator==(const iterator& a, const iterator& b) { return a.p_ == b.p_; }
+        friend auto operator<=>(const iterator& a, const iterator& b) { return a.p_ <=> b.p_; }
+
+    private:
+        const CaretStop* p_ = nullptr;
+        std::uint32_t offset_ = 0;
+    };
+
+    Stops(std::span<const CaretStop> stops, std::uint32_t offset) : stops_(stops), offset_(offset) {}
+    std::size_t size() const { return stops_.size(); }
+    bool empty() const { return stops_.empty(); }
+    CaretStop operator[](std::size_t i) const { return {stops_[i].pos + offset_, stops_[i].x}; }
+    CaretStop front() const { return (*this)[0]; }
+    CaretStop back() const { return (*this)[size() - 1]; }
+    iterator begin() const { return {stops_.data(), offset_}; }
+    iterator end() const { return {stops_.data() + stops_.size(), offset_}; }
+    std::vector<CaretStop> to_vector() const { return {begin(), end()}; }
+
+private:
+    std::span<const CaretStop> stops_;
+    std::uint32_t offset_;
+};
+
+// A line as placed in its layout. Valid while the layout it came from lives.
+class LineRef {
+public:
+    LineRef(const Block& block, const Line& line) : block_(&block), line_(&line) {}
+
+    double baseline() const { return block_->y + line_->baseline; }
+    double ascent() const { return line_->ascent; }
+    double descent() const { return line_->descent; }
+    double top() const { return baseline() - ascent(); }
+    double bottom() const { return baseline() + descent(); }
+    double height() const { return ascent() + descent(); }
+    // Flat position of the line's first character.
+    std::uint32_t start() const { return block_->start + line_->start; }
+    std::uint32_t paragraph() const { return block_->paragraph; }
+    const std::vector<Segment>& segments() const { return line_->segments; }
+    const std::optional<ListMarker>& marker() const { return line_->marker; }
+    Stops stops() const { return {line_->stops, block_->start}; }
+    // The line as its paragraph laid it out, and where that paragraph was placed.
+    const Line& local() const { return *line_; }
+    const Block& block() const { return *block_; }
+
+private:
+    const Block* block_;
+    const Line* line_;
+};
+
+// The lines of a layout, paragraph by paragraph. Read as one sequence of
+// placed lines; built by adding whole paragraphs.
+class Lines {
+public:
+    class iterator {
+    public:
+        using iterator_category = std::random_access_iterator_tag;
+        using value_type = LineRef;
+        using difference_type = std::ptrdiff_t;
+        using reference = LineRef;
+        using pointer = void;
+
+        iterator() = default;
+        iterator(const Lines* owner, std::size_t index) : owner_(owner), index_(index) {}
+        LineRef operator*() const { return (*owner_)[index_]; }
+        LineRef operator[](difference_type n) const { return (*owner_)[index_ + std::size_t(n)]; }
+        iterator& operator++() { ++index_; return *this; }
+        iterator operator++(int) { iterator t = *this; ++index_; return t; }
+        iterator& operator--() { --index_; return *this; }
+        iterator operator--(int) { iterator t = *this; --index_; return t; }
+        iterator& operator+=(difference_type n) { index_ += std::size_t(n); return *this; }
+        iterator& operator-=(difference_type n) { index_ -= std::size_t(n); return *this; }
+        friend iterator operator+(iterator i, difference_type n) { return i += n; }
+        friend iterator operator+(difference_type n, iterator i) { return i += n; }
+        friend iterator operator-(iterator i, difference_type n) { return i -= n; }
+        friend difference_type operator-(const iterator& a, const iterator& b) {
+            return difference_type(a.index_) - difference_type(b.index_);
+        }
+        friend bool operator==(const iterator& a, const iterator& b) { return a.index_ == b.index_; }
+        friend auto operator<=>(const iterator& a, const iterator& b) { return a.index_ <=> b.index_; }
+
+    private:
+        const Lines* owner_ = nullptr;
+        std::size_t index_ = 0;
+    };
+
+    std::size_t size() const { return count_; }
+    bool empty() const { return count_ == 0; }
+    // O(log paragraphs).
+    LineRef operator[](std::size_t i) const;
+    LineRef front() const { return (*this)[0]; }
+    LineRef back() const { return (*this)[count_ - 1]; }
+    iterator begin() const { return {this, 0}; }
+    iterator end() const { return {this, count_}; }
+
+    std::span<const Block> blocks() const { return blocks_; }
+    // The block of the paragraph holding a flat position: the last starting at
+    // or before it, else the first; none without blocks.
+    const Block* block_at(std::uint32_t pos) const;
+
+    // Places a paragraph's lines at (y, start) after the paragraphs added so far.
+    void add(std::shared_ptr<const std::vector<Line>> lines, double y, std::uint32_t start,
+             std::uint32_t paragraph);
+    void reserve(std::size_t paragraphs) { blocks_.reserve(paragraphs); }
+    // Appends a line given with its placed values (baseline from the layout's
+    // top, positions from the text's start) to paragraph `paragraph`: to the
+    // last paragraph when it has that index, else to a new one starting at the
+    // line. For producers that place lines one by one, and for tests.
+    void push_back(const Line& placed, std::uint32_t paragraph = 0);
+
+    bool operator==(const Lines& o) const { return count_ == o.count_ && blocks_ == o.blocks_; }
+
+private:
+    std::vector<Block> blocks_;
+    std::size_t count_ = 0;
 };
 
 struct CaretBox {
@@ -85,7 +246,7 @@ struct LaidOut {
     // Set only when an early stop at a height limit happened: the flat position
     // of the first paragraph not laid out.
     std::optional<std::uint32_t> stopped_at;
-    std::vector<Line> lines;
+    Lines lines;
     double width = 0;   // the requested width, or 10,000,000 for "no limit"
     double height = 0;  // y after the last laid-out paragraph and its space after
 

@@ -2,6 +2,7 @@
 // name resolution with substitution), glyph outlines and glyph runs.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -67,8 +68,15 @@ public:
     std::size_t resolve_logged(std::string_view requested, std::size_t fallback) const;
     std::optional<FontData> font_data(std::size_t index) const;
     bool usable(std::size_t index) const;
+    // Unique in the process for every library made; a moved library keeps it.
+    // Layouts kept from one pass to the next are only reused under the same one.
+    std::uint64_t id() const noexcept { return id_; }
 
 private:
+    static std::uint64_t next_id() noexcept {
+        static std::atomic<std::uint64_t> n{1};
+        return n.fetch_add(1, std::memory_order_relaxed);
+    }
     struct Caches;
     // What `find` compares, worked out once per face.
     struct FindKey {
@@ -79,6 +87,7 @@ private:
     std::vector<FontFace> faces_;
     std::vector<FindKey> find_keys_;
     std::unique_ptr<Caches> caches_;
+    std::uint64_t id_ = next_id();
 };
 
 // Substitutions made by `resolve_logged` on this thread, oldest first; the

@@ -6,6 +6,7 @@
 #include "text/laid_out.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -72,6 +73,27 @@ LaidOut layout_excl(const richtext::RichText& rt, const text::FontLibrary& fonts
 // layout_excl without obstacles, height limit or early stop.
 LaidOut layout(const richtext::RichText& rt, const text::FontLibrary& fonts,
                std::span<const text::FontData> embedded, double width);
+
+// ---- Keeping paragraph layouts from one layout to the next --------------------------------------
+
+// The paragraphs of one layout kept for the next: a later layout of the same
+// text, or of text sharing paragraphs with it (the frames of one story), takes
+// again every paragraph whose content, place in the list numbering, width, and
+// the obstacles and drop capitals it meets are unchanged, under the same fonts
+// and thread settings. Never edited once made; shared freely.
+struct LayoutMemo;
+
+struct MemoLayout {
+    LaidOut layout;
+    std::shared_ptr<const LayoutMemo> memo;
+};
+
+// layout_excl, taking paragraphs again from the `previous` memos where it can;
+// the layout equals layout_excl's, and the memo describes it for the next call.
+MemoLayout layout_excl_memo(const richtext::RichText& rt, const text::FontLibrary& fonts,
+                            std::span<const text::FontData> embedded, std::span<const WrapObstacle> obstacles,
+                            double width, double height_limit, bool stop_early,
+                            std::span<const LayoutMemo* const> previous);
 
 // ---- Replacing the line breaker in tests -----------------------------------------------------
 //

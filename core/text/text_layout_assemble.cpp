@@ -40,7 +40,7 @@ double tab_target(const Pieces& all, std::size_t j, std::size_t end) {
     return target;
 }
 
-void emit_line(LaidOut& out, const Pieces& all, std::size_t start, std::size_t end,
+void emit_line(std::vector<Line>& out, const Pieces& all, std::size_t start, std::size_t end,
                richtext::Align align, double seg_x, double seg_width, double spacing,
                std::optional<double> exact, double& y, bool last_line, std::vector<Exclusion>& exclusions,
                LineScratch& scratch, std::optional<double> known_content) {
@@ -130,7 +130,7 @@ void emit_line(LaidOut& out, const Pieces& all, std::size_t start, std::size_t e
         }
     }
 
-    Line& line = out.lines.emplace_back();
+    Line& line = out.emplace_back();
     std::vector<Segment>& segs = line.segments;
     if (seg_bound > 0) segs.reserve(seg_bound);
     // Stops and glyphs are written through plain pointers into buffers kept

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
+#include <unordered_map>
 
 #include "base/numeric.h"
 #include "text/text_layout_detail.h"
@@ -346,258 +348,441 @@ struct Fill {
 
 struct Band {
     std::optional<std::pair<double, double>> blocked;
-    double next_y;
+    double next_y;  // from the paragraph's top
 };
 
-Band blocked_range(double top, double probe, double left, double right,
-                   std::span<const WrapObstacle* const> obstacles, std::span<const Exclusion> exclusions) {
-    Band b{std::nullopt, top + 1.0};
-    const double bottom = top + probe;
-    const auto cover = [&](double x0, double x1) {
-        if (!b.blocked) b.blocked = {x0, x1};
-        else b.blocked = {std::min(b.blocked->first, x0), std::max(b.blocked->second, x1)};
+// Whether an obstacle or exclusion spanning [y0, y1] is looked at by a band (top, bottom).
+bool overlaps(double y0, double y1, double top, double bottom) { return y0 < bottom && top < y1; }
+
+// The x range an obstacle blocks in the band (top, bottom); none when none of its edges reach it.
+std::optional<std::pair<double, double>> obstacle_range(const WrapObstacle& o, double top, double bottom) {
+    const double g0 = top - o.margins.bottom;
+    const double g1 = bottom + o.margins.top;
+    double lo = INFINITY, hi = -INFINITY;
+    const auto take = [&](double x) {
+        lo = std::min(lo, x);
+        hi = std::max(hi, x);
     };
-    for (const WrapObstacle* o : obstacles) {
-        if (!(o->bounds.y0 < bottom && top < o->bounds.y1)) continue;
-        const double g0 = top - o->margins.bottom;
-        const double g1 = bottom + o->margins.top;
-        double lo = INFINITY, hi = -INFINITY;
-        const auto take = [&](double x) {
-            lo = std::min(lo, x);
-            hi = std::max(hi, x);
-        };
-        for (const Edge& e : o->edges) {
-            if (std::max(e.y0, e.y1) < g0 || std::min(e.y0, e.y1) > g1) continue;
-            if (e.y0 >= g0 && e.y0 <= g1) take(e.x0);
-            if (e.y1 >= g0 && e.y1 <= g1) take(e.x1);
-            if (std::abs(e.y1 - e.y0) > 1e-9) {
-                for (double g : {g0, g1}) {
-                    const double t = (g - e.y0) / (e.y1 - e.y0);
-                    if (t >= 0 && t <= 1) take(e.x0 + t * (e.x1 - e.x0));
-                }
+    for (const Edge& e : o.edges) {
+        if (std::max(e.y0, e.y1) < g0 || std::min(e.y0, e.y1) > g1) continue;
+        if (e.y0 >= g0 && e.y0 <= g1) take(e.x0);
+        if (e.y1 >= g0 && e.y1 <= g1) take(e.x1);
+        if (std::abs(e.y1 - e.y0) > 1e-9) {
+            for (double g : {g0, g1}) {
+                const double t = (g - e.y0) / (e.y1 - e.y0);
+                if (t >= 0 && t <= 1) take(e.x0 + t * (e.x1 - e.x0));
             }
         }
-        if (lo > hi) continue;
-        const double r0 = lo - o->margins.left, r1 = hi + o->margins.right;
-        if (r1 <= left || r0 >= right) continue;
-        cover(r0, r1);
-        b.next_y = std::max(b.next_y, o->bounds.y1);
     }
-    for (const Exclusion& e : exclusions) {
-        if (e.y0 < bottom && top < e.y1 && e.x0 < right && e.x1 > left) {
-            cover(e.x0, e.x1);
-            b.next_y = std::max(b.next_y, e.y1);
-        }
-    }
-    return b;
+    if (lo > hi) return std::nullopt;
+    return std::pair{lo - o.margins.left, hi + o.margins.right};
 }
 
-// The obstacles and drop capital exclusions a line at `top` can still meet.
-// Lines come down the layout, so what ends above a line's top is passed over
-// from then on; should a line ever start higher than one before it (a
-// negative space before), all are looked at again.
-class Nearby {
+// What a layout's paragraphs flow around: the wrap obstacles, and the drop
+// capital exclusions of the paragraphs laid out so far, both in layout
+// coordinates. Lines come down the layout, so what ends above a line's top is
+// passed over from then on; should a line ever start higher than one before
+// it (a negative space before), all are looked at again.
+class Surroundings {
 public:
-    explicit Nearby(std::span<const WrapObstacle* const> obstacles) : by_top_(obstacles.begin(), obstacles.end()) {
+    explicit Surroundings(std::span<const WrapObstacle> obstacles) {
+        // Obstacles with non-finite coordinates (a singular frame transform, NaN
+        // from a file) could block every segment without ever letting y move on.
+        for (const WrapObstacle& o : obstacles)
+            if (finite_obstacle(o)) usable_.push_back(&o);
+        by_top_ = usable_;
         std::sort(by_top_.begin(), by_top_.end(),
                   [](const WrapObstacle* a, const WrapObstacle* b) { return a->bounds.y0 < b->bounds.y0; });
     }
 
-    Band blocked_range(double top, double probe, double left, double right,
-                       const std::vector<Exclusion>& exclusions) {
-        if (top < last_top_) {
+    std::span<const WrapObstacle* const> obstacles() const { return usable_; }
+    std::span<const Exclusion> exclusions() const { return carried_; }
+    void add_exclusion(const Exclusion& e) { carried_.push_back(e); }
+
+    // The blocked range of the band [top, top + probe] of a paragraph placed at
+    // y0, its own exclusions (from its top) included.
+    Band band(double y0, double top, double probe, double left, double right, std::span<const Exclusion> own) {
+        Band b{std::nullopt, top + 1.0};
+        const auto cover = [&](double x0, double x1) {
+            if (!b.blocked) b.blocked = {x0, x1};
+            else b.blocked = {std::min(b.blocked->first, x0), std::max(b.blocked->second, x1)};
+        };
+        const double atop = y0 + top, abottom = atop + probe;
+        if (atop < last_top_) {
             next_ = 0;
             active_.clear();
             first_exclusion_ = 0;
         }
-        last_top_ = top;
+        last_top_ = atop;
+        while (next_ < by_top_.size() && by_top_[next_]->bounds.y0 < abottom) active_.push_back(by_top_[next_++]);
+        std::erase_if(active_, [&](const WrapObstacle* o) { return o->bounds.y1 <= atop; });
+        for (const WrapObstacle* o : active_) {
+            if (!overlaps(o->bounds.y0, o->bounds.y1, atop, abottom)) continue;
+            const auto r = obstacle_range(*o, atop, abottom);
+            if (!r || r->second <= left || r->first >= right) continue;
+            cover(r->first, r->second);
+            b.next_y = std::max(b.next_y, o->bounds.y1 - y0);
+        }
+        while (first_exclusion_ < carried_.size() && carried_[first_exclusion_].y1 <= atop) ++first_exclusion_;
+        for (std::size_t k = first_exclusion_; k < carried_.size(); ++k) {
+            const Exclusion& e = carried_[k];
+            if (overlaps(e.y0, e.y1, atop, abottom) && e.x0 < right && e.x1 > left) {
+                cover(e.x0, e.x1);
+                b.next_y = std::max(b.next_y, e.y1 - y0);
+            }
+        }
         const double bottom = top + probe;
-        while (next_ < by_top_.size() && by_top_[next_]->bounds.y0 < bottom) active_.push_back(by_top_[next_++]);
-        std::erase_if(active_, [&](const WrapObstacle* o) { return o->bounds.y1 <= top; });
-        while (first_exclusion_ < exclusions.size() && exclusions[first_exclusion_].y1 <= top) ++first_exclusion_;
-        return text_layout::detail::blocked_range(top, probe, left, right, active_,
-                                                  std::span(exclusions).subspan(first_exclusion_));
+        for (const Exclusion& e : own) {
+            if (overlaps(e.y0, e.y1, top, bottom) && e.x0 < right && e.x1 > left) {
+                cover(e.x0, e.x1);
+                b.next_y = std::max(b.next_y, e.y1);
+            }
+        }
+        return b;
     }
 
 private:
+    std::vector<const WrapObstacle*> usable_;  // in the given order
     std::vector<const WrapObstacle*> by_top_;
     std::size_t next_ = 0;
     std::vector<const WrapObstacle*> active_;
+    std::vector<Exclusion> carried_;
     std::size_t first_exclusion_ = 0;
     double last_top_ = -INFINITY;
 };
 
-}  // namespace
+// A paragraph laid out on its own: from its top (y = 0) and its first
+// character (position 0), around what it finds at its place y0.
+struct Laid {
+    std::shared_ptr<const std::vector<Line>> lines;
+    double advance = 0;  // from its top to the next paragraph's top
+    std::vector<Exclusion> exclusions;  // its own drop capitals
+    double probe_lo = INFINITY, probe_hi = -INFINITY;  // the band breaking asked about
+};
 
-LaidOut layout_with(const richtext::RichText& rt, Shaper& shaper, std::span<const WrapObstacle> obstacles,
-                    double width, double height_limit, bool stop_early) {
-    LaidOut out;
-    const double W = width > 0 ? width : kUnlimitedWidth;
-    out.width = W;
-
-    // Obstacles with non-finite coordinates (a singular frame transform, NaN
-    // from a file) could block every segment without ever letting y move on.
-    std::vector<const WrapObstacle*> usable;
-    for (const WrapObstacle& o : obstacles)
-        if (finite_obstacle(o)) usable.push_back(&o);
-    Nearby nearby(usable);
-
-    double y = 0;
-    std::uint32_t flat_start = 0;
-    ListCounters counters;
-    std::vector<Exclusion> exclusions;
-    const double wrap_min = WRAP_MIN_EM;
+// Buffers and memos one layout call keeps from paragraph to paragraph.
+struct Workspace {
+    Shaper& shaper;
+    Surroundings& around;
+    double width;
+    double wrap_min;
     Pieces scratch;  // reused by every paragraph
     ShapedText shaped;  // reused by every run
     LineScratch line_scratch;  // reused by every line
     std::vector<HyphenGlyph> hyphens;
     HyphenMemo memo;
     std::vector<std::size_t> points;
+};
 
+Laid lay_paragraph(Workspace& ws, const richtext::Paragraph& para, const std::optional<std::string>& marker_text,
+                   double y0) {
+    Shaper& shaper = ws.shaper;
+    const double W = ws.width;
+    Laid laid;
+    auto lines = std::make_shared<std::vector<Line>>();
+    std::vector<Line>& out = *lines;
+
+    std::optional<richtext::ParagraphStyle> list_style;
+    if (marker_text) list_style = list_effective_style(para.style);
+    const richtext::ParagraphStyle& style = list_style ? *list_style : para.style;
+    const double L = style.left_indent, F = style.first_indent, R = style.right_indent;
+
+    std::optional<ListMarker> marker;
+    if (marker_text) {
+        richtext::TextRun first;
+        if (!para.runs.empty()) first = para.runs.front();
+        else {
+            first.font = 0;
+            first.size = 1.0;
+            first.color = color::Hsva{0, 0, 0, 1};
+        }
+        if (const auto face = shaper.face(first)) {
+            const ShapedText s = shaper.shape(*face, *marker_text, first.size);
+            ListMarker m;
+            for (const text::Glyph& g : s.glyphs) m.glyphs.push_back({g.x, g.id, U' '});
+            m.embedded = first.embedded;
+            m.font = numeric::saturating_cast<std::uint32_t>(double(first.font));
+            m.x = list_marker_x(para.style);
+            m.size = first.size;
+            m.color = first.color;
+            marker = std::move(m);
+        }
+    }
+
+    double y = style.space_before;
+    // Most paragraphs have no capitals, hidden text or drop capital: their runs are used as they are.
+    std::span<const richtext::TextRun> runs = para.runs;
+    std::vector<richtext::TextRun> rewritten;
+    const bool rewrite = style.drop_lines >= 2 ||
+                         std::any_of(para.runs.begin(), para.runs.end(), [](const richtext::TextRun& r) {
+                             return r.all_caps || r.small_caps || r.hidden;
+                         });
+    if (rewrite) {
+        rewritten = preprocess_caps(para.runs);
+        insert_drop_cap(style, para.runs, rewritten);
+        runs = rewritten;
+    }
+    double m = 1.0;
+    for (const richtext::TextRun& r : para.runs) m = std::max(m, r.size);
+
+    Pieces& scratch = ws.scratch;
+    scratch.list.clear();
+    scratch.styles.clear();
+    scratch.extras.clear();
+    PieceBuilder pb{shaper, ws.hyphens, ws.memo, ws.points, style, resolve_lang(style.language), scratch, L + F,
+                    ws.shaped};
+    pb.out.list.reserve(para.char_len() + (style.auto_hyphenate ? para.char_len() / 3 : 0));
+    std::uint32_t flat = 0;
+    for (const richtext::TextRun& r : runs) flat += std::uint32_t(pb.add_run(r, flat));
+    // A top-aligned piece followed by one that is not (or by none) is followed by a gap.
+    if (pb.any_top_align) {
+        std::vector<Piece>& list = pb.out.list;
+        for (std::size_t j = 0; j < list.size(); ++j) {
+            Piece& p = list[j];
+            if (p.is(kTopAlign) && (j + 1 == list.size() || !list[j + 1].is(kTopAlign)))
+                pb.out.extra_of(p).gap_after = 0.18 * pb.out.styles[p.style].look.size;
+        }
+    }
+    const Pieces& all = pb.out;
+    const std::vector<Piece>& pieces = all.list;
+    const double spacing = style.leading > 0 ? style.leading : 1.2;
+    const std::optional<double> exact =
+        style.line_exact && *style.line_exact > 0.5 ? style.line_exact : std::nullopt;
+
+    if (pieces.empty()) {
+        const double h = exact ? *exact : spacing * m;
+        y += h;
+        const double avail = std::max(W - (L + F) - R, 1.0);
+        double x = L + F;
+        if (style.align == richtext::Align::Right) x += avail;
+        else if (style.align == richtext::Align::Center) x += avail / 2;
+        Line line;
+        line.stops.push_back({0, x});
+        line.ascent = 0.8 * m;
+        line.descent = 0.2 * m;
+        line.baseline = y - 0.2 * m;
+        out.push_back(std::move(line));
+    } else {
+        const double lh = exact ? *exact : spacing * m;
+        const double probe = std::max(lh, 4.0);
+        const double min_seg = std::max(m, 6.0) * ws.wrap_min;
+        std::size_t s = 0;
+        bool first = true;
+        const std::size_t n = pieces.size();
+        while (s < n) {
+            const double top = y;
+            const double left = first ? L + F : L;
+            const double avail = std::max(W - left - R, 1.0);
+            const double right = left + avail;
+            laid.probe_lo = std::min(laid.probe_lo, top);
+            laid.probe_hi = std::max(laid.probe_hi, top + probe);
+            const Band band = ws.around.band(y0, top, probe, left, right, laid.exclusions);
+
+            // At most two free segments (x, width): left and right of the blocked range.
+            std::array<std::pair<double, double>, 2> segs;
+            std::size_t seg_count = 0;
+            if (!band.blocked) {
+                segs[seg_count++] = {left, avail};
+            } else {
+                const double lf = std::max(band.blocked->first - left, 0.0);
+                const double rf = std::max(right - band.blocked->second, 0.0);
+                if (lf >= min_seg) segs[seg_count++] = {left, lf};
+                if (rf >= min_seg) segs[seg_count++] = {band.blocked->second, rf};
+            }
+            if (seg_count == 0) {
+                // No room beside the obstacles: step down past them (at least 1 point).
+                y = std::max(band.next_y, top + 1.0);
+                if (!(y > top)) y = std::nextafter(top, INFINITY);
+                continue;
+            }
+            for (std::size_t k = 0; k < seg_count && s < n; ++k) {
+                const Fill fill = fill_segment(all, s, segs[k].first, segs[k].second);
+                const std::size_t e = std::max(fill.end, s + 1);
+                std::size_t next = e;
+                while (next < n && pieces[next].is_space()) ++next;
+                const bool last_piece = e == n;
+                // The last part of a visual line moves y; so does a part after which
+                // nothing but spaces is left, since no later part will.
+                const bool moves = k + 1 == seg_count || last_piece || next == n;
+                if (moves) {
+                    emit_line(out, all, s, e, style.align, segs[k].first, segs[k].second, spacing, exact, y,
+                              last_piece, laid.exclusions, ws.line_scratch, fill.content);
+                } else {
+                    double y_copy = y;
+                    emit_line(out, all, s, e, style.align, segs[k].first, segs[k].second, spacing, exact, y_copy,
+                              last_piece, laid.exclusions, ws.line_scratch, fill.content);
+                }
+                s = next;
+            }
+            first = false;
+        }
+    }
+
+    if (marker && !out.empty()) out.front().marker = std::move(marker);
+    laid.advance = y + style.space_after;
+    laid.lines = std::move(lines);
+    return laid;
+}
+
+// ---- Keeping paragraphs from one layout to the next ----
+
+// What a paragraph at y0 whose breaking asked about the band [lo, hi] (from
+// its top) may have met: every obstacle and exclusion whose extent touches
+// the band, with a margin for the rounding of y0 + y. A paragraph that meets
+// nothing is laid out the same wherever it stands.
+struct Touching {
+    double lo, hi;
+    Touching(double y0, double probe_lo, double probe_hi) {
+        const double eps = 1e-9 * (std::abs(y0) + std::abs(probe_lo) + std::abs(probe_hi) + 1.0);
+        lo = y0 + probe_lo - eps;
+        hi = y0 + probe_hi + eps;
+    }
+    bool operator()(double y0, double y1) const { return y0 < hi && lo < y1; }
+};
+
+void record_met(MemoEntry& e, const Surroundings& around, double y0) {
+    e.y0 = y0;
+    if (!(e.probe_lo <= e.probe_hi)) return;  // it asked about nothing
+    const Touching near(y0, e.probe_lo, e.probe_hi);
+    for (const WrapObstacle* o : around.obstacles())
+        if (near(o->bounds.y0, o->bounds.y1)) e.met_obstacles.push_back(*o);
+    for (const Exclusion& x : around.exclusions())
+        if (near(x.y0, x.y1)) e.met_exclusions.push_back(x);
+}
+
+// Whether a kept paragraph placed at y0 meets what it met when it was laid out.
+bool same_surroundings(const MemoEntry& e, const Surroundings& around, double y0) {
+    if (!(e.probe_lo <= e.probe_hi)) return true;
+    const bool met = !e.met_obstacles.empty() || !e.met_exclusions.empty();
+    if (met && !(y0 == e.y0)) return false;
+    const Touching near(y0, e.probe_lo, e.probe_hi);
+    std::size_t k = 0;
+    for (const WrapObstacle* o : around.obstacles()) {
+        if (!near(o->bounds.y0, o->bounds.y1)) continue;
+        if (k == e.met_obstacles.size() || !(e.met_obstacles[k] == *o)) return false;
+        ++k;
+    }
+    if (k != e.met_obstacles.size()) return false;
+    k = 0;
+    for (const Exclusion& x : around.exclusions()) {
+        if (!near(x.y0, x.y1)) continue;
+        if (k == e.met_exclusions.size() || !(e.met_exclusions[k] == x)) return false;
+        ++k;
+    }
+    return k == e.met_exclusions.size();
+}
+
+// Finds kept paragraphs for the paragraphs of a new layout: a text edited
+// since its last layout keeps its paragraphs before the edit at their index
+// and those after it at their index from the end; paragraphs that moved
+// further (between the frames of a story) are found by their content.
+class Keeper {
+public:
+    Keeper(std::span<const LayoutMemo* const> previous, std::span<const std::uint64_t> fonts, double wrap_min,
+           bool kerning, std::size_t paragraphs) {
+        for (const LayoutMemo* m : previous)
+            if (m && m->wrap_min == wrap_min && m->kerning == kerning &&
+                std::equal(m->fonts.begin(), m->fonts.end(), fonts.begin(), fonts.end()))
+                usable_.push_back(m);
+        if (usable_.size() == 1) shift_ = std::ptrdiff_t(usable_[0]->entries.size()) - std::ptrdiff_t(paragraphs);
+    }
+
+    const std::shared_ptr<const MemoEntry>* find(std::size_t i, const richtext::Paragraph& para,
+                                                 const std::optional<std::string>& marker, double width,
+                                                 const Surroundings& around, double y0) {
+        const auto fits = [&](const std::shared_ptr<const MemoEntry>& e) {
+            return e->width == width && e->marker == marker && same_surroundings(*e, around, y0) && e->para == para;
+        };
+        if (usable_.empty()) return nullptr;
+        if (usable_.size() == 1) {
+            const auto& entries = usable_[0]->entries;
+            if (i < entries.size() && fits(entries[i])) return &entries[i];
+            const std::ptrdiff_t j = std::ptrdiff_t(i) + shift_;
+            if (shift_ != 0 && j >= 0 && std::size_t(j) < entries.size() && fits(entries[std::size_t(j)]))
+                return &entries[std::size_t(j)];
+            return nullptr;
+        }
+        if (by_content_.empty()) index();
+        const auto range = by_content_.equal_range(hash_of(para));
+        for (auto it = range.first; it != range.second; ++it)
+            if (fits(*it->second)) return it->second;
+        return nullptr;
+    }
+
+private:
+    static std::size_t hash_of(const richtext::Paragraph& p) {
+        std::size_t h = std::hash<std::size_t>{}(p.runs.size());
+        for (const richtext::TextRun& r : p.runs)
+            h = h * 1099511628211u ^ std::hash<std::string_view>{}(r.text);
+        return h;
+    }
+    void index() {
+        for (const LayoutMemo* m : usable_)
+            for (const auto& e : m->entries) by_content_.emplace(hash_of(e->para), &e);
+    }
+
+    std::vector<const LayoutMemo*> usable_;
+    std::ptrdiff_t shift_ = 0;
+    std::unordered_multimap<std::size_t, const std::shared_ptr<const MemoEntry>*> by_content_;
+};
+
+}  // namespace
+
+LaidOut layout_with(const richtext::RichText& rt, Shaper& shaper, std::span<const WrapObstacle> obstacles,
+                    double width, double height_limit, bool stop_early) {
+    return layout_with(rt, shaper, obstacles, width, height_limit, stop_early, {}, {}, nullptr);
+}
+
+LaidOut layout_with(const richtext::RichText& rt, Shaper& shaper, std::span<const WrapObstacle> obstacles,
+                    double width, double height_limit, bool stop_early, std::span<const LayoutMemo* const> previous,
+                    std::span<const std::uint64_t> fonts, LayoutMemo* memo) {
+    LaidOut out;
+    const double W = width > 0 ? width : kUnlimitedWidth;
+    out.width = W;
+    const double wrap_min = WRAP_MIN_EM;
+    const bool kerning = text::KERNING;
+    if (memo) {
+        memo->fonts.assign(fonts.begin(), fonts.end());
+        memo->wrap_min = wrap_min;
+        memo->kerning = kerning;
+        memo->entries.clear();
+        memo->entries.reserve(rt.paragraphs.size());
+    }
+    Keeper keeper(previous, fonts, wrap_min, kerning, rt.paragraphs.size());
+    Surroundings around(obstacles);
+    Workspace ws{shaper, around, W, wrap_min, {}, {}, {}, {}, {}, {}};
+
+    double y = 0;
+    std::uint32_t flat_start = 0;
+    ListCounters counters;
+    out.lines.reserve(rt.paragraphs.size());
     for (std::size_t pi = 0; pi < rt.paragraphs.size(); ++pi) {
         const richtext::Paragraph& para = rt.paragraphs[pi];
-        const auto marker_text = list_marker_text(para.style, counters);
-        std::optional<richtext::ParagraphStyle> list_style;
-        if (marker_text) list_style = list_effective_style(para.style);
-        const richtext::ParagraphStyle& style = list_style ? *list_style : para.style;
-        const double L = style.left_indent, F = style.first_indent, R = style.right_indent;
-
-        std::optional<ListMarker> marker;
-        if (marker_text) {
-            richtext::TextRun first;
-            if (!para.runs.empty()) first = para.runs.front();
-            else {
-                first.font = 0;
-                first.size = 1.0;
-                first.color = color::Hsva{0, 0, 0, 1};
+        const std::optional<std::string> marker_text = list_marker_text(para.style, counters);
+        std::shared_ptr<const MemoEntry> entry;
+        if (const auto* kept = keeper.find(pi, para, marker_text, W, around, y)) entry = *kept;
+        if (!entry) {
+            Laid laid = lay_paragraph(ws, para, marker_text, y);
+            auto made = std::make_shared<MemoEntry>();
+            made->lines = std::move(laid.lines);
+            made->advance = laid.advance;
+            made->chars = std::uint32_t(para.char_len());
+            made->exclusions = std::move(laid.exclusions);
+            made->probe_lo = laid.probe_lo;
+            made->probe_hi = laid.probe_hi;
+            if (memo) {
+                made->para = para;
+                made->marker = marker_text;
+                made->width = W;
+                record_met(*made, around, y);
             }
-            if (const auto face = shaper.face(first)) {
-                const ShapedText s = shaper.shape(*face, *marker_text, first.size);
-                ListMarker m;
-                for (const text::Glyph& g : s.glyphs) m.glyphs.push_back({g.x, g.id, U' '});
-                m.embedded = first.embedded;
-                m.font = numeric::saturating_cast<std::uint32_t>(double(first.font));
-                m.x = list_marker_x(para.style);
-                m.size = first.size;
-                m.color = first.color;
-                marker = std::move(m);
-            }
+            entry = std::move(made);
         }
-
-        y += style.space_before;
-        // Most paragraphs have no capitals, hidden text or drop capital: their runs are used as they are.
-        std::span<const richtext::TextRun> runs = para.runs;
-        std::vector<richtext::TextRun> rewritten;
-        const bool rewrite = style.drop_lines >= 2 ||
-                             std::any_of(para.runs.begin(), para.runs.end(), [](const richtext::TextRun& r) {
-                                 return r.all_caps || r.small_caps || r.hidden;
-                             });
-        if (rewrite) {
-            rewritten = preprocess_caps(para.runs);
-            insert_drop_cap(style, para.runs, rewritten);
-            runs = rewritten;
-        }
-        double m = 1.0;
-        for (const richtext::TextRun& r : para.runs) m = std::max(m, r.size);
-
-        scratch.list.clear();
-        scratch.styles.clear();
-        scratch.extras.clear();
-        PieceBuilder pb{shaper, hyphens, memo, points, style, resolve_lang(style.language), scratch, L + F, shaped};
-        pb.out.list.reserve(para.char_len() + (style.auto_hyphenate ? para.char_len() / 3 : 0));
-        std::uint32_t flat = flat_start;
-        for (const richtext::TextRun& r : runs) {
-            flat += std::uint32_t(pb.add_run(r, flat));
-        }
-        // A top-aligned piece followed by one that is not (or by none) is followed by a gap.
-        if (pb.any_top_align) {
-            std::vector<Piece>& list = pb.out.list;
-            for (std::size_t j = 0; j < list.size(); ++j) {
-                Piece& p = list[j];
-                if (p.is(kTopAlign) && (j + 1 == list.size() || !list[j + 1].is(kTopAlign)))
-                    pb.out.extra_of(p).gap_after = 0.18 * pb.out.styles[p.style].look.size;
-            }
-        }
-        const Pieces& all = pb.out;
-        const std::vector<Piece>& pieces = all.list;
-        const std::size_t first_line = out.lines.size();
-        const double spacing = style.leading > 0 ? style.leading : 1.2;
-        const std::optional<double> exact =
-            style.line_exact && *style.line_exact > 0.5 ? style.line_exact : std::nullopt;
-
-        if (pieces.empty()) {
-            const double h = exact ? *exact : spacing * m;
-            y += h;
-            const double avail = std::max(W - (L + F) - R, 1.0);
-            double x = L + F;
-            if (style.align == richtext::Align::Right) x += avail;
-            else if (style.align == richtext::Align::Center) x += avail / 2;
-            Line line;
-            line.stops.push_back({flat_start, x});
-            line.ascent = 0.8 * m;
-            line.descent = 0.2 * m;
-            line.baseline = y - 0.2 * m;
-            line.start = flat_start;
-            out.lines.push_back(std::move(line));
-        } else {
-            const double lh = exact ? *exact : spacing * m;
-            const double probe = std::max(lh, 4.0);
-            const double min_seg = std::max(m, 6.0) * wrap_min;
-            std::size_t s = 0;
-            bool first = true;
-            const std::size_t n = pieces.size();
-            while (s < n) {
-                const double top = y;
-                const double left = first ? L + F : L;
-                const double avail = std::max(W - left - R, 1.0);
-                const double right = left + avail;
-                const Band band = nearby.blocked_range(top, probe, left, right, exclusions);
-
-                // At most two free segments (x, width): left and right of the blocked range.
-                std::array<std::pair<double, double>, 2> segs;
-                std::size_t seg_count = 0;
-                if (!band.blocked) {
-                    segs[seg_count++] = {left, avail};
-                } else {
-                    const double lf = std::max(band.blocked->first - left, 0.0);
-                    const double rf = std::max(right - band.blocked->second, 0.0);
-                    if (lf >= min_seg) segs[seg_count++] = {left, lf};
-                    if (rf >= min_seg) segs[seg_count++] = {band.blocked->second, rf};
-                }
-                if (seg_count == 0) {
-                    // No room beside the obstacles: step down past them (at least 1 point).
-                    y = std::max(band.next_y, top + 1.0);
-                    if (!(y > top)) y = std::nextafter(top, INFINITY);
-                    continue;
-                }
-                for (std::size_t k = 0; k < seg_count && s < n; ++k) {
-                    const Fill fill = fill_segment(all, s, segs[k].first, segs[k].second);
-                    const std::size_t e = std::max(fill.end, s + 1);
-                    std::size_t next = e;
-                    while (next < n && pieces[next].is_space()) ++next;
-                    const bool last_piece = e == n;
-                    // The last part of a visual line moves y; so does a part after which
-                    // nothing but spaces is left, since no later part will.
-                    const bool moves = k + 1 == seg_count || last_piece || next == n;
-                    if (moves) {
-                        emit_line(out, all, s, e, style.align, segs[k].first, segs[k].second, spacing,
-                                  exact, y, last_piece, exclusions, line_scratch, fill.content);
-                    } else {
-                        double y_copy = y;
-                        emit_line(out, all, s, e, style.align, segs[k].first, segs[k].second, spacing,
-                                  exact, y_copy, last_piece, exclusions, line_scratch, fill.content);
-                    }
-                    s = next;
-                }
-                first = false;
-            }
-        }
-
-        if (marker && first_line < out.lines.size()) out.lines[first_line].marker = std::move(marker);
-        for (std::size_t l = first_line; l < out.lines.size(); ++l) out.lines[l].paragraph = std::uint32_t(pi);
-
-        y += style.space_after;
-        flat_start += std::uint32_t(para.char_len()) + 1;
+        out.lines.add(entry->lines, y, flat_start, std::uint32_t(pi));
+        for (const Exclusion& e : entry->exclusions) around.add_exclusion({e.x0, e.x1, y + e.y0, y + e.y1});
+        y += entry->advance;
+        flat_start += entry->chars + 1;
+        if (memo) memo->entries.push_back(std::move(entry));
         if (stop_early && y > height_limit) {
             out.stopped_at = flat_start;
             out.height = y;

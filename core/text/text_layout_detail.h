@@ -145,10 +145,11 @@ struct LineScratch {
 
 // Turns pieces[start, end) placed in one free segment into a Line appended to
 // `out`, moving `y` by the line's advance and adding drop capital exclusions.
+// Positions and y are those of the paragraph being laid out.
 // `content_width`, when given, is the sum of the advances (and gaps) of the
 // pieces from start to the last one that is not a space, as the breaker
 // summed them: line assembly then need not sum them again.
-void emit_line(LaidOut& out, const Pieces& pieces, std::size_t start, std::size_t end,
+void emit_line(std::vector<Line>& out, const Pieces& pieces, std::size_t start, std::size_t end,
                richtext::Align align, double seg_x, double seg_width, double spacing,
                std::optional<double> exact, double& y, bool last_line,
                std::vector<Exclusion>& exclusions, LineScratch& scratch,
@@ -218,8 +219,51 @@ std::string to_roman(std::uint32_t n);
 void insert_drop_cap(const richtext::ParagraphStyle& style, std::span<const richtext::TextRun> own_runs,
                      std::vector<richtext::TextRun>& runs);
 
+// ---- keeping paragraphs from one layout to the next ----
+
+// One paragraph as a layout laid it out, with everything its lines depend on.
+struct MemoEntry {
+    richtext::Paragraph para;
+    std::optional<std::string> marker;  // its place in the list numbering
+    double width = 0;
+    std::shared_ptr<const std::vector<Line>> lines;
+    double advance = 0;  // from its top to the next paragraph's top
+    std::uint32_t chars = 0;
+    std::vector<Exclusion> exclusions;  // its own drop capitals, from its top
+    // The band of line tops (each with its probe below) that breaking asked
+    // about, from its top; empty (lo > hi) when it asked about nothing.
+    double probe_lo = 0, probe_hi = 0;
+    // Where it stood and what it met there (in layout coordinates): the
+    // obstacles and earlier drop capitals touching that band, in layout
+    // order. One that met nothing is laid out alike wherever it stands.
+    double y0 = 0;
+    std::vector<WrapObstacle> met_obstacles;
+    std::vector<Exclusion> met_exclusions;
+};
+
 // The line breaker over any shaper.
 LaidOut layout_with(const richtext::RichText& rt, Shaper& shaper, std::span<const WrapObstacle> obstacles,
                     double width, double height_limit, bool stop_early);
 
+// The same, taking paragraphs again from `previous` where nothing they depend
+// on changed, and describing the result in `memo` when one is given. `fonts`
+// names what the shaper shapes with: memos made under other fonts or other
+// thread settings are passed over. The result equals that of a layout without
+// memos.
+LaidOut layout_with(const richtext::RichText& rt, Shaper& shaper, std::span<const WrapObstacle> obstacles,
+                    double width, double height_limit, bool stop_early, std::span<const LayoutMemo* const> previous,
+                    std::span<const std::uint64_t> fonts, LayoutMemo* memo);
+
 }  // namespace text_layout::detail
+
+namespace text_layout {
+
+struct LayoutMemo {
+    std::vector<std::uint64_t> fonts;
+    double wrap_min = 0;
+    bool kerning = false;
+    // In paragraph order; shared with the memos of later layouts that keep them.
+    std::vector<std::shared_ptr<const detail::MemoEntry>> entries;
+};
+
+}  // namespace text_layout

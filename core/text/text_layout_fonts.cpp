@@ -75,6 +75,25 @@ LaidOut layout_excl(const richtext::RichText& rt, const text::FontLibrary& fonts
     return detail::layout_with(rt, shaper, obstacles, width, height_limit, stop_early);
 }
 
+MemoLayout layout_excl_memo(const richtext::RichText& rt, const text::FontLibrary& fonts,
+                            std::span<const text::FontData> embedded, std::span<const WrapObstacle> obstacles,
+                            double width, double height_limit, bool stop_early,
+                            std::span<const LayoutMemo* const> previous) {
+    if (auto fn = testing::active_layout()) return {fn(rt, obstacles, width, height_limit, stop_early), nullptr};
+    // What the shaper shapes with: the library, then each embedded font.
+    std::vector<std::uint64_t> key;
+    key.reserve(1 + 2 * embedded.size());
+    key.push_back(fonts.id());
+    for (const text::FontData& f : embedded) {
+        key.push_back(f.id);
+        key.push_back(f.index);
+    }
+    LibraryShaper shaper(fonts, embedded);
+    auto memo = std::make_shared<LayoutMemo>();
+    LaidOut lo = detail::layout_with(rt, shaper, obstacles, width, height_limit, stop_early, previous, key, memo.get());
+    return {std::move(lo), std::move(memo)};
+}
+
 LaidOut layout(const richtext::RichText& rt, const text::FontLibrary& fonts,
                std::span<const text::FontData> embedded, double width) {
     return layout_excl(rt, fonts, embedded, {}, width, 0.0, false);

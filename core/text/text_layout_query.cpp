@@ -5,60 +5,103 @@
 
 namespace text_layout {
 
+// ---- Lines ------------------------------------------------------------------------------------
+
+LineRef Lines::operator[](std::size_t i) const {
+    // The last block whose first line is at or before i holds it: a block
+    // without lines shares its first line index with the next one.
+    const auto it = std::upper_bound(blocks_.begin(), blocks_.end(), i,
+                                     [](std::size_t k, const Block& b) { return k < b.first_line; });
+    const Block& b = *std::prev(it);
+    return {b, (*b.lines)[i - b.first_line]};
+}
+
+const Block* Lines::block_at(std::uint32_t pos) const {
+    if (blocks_.empty()) return nullptr;
+    const auto it = std::upper_bound(blocks_.begin(), blocks_.end(), pos,
+                                     [](std::uint32_t p, const Block& b) { return p < b.start; });
+    return it == blocks_.begin() ? &blocks_.front() : &*std::prev(it);
+}
+
+void Lines::add(std::shared_ptr<const std::vector<Line>> lines, double y, std::uint32_t start,
+                std::uint32_t paragraph) {
+    const std::size_t n = lines->size();
+    blocks_.push_back({std::move(lines), y, start, paragraph, std::uint32_t(count_)});
+    count_ += n;
+}
+
+void Lines::push_back(const Line& placed, std::uint32_t paragraph) {
+    if (blocks_.empty() || blocks_.back().paragraph != paragraph)
+        add(std::make_shared<const std::vector<Line>>(), 0, placed.start, paragraph);
+    Block& b = blocks_.back();
+    // Positions are kept from the paragraph's start; unsigned arithmetic takes
+    // any of them there and back.
+    Line local = placed;
+    local.start -= b.start;
+    for (CaretStop& s : local.stops) s.pos -= b.start;
+    local.baseline -= b.y;
+    auto lines = std::make_shared<std::vector<Line>>(*b.lines);
+    lines->push_back(std::move(local));
+    b.lines = std::move(lines);
+    ++count_;
+}
+
+// ---- Caret geometry ---------------------------------------------------------------------------
+
 std::size_t LaidOut::line_of(std::uint32_t pos) const {
     // Lines are ordered by start: count those starting at or before pos.
     const auto it = std::upper_bound(lines.begin(), lines.end(), pos,
-                                     [](std::uint32_t p, const Line& l) { return p < l.start; });
+                                     [](std::uint32_t p, const LineRef& l) { return p < l.start(); });
     const std::size_t n = std::size_t(it - lines.begin());
     return n == 0 ? 0 : n - 1;
 }
 
 namespace {
 
-double stop_x(const Line& line, std::uint32_t pos) {
-    if (line.stops.empty()) return 0.0;
+double stop_x(const LineRef& line, std::uint32_t pos) {
+    const Stops stops = line.stops();
+    if (stops.empty()) return 0.0;
     // The last stop at pos, else the first after it, else the last one.
-    const auto after = std::upper_bound(line.stops.begin(), line.stops.end(), pos,
+    const auto after = std::upper_bound(stops.begin(), stops.end(), pos,
                                         [](std::uint32_t p, const CaretStop& s) { return p < s.pos; });
-    if (after != line.stops.begin() && std::prev(after)->pos == pos) return std::prev(after)->x;
-    if (after != line.stops.end()) return after->x;
-    return line.stops.back().x;
+    if (after != stops.begin() && (*std::prev(after)).pos == pos) return (*std::prev(after)).x;
+    if (after != stops.end()) return (*after).x;
+    return stops.back().x;
 }
 
 // The stop nearest to x on one line, the earlier one on ties; none without stops.
-const CaretStop* nearest_stop(const Line& line, double x, const CaretStop* best, double& best_d) {
-    for (const CaretStop& s : line.stops) {
+void nearest_stop(const LineRef& line, double x, std::optional<CaretStop>& best, double& best_d) {
+    for (const CaretStop s : line.stops()) {
         const double d = std::abs(x - s.x);
         if (!best || d < best_d) {
-            best = &s;
+            best = s;
             best_d = d;
         }
     }
-    return best;
 }
 
 }  // namespace
 
 std::optional<CaretBox> LaidOut::caret_at(std::uint32_t pos) const {
     if (lines.empty()) return std::nullopt;
-    const Line& line = lines[line_of(pos)];
+    const LineRef line = lines[line_of(pos)];
     return CaretBox{stop_x(line, pos), line.top(), line.height()};
 }
 
 std::uint32_t LaidOut::index_at(double x, double y) const {
     if (lines.empty()) return 0;
-    auto distance = [y](const Line& l) {
+    auto distance = [y](const LineRef& l) {
         if (y < l.top()) return l.top() - y;
         if (y > l.bottom()) return y - l.bottom();
         return 0.0;
     };
     double d = distance(lines.front());
-    for (const Line& l : lines) d = std::min(d, distance(l));
-    const CaretStop* best = nullptr;
+    for (const LineRef l : lines) d = std::min(d, distance(l));
+    std::optional<CaretStop> best;
     double best_d = 0;
-    for (const Line& l : lines)
-        if (distance(l) <= d + 0.5) best = nearest_stop(l, x, best, best_d);
-    return best ? best->pos : lines.front().start;
+    for (const LineRef l : lines)
+        if (distance(l) <= d + 0.5) nearest_stop(l, x, best, best_d);
+    return best ? best->pos : lines.front().start();
 }
 
 std::uint32_t LaidOut::move_vertical(std::uint32_t pos, std::int32_t delta) const {
@@ -67,16 +110,16 @@ std::uint32_t LaidOut::move_vertical(std::uint32_t pos, std::int32_t delta) cons
     const double x = caret_at(pos) ? caret_at(pos)->x : 0.0;
     // In 64 bits: a line index plus any 32-bit delta cannot overflow here.
     const std::int64_t t = std::int64_t(c) + delta;
-    if (t < 0) return lines.front().start;
+    if (t < 0) return lines.front().start();
     if (t >= std::int64_t(lines.size())) {
-        const Line& last = lines.back();
-        return last.stops.empty() ? pos : last.stops.back().pos;
+        const LineRef last = lines.back();
+        return last.stops().empty() ? pos : last.stops().back().pos;
     }
-    const Line& target = lines[std::size_t(t)];
-    const CaretStop* best = nullptr;
+    const LineRef target = lines[std::size_t(t)];
+    std::optional<CaretStop> best;
     double best_d = 0;
-    best = nearest_stop(target, x, best, best_d);
-    return best ? best->pos : target.start;
+    nearest_stop(target, x, best, best_d);
+    return best ? best->pos : target.start();
 }
 
 std::optional<WrapObstacle> WrapObstacle::from_bez(const geom::BezPath& path, const Margins& margins) {

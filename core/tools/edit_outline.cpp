@@ -56,11 +56,11 @@ std::optional<document::Object> outline_text(const document::TextObject& t, cons
     } else {
         const text_layout::LaidOut lo = text_layout::layout_excl(t.content, fonts, embedded, {}, 0, 0, false);
         const geom::Affine lin = flip_y({t.xform.a, t.xform.b, t.xform.c, t.xform.d, 0, 0});
-        for (const text_layout::Line& line : lo.lines)
-            for (const text_layout::Segment& seg : line.segments) {
+        for (const text_layout::LineRef line : lo.lines)
+            for (const text_layout::Segment& seg : line.segments()) {
                 const auto f = em.face(seg.embedded, seg.font);
                 for (const text_layout::PlacedGlyph& g : seg.glyphs) {
-                    const geom::Point at = t.xform.apply({seg.x + g.x, line.baseline - seg.shift});
+                    const geom::Point at = t.xform.apply({seg.x + g.x, line.baseline() - seg.shift});
                     geom::Affine place = lin;
                     place.e = at.x;
                     place.f = at.y;

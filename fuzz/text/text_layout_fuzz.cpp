@@ -113,11 +113,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     FixedShaper shaper;
     const auto lo = text_layout::detail::layout_with(rt, shaper, obstacles, width, limit, stop);
-    for (const auto& line : lo.lines) {
-        if (line.stops.empty()) __builtin_trap();
+    for (const text_layout::LineRef line : lo.lines) {
+        const text_layout::Stops stops = line.stops();
+        if (stops.empty()) __builtin_trap();
         // Stops run in text order; equal positions may repeat.
-        for (std::size_t k = 1; k < line.stops.size(); ++k)
-            if (line.stops[k].pos < line.stops[k - 1].pos) __builtin_trap();
+        for (std::size_t k = 1; k < stops.size(); ++k)
+            if (stops[k].pos < stops[k - 1].pos) __builtin_trap();
     }
     (void)lo.caret_at(3);
     (void)lo.index_at(10, 10);

@@ -38,11 +38,10 @@ text_layout::LaidOut lines_of(std::vector<std::tuple<std::uint32_t, double, doub
     lo.width = width;
     for (auto [para, top, bottom] : spec) {
         text_layout::Line l;
-        l.paragraph = para;
         l.baseline = bottom - 2;
         l.ascent = l.baseline - top;
         l.descent = 2;
-        lo.lines.push_back(l);
+        lo.lines.push_back(l, para);
         lo.height = bottom;
     }
     return lo;
@@ -61,13 +60,18 @@ richtext::RichText paragraphs(std::vector<std::optional<document::FillStyle>> ba
 
 // A one-line text layout with one glyph of the square test font, `height` high.
 std::shared_ptr<const text_layout::LaidOut> text_layout_of(double height, std::uint32_t para = 0) {
-    auto lo = std::make_shared<text_layout::LaidOut>(lines_of({{para, 0, 12}}));
+    auto lo = std::make_shared<text_layout::LaidOut>();
     text_layout::Segment seg;
     seg.embedded = 0;
     seg.size = 10;
     seg.width = 5;
     seg.glyphs = {{0, 1, U'A'}};
-    lo->lines[0].segments.push_back(seg);
+    text_layout::Line l;
+    l.baseline = 10;
+    l.ascent = 10;
+    l.descent = 2;
+    l.segments.push_back(seg);
+    lo->lines.push_back(l, para);
     lo->height = height;
     lo->width = 92;
     return lo;

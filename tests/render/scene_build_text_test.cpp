@@ -53,7 +53,9 @@ struct Text {
     const vg::Scene& draw(const std::vector<text_layout::Line>& lines,
                           std::optional<vg::Color> override_color = std::nullopt) {
         scene.reset();
-        scene_build::draw_laid_full(scene, lines, m, fonts, embedded, override_color);
+        text_layout::Lines placed;
+        for (const text_layout::Line& l : lines) placed.push_back(l);
+        scene_build::draw_laid_full(scene, placed, m, fonts, embedded, override_color);
         return scene;
     }
     const vg::Scene& draw(const text_layout::Segment& seg, std::optional<vg::Color> o = std::nullopt) {

@@ -62,13 +62,13 @@ TEST_F(RealFonts, LinesNeverExceedTheColumn) {
                     for (bool hyph : {false, true}) {
                         const LaidOut lo = layout(paragraph(font, size, align, hyph), lib, {}, width);
                         ASSERT_GT(lo.lines.size(), 1u);
-                        for (const Line& l : lo.lines) {
-                            ASSERT_FALSE(l.segments.empty());
-                            const Segment& last = l.segments.back();
+                        for (const LineRef l : lo.lines) {
+                            ASSERT_FALSE(l.segments().empty());
+                            const Segment& last = l.segments().back();
                             EXPECT_LE(last.x + last.width, width + 1e-6)
                                 << "font " << font << " size " << size << " width " << width;
-                            EXPECT_GE(l.segments.front().x, -1e-9);
-                            EXPECT_FALSE(l.segments.front().glyphs.empty());
+                            EXPECT_GE(l.segments().front().x, -1e-9);
+                            EXPECT_FALSE(l.segments().front().glyphs.empty());
                         }
                         lines += lo.lines.size();
                     }
@@ -84,12 +84,12 @@ TEST_F(RealFonts, HyphenatedLinesBreakAtDictionaryPointsOnly) {
         for (double width : {120.0, 150.0, 190.0, 260.0}) {
             const LaidOut lo = layout(paragraph(font, 11, richtext::Align::Justify, true), lib, {}, width);
             for (std::size_t i = 1; i < lo.lines.size(); ++i) {
-                const std::uint32_t start = lo.lines[i].start;
+                const std::uint32_t start = lo.lines[i].start();
                 ASSERT_GT(start, 0u);
-                const Line& prev = lo.lines[i - 1];
+                const LineRef prev = lo.lines[i - 1];
                 const char32_t before = chars[start - 1];
                 const bool at_space = before == U' ';
-                const bool shows_hyphen = prev.segments.back().glyphs.back().ch == U'\u00AD';
+                const bool shows_hyphen = prev.segments().back().glyphs.back().ch == U'\u00AD';
                 EXPECT_EQ(shows_hyphen, !at_space) << "line " << i << " at " << start;
                 if (!at_space) {
                     EXPECT_TRUE(points.count(start - 1)) << "break inside a word at " << start;
@@ -112,10 +112,10 @@ TEST_F(RealFonts, MissingFaceAndEmbeddedIndexKeepPositions) {
     rt.paragraphs[0].runs.push_back(tail);
     const LaidOut lo = layout(rt, lib, {}, 300);
     ASSERT_EQ(lo.lines.size(), 1u);
-    ASSERT_EQ(lo.lines[0].segments.size(), 1u);
-    EXPECT_EQ(lo.lines[0].segments[0].glyphs.size(), 2u);
-    EXPECT_EQ(lo.lines[0].stops.front().pos, 5u);  // "abc" and "fg" are skipped
-    EXPECT_EQ(lo.lines[0].stops.back().pos, 7u);
+    ASSERT_EQ(lo.lines[0].segments().size(), 1u);
+    EXPECT_EQ(lo.lines[0].segments()[0].glyphs.size(), 2u);
+    EXPECT_EQ(lo.lines[0].stops().front().pos, 5u);  // "abc" and "fg" are skipped
+    EXPECT_EQ(lo.lines[0].stops().back().pos, 7u);
 }
 
 // ---- glyph tables ----
@@ -136,19 +136,19 @@ std::vector<std::uint64_t> numbers_of(const LaidOut& lo) {
     d(lo.width);
     d(lo.height);
     out.push_back(lo.lines.size());
-    for (const Line& l : lo.lines) {
-        d(l.baseline);
-        d(l.ascent);
-        d(l.descent);
-        out.push_back(l.start);
-        out.push_back(l.paragraph);
-        out.push_back(l.stops.size());
-        for (const CaretStop& s : l.stops) {
+    for (const LineRef l : lo.lines) {
+        d(l.baseline());
+        d(l.ascent());
+        d(l.descent());
+        out.push_back(l.start());
+        out.push_back(l.paragraph());
+        out.push_back(l.stops().size());
+        for (const CaretStop s : l.stops()) {
             out.push_back(s.pos);
             d(s.x);
         }
-        out.push_back(l.segments.size());
-        for (const Segment& s : l.segments) {
+        out.push_back(l.segments().size());
+        for (const Segment& s : l.segments()) {
             glyphs(s.glyphs);
             d(s.size);
             d(s.scale_x);
@@ -156,11 +156,11 @@ std::vector<std::uint64_t> numbers_of(const LaidOut& lo) {
             d(s.x);
             d(s.width);
         }
-        out.push_back(l.marker.has_value());
-        if (l.marker) {
-            glyphs(l.marker->glyphs);
-            d(l.marker->x);
-            d(l.marker->size);
+        out.push_back(l.marker().has_value());
+        if (l.marker()) {
+            glyphs(l.marker()->glyphs);
+            d(l.marker()->x);
+            d(l.marker()->size);
         }
     }
     return out;
@@ -236,8 +236,8 @@ TEST_F(RealFonts, GlyphTablesLayOutAsTheFontReader) {
         SCOPED_TRACE(::testing::Message() << "round " << round);
         ASSERT_EQ(numbers_of(tables), numbers_of(direct));
         ASSERT_EQ(tables, direct);
-        for (const Line& l : tables.lines)
-            for (const Segment& s : l.segments) glyphs += s.glyphs.size();
+        for (const LineRef l : tables.lines)
+            for (const Segment& s : l.segments()) glyphs += s.glyphs.size();
     }
     text::KERNING = saved;
     EXPECT_GT(glyphs, 2000u);

@@ -21,7 +21,7 @@ text_layout::LaidOut width_echo(const richtext::RichText&, std::span<const text_
 text_layout::LaidOut one_line(const richtext::RichText&, std::span<const text_layout::WrapObstacle>, double, double,
                               bool) {
     text_layout::LaidOut lo;
-    lo.lines.emplace_back();
+    lo.lines.push_back({});
     lo.height = 42;
     return lo;
 }

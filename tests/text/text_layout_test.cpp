@@ -3,6 +3,7 @@
 // 0.7 × size; glyph ids are the code points. Font 99 is "not installed".
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -73,15 +74,15 @@ LaidOut lay(const RichText& rt, double width, std::span<const WrapObstacle> obst
 }
 
 // The text of a line's glyphs, for reading what went where.
-std::string glyph_text(const Line& l) {
+std::string glyph_text(const LineRef& l) {
     std::string s;
-    for (const Segment& seg : l.segments)
+    for (const Segment& seg : l.segments())
         for (const PlacedGlyph& g : seg.glyphs) utf8::append(s, g.ch);
     return s;
 }
 
-double stop_x(const Line& l, std::uint32_t pos) {
-    for (const CaretStop& s : l.stops)
+double stop_x(const LineRef& l, std::uint32_t pos) {
+    for (const CaretStop s : l.stops())
         if (s.pos == pos) return s.x;
     ADD_FAILURE() << "no stop " << pos;
     return NAN;
@@ -105,10 +106,10 @@ TEST(LineAssembly, LeadingSplitsTheExtraSpaceAboveAndBelow) {
         st.line_exact = c.exact;
         const LaidOut lo = lay(text({para({run("Hello", 12)}, st), para({run("x", 12)}, st)}), 500);
         ASSERT_EQ(lo.lines.size(), 2u);
-        EXPECT_NEAR(lo.lines[0].ascent, 9.6, kF32);
-        EXPECT_NEAR(lo.lines[0].descent, 2.4, kF32);
-        EXPECT_NEAR(lo.lines[0].baseline, c.above + 9.6, kF32);
-        EXPECT_NEAR(lo.lines[1].baseline, c.advance + c.above + 9.6, kF32);
+        EXPECT_NEAR(lo.lines[0].ascent(), 9.6, kF32);
+        EXPECT_NEAR(lo.lines[0].descent(), 2.4, kF32);
+        EXPECT_NEAR(lo.lines[0].baseline(), c.above + 9.6, kF32);
+        EXPECT_NEAR(lo.lines[1].baseline(), c.advance + c.above + 9.6, kF32);
         EXPECT_NEAR(lo.height, 2 * c.advance, kF32);
     }
 }
@@ -118,21 +119,21 @@ TEST(LineAssembly, SpacesAtTheEdgesOfALine) {
     LaidOut lo = lay(text({para({run("  ab  ")})}), 500);
     ASSERT_EQ(lo.lines.size(), 1u);
     const std::vector<CaretStop> left{{2, 0}, {3, 5}, {4, 10}, {5, 15}, {6, 20}};
-    EXPECT_EQ(lo.lines[0].stops, left);
-    EXPECT_EQ(lo.lines[0].start, 0u);
+    EXPECT_EQ(lo.lines[0].stops().to_vector(), left);
+    EXPECT_EQ(lo.lines[0].start(), 0u);
 
     // Right aligned: "b" ends at the edge, the trailing spaces stand beyond it.
     richtext::ParagraphStyle right;
     right.align = Align::Right;
     lo = lay(text({para({run("ab  ")}, right)}), 100);
     const std::vector<CaretStop> r{{0, 90}, {1, 95}, {2, 100}, {3, 105}, {4, 110}};
-    EXPECT_EQ(lo.lines[0].stops, r);
+    EXPECT_EQ(lo.lines[0].stops().to_vector(), r);
 
     // A line of spaces only: a stop per space and the minimum metrics.
     lo = lay(text({para({run("   ", 10)})}), 100);
-    EXPECT_EQ(lo.lines[0].stops.size(), 4u);
-    EXPECT_DOUBLE_EQ(lo.lines[0].ascent, 8);
-    EXPECT_DOUBLE_EQ(lo.lines[0].descent, 2);
+    EXPECT_EQ(lo.lines[0].stops().size(), 4u);
+    EXPECT_DOUBLE_EQ(lo.lines[0].ascent(), 8);
+    EXPECT_DOUBLE_EQ(lo.lines[0].descent(), 2);
 }
 
 TEST(LineAssembly, JustifyWidensSpacesExceptOnTheLastLine) {
@@ -141,16 +142,16 @@ TEST(LineAssembly, JustifyWidensSpacesExceptOnTheLastLine) {
     // 5 per character at size 10; width 60 holds "aaa bbb ccc" (55) but not "... ddd".
     const LaidOut lo = lay(text({para({run("aaa bbb ccc ddd")}, st)}), 60);
     ASSERT_EQ(lo.lines.size(), 2u);
-    const Line& first = lo.lines[0];
+    const LineRef first = lo.lines[0];
     // Two spaces share 5 points of free space.
     EXPECT_DOUBLE_EQ(stop_x(first, 4), 22.5);
     EXPECT_DOUBLE_EQ(stop_x(first, 8), 45);
-    EXPECT_DOUBLE_EQ(first.stops.back().x, 60);
-    EXPECT_DOUBLE_EQ(lo.lines[1].stops.front().x, 0);   // last line flush left
-    EXPECT_DOUBLE_EQ(lo.lines[1].stops.back().x, 15);
+    EXPECT_DOUBLE_EQ(first.stops().back().x, 60);
+    EXPECT_DOUBLE_EQ(lo.lines[1].stops().front().x, 0);   // last line flush left
+    EXPECT_DOUBLE_EQ(lo.lines[1].stops().back().x, 15);
     // The space at the break belongs to neither line.
-    EXPECT_EQ(first.stops.back().pos, 11u);
-    EXPECT_EQ(lo.lines[1].start, 12u);
+    EXPECT_EQ(first.stops().back().pos, 11u);
+    EXPECT_EQ(lo.lines[1].start(), 12u);
 }
 
 TEST(LineAssembly, AlignedTabsLandOnTheirStop) {
@@ -183,12 +184,12 @@ TEST(LineBreaking, RightTabNearTheEdgeKeepsItsNumberOnTheLine) {
     st.tab_stops.push_back({298, richtext::TabAlign::Right, richtext::TabLeader::Dots});
     LaidOut lo = lay(text({para({run("Introduction\t12")}, st)}), 300);
     ASSERT_EQ(lo.lines.size(), 1u);
-    EXPECT_DOUBLE_EQ(lo.lines[0].stops.back().x, 298);
+    EXPECT_DOUBLE_EQ(lo.lines[0].stops().back().x, 298);
     EXPECT_EQ(glyph_text(lo.lines[0]), "Introduction12");
     // An entry with a space that only stays on one line because the number is right-aligned.
     lo = lay(text({para({run(std::string(28, 'a') + " " + "aa\t123")}, st)}), 300);
     ASSERT_EQ(lo.lines.size(), 1u);
-    EXPECT_DOUBLE_EQ(lo.lines[0].stops.back().x, 298);
+    EXPECT_DOUBLE_EQ(lo.lines[0].stops().back().x, 298);
 }
 
 TEST(LineAssembly, JustifiedSpringFillsTheLineWithItsLeader) {
@@ -196,12 +197,12 @@ TEST(LineAssembly, JustifiedSpringFillsTheLineWithItsLeader) {
     st.align = Align::Justify;
     const LaidOut lo = lay(text({para({run("Name\t.12")}, st)}), 100);
     ASSERT_EQ(lo.lines.size(), 1u);
-    const Line& l = lo.lines[0];
-    EXPECT_DOUBLE_EQ(l.stops.back().x, 100);        // "12" ends at the right edge
+    const LineRef l = lo.lines[0];
+    EXPECT_DOUBLE_EQ(l.stops().back().x, 100);        // "12" ends at the right edge
     EXPECT_DOUBLE_EQ(stop_x(l, 6), 90);              // the '.' takes no room
-    const auto spring = std::find_if(l.segments.begin(), l.segments.end(),
+    const auto spring = std::find_if(l.segments().begin(), l.segments().end(),
                                      [](const Segment& s) { return s.fill.has_value(); });
-    ASSERT_NE(spring, l.segments.end());
+    ASSERT_NE(spring, l.segments().end());
     EXPECT_EQ(spring->fill, U'.');
     EXPECT_DOUBLE_EQ(spring->x, 20);
     EXPECT_DOUBLE_EQ(spring->width, 70);
@@ -238,9 +239,9 @@ TEST(LineBreaking, ExplicitStopAdvancesAtLeastOnePoint) {
     lead.tracking = 89.5;
     const LaidOut lo = lay(text({para({lead, run("\tb", 20)}, st)}), 1000);
     EXPECT_DOUBLE_EQ(stop_x(lo.lines[0], 2), 100.5);
-    const auto leader = std::find_if(lo.lines[0].segments.begin(), lo.lines[0].segments.end(),
+    const auto leader = std::find_if(lo.lines[0].segments().begin(), lo.lines[0].segments().end(),
                                      [](const Segment& s) { return s.fill == U'.'; });
-    ASSERT_NE(leader, lo.lines[0].segments.end());
+    ASSERT_NE(leader, lo.lines[0].segments().end());
     EXPECT_DOUBLE_EQ(leader->width, 1.0);
 }
 
@@ -250,15 +251,15 @@ TEST(LineBreaking, SoftHyphenShowsOnlyAtALineEnd) {
     LaidOut lo = lay(rt, 500);
     ASSERT_EQ(lo.lines.size(), 1u);
     EXPECT_EQ(glyph_text(lo.lines[0]), "abcdef");
-    EXPECT_DOUBLE_EQ(lo.lines[0].stops.back().x, 30);
+    EXPECT_DOUBLE_EQ(lo.lines[0].stops().back().x, 30);
     // "abc" + hyphen is 20 wide: it fits in 22, "abcdef" does not.
     lo = lay(rt, 22);
     ASSERT_EQ(lo.lines.size(), 2u);
     EXPECT_EQ(glyph_text(lo.lines[0]), "abc\u00AD");
-    EXPECT_EQ(lo.lines[0].segments.back().glyphs.back().id, std::uint32_t('-'));
-    EXPECT_DOUBLE_EQ(lo.lines[0].stops.back().x, 20);
+    EXPECT_EQ(lo.lines[0].segments().back().glyphs.back().id, std::uint32_t('-'));
+    EXPECT_DOUBLE_EQ(lo.lines[0].stops().back().x, 20);
     EXPECT_EQ(glyph_text(lo.lines[1]), "def");
-    EXPECT_EQ(lo.lines[1].start, 4u);
+    EXPECT_EQ(lo.lines[1].start(), 4u);
 }
 
 TEST(LineBreaking, LineSeparatorForcesABreak) {
@@ -266,8 +267,8 @@ TEST(LineBreaking, LineSeparatorForcesABreak) {
     ASSERT_EQ(lo.lines.size(), 2u);
     EXPECT_EQ(glyph_text(lo.lines[0]), "ab");
     EXPECT_EQ(glyph_text(lo.lines[1]), "cd");
-    EXPECT_EQ(lo.lines[1].start, 5u);  // the spaces after it are skipped
-    EXPECT_DOUBLE_EQ(lo.lines[1].stops.front().x, 0);
+    EXPECT_EQ(lo.lines[1].start(), 5u);  // the spaces after it are skipped
+    EXPECT_DOUBLE_EQ(lo.lines[1].stops().front().x, 0);
 }
 
 TEST(LineBreaking, OverlongWordBreaksAfterTheOverflowingCharacter) {
@@ -281,8 +282,8 @@ TEST(LineBreaking, OneLetterWordsOnTheirOwnLines) {
     const LaidOut lo = lay(text({para({run("a b")})}), 3);
     ASSERT_EQ(lo.lines.size(), 2u);
     const std::vector<CaretStop> first{{0, 0}, {1, 5}}, second{{2, 0}, {3, 5}};
-    EXPECT_EQ(lo.lines[0].stops, first);
-    EXPECT_EQ(lo.lines[1].stops, second);
+    EXPECT_EQ(lo.lines[0].stops().to_vector(), first);
+    EXPECT_EQ(lo.lines[1].stops().to_vector(), second);
 }
 
 TEST(LineBreaking, ZeroWidthMeansUnlimited) {
@@ -299,12 +300,12 @@ TEST(LineBreaking, EmptyParagraphsAndMissingFonts) {
     const LaidOut lo = lay(text({para({}, center), para({missing, run("ab")})}), 100);
     ASSERT_EQ(lo.lines.size(), 2u);
     // Empty paragraph: one stop at the aligned start, height leading × 1.0.
-    EXPECT_EQ(lo.lines[0].stops, (std::vector<CaretStop>{{0, 50}}));
-    EXPECT_DOUBLE_EQ(lo.lines[0].baseline, 1.2 - 0.2);
+    EXPECT_EQ(lo.lines[0].stops().to_vector(), (std::vector<CaretStop>{{0, 50}}));
+    EXPECT_DOUBLE_EQ(lo.lines[0].baseline(), 1.2 - 0.2);
     // The missing run draws nothing but keeps its three positions.
     EXPECT_EQ(glyph_text(lo.lines[1]), "ab");
-    EXPECT_EQ(lo.lines[1].stops.front(), (CaretStop{4, 0}));
-    EXPECT_EQ(lo.lines[1].paragraph, 1u);
+    EXPECT_EQ(lo.lines[1].stops().front(), (CaretStop{4, 0}));
+    EXPECT_EQ(lo.lines[1].paragraph(), 1u);
 }
 
 TEST(LineBreaking, StopsAtTheHeightLimitAfterAParagraph) {
@@ -351,13 +352,13 @@ TEST(LineBreaking, ObstacleSplitsALineWhenBothSidesAreWideEnough) {
         const LaidOut lo = lay(text({para({run("aa aa aa aa aa aa aa aa", 12)})}), 100, std::span(&ob, 1));
         ASSERT_FALSE(lo.lines.empty());
         std::size_t parts = 0;
-        for (const Line& l : lo.lines)
+        for (const LineRef l : lo.lines)
             if (std::abs(l.top() - lo.lines[0].top()) < 1e-9) ++parts;
         EXPECT_EQ(parts, c.parts_on_first_line) << c.x0;
         EXPECT_NEAR(lo.lines[0].top(), c.first_top + (14.4 - 12) / 2, kF32) << c.x0;
-        for (const Line& l : lo.lines)
+        for (const LineRef l : lo.lines)
             if (l.top() < 50)
-                for (const Segment& s : l.segments) {
+                for (const Segment& s : l.segments()) {
                     const bool clear = s.x + s.width <= c.x0 + 1e-9 || s.x >= c.x1 - 1e-9;
                     EXPECT_TRUE(clear) << c.x0 << " segment at " << s.x;
                 }
@@ -381,8 +382,8 @@ TEST(LineBreaking, LooseWrappingNeedsSevenEms) {
     const LaidOut loose = lay(rt, 200, std::span(&ob, 1));
     WRAP_MIN_EM = 2.0;
     const LaidOut tight = lay(rt, 200, std::span(&ob, 1));
-    EXPECT_GE(loose.lines[0].segments.front().x, 70);  // only the 130 on the right qualify
-    EXPECT_DOUBLE_EQ(tight.lines[0].segments.front().x, 0);
+    EXPECT_GE(loose.lines[0].segments().front().x, 70);  // only the 130 on the right qualify
+    EXPECT_DOUBLE_EQ(tight.lines[0].segments().front().x, 0);
 }
 
 TEST(LineBreaking, NonFiniteObstaclesAreIgnored) {
@@ -410,7 +411,7 @@ TEST(LineBreaking, AZeroWidthSpaceAtALineEndDrawsNothing) {
     const LaidOut lo = lay(text({para({r})}), 25);
     ASSERT_EQ(lo.lines.size(), 2u);
     EXPECT_EQ(glyph_text(lo.lines[0]), "abc");
-    for (const Segment& seg : lo.lines[0].segments)
+    for (const Segment& seg : lo.lines[0].segments())
         for (const PlacedGlyph& g : seg.glyphs) EXPECT_NE(g.id, 0u);
     EXPECT_EQ(glyph_text(lo.lines[1]), "def");
 }
@@ -424,9 +425,9 @@ TEST(LineBreaking, ALineMovedBackUpMeetsTheObstaclesThereAgain) {
     const LaidOut lo = lay(text({para({run("aa aa aa aa aa aa aa aa aa", 12)}), para({run("bb bb bb bb", 12)}, back)}),
                            100, std::span(&ob, 1));
     bool checked = false;
-    for (const Line& l : lo.lines) {
-        if (l.paragraph != 1 || l.top() >= 20) continue;
-        for (const Segment& seg : l.segments) EXPECT_LE(seg.x + seg.width, 60 + 1e-9) << glyph_text(l);
+    for (const LineRef l : lo.lines) {
+        if (l.paragraph() != 1 || l.top() >= 20) continue;
+        for (const Segment& seg : l.segments()) EXPECT_LE(seg.x + seg.width, 60 + 1e-9) << glyph_text(l);
         checked = true;
     }
     EXPECT_TRUE(checked) << "the second paragraph should start beside the obstacle";
@@ -473,9 +474,9 @@ TEST(LineBreaking, HyphenationPointsOfManyWordsAreTheDictionarys) {
         }
         ++flat;
     }
-    for (const Line& l : lo.lines)
-        for (std::size_t k = 1; k < l.stops.size(); ++k)
-            if (l.stops[k].pos == l.stops[k - 1].pos) got.push_back(l.stops[k].pos);
+    for (const LineRef l : lo.lines)
+        for (std::size_t k = 1; k < l.stops().size(); ++k)
+            if (l.stops()[k].pos == l.stops()[k - 1].pos) got.push_back(l.stops()[k].pos);
     ASSERT_GT(want.size(), 20000u);
     EXPECT_EQ(got, want);
 }
@@ -488,9 +489,9 @@ TEST(LineBreaking, HyphenatesAtDictionaryPointsOnly) {
     ASSERT_EQ(lo.lines.size(), 2u);
     EXPECT_EQ(glyph_text(lo.lines[0]), "thehyphen\u00AD");  // spaces draw no glyph
     EXPECT_EQ(glyph_text(lo.lines[1]), "ation");
-    EXPECT_EQ(lo.lines[1].start, 10u);
+    EXPECT_EQ(lo.lines[1].start(), 10u);
     // The line's last stop is the position after "hyphen", where the next line starts.
-    EXPECT_EQ(lo.lines[0].stops.back().pos, 10u);
+    EXPECT_EQ(lo.lines[0].stops().back().pos, 10u);
     // Without hyphenation the word moves whole.
     const LaidOut plain = lay(text({para({run("the hyphenation")})}), 60);
     EXPECT_EQ(glyph_text(plain.lines[1]), "hyphenation");
@@ -519,10 +520,10 @@ richtext::ParagraphStyle list(richtext::ListKind kind, std::uint8_t level) {
     return st;
 }
 
-std::string marker_text(const Line& l) {
+std::string marker_text(const LineRef& l) {
     std::string s;
-    if (!l.marker) return s;
-    for (const PlacedGlyph& g : l.marker->glyphs) utf8::append(s, char32_t(g.id));
+    if (!l.marker()) return s;
+    for (const PlacedGlyph& g : l.marker()->glyphs) utf8::append(s, char32_t(g.id));
     return s;
 }
 
@@ -571,16 +572,16 @@ TEST(ListMarkers, IndentsAndMarkerPlace) {
         st.left_indent = 24;
         st.first_indent = -24;
         const LaidOut lo = lay(text({para({run("ab")}, st)}), 500);
-        ASSERT_TRUE(lo.lines[0].marker);
-        EXPECT_DOUBLE_EQ(lo.lines[0].stops.front().x, c.text_x);
-        EXPECT_DOUBLE_EQ(lo.lines[0].marker->x, c.marker_x);
-        EXPECT_DOUBLE_EQ(lo.lines[0].marker->size, 10);
+        ASSERT_TRUE(lo.lines[0].marker());
+        EXPECT_DOUBLE_EQ(lo.lines[0].stops().front().x, c.text_x);
+        EXPECT_DOUBLE_EQ(lo.lines[0].marker()->x, c.marker_x);
+        EXPECT_DOUBLE_EQ(lo.lines[0].marker()->size, 10);
     }
     // A first run in a face that is not there: no marker, the text still laid out.
     TextRun gone = run("ab");
     gone.font = 99;
     const LaidOut lo = lay(text({para({gone, run("c")}, list(richtext::ListKind::Numbered, 0))}), 500);
-    EXPECT_FALSE(lo.lines[0].marker);
+    EXPECT_FALSE(lo.lines[0].marker());
     EXPECT_EQ(glyph_text(lo.lines[0]), "c");
 }
 
@@ -594,21 +595,21 @@ richtext::ParagraphStyle drop(std::uint8_t lines, std::uint8_t chars = 1) {
 TEST(DropCapitals, ThreeLinesAt12PointsAndTheirExclusion) {
     const LaidOut lo = lay(text({para({run("Once upon a time there was a long paragraph of text", 12)}, drop(3))}), 120);
     ASSERT_GE(lo.lines.size(), 4u);
-    const Segment& cap = lo.lines[0].segments.front();
+    const Segment& cap = lo.lines[0].segments().front();
     EXPECT_NEAR(cap.size, 3 * 14.4 / 0.76, 1e-9);  // ≈ 56.84
     EXPECT_EQ(cap.glyphs.size(), 1u);
     EXPECT_EQ(cap.glyphs[0].ch, U'O');
     // The first line keeps the text's own height; its glyph tops meet the line top.
-    EXPECT_NEAR(lo.lines[0].ascent, 9.6, kF32);
+    EXPECT_NEAR(lo.lines[0].ascent(), 9.6, kF32);
     EXPECT_NEAR(cap.shift, 9.6 - 0.75 * cap.size, kF32);
     // The capital plus its gap: 0.5 × size + 0.18 × size.
     const double cap_w = 0.68 * cap.size;
-    EXPECT_NEAR(lo.lines[0].segments[1].x, cap_w, kF32);
+    EXPECT_NEAR(lo.lines[0].segments()[1].x, cap_w, kF32);
     // Lines beside the capital start right of it; the first one below it at the left edge.
-    const double cap_bottom = lo.lines[0].baseline - cap.shift + 0.2 * cap.size;
+    const double cap_bottom = lo.lines[0].baseline() - cap.shift + 0.2 * cap.size;
     bool below = false;
     for (std::size_t i = 1; i < lo.lines.size(); ++i) {
-        const double x = lo.lines[i].stops.front().x;
+        const double x = lo.lines[i].stops().front().x;
         if (lo.lines[i].top() < cap_bottom) EXPECT_NEAR(x, cap_w, kF32) << i;
         else if (!below) {
             EXPECT_DOUBLE_EQ(x, 0) << i;
@@ -625,7 +626,7 @@ TEST(DropCapitals, TheLineBesideTheCapitalFitsItsColumn) {
         st.align = align;
         const LaidOut lo = lay(text({para({run("Wab cdefghijklm nn oo pp qq rr ss tt uu vv", 12)}, st)}), 120);
         ASSERT_GE(lo.lines.size(), 3u);
-        for (const Line& l : lo.lines) EXPECT_LE(l.segments.back().x + l.segments.back().width, 120 + kF32);
+        for (const LineRef l : lo.lines) EXPECT_LE(l.segments().back().x + l.segments().back().width, 120 + kF32);
     }
 }
 
@@ -670,6 +671,240 @@ TEST(Leaders, TilingFromTheRightAndDegenerateSizes) {
     EXPECT_TRUE(leader_positions(0, 50, -1, 0).empty());
     EXPECT_TRUE(leader_positions(0, NAN, 2, 10).empty());
     EXPECT_TRUE(leader_positions(1e17, 50, 0.5, 1).size() <= 1);  // spacing lost in the magnitude
+}
+
+// ---- keeping paragraphs from one layout to the next ------------------------------------------
+
+// Lays a text out with the memo of its previous layout, as the frames do.
+struct MemoRun {
+    std::shared_ptr<const LayoutMemo> memo;
+    LaidOut lay(const RichText& rt, double width, std::span<const WrapObstacle> obstacles, std::uint64_t fonts = 1,
+                std::span<const LayoutMemo* const> previous = {}) {
+        FixedShaper shaper;
+        auto next = std::make_shared<LayoutMemo>();
+        const LayoutMemo* own[] = {memo.get()};
+        if (previous.empty() && memo) previous = own;
+        const std::uint64_t key[] = {fonts};
+        LaidOut lo = detail::layout_with(rt, shaper, obstacles, width, 0, false, previous, key, next.get());
+        memo = std::move(next);
+        return lo;
+    }
+};
+
+// Bit for bit: every placed value of every line, and the layout's own fields.
+void expect_same_bits(const LaidOut& a, const LaidOut& b, const std::string& what) {
+    const auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
+    ASSERT_EQ(a.lines.size(), b.lines.size()) << what;
+    EXPECT_EQ(bits(a.height), bits(b.height)) << what;
+    EXPECT_EQ(a.stopped_at, b.stopped_at) << what;
+    for (std::size_t i = 0; i < a.lines.size(); ++i) {
+        const LineRef x = a.lines[i], y = b.lines[i];
+        ASSERT_EQ(bits(x.baseline()), bits(y.baseline())) << what << " line " << i;
+        ASSERT_EQ(x.start(), y.start()) << what << " line " << i;
+        ASSERT_EQ(x.paragraph(), y.paragraph()) << what << " line " << i;
+        ASSERT_EQ(x.stops().to_vector(), y.stops().to_vector()) << what << " line " << i;
+        ASSERT_EQ(x.local(), y.local()) << what << " line " << i;
+    }
+    EXPECT_EQ(a, b) << what;
+}
+
+// How many paragraphs of `b` kept their lines from `a`.
+std::size_t kept(const LaidOut& a, const LaidOut& b) {
+    std::size_t n = 0;
+    for (const Block& x : b.lines.blocks())
+        for (const Block& y : a.lines.blocks())
+            if (x.lines == y.lines) ++n;
+    return n;
+}
+
+TEST(LayoutMemo, EqualsAFreshLayoutAfterRandomEdits) {
+    unsigned seed = 2024;
+    const auto next = [&](unsigned n) {
+        seed = seed * 1103515245u + 12345u;
+        return ((seed >> 16) & 0x7fff) % n;
+    };
+    const char* const words[] = {"wrap", "around", "the", "hyphenation", "a", "picture", "of", "independently",
+                                 "tab\tstop", "x"};
+    const auto sentence = [&] {
+        std::string t;
+        for (unsigned w = 0, n = 3 + next(12); w < n; ++w) {
+            t += words[next(std::size(words))];
+            t += ' ';
+        }
+        return t;
+    };
+    const auto random_style = [&] {
+        richtext::ParagraphStyle st;
+        switch (next(10)) {
+            case 0: case 8: case 9:  // lists long enough that their numbers move
+                st.list = richtext::ListKind::Numbered;
+                st.list_level = std::uint8_t(next(3));
+                break;
+            case 1: st.list = richtext::ListKind::Bullet; break;
+            case 2: st.drop_lines = 2 + std::uint8_t(next(2)); break;
+            case 3: st.space_before = -5; break;
+            case 4: st.auto_hyphenate = true; break;
+            case 5: st.line_exact = 13; break;
+            case 6: st.tab_stops = {{40, richtext::TabAlign::Right, richtext::TabLeader::Dots}}; break;
+            default: st.space_after = 4; break;
+        }
+        return st;
+    };
+    std::vector<Paragraph> paras;
+    for (int p = 0; p < 30; ++p) paras.push_back(para({run(sentence(), 8 + next(8))}, random_style()));
+    RichText rt = text(std::move(paras));
+    std::vector<WrapObstacle> obstacles = {box(60, 40, 120, 90), box(0, 300, 40, 420), box(90, 700, 200, 760)};
+    double width = 200;
+
+    MemoRun memo;
+    LaidOut before = memo.lay(rt, width, obstacles);
+    std::size_t reused = 0;
+    for (int step = 0; step < 400; ++step) {
+        std::vector<Paragraph>& ps = rt.paragraphs;
+        const std::size_t i = next(unsigned(ps.size()));
+        switch (next(10)) {
+            case 0: case 1: case 2:  // typing
+                ps[i].runs.back().text.insert(next(unsigned(ps[i].runs.back().text.size() + 1)), "e");
+                break;
+            case 3:  // deleting
+                if (!ps[i].runs.back().text.empty()) ps[i].runs.back().text.pop_back();
+                break;
+            case 4:  // a new paragraph
+                ps.insert(ps.begin() + std::ptrdiff_t(i), para({run(sentence(), 8 + next(8))}, random_style()));
+                break;
+            case 5:  // joining two
+                if (i + 1 < ps.size()) {
+                    ps[i].runs.insert(ps[i].runs.end(), ps[i + 1].runs.begin(), ps[i + 1].runs.end());
+                    ps.erase(ps.begin() + std::ptrdiff_t(i) + 1);
+                }
+                break;
+            case 6: ps[i].style = random_style(); break;
+            case 7: ps[i].runs.back().size = 6 + next(20); break;
+            case 8:  // an obstacle moves
+                obstacles[next(3)] = box(next(150), next(900), 60 + next(150), 930);
+                break;
+            default:
+                if (next(4) == 0) width = 150 + next(100);
+                if (next(8) == 0) WRAP_MIN_EM = WRAP_MIN_EM == 2.0 ? 7.0 : 2.0;
+                break;
+        }
+        const LaidOut cached = memo.lay(rt, width, obstacles);
+        const LaidOut fresh = lay(rt, width, obstacles);
+        expect_same_bits(cached, fresh, "step " + std::to_string(step));
+        reused += kept(before, cached);
+        before = cached;
+        if (HasFatalFailure()) break;
+    }
+    WRAP_MIN_EM = 2.0;
+    // Most paragraphs survive most edits.
+    EXPECT_GT(reused, 400u * 15u);
+}
+
+TEST(LayoutMemo, OnlyWhatChangedIsLaidOutAgain) {
+    std::vector<Paragraph> paras;
+    for (int p = 0; p < 20; ++p) paras.push_back(para({run("some words that fill a line or two " + std::to_string(p))}));
+    RichText rt = text(std::move(paras));
+    // An obstacle beside paragraph 12 or so.
+    const std::vector<WrapObstacle> obstacles = {box(50, 200, 90, 215)};
+    MemoRun memo;
+    const LaidOut first = memo.lay(rt, 100, obstacles);
+    EXPECT_EQ(kept(first, memo.lay(rt, 100, obstacles)), 20u);  // nothing changed
+
+    // Typing that keeps the height: only the typed paragraph.
+    rt.paragraphs[3].runs[0].text += "x";
+    LaidOut typed = memo.lay(rt, 100, obstacles);
+    EXPECT_EQ(kept(first, typed), 19u);
+    EXPECT_EQ(typed.lines.blocks()[3].y, first.lines.blocks()[3].y);
+
+    // A new line moves everything below: the paragraphs beside the obstacle are
+    // laid out again, the others are only placed lower.
+    rt.paragraphs[3].runs[0].text += " and more words for a third line";
+    const LaidOut taller = memo.lay(rt, 100, obstacles);
+    std::size_t moved_and_kept = 0;
+    for (std::size_t p = 4; p < 20; ++p) {
+        const Block& a = typed.lines.blocks()[p];
+        const Block& b = taller.lines.blocks()[p];
+        EXPECT_GT(b.y, a.y) << p;
+        const bool near = b.y < 215 + 20 && b.y + 40 > 200;
+        if (a.lines == b.lines) ++moved_and_kept;
+        else EXPECT_TRUE(near) << "paragraph " << p << " was laid out again away from the obstacle";
+    }
+    EXPECT_GE(moved_and_kept, 12u);
+
+    // Other fonts or another wrap setting share nothing.
+    EXPECT_EQ(kept(taller, memo.lay(rt, 100, obstacles, 2)), 0u);
+    const LaidOut again = memo.lay(rt, 100, obstacles, 2);
+    WRAP_MIN_EM = 7.0;
+    EXPECT_EQ(kept(again, memo.lay(rt, 100, obstacles, 2)), 0u);
+    WRAP_MIN_EM = 2.0;
+}
+
+TEST(LayoutMemo, ParagraphsFoundInOtherMemosByContent) {
+    // Two frames of a story, then the story cut at another paragraph.
+    std::vector<Paragraph> all;
+    for (int p = 0; p < 10; ++p) all.push_back(para({run("paragraph number " + std::to_string(p))}));
+    MemoRun a, b;
+    a.lay(text({all.begin(), all.begin() + 5}), 120, {});
+    b.lay(text({all.begin() + 5, all.end()}), 120, {});
+    const LayoutMemo* both[] = {a.memo.get(), b.memo.get()};
+    MemoRun cut;
+    const RichText middle = text({all.begin() + 3, all.begin() + 8});
+    const LaidOut lo = cut.lay(middle, 120, {}, 1, both);
+    expect_same_bits(lo, lay(middle, 120), "cut");
+    std::size_t shared = 0;
+    for (const Block& x : lo.lines.blocks())
+        for (const LayoutMemo* m : both)
+            for (const auto& e : m->entries)
+                if (e->lines == x.lines) ++shared;
+    EXPECT_EQ(shared, 5u);
+}
+
+// ---- lines as placed ---------------------------------------------------------------------------
+
+TEST(PlacedLines, ParagraphsPlaceTheirLines) {
+    const LaidOut lo = lay(text({para({run("ab cd ef", 10)}), para({run("gh", 10)})}), 20);
+    ASSERT_EQ(lo.lines.blocks().size(), 2u);
+    const Block& second = lo.lines.blocks()[1];
+    ASSERT_EQ(lo.lines.size(), 4u);  // "ab", "cd", "ef", "gh"
+    EXPECT_EQ(second.first_line, 3u);
+    EXPECT_EQ(second.start, 9u);
+    EXPECT_EQ(second.y, 36);
+    const LineRef gh = lo.lines[3];
+    EXPECT_EQ(gh.local().start, 0u);
+    EXPECT_EQ(gh.start(), 9u);
+    EXPECT_EQ(gh.paragraph(), 1u);
+    EXPECT_DOUBLE_EQ(gh.baseline(), 36 + gh.local().baseline);
+    EXPECT_EQ(gh.stops().front().pos, 9u);
+    // Walking the lines visits them in order.
+    std::size_t i = 0;
+    for (const LineRef l : lo.lines) EXPECT_EQ(l.start(), lo.lines[i++].start());
+    EXPECT_EQ(i, 4u);
+    EXPECT_EQ(lo.lines.block_at(8)->paragraph, 0u);
+    EXPECT_EQ(lo.lines.block_at(9)->paragraph, 1u);
+    EXPECT_EQ(lo.lines.block_at(100)->paragraph, 1u);
+}
+
+TEST(PlacedLines, PushedLinesKeepTheirValues) {
+    Lines lines;
+    Line a;
+    a.start = 5;
+    a.baseline = 12;
+    a.stops = {{5, 0}, {6, 4}};
+    Line b = a;
+    b.start = 7;
+    b.stops = {{7, 0}};
+    lines.push_back(a, 0);
+    const Lines copy = lines;  // shares the paragraph, which must not change under it
+    lines.push_back(b, 0);
+    lines.push_back(b, 3);
+    ASSERT_EQ(lines.size(), 3u);
+    ASSERT_EQ(copy.size(), 1u);
+    EXPECT_EQ(copy.blocks()[0].lines->size(), 1u);
+    EXPECT_EQ(lines.blocks().size(), 2u);
+    EXPECT_EQ(lines[1].start(), 7u);
+    EXPECT_EQ(lines[1].stops().to_vector(), b.stops);
+    EXPECT_EQ(lines[2].paragraph(), 3u);
+    EXPECT_EQ(lines[0].baseline(), 12);
 }
 
 }  // namespace

@@ -46,7 +46,9 @@ TEST(OutlineText, OneLetterIsOnePathPlacedOnTheBaseline) {
     ASSERT_TRUE(path->fill);
     EXPECT_EQ(*path->fill, document::FillStyle::solid(color::Hsva{0.5f, 1, 1, 1}));
     EXPECT_FALSE(path->stroke_on);
-    const double baseline = text_layout::layout(t.content, fonts, emb, 0).lines.at(0).baseline;
+    const text_layout::LaidOut lo = text_layout::layout(t.content, fonts, emb, 0);
+    ASSERT_EQ(lo.lines.size(), 1u);
+    const double baseline = lo.lines[0].baseline();
     const geom::Rect b = box(*out);
     EXPECT_NEAR(b.x0, 101, 1e-9);
     EXPECT_NEAR(b.x1, 109, 1e-9);
