@@ -121,8 +121,10 @@ struct ParagraphText {
     std::optional<std::uint32_t> next;
     std::optional<TocConfig> toc;
 
-    // Run-time only, never saved.
+    // Run-time only, never saved. The memo outlives the layout, which edits drop: the next
+    // layout takes the paragraphs that did not change from it.
     std::shared_ptr<const text_layout::LaidOut> layout;
+    std::shared_ptr<const text_layout::LayoutMemo> layout_memo;
     bool editing = false;
 
     // The frame's total height: the set height, or grown to the text (cached layout, else an

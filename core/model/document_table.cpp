@@ -295,10 +295,12 @@ void TableObject::relayout_cells(const text::FontLibrary& fonts, std::span<const
             double w = 0;
             const std::size_t end = std::size_t(std::min<std::uint64_t>(reach(j, c.col_span), nc));
             for (std::size_t k = j; k < end; ++k) w += col_widths[k];
-            auto lo = std::make_shared<const text_layout::LaidOut>(
-                text_layout::layout(c.content, fonts, embedded, std::max(w - pad, 1.0)));
-            if (c.row_span == 1) h[i] = std::max(h[i], lo->height + pad);
-            c.layout = std::move(lo);
+            const text_layout::LayoutMemo* previous[] = {c.layout_memo.get()};
+            text_layout::MemoLayout lo = text_layout::layout_excl_memo(c.content, fonts, embedded, {},
+                                                                       std::max(w - pad, 1.0), 0, false, previous);
+            text_layout::store_layout(c.layout, std::move(lo.layout));
+            c.layout_memo = std::move(lo.memo);
+            if (c.row_span == 1) h[i] = std::max(h[i], c.layout->height + pad);
         }
     }
     // Cells spanning rows grow only their lowest row, after every single-row cell has had its say.

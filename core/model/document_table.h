@@ -28,7 +28,8 @@ struct FontData;
 }  // namespace text
 namespace text_layout {
 struct LaidOut;
-}
+struct LayoutMemo;
+}  // namespace text_layout
 
 namespace document {
 
@@ -46,8 +47,10 @@ struct TableCell {
     std::optional<FillStyle> bg;
     richtext::VAlign valign = richtext::VAlign::Top;
     // Cached layout of `content`, never saved. Shared so that copies of a page (undo
-    // snapshots) do not duplicate it; replaced whole, never edited.
+    // snapshots) do not duplicate it; replaced whole, never edited. The memo of the last
+    // layout survives edits, so that unchanged paragraphs are not laid out again.
     std::shared_ptr<const text_layout::LaidOut> layout;
+    std::shared_ptr<const text_layout::LayoutMemo> layout_memo;
 
     bool is_anchor() const noexcept { return col_span != 0 && row_span != 0; }
 

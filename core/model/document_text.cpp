@@ -79,7 +79,11 @@ void TextObject::relayout(const text::FontLibrary& fonts, std::span<const text::
         descent = run.descent;
         return;
     }
-    auto lo = std::make_shared<const text_layout::LaidOut>(text_layout::layout(content, fonts, embedded, 0.0));
+    const text_layout::LayoutMemo* previous[] = {layout_memo.get()};
+    text_layout::MemoLayout laid = text_layout::layout_excl_memo(content, fonts, embedded, {}, 0.0, 0, false, previous);
+    layout_memo = std::move(laid.memo);
+    text_layout::store_layout(layout, std::move(laid.layout));
+    const std::shared_ptr<const text_layout::LaidOut>& lo = layout;
     width = 0;
     for (const text_layout::LineRef line : lo->lines)
         width = std::max(width, line.stops().empty() ? 0.0 : line.stops().back().x);
@@ -90,7 +94,6 @@ void TextObject::relayout(const text::FontLibrary& fonts, std::span<const text::
         ascent = lo->lines.front().ascent();
         descent = lo->lines.front().descent();
     }
-    layout = std::move(lo);
 }
 
 std::optional<std::size_t> TextObject::caret_at_point(const text::FontLibrary& fonts,

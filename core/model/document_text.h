@@ -20,7 +20,8 @@ struct FontData;
 }  // namespace text
 namespace text_layout {
 struct LaidOut;
-}
+struct LayoutMemo;
+}  // namespace text_layout
 
 namespace document {
 
@@ -35,6 +36,7 @@ struct TextObject {
 
     // Run-time only, never saved; refreshed by relayout.
     std::shared_ptr<const text_layout::LaidOut> layout;  // point text only
+    std::shared_ptr<const text_layout::LayoutMemo> layout_memo;  // what the next layout may keep
     double width = 0;
     double ascent = 0;
     double descent = 0;

@@ -263,6 +263,10 @@ struct LaidOut {
     bool operator==(const LaidOut&) const = default;
 };
 
+// What one layout keeps for the next (text_layout.h); held by whatever holds
+// the layout.
+struct LayoutMemo;
+
 // The width that stands for "no limit".
 inline constexpr double kUnlimitedWidth = 10'000'000.0;
 

@@ -95,6 +95,10 @@ MemoLayout layout_excl_memo(const richtext::RichText& rt, const text::FontLibrar
                             double width, double height_limit, bool stop_early,
                             std::span<const LayoutMemo* const> previous);
 
+// Puts a new layout in a cache slot, keeping the one already there when it is
+// equal: a relayout that changes nothing leaves the cached layout as it was.
+void store_layout(std::shared_ptr<const LaidOut>& slot, LaidOut layout);
+
 // ---- Replacing the line breaker in tests -----------------------------------------------------
 //
 // Model code (tables, point text) calls layout / layout_excl and must not care which line breaker

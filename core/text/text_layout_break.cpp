@@ -457,7 +457,8 @@ struct Laid {
     std::shared_ptr<const std::vector<Line>> lines;
     double advance = 0;  // from its top to the next paragraph's top
     std::vector<Exclusion> exclusions;  // its own drop capitals
-    double probe_lo = INFINITY, probe_hi = -INFINITY;  // the band breaking asked about
+    // The area breaking asked about.
+    double probe_lo = INFINITY, probe_hi = -INFINITY, probe_left = INFINITY, probe_right = -INFINITY;
 };
 
 // Buffers and memos one layout call keeps from paragraph to paragraph.
@@ -576,6 +577,10 @@ Laid lay_paragraph(Workspace& ws, const richtext::Paragraph& para, const std::op
             const double right = left + avail;
             laid.probe_lo = std::min(laid.probe_lo, top);
             laid.probe_hi = std::max(laid.probe_hi, top + probe);
+            // An indent that is not a number blocks nothing by x: then every x counts.
+            const bool finite_x = std::isfinite(left) && std::isfinite(right);
+            laid.probe_left = std::min(laid.probe_left, finite_x ? left : -INFINITY);
+            laid.probe_right = std::max(laid.probe_right, finite_x ? right : INFINITY);
             const Band band = ws.around.band(y0, top, probe, left, right, laid.exclusions);
 
             // At most two free segments (x, width): left and right of the blocked range.
@@ -626,46 +631,54 @@ Laid lay_paragraph(Workspace& ws, const richtext::Paragraph& para, const std::op
 
 // ---- Keeping paragraphs from one layout to the next ----
 
-// What a paragraph at y0 whose breaking asked about the band [lo, hi] (from
-// its top) may have met: every obstacle and exclusion whose extent touches
-// the band, with a margin for the rounding of y0 + y. A paragraph that meets
-// nothing is laid out the same wherever it stands.
+// What a paragraph at y0 whose breaking asked about an area (from its top)
+// may have met: every obstacle and exclusion whose extent touches the area,
+// with a margin for the rounding of y0 + y. Breaking passes over whatever
+// lies wholly above, below, left or right of the segment it fills, so a
+// paragraph that meets nothing is laid out the same wherever it stands.
 struct Touching {
-    double lo, hi;
-    Touching(double y0, double probe_lo, double probe_hi) {
-        const double eps = 1e-9 * (std::abs(y0) + std::abs(probe_lo) + std::abs(probe_hi) + 1.0);
-        lo = y0 + probe_lo - eps;
-        hi = y0 + probe_hi + eps;
+    double lo, hi, left, right;
+    Touching(const MemoEntry& e, double y0) {
+        const double eps = 1e-9 * (std::abs(y0) + std::abs(e.probe_lo) + std::abs(e.probe_hi) + 1.0);
+        lo = y0 + e.probe_lo - eps;
+        hi = y0 + e.probe_hi + eps;
+        const double xeps = 1e-9 * (std::abs(e.probe_left) + std::abs(e.probe_right) + 1.0);
+        left = e.probe_left - xeps;
+        right = e.probe_right + xeps;
     }
-    bool operator()(double y0, double y1) const { return y0 < hi && lo < y1; }
+    bool operator()(double x0, double y0, double x1, double y1) const {
+        return y0 < hi && lo < y1 && x0 < right && left < x1;
+    }
 };
+
+bool asked(const MemoEntry& e) { return e.probe_lo <= e.probe_hi; }
 
 void record_met(MemoEntry& e, const Surroundings& around, double y0) {
     e.y0 = y0;
-    if (!(e.probe_lo <= e.probe_hi)) return;  // it asked about nothing
-    const Touching near(y0, e.probe_lo, e.probe_hi);
+    if (!asked(e)) return;
+    const Touching near(e, y0);
     for (const WrapObstacle* o : around.obstacles())
-        if (near(o->bounds.y0, o->bounds.y1)) e.met_obstacles.push_back(*o);
+        if (near(o->bounds.x0, o->bounds.y0, o->bounds.x1, o->bounds.y1)) e.met_obstacles.push_back(*o);
     for (const Exclusion& x : around.exclusions())
-        if (near(x.y0, x.y1)) e.met_exclusions.push_back(x);
+        if (near(x.x0, x.y0, x.x1, x.y1)) e.met_exclusions.push_back(x);
 }
 
 // Whether a kept paragraph placed at y0 meets what it met when it was laid out.
 bool same_surroundings(const MemoEntry& e, const Surroundings& around, double y0) {
-    if (!(e.probe_lo <= e.probe_hi)) return true;
+    if (!asked(e)) return true;
     const bool met = !e.met_obstacles.empty() || !e.met_exclusions.empty();
     if (met && !(y0 == e.y0)) return false;
-    const Touching near(y0, e.probe_lo, e.probe_hi);
+    const Touching near(e, y0);
     std::size_t k = 0;
     for (const WrapObstacle* o : around.obstacles()) {
-        if (!near(o->bounds.y0, o->bounds.y1)) continue;
+        if (!near(o->bounds.x0, o->bounds.y0, o->bounds.x1, o->bounds.y1)) continue;
         if (k == e.met_obstacles.size() || !(e.met_obstacles[k] == *o)) return false;
         ++k;
     }
     if (k != e.met_obstacles.size()) return false;
     k = 0;
     for (const Exclusion& x : around.exclusions()) {
-        if (!near(x.y0, x.y1)) continue;
+        if (!near(x.x0, x.y0, x.x1, x.y1)) continue;
         if (k == e.met_exclusions.size() || !(e.met_exclusions[k] == x)) return false;
         ++k;
     }
@@ -770,6 +783,8 @@ LaidOut layout_with(const richtext::RichText& rt, Shaper& shaper, std::span<cons
             made->exclusions = std::move(laid.exclusions);
             made->probe_lo = laid.probe_lo;
             made->probe_hi = laid.probe_hi;
+            made->probe_left = laid.probe_left;
+            made->probe_right = laid.probe_right;
             if (memo) {
                 made->para = para;
                 made->marker = marker_text;

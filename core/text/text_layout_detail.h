@@ -230,11 +230,12 @@ struct MemoEntry {
     double advance = 0;  // from its top to the next paragraph's top
     std::uint32_t chars = 0;
     std::vector<Exclusion> exclusions;  // its own drop capitals, from its top
-    // The band of line tops (each with its probe below) that breaking asked
-    // about, from its top; empty (lo > hi) when it asked about nothing.
-    double probe_lo = 0, probe_hi = 0;
+    // The area breaking asked about, from its top: line tops (each with its
+    // probe below) from lo to hi, segments from left to right; empty (lo > hi)
+    // when it asked about nothing.
+    double probe_lo = 0, probe_hi = 0, probe_left = 0, probe_right = 0;
     // Where it stood and what it met there (in layout coordinates): the
-    // obstacles and earlier drop capitals touching that band, in layout
+    // obstacles and earlier drop capitals touching that area, in layout
     // order. One that met nothing is laid out alike wherever it stands.
     double y0 = 0;
     std::vector<WrapObstacle> met_obstacles;

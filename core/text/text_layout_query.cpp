@@ -145,6 +145,11 @@ std::optional<WrapObstacle> WrapObstacle::from_bez(const geom::BezPath& path, co
     return ob;
 }
 
+void store_layout(std::shared_ptr<const LaidOut>& slot, LaidOut layout) {
+    if (slot && *slot == layout) return;
+    slot = std::make_shared<const LaidOut>(std::move(layout));
+}
+
 namespace testing {
 
 namespace {

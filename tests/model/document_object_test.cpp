@@ -622,6 +622,21 @@ TEST(WrapPolygon, SampledRelativeToTheBox) {
     // A rectangle: four corners, but a limit of 2 keeps only every second one.
     EXPECT_FALSE(document::wrap_polygon(Object(box_path(0, 0, 5, 5)), 2));
     EXPECT_EQ(document::wrap_polygon(Object(small_table(1)), 8)->size(), 4u);
+
+    const Object ellipse(VectorPath::ellipse({10, 10}, {110, 60}, std::nullopt, std::nullopt, 0));
+    for (std::size_t n : {std::size_t(24), std::size_t(2)}) {
+        const auto e = document::wrap_polygon(ellipse, n);
+        ASSERT_TRUE(e) << n;
+        EXPECT_GE(e->size(), 3u) << n;
+        EXPECT_LE(e->size(), std::max<std::size_t>(n, 3)) << n;
+        for (Point q : *e) {
+            EXPECT_TRUE(q.x >= 0 && q.x <= 1 && q.y >= 0 && q.y <= 1) << q.x << ", " << q.y;
+        }
+    }
+    VectorPath line = box_path(0, 5, 50, 5);
+    line.anchors.resize(2);
+    line.closed = false;
+    EXPECT_FALSE(document::wrap_polygon(Object(line), 24));  // no height
 }
 
 // ---- Equality ---------------------------------------------------------------------------------
