@@ -27,6 +27,9 @@ bool joins_template(const richtext::TextRun& run, const richtext::TextRun& tmpl)
 void insert_piece(richtext::Paragraph& para, std::size_t offset, std::string_view piece,
                   const richtext::TextRun* tmpl);
 
+// remove_range between two located positions, the first before the second.
+void remove_located(richtext::RichText& rt, richtext::ParaPos a, richtext::ParaPos b);
+
 }  // namespace para_edit::detail
 
 namespace para_edit::detail {
@@ -35,8 +38,9 @@ struct Inserted {
     std::size_t end;  // position after the inserted text
     bool inside;      // the insert position was within the text, so `end` is too
 };
-// rt_insert, also telling whether the result needs clamping.
+// rt_insert, also telling whether the result needs clamping. `at`, when given, is where pos
+// lies (found without walking the text); otherwise the text is walked to it.
 Inserted insert_text(richtext::RichText& rt, std::size_t pos, std::string_view text,
-                     const richtext::TextRun* tmpl);
+                     const richtext::TextRun* tmpl, std::optional<richtext::ParaPos> at = std::nullopt);
 
 }  // namespace para_edit::detail

@@ -166,12 +166,42 @@ bool delete_selection(Session& s) {
     return true;
 }
 
+namespace {
+
+// Where a position lies, read from the layout's table of paragraph starts instead of walking
+// the text from its start: a long text is typed into at the cost of one paragraph. Only while
+// the layout still fits the text (writers drop it, so one that is there was made from the text
+// as it is; the paragraph count and the found paragraph's length are checked all the same).
+std::optional<ParaPos> locate_by_layout(const RichText& rt, const text_layout::LaidOut& lo, std::size_t pos) {
+    const std::span<const text_layout::Block> blocks = lo.lines.blocks();
+    if (lo.stopped_at || blocks.empty() || blocks.size() != rt.paragraphs.size()) return std::nullopt;
+    const text_layout::Block* b = lo.lines.block_at(to_u32(pos));
+    const std::size_t i = std::size_t(b - blocks.data());
+    if (b->paragraph != i || pos < b->start) return std::nullopt;
+    const std::size_t len = rt.paragraphs[i].char_len();
+    if (pos - b->start > len) return std::nullopt;
+    if (i + 1 < blocks.size() && blocks[i + 1].start != b->start + len + 1) return std::nullopt;
+    return ParaPos{i, pos - b->start};
+}
+
+// The caret's place by the layout, without a selection; asked before anything is written,
+// since writing drops the layout.
+std::optional<ParaPos> caret_by_layout(const Session& s) {
+    if (s.caret != s.anchor || !s.block.text) return std::nullopt;
+    const text_layout::LaidOut* lo = s.layout();
+    if (!lo) return std::nullopt;
+    return locate_by_layout(*s.block.text, *lo, s.caret);
+}
+
+}  // namespace
+
 void insert(Session& s, std::string_view text) {
     const std::optional<TextRun> pending = s.typing_style;
+    const std::optional<ParaPos> at = caret_by_layout(s);
     delete_selection(s);
     RichText* rt = s.write();
     if (!rt) return;
-    const detail::Inserted done = detail::insert_text(*rt, s.caret, text, pending ? &*pending : nullptr);
+    const detail::Inserted done = detail::insert_text(*rt, s.caret, text, pending ? &*pending : nullptr, at);
     s.caret = s.anchor = done.end;
     s.typing_style = pending;
     if (!done.inside) clamp(s);  // a keystroke walks the text once, not twice
@@ -220,6 +250,16 @@ void insert_line_break(Session& s) { insert(s, "\u2028"); }
 void backspace(Session& s) {
     if (delete_selection(s)) return;
     if (s.caret == 0) return;
+    if (const std::optional<ParaPos> at = caret_by_layout(s); at && (at->offset > 0 || at->para > 0)) {
+        // The character before the caret, or the break before its paragraph.
+        const RichText& text = *s.block.text;
+        const ParaPos before = at->offset > 0 ? ParaPos{at->para, at->offset - 1}
+                                              : ParaPos{at->para - 1, text.paragraphs[at->para - 1].char_len()};
+        detail::remove_located(*s.write(), before, *at);
+        s.caret = s.anchor = s.caret - 1;
+        s.typing_style.reset();
+        return;
+    }
     if (RichText* rt = s.write()) remove_range(*rt, s.caret - 1, s.caret);
     s.caret = s.anchor = s.caret - 1;
     s.typing_style.reset();

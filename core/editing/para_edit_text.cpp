@@ -143,8 +143,10 @@ void split_at(RichText& rt, std::size_t pos) {
 
 void remove_range(RichText& rt, std::size_t a, std::size_t b) {
     if (a >= b || rt.paragraphs.empty()) return;
-    const ParaPos la = richtext::locate(rt, a);
-    const ParaPos lb = richtext::locate(rt, b);
+    detail::remove_located(rt, richtext::locate(rt, a), richtext::locate(rt, b));
+}
+
+void detail::remove_located(RichText& rt, ParaPos la, ParaPos lb) {
     Paragraph& pa = rt.paragraphs[la.para];
     const std::optional<TextRun> tmpl = run_ending_copy(pa, la.offset);
     const TextRun* t = tmpl ? &*tmpl : nullptr;
@@ -220,7 +222,8 @@ std::optional<TextRun> derived_template(const RichText& rt, ParaPos at) {
 
 namespace detail {
 
-Inserted insert_text(RichText& rt, std::size_t pos, std::string_view text, const TextRun* tmpl) {
+Inserted insert_text(RichText& rt, std::size_t pos, std::string_view text, const TextRun* tmpl,
+                     std::optional<ParaPos> known) {
     // Typed and pasted text comes from outside: a stray byte must not join the bytes around
     // it into a different character and shift every position after it.
     std::string repaired;
@@ -233,7 +236,7 @@ Inserted insert_text(RichText& rt, std::size_t pos, std::string_view text, const
         tidy(rt.paragraphs.back());
     }
     // One walk to the position serves the template, the insert and the caller's clamp.
-    const richtext::Located loc = richtext::locate_checked(rt, pos);
+    const richtext::Located loc = known ? richtext::Located{*known, true} : richtext::locate_checked(rt, pos);
     const ParaPos at = loc.at;
     std::optional<TextRun> derived;
     if (!tmpl) {

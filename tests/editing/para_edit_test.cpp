@@ -8,6 +8,7 @@
 #include <random>
 
 #include "base/color.h"
+#include "test_layout.h"
 #include "text/text_layout.h"
 #include "base/utf8.h"
 
@@ -449,6 +450,55 @@ TEST(ParaEditTyping, Table) {
             EXPECT_FALSE(e.cache) << c.name;
         }
     }
+}
+
+// Typing finds the caret's paragraph in the layout's paragraph starts. A layout there was made
+// from the text as it is (writers drop it); one with another paragraph count, or in which the
+// caret's paragraph has another length, is not used all the same.
+TEST(ParaEditTyping, TheLayoutFindsTheParagraph) {
+    const RichText text = rich({para("ab"), para("cdef"), para(""), para("gh")});
+    const auto layout_of = [](const RichText& rt) {
+        return std::make_shared<const text_layout::LaidOut>(test_layout::fixed_layout(rt, {}, 0, 0, false));
+    };
+    RichText other_count = text;
+    other_count.paragraphs.pop_back();
+    RichText other_length = text;
+    other_length.paragraphs[1].runs[0].text = "cdefgh";
+    struct Case {
+        const char* name;
+        std::shared_ptr<const text_layout::LaidOut> cache;
+        std::size_t last;  // the last position tried
+    } cases[] = {
+        {"fitting", layout_of(text), 13},
+        {"another paragraph count", layout_of(other_count), 13},
+        {"the caret's paragraph of another length", layout_of(other_length), 8},
+        {"none", nullptr, 13},
+    };
+    const std::function<void(Session&)> keys[] = {[](Session& s) { insert(s, "x"); },
+                                                  [](Session& s) { insert(s, "x\ny"); },
+                                                  [](Session& s) { backspace(s); }};
+    for (const Case& c : cases) {
+        for (const auto& key : keys) {
+            for (std::size_t pos = 0; pos <= c.last; ++pos) {
+                Editor typed{text}, walked{text};
+                typed.cache = c.cache;
+                typed.select(pos, pos);
+                walked.select(pos, pos);
+                typed.act(key);
+                walked.act(key);
+                EXPECT_EQ(typed.rt, walked.rt) << c.name << " at " << pos;
+                EXPECT_EQ(typed.caret, walked.caret) << c.name << " at " << pos;
+                EXPECT_EQ(typed.anchor, walked.anchor) << c.name << " at " << pos;
+            }
+        }
+    }
+    // What the walk gives, for the fitting layout: "x" at 9 starts "gh".
+    Editor e{text};
+    e.cache = layout_of(text);
+    e.select(9, 9);
+    e.act([](Session& s) { insert(s, "x"); });
+    EXPECT_EQ(e.rt.paragraphs[3].plain_text(), "xgh");
+    EXPECT_EQ(e.caret, 10u);
 }
 
 TEST(ParaEditTyping, NewParagraphStyles) {
