@@ -31,8 +31,8 @@ void Scene::stroke(const Stroke& style, const geom::Affine& transform, const Pai
     cmds_.emplace_back(StrokeCmd{style, transform, paint, paint_transform, path});
 }
 
-void Scene::draw_image(const Image& image, const geom::Affine& transform) {
-    cmds_.emplace_back(ImageCmd{image, transform});
+void Scene::draw_image(const Image& image, const geom::Affine& transform, Sampling sampling) {
+    cmds_.emplace_back(ImageCmd{image, transform, sampling});
 }
 
 void Scene::glyph_run(const FontRef& font, float size, const geom::Affine& transform,
@@ -512,7 +512,8 @@ void draw_scene(cairo_t* cr, const Scene& scene, const RenderTarget& target,
             const cairo_matrix_t m = to_cairo(t);
             cairo_set_matrix(cr, &m);
             cairo_set_source_surface(cr, surface, 0, 0);
-            cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+            cairo_pattern_set_filter(cairo_get_source(cr), im->sampling == Sampling::Nearest ? CAIRO_FILTER_NEAREST
+                                                                                             : CAIRO_FILTER_GOOD);
             // Pad, so the edge pixels do not fade into transparency when scaled up.
             cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
             cairo_rectangle(cr, 0, 0, im->image.width, im->image.height);

@@ -133,9 +133,14 @@ struct StrokeCmd {
     bool operator==(const StrokeCmd&) const = default;
 };
 
+// How image pixels are sampled when scaled: smoothly for the screen, or nearest for pictures
+// of objects that must show each source pixel as it is.
+enum class Sampling : std::uint8_t { Smooth, Nearest };
+
 struct ImageCmd {
     Image image;
     geom::Affine transform;  // image pixel space → scene space
+    Sampling sampling = Sampling::Smooth;
     bool operator==(const ImageCmd&) const = default;
 };
 
@@ -181,7 +186,7 @@ public:
               std::optional<geom::Affine> paint_transform, const geom::BezPath& path);
     void stroke(const Stroke& style, const geom::Affine& transform, const Paint& paint,
                 std::optional<geom::Affine> paint_transform, const geom::BezPath& path);
-    void draw_image(const Image& image, const geom::Affine& transform);
+    void draw_image(const Image& image, const geom::Affine& transform, Sampling sampling = Sampling::Smooth);
     // Nothing is recorded for a run without glyphs.
     void glyph_run(const FontRef& font, float size, const geom::Affine& transform,
                    const Color& color, const std::optional<Stroke>& outline,

@@ -3,6 +3,7 @@
 #include "base/numeric.h"
 #include "model/document_object.h"
 
+#include <algorithm>
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
@@ -103,6 +104,26 @@ std::optional<vg::Image> decode_png(std::span<const std::uint8_t> bytes) {
     png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
     if (!ok) return std::nullopt;
     return wrap(w, h, std::move(px));
+}
+
+void png_append(png_structp png, png_bytep data, png_size_t n) {
+    auto* out = static_cast<Bytes*>(png_get_io_ptr(png));
+    out->insert(out->end(), data, data + n);
+}
+void png_flush(png_structp) {}
+
+// Kept free of objects with destructors: a libpng error long-jumps out of it.
+bool png_encode_into(png_structp png, png_infop info, const std::uint8_t* rgba, std::uint32_t w, std::uint32_t h,
+                     int level, Bytes* out) {
+    if (setjmp(png_jmpbuf(png))) return false;
+    png_set_write_fn(png, out, png_append, png_flush);
+    png_set_compression_level(png, level);
+    png_set_IHDR(png, info, w, h, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (std::uint32_t y = 0; y < h; ++y) png_write_row(png, rgba + std::size_t{y} * w * 4);
+    png_write_end(png, nullptr);
+    return true;
 }
 
 // ---- JPEG --------------------------------------------------------------------------------------
@@ -262,6 +283,20 @@ std::array<std::uint8_t, 3> cmyk_to_rgb(std::uint8_t c8, std::uint8_t m8, std::u
         return static_cast<std::uint8_t>(r < 0.0f ? 0.0f : r > 255.0f ? 255.0f : r);
     };
     return {byte(r), byte(g), byte(b)};
+}
+
+std::optional<std::vector<std::uint8_t>> encode_png(std::span<const std::uint8_t> rgba, std::uint32_t width,
+                                                    std::uint32_t height, int level) {
+    if (width == 0 || height == 0 || too_big(width, height) || rgba.size() != std::size_t{width} * height * 4)
+        return std::nullopt;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, png_fail, png_quiet);
+    if (!png) return std::nullopt;
+    png_infop info = png_create_info_struct(png);
+    Bytes out;
+    const bool ok = info && png_encode_into(png, info, rgba.data(), width, height, std::clamp(level, 0, 9), &out);
+    png_destroy_write_struct(&png, info ? &info : nullptr);
+    if (!ok) return std::nullopt;
+    return out;
 }
 
 void refresh_image_ids(std::vector<document::Object>& objects) {

@@ -32,6 +32,11 @@ std::optional<vg::Image> decode_cmyk_jpeg(std::span<const std::uint8_t> bytes);
 // Ink amounts (0 = none, 255 = full) to sRGB.
 std::array<std::uint8_t, 3> cmyk_to_rgb(std::uint8_t c, std::uint8_t m, std::uint8_t y, std::uint8_t k) noexcept;
 
+// 8-bit RGBA (straight alpha) as a PNG file; `level` is zlib's compression level (0 to 9). None
+// when the sizes disagree with the pixels or the encoder fails.
+std::optional<std::vector<std::uint8_t>> encode_png(std::span<const std::uint8_t> rgba, std::uint32_t width,
+                                                    std::uint32_t height, int level = 6);
+
 // Gives every image of the list, in groups at any depth too, a copy of its pixels under a fresh
 // id, so the renderer uploads it again.
 void refresh_image_ids(std::vector<document::Object>& objects);
