@@ -1,9 +1,11 @@
 // The line breaker on hostile rich text: sizes, spacing, indents, tab stops,
 // obstacles and widths as a project file or an import may carry them (NaN,
 // infinities, zero, negative). It must end, and every line keeps caret stops
-// in text order.
+// in text order. Laid out again after an edit, taking unchanged paragraphs
+// from its first layout, it gives what a fresh layout gives, bit for bit.
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -39,6 +41,48 @@ public:
     }
     std::optional<double> glyph_top(std::size_t, std::uint32_t, double size) override { return 0.75 * size; }
 };
+
+// Equal, or both the same NaN: layouts of hostile input may hold NaN.
+bool same(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
+
+bool same(const std::vector<text_layout::PlacedGlyph>& a, const std::vector<text_layout::PlacedGlyph>& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (!same(a[i].x, b[i].x) || a[i].id != b[i].id || a[i].ch != b[i].ch) return false;
+    return true;
+}
+
+bool same(const text_layout::LineRef& a, const text_layout::LineRef& b) {
+    if (!same(a.baseline(), b.baseline()) || !same(a.ascent(), b.ascent()) || !same(a.descent(), b.descent()) ||
+        a.start() != b.start() || a.paragraph() != b.paragraph())
+        return false;
+    const text_layout::Stops sa = a.stops(), sb = b.stops();
+    if (sa.size() != sb.size()) return false;
+    for (std::size_t i = 0; i < sa.size(); ++i)
+        if (sa[i].pos != sb[i].pos || !same(sa[i].x, sb[i].x)) return false;
+    const auto& ga = a.segments();
+    const auto& gb = b.segments();
+    if (ga.size() != gb.size()) return false;
+    for (std::size_t i = 0; i < ga.size(); ++i) {
+        const text_layout::Segment &x = ga[i], &y = gb[i];
+        if (!same(x.glyphs, y.glyphs) || !same(x.size, y.size) || !same(x.scale_x, y.scale_x) ||
+            !same(x.shift, y.shift) || !same(x.x, y.x) || !same(x.width, y.width) || x.fill != y.fill ||
+            x.font != y.font || x.embedded != y.embedded)
+            return false;
+    }
+    if (a.marker().has_value() != b.marker().has_value()) return false;
+    return !a.marker() || (same(a.marker()->glyphs, b.marker()->glyphs) && same(a.marker()->x, b.marker()->x) &&
+                           same(a.marker()->size, b.marker()->size));
+}
+
+bool same(const text_layout::LaidOut& a, const text_layout::LaidOut& b) {
+    if (a.stopped_at != b.stopped_at || !same(a.width, b.width) || !same(a.height, b.height) ||
+        a.lines.size() != b.lines.size())
+        return false;
+    for (std::size_t i = 0; i < a.lines.size(); ++i)
+        if (!same(a.lines[i], b.lines[i])) return false;
+    return true;
+}
 
 double number(FuzzedDataProvider& in) {
     switch (in.ConsumeIntegralInRange(0, 7)) {
@@ -123,5 +167,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)lo.caret_at(3);
     (void)lo.index_at(10, 10);
     (void)lo.move_vertical(2, 1);
+
+    // An edit: a character typed into one paragraph, or one paragraph taken out.
+    text_layout::LayoutMemo memo;
+    const std::uint64_t fonts[] = {1};
+    (void)text_layout::detail::layout_with(rt, shaper, obstacles, width, limit, stop, {}, fonts, &memo);
+    richtext::RichText edited = rt;
+    if (!edited.paragraphs.empty()) {
+        const std::size_t p = in.ConsumeIntegralInRange<std::size_t>(0, edited.paragraphs.size() - 1);
+        if (in.ConsumeBool()) edited.paragraphs.erase(edited.paragraphs.begin() + std::ptrdiff_t(p));
+        else if (!edited.paragraphs[p].runs.empty()) edited.paragraphs[p].runs.back().text += "x";
+    }
+    const text_layout::LayoutMemo* previous[] = {&memo};
+    const auto kept = text_layout::detail::layout_with(edited, shaper, obstacles, width, limit, stop, previous, fonts,
+                                                       nullptr);
+    const auto fresh = text_layout::detail::layout_with(edited, shaper, obstacles, width, limit, stop);
+    if (!same(kept, fresh)) __builtin_trap();
     return 0;
 }
