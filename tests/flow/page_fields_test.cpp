@@ -4,6 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "flow_fixtures.h"
+#include "font_builder.h"
+#include "text/text.h"
+#include "text/text_layout.h"
+
 namespace {
 
 using document::Document;
@@ -110,6 +117,116 @@ TEST(PageFields, MasterLookup) {
     // None while editing a master, or without masters.
     EXPECT_EQ(tag_for(0, seven, masters, false, true), 999u);
     EXPECT_EQ(tag_for(0, seven, {}, false), 999u);
+}
+
+// A master in an embedded test face ('A' advances half the size): a body frame reading
+// "{#}/{##}" over an image that would push body text aside, and a point text "AAAA".
+struct MasterPage {
+    text::FontLibrary library;
+    Document master;
+    MasterPage() {
+        fontfix::FontSpec spec;
+        spec.glyphs = fontfix::basic_glyphs();
+        master.embedded_fonts.push_back(std::make_shared<const std::vector<std::uint8_t>>(fontfix::build_font(spec)));
+        master.objects.push_back(Object(flow_test::image(0, 0, 50, 50, 1)));
+        document::ParagraphText body;
+        body.frame.kind = document::FrameKind::Page{200};
+        body.content = sized(runs({"A{#}/{##}"}));
+        body.seq = 2;
+        master.objects.push_back(Object(std::move(body)));
+        document::TextObject point;
+        point.content = sized(runs({"AAAA"}));
+        point.seq = 3;
+        master.objects.push_back(Object(std::move(point)));
+    }
+    static richtext::RichText sized(richtext::RichText rt) {
+        for (auto& p : rt.paragraphs)
+            for (auto& r : p.runs) {
+                r.size = 10;
+                r.embedded = 0;
+            }
+        return rt;
+    }
+    const document::ParagraphText& body(const std::vector<Object>& objects) const {
+        return *objects[1].get_if<document::ParagraphText>();
+    }
+};
+
+TEST(MasterObjects, FilledAndLaidOutInTheMastersOwnFontsAroundNothing) {
+    MasterPage m;
+    const std::vector<Object> objects = document::resolve_master_objects(m.master, 3, 7, m.library);
+    ASSERT_EQ(objects.size(), 3u);
+    const auto& body = m.body(objects);
+    EXPECT_EQ(body.content.plain_text(), "A3/7");
+    ASSERT_TRUE(body.layout);
+    // Master text flows around nothing: the body's line starts at 0 over the image.
+    ASSERT_EQ(body.layout->lines.size(), 1u);
+    EXPECT_DOUBLE_EQ(body.layout->lines.front().stops().front().x, 0.0);
+    // Set in the master's embedded face, not a library face: four 'A's are 20 wide.
+    const auto* point = objects[2].get_if<document::TextObject>();
+    ASSERT_TRUE(point && point->layout);
+    ASSERT_EQ(point->layout->lines.size(), 1u);
+    EXPECT_DOUBLE_EQ(point->layout->lines.front().stops().back().x, 20.0);
+    // The master keeps its fields and lays out nothing.
+    EXPECT_EQ(m.body(m.master.objects).content.plain_text(), "A{#}/{##}");
+    EXPECT_FALSE(m.body(m.master.objects).layout);
+}
+
+TEST(MasterObjects, CacheServesUnchangedMastersAndPreparesChangedOnesAgain) {
+    MasterPage m;
+    document::MasterObjectCache cache;
+    const auto first = cache.get(m.master, 1, 9, m.library);
+    EXPECT_EQ(cache.get(m.master, 1, 9, m.library), first);
+    EXPECT_EQ(m.body(*first).content.plain_text(), "A1/9");
+    const auto other_page = cache.get(m.master, 2, 9, m.library);
+    EXPECT_NE(other_page, first);
+    EXPECT_EQ(m.body(*other_page).content.plain_text(), "A2/9");
+    EXPECT_EQ(m.body(*cache.get(m.master, 1, 10, m.library)).content.plain_text(), "A1/10");
+
+    // Each change that alters the prepared objects prepares them again.
+    struct Change {
+        const char* what;
+        std::function<void(Document&)> edit;
+        std::function<void()> settings;
+    };
+    const bool kerning = text::KERNING;
+    const double wrap_min = text_layout::WRAP_MIN_EM;
+    const Change changes[] = {
+        {"text", [](Document& d) { d.objects[1].get_if<document::ParagraphText>()->content.paragraphs[0].runs[0].text = "B{#}"; }, {}},
+        {"fonts", [](Document& d) { d.embedded_fonts.push_back(d.embedded_fonts.front()); }, {}},
+        {"kerning", {}, [] { text::KERNING = !text::KERNING; }},
+        {"wrap minimum", {}, [] { text_layout::WRAP_MIN_EM = 7.0; }},
+    };
+    for (const Change& c : changes) {
+        MasterPage fresh;
+        document::MasterObjectCache cache2;
+        const auto before = cache2.get(fresh.master, 1, 9, fresh.library);
+        if (c.edit) c.edit(fresh.master);
+        if (c.settings) c.settings();
+        const auto after = cache2.get(fresh.master, 1, 9, fresh.library);
+        EXPECT_NE(after, before) << c.what;
+        EXPECT_EQ(*after, document::resolve_master_objects(fresh.master, 1, 9, fresh.library)) << c.what;
+        text::KERNING = kerning;
+        text_layout::WRAP_MIN_EM = wrap_min;
+    }
+    // Another library is another set of faces.
+    text::FontLibrary other;
+    EXPECT_NE(cache.get(m.master, 1, 9, other), first);
+}
+
+TEST(MasterObjects, CacheStaysBoundedAndDropsTheLeastRecentlyUsed) {
+    MasterPage m;
+    document::MasterObjectCache cache;
+    const auto kept = cache.get(m.master, 1, 500, m.library);
+    const auto dropped = cache.get(m.master, 2, 500, m.library);
+    for (unsigned page = 3; page < 3 + document::MasterObjectCache::kCapacity; ++page) {
+        cache.get(m.master, page, 500, m.library);
+        EXPECT_EQ(cache.get(m.master, 1, 500, m.library), kept);  // in use every frame
+    }
+    EXPECT_EQ(cache.size(), document::MasterObjectCache::kCapacity);
+    const auto again = cache.get(m.master, 2, 500, m.library);
+    EXPECT_NE(again, dropped);
+    EXPECT_EQ(*again, *dropped);
 }
 
 }  // namespace
