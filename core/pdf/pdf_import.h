@@ -14,12 +14,14 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "base/color.h"
 #include "base/geom.h"
+#include "base/vg.h"
 #include "model/document_anchor.h"
 #include "model/document_object.h"
 #include "pdf/pdf_reader.h"
@@ -208,7 +210,11 @@ struct ClipPath {
     bool closed = false;
     bool operator==(const ClipPath&) const = default;
 };
-using ClipList = std::vector<ClipPath>;
+struct ClipList {
+    std::vector<ClipPath> paths;
+    bool even_odd = false;  // set by "W*": the outline clips by the even-odd rule
+    bool operator==(const ClipList&) const = default;
+};
 // Shared by graphics-state copies and the objects drawn under the clip; grouped by identity.
 using ClipRef = std::shared_ptr<const ClipList>;
 
@@ -277,6 +283,136 @@ struct OcrWord {
     std::string text;
 };
 
+struct Subpath {
+    std::vector<document::Anchor> anchors;
+    bool closed = false;
+};
+
+// A page object with the clip in force when it was made.
+struct Produced {
+    document::Object object;
+    ClipRef clip;
+};
+
+// =====================================================================================
+// Images
+// =====================================================================================
+
+// Images of more pixels than this are not imported.
+inline constexpr std::uint64_t max_image_pixels = 64'000'000;
+// Pixels of images being decoded at one time, by all workers of the process together: a
+// worker whose image would pass it waits until others are done (one image alone always
+// proceeds).
+inline constexpr std::uint64_t max_image_pixels_in_flight = 128'000'000;
+
+// A decoded image as the page keeps it.
+struct ImageRecord {
+    std::shared_ptr<const std::vector<std::uint8_t>> data;  // the asset: PNG or JPEG bytes
+    std::string ext;                                        // "png" or "jpg"
+    vg::Image image;                                        // straight-alpha RGBA, top row first
+};
+
+// The records of a page's image XObjects by object, so that an image placed several times is
+// decoded once; an image that failed is remembered as none.
+struct ImageCache {
+    std::unordered_map<ObjId, std::optional<ImageRecord>, pdf_reader::ObjIdHash> records;
+};
+
+// Samples of a colour space to RGBA (w × h × 4 bytes); none when the data is too short or the
+// depth unknown. `cs` may be empty (3 components).
+std::optional<pdf_reader::Bytes> decode_raster(const Doc& doc, const Obj& cs, std::span<const std::uint8_t> data,
+                                               std::uint32_t w, std::uint32_t h, std::int64_t bpc);
+// CCITT fax data to a gray buffer (w × h bytes, 0 black, 255 white); none on a decoding error.
+// `dict` is the image dictionary (its DecodeParms or DP).
+std::optional<pdf_reader::Bytes> decode_ccitt(std::span<const std::uint8_t> data, const Obj& dict, std::uint32_t w,
+                                              std::uint32_t h);
+namespace ccitt {
+// Coded rows wider than this are not decoded (decoders size their row buffers by it).
+inline constexpr std::uint32_t max_columns = std::uint32_t{1} << 20;
+// The decoding parameters of a CCITT image, defaults for what is missing.
+struct Params {
+    std::int64_t k = 0;  // < 0: Group 4; 0: Group 3 one-dimensional; > 0: Group 3 two-dimensional
+    std::uint32_t columns = 1728;
+    std::uint32_t rows = 0;
+    bool end_of_block = true;
+    bool end_of_line = false;
+    bool byte_align = false;
+    bool black_is_1 = false;
+};
+// From the image dictionary's DecodeParms (or DP; the first dictionary of an array; a
+// reference is not followed). Rows default to the image height.
+Params params_of(const Obj& dict, std::uint32_t height);
+// Whether a TIFF file states these parameters exactly, so that libtiff decodes them.
+bool library_expresses(const Params& p);
+enum class Decoder : std::uint8_t { Auto, Library, Own };
+// Auto takes libtiff where it states the parameters exactly, our own decoder elsewhere.
+std::optional<pdf_reader::Bytes> decode(std::span<const std::uint8_t> data, const Params& p, std::uint32_t w,
+                                        std::uint32_t h, Decoder which = Decoder::Auto);
+}  // namespace ccitt
+
+// An embedded JBIG2 stream (with its global segments) to a gray buffer; none on failure.
+std::optional<pdf_reader::Bytes> decode_jbig2(std::span<const std::uint8_t> data,
+                                              const std::optional<pdf_reader::Bytes>& globals, std::uint32_t w,
+                                              std::uint32_t h);
+// A gray buffer as an image: an 8-bit gray PNG (no asset when the buffer is short) and its
+// pixels as opaque RGBA.
+ImageRecord gray_image(std::span<const std::uint8_t> gray, std::uint32_t w, std::uint32_t h);
+// RGBA as an 8-bit RGBA PNG, written at a fast deflate level; empty when the pixels are short.
+std::vector<std::uint8_t> encode_png(std::span<const std::uint8_t> rgba, std::uint32_t w, std::uint32_t h);
+
+// =====================================================================================
+// Text
+// =====================================================================================
+
+// Which library face first draws a character, for text that no font chosen for it covers.
+// One per import, shared by its workers. Each face's character set is read once, from its
+// file's character map alone; a face's whole file is loaded only when its set holds a
+// character looked for.
+class FaceFinder {
+public:
+    explicit FaceFinder(const text::FontLibrary& library);
+    ~FaceFinder();
+    FaceFinder(const FaceFinder&) = delete;
+    FaceFinder& operator=(const FaceFinder&) = delete;
+
+    // The first face in index order that is usable and gives c a glyph other than 0.
+    std::optional<std::size_t> face_for(char32_t c);
+    // How many faces' character sets have been read.
+    std::size_t sets_read() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// The face for a font resource: its library face, else the library's default.
+std::size_t map_font(const text::FontLibrary& library, const std::unordered_map<std::string, std::size_t>& lib_fonts,
+                     std::string_view name);
+
+// Chooses for every fragment a font that draws all its characters (its embedded font, its
+// library face, the default face, else the first face holding its first visible character)
+// and sets its height, ascent and character spacing from that font.
+void resolve_render_fonts(std::vector<Frag>& frags, const text::FontLibrary& library,
+                          std::span<const text::FontData> embedded, FaceFinder& finder);
+
+// =====================================================================================
+// Paths and clipping
+// =====================================================================================
+
+// A painted path's look with no anchors yet: a solid fill when filling, the stroke when
+// stroking, butt caps and miter joins.
+document::VectorPath paint_path(const color::Hsva& fill, const color::Hsva& stroke, double width, bool filling,
+                                bool stroking, std::optional<std::vector<double>> dash);
+// The outline of a clip as one path: its first subpath, the others as holes.
+document::VectorPath clip_mask_path(const ClipList& clip);
+// Runs of neighbouring objects under the very same clip become groups clipped by it; objects
+// without a clip stay as they are.
+std::vector<document::Object> clip_groups(std::vector<Produced> objects);
+
+// =====================================================================================
+// The interpreter
+// =====================================================================================
+
 // What one run of the interpreter borrows from its caller, unchanged for the whole run.
 struct RunInputs {
     const Doc& doc;
@@ -289,16 +425,11 @@ struct RunInputs {
     double page_h = 0;
     std::span<const OcrWord> ocr_words;
     std::uint32_t depth = 0;  // 0 for a page, one more per form level
-};
-
-struct Subpath {
-    std::vector<document::Anchor> anchors;
-    bool closed = false;
-};
-
-struct Produced {
-    document::Object object;
-    ClipRef clip;
+    // Shared by the runs of one page, forms included; null: the run keeps its own.
+    ImageCache* images = nullptr;
+    // Shared by the whole import; null: the page finishing makes one for its page.
+    FaceFinder* faces = nullptr;
+    std::uint64_t max_image_pixels = pdf_import::max_image_pixels;
 };
 
 // The state of one run of the interpreter over one content stream.
@@ -329,11 +460,41 @@ struct Interp {
     double h_scale = 1.0;
     double rise = 0;
     bool clip_pending = false;
+    bool clip_even_odd = false;  // the pending clip came from "W*"
 
     FunctionCache functions;
 
     // The Separation a "cs"/"CS" operand selects from the ColorSpace resources, if any.
     std::optional<Sep> resolve_sep(const Obj& operand) const;
+
+    // Paths. Closes the current subpath ("h").
+    void flush_subpath();
+    // Makes a pending "W"/"W*" the clip of the graphics state.
+    void capture_clip();
+    // Paints the current path and empties it; `even_odd` for "f*", "B*" and "b*".
+    void paint(bool fill, bool stroke, bool even_odd = false);
+
+    // Text. The font of "Tf".
+    void select_font(std::string_view name, double size);
+    // Decodes, measures and records one shown string, and moves the text matrix past it.
+    void show_text(std::span<const std::uint8_t> bytes);
+
+    // Images. Appends the image object of an image XObject (a stream), or nothing.
+    void place_image(const Obj& xobject);
+    // The JBIG2 global segments named by an image's decode parameters.
+    std::optional<pdf_reader::Bytes> jbig2_globals(const Obj& dict) const;
+    // Sets each pixel's alpha from the image's soft mask of the same size; true when an alpha
+    // changed. `rgba` must hold w × h pixels.
+    bool apply_smask(const Obj& dict, std::vector<std::uint8_t>& rgba, std::uint32_t w, std::uint32_t h) const;
+
+private:
+    struct TextMetrics {
+        double ascent = 0, descent = 0, space = 0;
+    };
+    // Ascent, descent and space advance of a font at a size, laid out once per run.
+    const TextMetrics& metrics_of(const text::FontData& font, double size);
+    std::vector<std::pair<std::tuple<std::uint64_t, std::uint32_t, double>, TextMetrics>> metrics_;
+    std::unique_ptr<ImageCache> own_images_;
 };
 
 }  // namespace pdf_import

@@ -7,6 +7,7 @@
 #include <qpdf/QPDFLogger.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 
+#include <algorithm>
 #include <climits>
 #include <new>
 #include <stdexcept>
@@ -58,6 +59,27 @@ public:
 
 private:
     std::size_t cap_;
+};
+
+// Collects stream bytes up to a limit, then stops the decoder.
+class PrefixSink final : public Pipeline {
+public:
+    struct Full {};
+    explicit PrefixSink(std::size_t limit) : Pipeline("prefix sink", nullptr), limit_(limit) { bytes.reserve(limit); }
+    void write(unsigned char const* data, size_t len) override {
+        const std::size_t room = limit_ - bytes.size();
+        bytes.insert(bytes.end(), data, data + std::min(len, room));
+        if (len >= room) {
+            full = true;
+            throw Full{};
+        }
+    }
+    void finish() override {}
+    Bytes bytes;
+    bool full = false;
+
+private:
+    std::size_t limit_;
 };
 
 H dict_of(H& h) {
@@ -287,6 +309,22 @@ std::optional<Bytes> Obj::stream_data(std::size_t cap) const {
         if (!h.pipeStreamData(&sink, &attempted, 0, qpdf_dl_specialized, true, false) || !attempted)
             return std::nullopt;
         return std::move(sink.bytes);
+    });
+}
+
+std::optional<Bytes> Obj::stream_data_prefix(std::size_t limit) const {
+    return guarded(std::optional<Bytes>{}, [&]() -> std::optional<Bytes> {
+        H& h = handle(*this);
+        if (!*this || !h.isStream()) return std::nullopt;
+        if (limit == 0) return Bytes{};
+        PrefixSink sink(limit);
+        bool attempted = false, ok = false;
+        try {
+            ok = h.pipeStreamData(&sink, &attempted, 0, qpdf_dl_specialized, true, false);
+        } catch (const PrefixSink::Full&) {
+        }
+        if (attempted && (sink.full || ok)) return std::move(sink.bytes);
+        return std::nullopt;
     });
 }
 

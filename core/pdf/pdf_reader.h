@@ -115,6 +115,9 @@ public:
     // ASCIIHex, RunLength; not image codecs); nothing when a filter is unknown or fails,
     // or when the contents grow past `cap` bytes.
     std::optional<Bytes> stream_data(std::size_t cap = max_stream_bytes) const;
+    // The first `limit` bytes of what `stream_data` gives (all of it when shorter): decoding
+    // stops there, so nothing beyond what the caller reads is ever made.
+    std::optional<Bytes> stream_data_prefix(std::size_t limit) const;
     // A stream's contents as stored; nothing past `cap` bytes.
     std::optional<Bytes> raw_stream_data(std::size_t cap = max_stream_bytes) const;
 

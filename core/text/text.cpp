@@ -157,15 +157,17 @@ std::vector<std::pair<std::uint32_t, std::string>> ttc_face_names(const fs::path
     return out;
 }
 
-namespace {
-
-bool read_at(std::ifstream& f, std::uint64_t offset, std::uint8_t* buf, std::size_t n) {
+bool detail::read_at(std::ifstream& f, std::uint64_t offset, std::uint8_t* buf, std::size_t n) {
     f.clear();
     f.seekg(static_cast<std::streamoff>(offset));
     if (!f) return false;
     f.read(reinterpret_cast<char*>(buf), static_cast<std::streamsize>(n));
     return f.gcount() == static_cast<std::streamsize>(n);
 }
+
+namespace {
+
+using detail::read_at;
 
 std::optional<std::string> member_name(std::ifstream& f, std::uint64_t file_size, std::uint32_t dir_offset) {
     std::uint8_t head[12];

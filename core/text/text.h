@@ -97,6 +97,19 @@ std::vector<std::pair<std::string, std::string>> take_font_substitutions();
 // ---- faces -------------------------------------------------------------------
 
 std::optional<std::string> font_display_name(const FontData& font);
+
+// The characters of a face's character map, as ascending, disjoint inclusive ranges.
+struct CharSet {
+    std::vector<std::pair<char32_t, char32_t>> ranges;
+    // The face has no Unicode character map (only symbol or Macintosh codes): which
+    // characters it draws is known only from the face itself.
+    bool any = false;
+    // Whether the face may draw c (always true with `any`).
+    bool contains(char32_t c) const noexcept;
+};
+// A face's characters, read from its file's table directory and character map without loading
+// the rest of the file; none when they cannot be read.
+std::optional<CharSet> face_char_set(const FontFace& face);
 // The characters the face maps, ascending, at most `limit` of them, as UTF-8.
 std::string font_char_coverage(const FontData& font, std::size_t limit);
 // The unhinted outline of a glyph in the face's own axes (y up), one em = `size`.

@@ -1,6 +1,8 @@
 // Helpers shared by the font library's source files; not part of its interface.
 #pragma once
 
+#include <cstdint>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +19,8 @@ namespace text::detail {
 std::string trim_unicode(std::string_view s);
 // Alphabetic or numeric in the Unicode sense.
 bool is_alphanumeric(char32_t c);
+// Reads n bytes at offset of an open file; false when they are not all there.
+bool read_at(std::ifstream& f, std::uint64_t offset, std::uint8_t* buf, std::size_t n);
 // Whether a face with letters that draw nothing is fit to use.
 bool usable_uncached(const FontData& font);
 

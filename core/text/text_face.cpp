@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <fstream>
 #include <list>
 #include <map>
 #include <mutex>
@@ -293,6 +294,94 @@ std::string font_char_coverage(const FontData& font, std::size_t limit) {
         ++n;
         return true;
     });
+    return out;
+}
+
+bool CharSet::contains(char32_t c) const noexcept {
+    if (any) return true;
+    const auto it = std::upper_bound(ranges.begin(), ranges.end(), c,
+                                     [](char32_t v, const auto& r) { return v < r.first; });
+    return it != ranges.begin() && c <= std::prev(it)->second;
+}
+
+namespace {
+
+// A character map or its maxp table is far smaller; a larger record is damaged.
+constexpr std::uint32_t kMaxCmapBytes = std::uint32_t{16} << 20;
+
+// Whether a character map has a subtable by Unicode, which the font reader then prefers.
+bool has_unicode_subtable(std::span<const std::uint8_t> cmap) {
+    const auto count = sfnt::u16_at(cmap, 2);
+    if (!count) return false;
+    for (std::size_t i = 0; i < *count; ++i) {
+        const auto platform = sfnt::u16_at(cmap, 4 + 8 * i);
+        const auto encoding = sfnt::u16_at(cmap, 6 + 8 * i);
+        if (!platform || !encoding) return false;
+        if ((*platform == 0 && *encoding != 5) || (*platform == 3 && (*encoding == 1 || *encoding == 10)))
+            return true;
+    }
+    return false;
+}
+
+// The tables of a face read from its file, handed to the font reader on request.
+struct FileTables {
+    std::vector<std::uint8_t> cmap, maxp;
+    static hb_blob_t* reference(hb_face_t*, hb_tag_t tag, void* user) {
+        const auto* t = static_cast<const FileTables*>(user);
+        const std::vector<std::uint8_t>* table = tag == HB_TAG('c', 'm', 'a', 'p')   ? &t->cmap
+                                                 : tag == HB_TAG('m', 'a', 'x', 'p') ? &t->maxp
+                                                                                     : nullptr;
+        if (!table || table->empty()) return nullptr;
+        return hb_blob_create(reinterpret_cast<const char*>(table->data()), static_cast<unsigned>(table->size()),
+                              HB_MEMORY_MODE_READONLY, nullptr, nullptr);
+    }
+};
+
+std::optional<FileTables> read_cmap_tables(const FontFace& face) {
+    std::ifstream f(face.path, std::ios::binary);
+    if (!f) return std::nullopt;
+    std::uint8_t head[12];
+    if (!detail::read_at(f, 0, head, sizeof head)) return std::nullopt;
+    std::uint64_t dir = 0;
+    if (*sfnt::tag_at(head, 0) == sfnt::kCollectionTag) {
+        std::uint8_t off[4];
+        if (face.index >= *sfnt::u32_at(head, 8) || !detail::read_at(f, 12 + 4 * std::uint64_t{face.index}, off, 4))
+            return std::nullopt;
+        dir = *sfnt::u32_at(off, 0);
+        if (!detail::read_at(f, dir, head, sizeof head)) return std::nullopt;
+    } else if (face.index != 0) {
+        return std::nullopt;
+    }
+    const std::uint16_t num_tables = *sfnt::u16_at(head, 4);
+    FileTables t;
+    std::uint8_t rec[sfnt::kTableRecordSize];
+    for (std::size_t i = 0; i < num_tables; ++i) {
+        if (!detail::read_at(f, dir + sfnt::kOffsetTableSize + sfnt::kTableRecordSize * i, rec, sizeof rec))
+            return std::nullopt;
+        const sfnt::Tag tag = *sfnt::tag_at(rec, 0);
+        std::vector<std::uint8_t>* into = tag == sfnt::tag("cmap") ? &t.cmap : tag == sfnt::tag("maxp") ? &t.maxp : nullptr;
+        const std::uint32_t length = *sfnt::u32_at(rec, 12);
+        if (!into || length > kMaxCmapBytes) continue;
+        into->resize(length);
+        if (!detail::read_at(f, *sfnt::u32_at(rec, 8), into->data(), length)) return std::nullopt;
+    }
+    if (t.cmap.empty()) return std::nullopt;
+    return t;
+}
+
+}  // namespace
+
+std::optional<CharSet> face_char_set(const FontFace& face) {
+    const auto tables = read_cmap_tables(face);
+    if (!tables) return std::nullopt;
+    std::unique_ptr<hb_face_t, FaceDel> hb(
+        hb_face_create_for_tables(&FileTables::reference, const_cast<FileTables*>(&*tables), nullptr));
+    std::unique_ptr<hb_set_t, SetDel> set(hb_set_create());
+    hb_face_collect_unicodes(hb.get(), set.get());
+    CharSet out;
+    out.any = !has_unicode_subtable(tables->cmap);
+    hb_codepoint_t first = HB_SET_VALUE_INVALID, last = HB_SET_VALUE_INVALID;
+    while (hb_set_next_range(set.get(), &first, &last)) out.ranges.emplace_back(first, last);
     return out;
 }
 

@@ -14,38 +14,15 @@
 #include <thread>
 
 #include "font_builder.h"
+#include "temp_dir.h"
 #include "text/sfnt.h"
 #include "text/text_detail.h"
 
 namespace fs = std::filesystem;
 using namespace fontfix;
+using test_files::TempDir;
 
 namespace {
-
-// A temporary folder removed at the end of the test.
-class TempDir {
-public:
-    TempDir() {
-        std::random_device rd;
-        path_ = fs::temp_directory_path() / ("pagera-fonts-" + std::to_string(rd()) + std::to_string(rd()));
-        fs::create_directories(path_);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const fs::path& path() const { return path_; }
-    fs::path write(const fs::path& rel, const Bytes& data) const {
-        const fs::path p = path_ / rel;
-        fs::create_directories(p.parent_path());
-        std::ofstream f(p, std::ios::binary);
-        f.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
-        return p;
-    }
-
-private:
-    fs::path path_;
-};
 
 Bytes basic_font(std::optional<std::string> name = std::nullopt) {
     FontSpec s;

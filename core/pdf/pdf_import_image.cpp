@@ -1,0 +1,554 @@
+// Image XObjects: choosing the decoder by the last filter, colour-space samples to RGBA, soft
+// masks, the stored PNG or JPEG asset, and the image object under the current transform.
+#include <png.h>
+
+#include <sys/types.h>
+
+#include <algorithm>
+#include <array>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <mutex>
+
+#include "pdf/pdf_import.h"
+#include "render/image_io.h"
+
+namespace pdf_import {
+
+using pdf_reader::Bytes;
+
+namespace {
+
+// ---- pixels in flight ------------------------------------------------------------------
+
+class PixelBudget {
+public:
+    void acquire(std::uint64_t n) {
+        std::unique_lock lock(mu_);
+        cv_.wait(lock, [&] { return used_ == 0 || used_ + n <= max_image_pixels_in_flight; });
+        used_ += n;
+    }
+    void release(std::uint64_t n) {
+        {
+            std::lock_guard lock(mu_);
+            used_ -= n;
+        }
+        cv_.notify_all();
+    }
+
+private:
+    std::mutex mu_;
+    std::condition_variable cv_;
+    std::uint64_t used_ = 0;
+};
+
+PixelBudget& budget() {
+    static PixelBudget b;
+    return b;
+}
+
+class Lease {
+public:
+    explicit Lease(std::uint64_t n) : n_(n) { budget().acquire(n_); }
+    ~Lease() { budget().release(n_); }
+    Lease(const Lease&) = delete;
+    Lease& operator=(const Lease&) = delete;
+
+private:
+    std::uint64_t n_;
+};
+
+// ---- PNG -----------------------------------------------------------------------------------
+
+// The encoder's output in fixed chunks, joined once at the end: a growing buffer would hold
+// its old and new copies at once, and images are large.
+class ChunkWriter {
+public:
+    void write(const char* buf, std::size_t n) {
+        while (n > 0) {
+            if (chunks_.empty() || last_ == kChunk) {
+                chunks_.push_back(std::make_unique_for_overwrite<std::uint8_t[]>(kChunk));
+                last_ = 0;
+            }
+            const std::size_t k = std::min(n, kChunk - last_);
+            std::memcpy(chunks_.back().get() + last_, buf, k);
+            last_ += k;
+            total_ += k;
+            buf += k;
+            n -= k;
+        }
+    }
+    Bytes take() {
+        Bytes out;
+        out.reserve(total_);
+        for (std::size_t i = 0; i < chunks_.size(); ++i) {
+            const std::size_t k = i + 1 == chunks_.size() ? last_ : kChunk;
+            out.insert(out.end(), chunks_[i].get(), chunks_[i].get() + k);
+            chunks_[i].reset();
+        }
+        return out;
+    }
+
+private:
+    static constexpr std::size_t kChunk = std::size_t{1} << 22;
+    std::vector<std::unique_ptr<std::uint8_t[]>> chunks_;
+    std::size_t last_ = 0, total_ = 0;
+};
+
+ssize_t cookie_write(void* cookie, const char* buf, std::size_t n) {
+    static_cast<ChunkWriter*>(cookie)->write(buf, n);
+    return static_cast<ssize_t>(n);
+}
+
+// 8-bit RGBA or gray pixels as PNG. The fast setting deflates at a low level without row
+// filters: several times quicker on large images than the default, the same pixels.
+Bytes write_png(const std::uint8_t* px, std::uint32_t w, std::uint32_t h, bool gray) {
+    png_image img{};
+    img.version = PNG_IMAGE_VERSION;
+    img.width = w;
+    img.height = h;
+    img.format = gray ? PNG_FORMAT_GRAY : PNG_FORMAT_RGBA;
+    img.flags = PNG_IMAGE_FLAG_FAST;
+    ChunkWriter out;
+    const cookie_io_functions_t io{nullptr, cookie_write, nullptr, nullptr};
+    FILE* f = fopencookie(&out, "w", io);
+    if (!f) return {};
+    std::setvbuf(f, nullptr, _IOFBF, std::size_t{1} << 16);
+    const int ok = png_image_write_to_stdio(&img, f, 0, px, 0, nullptr);
+    const bool closed = std::fclose(f) == 0;
+    png_image_free(&img);
+    if (!ok || !closed) return {};
+    return out.take();
+}
+
+Bytes expand_gray(std::span<const std::uint8_t> gray) {
+    Bytes out(gray.size() * 4);
+    std::uint8_t* o = out.data();
+    for (const std::uint8_t g : gray) {
+        o[0] = o[1] = o[2] = g;
+        o[3] = 255;
+        o += 4;
+    }
+    return out;
+}
+
+vg::Image wrap(std::uint32_t w, std::uint32_t h, Bytes&& px) {
+    vg::Image img;
+    img.width = w;
+    img.height = h;
+    img.rgba = std::make_shared<const Bytes>(std::move(px));
+    img.id = vg::next_image_id();
+    return img;
+}
+
+// ---- samples ---------------------------------------------------------------------------------
+
+constexpr std::uint64_t kSaturated = std::uint64_t{1} << 62;
+
+std::uint64_t sat_mul(std::uint64_t a, std::uint64_t b) {
+    if (a != 0 && b > kSaturated / a) return kSaturated;
+    return a * b;
+}
+
+// Bytes of a w × h raster of n components at bpc bits, rows padded to whole bytes.
+std::uint64_t packed_bytes(std::uint64_t n, std::uint64_t bpc, std::uint32_t w, std::uint32_t h) {
+    const std::uint64_t row_bits = sat_mul(sat_mul(n, bpc), w);
+    return sat_mul((row_bits + 7) / 8, h);
+}
+
+bool is_indexed(const Obj& cs) { return cs.is_array() && cs.size() >= 1 && cs.at(0).is_name("Indexed"); }
+
+std::uint32_t components_of(const Doc& doc, const Obj& cs) { return cs ? cs_components(doc, cs) : 3; }
+
+// Bytes of samples of n components at a depth `each_pixel` reads; 0 for an unknown depth.
+std::uint64_t sample_bytes(std::uint64_t n, std::uint32_t w, std::uint32_t h, std::int64_t bpc) {
+    switch (bpc) {
+        case 1:
+        case 2:
+        case 4: return packed_bytes(n, static_cast<std::uint64_t>(bpc), w, h);
+        case 8: return sat_mul(sat_mul(n, w), h);
+        case 16: return sat_mul(sat_mul(2 * n, w), h);
+        default: return 0;
+    }
+}
+
+// The most bytes of samples `decode_raster` reads for these parameters.
+std::uint64_t raster_bytes(const Doc& doc, const Obj& cs, std::uint32_t w, std::uint32_t h, std::int64_t bpc) {
+    if (is_indexed(cs)) {
+        if (bpc == 8) return std::uint64_t{w} * h;
+        return bpc > 0 ? packed_bytes(1, static_cast<std::uint64_t>(bpc), w, h) : 0;
+    }
+    return sample_bytes(components_of(doc, cs), w, h, bpc);
+}
+
+// Decoded stream data, only as far as `need` bytes.
+std::optional<Bytes> stream_prefix(const Obj& stream, std::uint64_t need) {
+    return stream.stream_data_prefix(static_cast<std::size_t>(std::min(need, std::uint64_t{pdf_reader::max_stream_bytes})));
+}
+
+// Calls put(i, c) for every pixel i (row by row from the top) with its n components as bytes;
+// false when the data is too short or the depth is not 1, 2, 4, 8 or 16.
+template <class Put>
+bool each_pixel(std::span<const std::uint8_t> data, std::uint32_t n, std::uint32_t w, std::uint32_t h,
+                std::int64_t bpc, Put&& put) {
+    const std::size_t count = std::size_t{w} * h;
+    if (bpc == 8) {
+        if (data.size() < sat_mul(sat_mul(n, w), h)) return false;
+        for (std::size_t i = 0; i < count; ++i) put(i, data.data() + i * n);
+        return true;
+    }
+    std::vector<std::uint8_t> c(n);
+    if (bpc == 16) {
+        if (data.size() < sat_mul(sat_mul(2 * std::uint64_t{n}, w), h)) return false;
+        for (std::size_t i = 0; i < count; ++i) {
+            // Only the high byte of each sample counts.
+            for (std::uint32_t k = 0; k < n; ++k) c[k] = data[2 * (i * n + k)];
+            put(i, c.data());
+        }
+        return true;
+    }
+    if (bpc != 1 && bpc != 2 && bpc != 4) return false;
+    const auto bits = static_cast<std::uint32_t>(bpc);
+    if (data.size() < packed_bytes(n, bits, w, h)) return false;
+    const std::size_t row_bytes = (std::size_t{n} * bits * w + 7) / 8;
+    const std::uint32_t max = (1u << bits) - 1;
+    std::array<std::uint8_t, 16> scale{};
+    for (std::uint32_t s = 0; s <= max; ++s) scale[s] = static_cast<std::uint8_t>((s * 255 * 2 + max) / (2 * max));
+    for (std::uint32_t y = 0; y < h; ++y) {
+        const std::uint8_t* row = data.data() + y * row_bytes;
+        std::size_t bit = 0;
+        for (std::uint32_t x = 0; x < w; ++x) {
+            for (std::uint32_t k = 0; k < n; ++k, bit += bits) {
+                const std::uint32_t s = (row[bit >> 3] >> (8 - bits - (bit & 7))) & max;
+                c[k] = scale[s];
+            }
+            put(std::size_t{y} * w + x, c.data());
+        }
+    }
+    return true;
+}
+
+void put_rgb(std::uint8_t* o, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+    o[0] = r;
+    o[1] = g;
+    o[2] = b;
+    o[3] = 255;
+}
+
+std::optional<Bytes> decode_indexed(const Doc& doc, const Obj& cs, std::span<const std::uint8_t> data,
+                                    std::uint32_t w, std::uint32_t h, std::int64_t bpc) {
+    if (cs.size() < 2) return std::nullopt;
+    const std::uint32_t n = cs_components(doc, cs.at(1));
+    if (cs.size() < 4) return std::nullopt;
+    const auto table = indexed_lookup(doc, cs.at(3));
+    if (!table) return std::nullopt;
+    // The table as RGBA entries; indices past it are black.
+    const std::size_t entries = n == 0 ? 0 : std::min<std::size_t>(table->size() / n, std::size_t{1} << 24);
+    Bytes palette(entries * 4);
+    for (std::size_t e = 0; e < entries; ++e) {
+        const std::uint8_t* t = table->data() + e * n;
+        std::uint8_t* o = palette.data() + e * 4;
+        if (n == 4) {
+            const auto rgb = image_io::cmyk_to_rgb(t[0], t[1], t[2], t[3]);
+            put_rgb(o, rgb[0], rgb[1], rgb[2]);
+        } else if (n == 3) {
+            put_rgb(o, t[0], t[1], t[2]);
+        } else if (n == 1) {
+            put_rgb(o, t[0], t[0], t[0]);
+        } else {
+            put_rgb(o, 0, 0, 0);
+        }
+    }
+    const std::size_t count = std::size_t{w} * h;
+    Bytes out(count * 4);
+    auto put = [&](std::size_t i, std::uint64_t index) {
+        std::uint8_t* o = out.data() + i * 4;
+        if (index < entries)
+            std::memcpy(o, palette.data() + index * 4, 4);
+        else
+            put_rgb(o, 0, 0, 0);
+    };
+    if (bpc == 8) {
+        for (std::size_t i = 0; i < count; ++i) put(i, i < data.size() ? data[i] : 0);
+        return out;
+    }
+    // Other depths: rows start on byte boundaries, bits past the data read 0.
+    const std::uint64_t bits = bpc > 0 ? static_cast<std::uint64_t>(bpc) : 0;
+    const std::uint64_t row_bits = (sat_mul(bits, w) + 7) / 8 * 8;
+    for (std::uint32_t y = 0; y < h; ++y)
+        for (std::uint32_t x = 0; x < w; ++x) {
+            const std::uint64_t at = sat_mul(y, row_bits) + sat_mul(x, bits);
+            std::uint64_t index = 0;
+            for (std::uint64_t b = 0; b < bits; ++b) {
+                const std::uint64_t p = at + b;
+                const std::uint64_t bit = p / 8 < data.size() ? (data[p / 8] >> (7 - p % 8)) & 1 : 0;
+                index = std::min(index * 2 + bit, kSaturated);
+            }
+            put(std::size_t{y} * w + x, index);
+        }
+    return out;
+}
+
+// The samples of a soft mask: one gray byte per pixel, read as DeviceGray.
+std::optional<Bytes> gray_samples(std::span<const std::uint8_t> data, std::uint32_t w, std::uint32_t h,
+                                  std::int64_t bpc) {
+    Bytes out(std::size_t{w} * h);
+    if (!each_pixel(data, 1, w, h, bpc, [&](std::size_t i, const std::uint8_t* c) { out[i] = c[0]; }))
+        return std::nullopt;
+    return out;
+}
+
+std::optional<std::uint32_t> dimension(const Obj& dict, std::string_view key) {
+    const Obj v = dict.get(key);
+    if (!v.is_int()) return std::nullopt;
+    const std::int64_t n = v.int_value().value_or(0);
+    if (n < 1 || n > std::int64_t{std::numeric_limits<std::uint32_t>::max()}) return std::nullopt;
+    return static_cast<std::uint32_t>(n);
+}
+
+// The filter that decides: a name, or the last name of an array.
+std::string deciding_filter(const Obj& dict) {
+    const Obj f = dict.get("Filter");
+    if (const auto name = f.name()) return *name;
+    if (f.is_array())
+        for (std::size_t i = f.size(); i-- > 0;)
+            if (const auto name = f.at(i).name()) return *name;
+    return {};
+}
+
+// What the decoders give before the soft mask: the pixels and what the asset could be kept as.
+struct Decoded {
+    enum class Asset : std::uint8_t { Png, Jpeg, Gray };
+    Asset asset = Asset::Png;
+    Bytes rgba;          // Png and Gray
+    vg::Image image;     // Jpeg, and four-component JPEGs (whose asset is Png)
+    Bytes source;        // Jpeg: the file; Gray: the gray buffer
+    std::uint32_t w = 0, h = 0;
+    bool from_image = false;  // the pixels are in `image`
+};
+
+}  // namespace
+
+// ---- the public pieces -------------------------------------------------------------------------
+
+std::optional<Bytes> decode_raster(const Doc& doc, const Obj& cs, std::span<const std::uint8_t> data,
+                                   std::uint32_t w, std::uint32_t h, std::int64_t bpc) {
+    if (is_indexed(cs)) return decode_indexed(doc, cs, data, w, h, bpc);
+    const std::uint32_t n = components_of(doc, cs);
+    Bytes out(std::size_t{w} * h * 4);
+    std::uint8_t* px = out.data();
+    const bool ok = each_pixel(data, n, w, h, bpc, [&](std::size_t i, const std::uint8_t* c) {
+        std::uint8_t* o = px + i * 4;
+        switch (n) {
+            case 1: put_rgb(o, c[0], c[0], c[0]); break;
+            case 2: put_rgb(o, c[0], c[1], 0); break;
+            case 3: put_rgb(o, c[0], c[1], c[2]); break;
+            case 4: {
+                const auto rgb = image_io::cmyk_to_rgb(c[0], c[1], c[2], c[3]);
+                put_rgb(o, rgb[0], rgb[1], rgb[2]);
+                break;
+            }
+            default: put_rgb(o, 0, 0, 0); break;  // no components, or more than four
+        }
+    });
+    if (!ok) return std::nullopt;
+    return out;
+}
+
+std::vector<std::uint8_t> encode_png(std::span<const std::uint8_t> rgba, std::uint32_t w, std::uint32_t h) {
+    const std::uint64_t need = sat_mul(sat_mul(w, h), 4);
+    if (w == 0 || h == 0 || need >= kSaturated || rgba.size() < need) return {};
+    return write_png(rgba.data(), w, h, false);
+}
+
+ImageRecord gray_image(std::span<const std::uint8_t> gray, std::uint32_t w, std::uint32_t h) {
+    ImageRecord r;
+    const std::uint64_t need = sat_mul(w, h);
+    Bytes asset = (w == 0 || h == 0 || gray.size() < need) ? Bytes{} : write_png(gray.data(), w, h, true);
+    r.data = std::make_shared<const Bytes>(std::move(asset));
+    r.ext = "png";
+    r.image = wrap(w, h, expand_gray(gray.first(std::min<std::size_t>(gray.size(), need))));
+    return r;
+}
+
+std::optional<Bytes> Interp::jbig2_globals(const Obj& dict) const {
+    const Doc& doc = in.doc;
+    Obj parms = dict.get("DecodeParms");
+    if (!parms) parms = dict.get("DP");
+    Obj holder = resolve_dictionary(doc, parms);
+    if (!holder) {
+        for (const Obj& e : resolve_array(doc, parms).items()) {
+            const Obj d = resolve_dictionary(doc, e);
+            if (d && d.get("JBIG2Globals")) {
+                holder = d;
+                break;
+            }
+        }
+    }
+    if (!holder) return std::nullopt;
+    const Obj globals = holder.get("JBIG2Globals");
+    if (!globals.is_ref() || !globals.is_stream()) return std::nullopt;
+    if (auto decoded = globals.stream_data()) return decoded;
+    return globals.raw_stream_data();
+}
+
+namespace {
+
+// The soft mask's gray values when it fits the image; none otherwise.
+std::optional<Bytes> smask_alpha(const Doc& doc, const Obj& dict, std::uint32_t w, std::uint32_t h) {
+    const Obj mask = resolve_obj(doc, dict.get("SMask"));
+    if (!mask.is_stream()) return std::nullopt;
+    const Obj md = mask.stream_dict();
+    const Obj mw = md.get("Width"), mh = md.get("Height");
+    if (!mw.is_int() || !mh.is_int() || mw.int_value() != std::int64_t{w} || mh.int_value() != std::int64_t{h})
+        return std::nullopt;
+    const Obj bpc_obj = md.get("BitsPerComponent");
+    const std::int64_t bpc = bpc_obj.is_int() ? bpc_obj.int_value().value_or(8) : 8;
+    const auto data = stream_prefix(mask, sample_bytes(1, w, h, bpc));
+    if (!data) return std::nullopt;
+    return gray_samples(*data, w, h, bpc);
+}
+
+// Sets the alpha of each pixel; true when one changed.
+bool set_alpha(std::span<std::uint8_t> rgba, std::span<const std::uint8_t> alpha) {
+    bool changed = false;
+    for (std::size_t i = 0; i < alpha.size(); ++i) {
+        changed |= rgba[i * 4 + 3] != alpha[i];
+        rgba[i * 4 + 3] = alpha[i];
+    }
+    return changed;
+}
+
+}  // namespace
+
+bool Interp::apply_smask(const Obj& dict, std::vector<std::uint8_t>& rgba, std::uint32_t w, std::uint32_t h) const {
+    if (rgba.size() != std::size_t{w} * h * 4) return false;
+    const auto alpha = smask_alpha(in.doc, dict, w, h);
+    if (!alpha) return false;
+    return set_alpha(rgba, *alpha);
+}
+
+// ---- the image path ------------------------------------------------------------------------
+
+namespace {
+
+std::optional<Decoded> decode_xobject(const Interp& it, const Obj& stream, const Obj& dict, std::uint32_t w,
+                                      std::uint32_t h) {
+    const Doc& doc = it.in.doc;
+    const std::string filter = deciding_filter(dict);
+    Decoded d;
+    if (filter == "JBIG2Decode" || filter == "CCITTFaxDecode") {
+        const auto raw = stream.raw_stream_data();
+        if (!raw) return std::nullopt;
+        auto gray = filter == "JBIG2Decode" ? decode_jbig2(*raw, it.jbig2_globals(dict), w, h) : decode_ccitt(*raw, dict, w, h);
+        if (!gray) return std::nullopt;
+        d.asset = Decoded::Asset::Gray;
+        d.rgba = expand_gray(*gray);
+        d.source = std::move(*gray);
+        d.w = w;
+        d.h = h;
+        return d;
+    }
+    if (filter == "DCTDecode") {
+        auto raw = stream.raw_stream_data();
+        if (!raw) return std::nullopt;
+        const bool cmyk = image_io::jpeg_components(*raw) == 4;
+        auto img = cmyk ? image_io::decode_cmyk_jpeg(*raw) : image_io::decode(*raw);
+        if (!img || !img->rgba) return std::nullopt;
+        d.asset = cmyk ? Decoded::Asset::Png : Decoded::Asset::Jpeg;
+        d.image = std::move(*img);
+        d.from_image = true;
+        d.w = d.image.width;
+        d.h = d.image.height;
+        if (!cmyk) d.source = std::move(*raw);
+        return d;
+    }
+    const Obj bpc_obj = dict.get("BitsPerComponent");
+    const std::int64_t bpc = bpc_obj.is_int() ? bpc_obj.int_value().value_or(8) : 8;
+    const Obj cs_entry = dict.get("ColorSpace");
+    const Obj cs = cs_entry ? resolve_obj(doc, cs_entry) : Obj{};
+    const auto data = stream_prefix(stream, raster_bytes(doc, cs, w, h, bpc));
+    if (!data) return std::nullopt;
+    auto rgba = decode_raster(doc, cs, *data, w, h, bpc);
+    if (!rgba) return std::nullopt;
+    d.rgba = std::move(*rgba);
+    d.w = w;
+    d.h = h;
+    return d;
+}
+
+std::optional<ImageRecord> image_record(const Interp& it, const Obj& stream, const Obj& dict) {
+    const auto w = dimension(dict, "Width"), h = dimension(dict, "Height");
+    if (!w || !h || std::uint64_t{*w} * *h > it.in.max_image_pixels) return std::nullopt;
+    const Lease lease(std::uint64_t{*w} * *h);
+    auto d = decode_xobject(it, stream, dict, *w, *h);
+    if (!d) return std::nullopt;
+
+    // The soft mask, only on pixels of the image's own size.
+    bool masked = false;
+    if (d->w == *w && d->h == *h) {
+        if (auto alpha = smask_alpha(it.in.doc, dict, *w, *h); alpha && std::ranges::any_of(*alpha, [](std::uint8_t a) { return a != 255; })) {
+            if (d->from_image) {
+                d->rgba.assign(d->image.rgba->begin(), d->image.rgba->end());
+                d->image = {};
+                d->from_image = false;
+            }
+            masked = set_alpha(d->rgba, *alpha);
+        }
+    }
+
+    // The asset keeps what the page shows: a changed alpha is stored with the pixels.
+    ImageRecord r;
+    Bytes asset;
+    if (masked || d->asset == Decoded::Asset::Png) {
+        const Bytes& px = d->from_image ? *d->image.rgba : d->rgba;
+        asset = encode_png(px, d->w, d->h);
+        r.ext = "png";
+    } else if (d->asset == Decoded::Asset::Gray) {
+        asset = write_png(d->source.data(), d->w, d->h, true);
+        r.ext = "png";
+    } else {
+        asset = std::move(d->source);
+        r.ext = "jpg";
+    }
+    if (asset.empty()) return std::nullopt;
+    r.data = std::make_shared<const Bytes>(std::move(asset));
+    r.image = d->from_image ? std::move(d->image) : wrap(d->w, d->h, std::move(d->rgba));
+    return r;
+}
+
+}  // namespace
+
+void Interp::place_image(const Obj& xobject) {
+    if (gs.text_clip || !xobject.is_stream()) return;
+    const Obj dict = xobject.stream_dict();
+    if (!dict.get("Subtype").is_name("Image")) return;
+    if (!in.images && !own_images_) own_images_ = std::make_unique<ImageCache>();
+    ImageCache& cache = in.images ? *in.images : *own_images_;
+    const ObjId id = xobject.id();
+    const std::optional<ImageRecord>* record = nullptr;
+    std::optional<ImageRecord> direct;
+    if (id.num > 0) {
+        auto it = cache.records.find(id);
+        if (it == cache.records.end()) it = cache.records.emplace(id, image_record(*this, xobject, dict)).first;
+        record = &it->second;
+    } else {
+        direct = image_record(*this, xobject, dict);
+        record = &direct;
+    }
+    if (!*record) return;
+    const ImageRecord& r = **record;
+    document::ImageObject img;
+    img.data = r.data;
+    img.ext = r.ext;
+    img.image = r.image;
+    // Pixel (x, y) lands on (x / width, 1 − y / height) of the image's unit square: the first
+    // row at its top.
+    const double iw = r.image.width, ih = r.image.height;
+    img.xform = in.base * gs.ctm * geom::Affine{1.0 / iw, 0, 0, -1.0 / ih, 0, 1};
+    objects.push_back({document::Object(std::move(img)), gs.clip});
+}
+
+}  // namespace pdf_import

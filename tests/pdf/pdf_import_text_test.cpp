@@ -1,0 +1,336 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+#include "font_builder.h"
+#include "interp_fixture.h"
+#include "temp_dir.h"
+
+namespace {
+
+using namespace interp_fixture;
+using namespace pdf_import;
+
+std::span<const std::uint8_t> bytes(std::string_view s) {
+    return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
+}
+
+const char* kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+// A face of square glyphs (advance 500, space 250) for the given characters.
+std::vector<std::uint8_t> font_with(std::u32string chars) {
+    fontfix::FontSpec s;
+    s.glyphs = {{0, 600, false}};
+    for (char32_t c : chars) s.glyphs.push_back({c, static_cast<std::uint16_t>(c == U' ' ? 250 : 500), c == U' '});
+    return fontfix::build_font(s);
+}
+
+FontWidths simple_widths(std::uint32_t first, std::vector<double> widths) {
+    FontWidths fw;
+    fw.first_char = first;
+    fw.widths = std::move(widths);
+    return fw;
+}
+
+TEST(PdfImportText, ShownBytesDecodeThroughTheFontsTables) {
+    struct Case {
+        const char* name;
+        std::string font;  // "cid", "enc" or none
+        std::string shown;
+        std::optional<std::string> text;  // none: no fragment
+    };
+    const std::vector<Case> cases = {
+        {"2-byte codes through the ToUnicode map", "cid", std::string("\x00\x24\x00\x25\x00\x26", 6), "AC"},
+        {"an odd last byte is ignored", "cid", std::string("\x00\x24\x00", 3), "A"},
+        {"a simple encoding", "enc", "A\x93", "A\u201C"},
+        {"UTF-8 without a font", "", "caf\xC3\xA9", "caf\u00E9"},
+        {"invalid UTF-8 becomes U+FFFD", "", "a\xFF", "a\uFFFD"},
+        {"trailing NULs go", "", std::string("ab\0\0", 4), "ab"},
+        {"white space only is one space", "", "\t \n", " "},
+        {"NULs only show nothing", "", std::string("\0\0", 2), std::nullopt},
+        {"codes without text show nothing", "cid", std::string("\x00\x25", 2), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        PageRun run;
+        run.fonts.cid_maps["cid"] = {{0x24, "A"}, {0x26, "C"}};
+        run.fonts.encodings.emplace("enc", font_encoding::Encoding(font_encoding::Base::WinAnsi));
+        run.restart();
+        if (!c.font.empty()) run->select_font(c.font, 10);
+        run->show_text(bytes(c.shown));
+        if (!c.text) {
+            EXPECT_TRUE(run->frags.empty()) << c.name;
+            continue;
+        }
+        ASSERT_EQ(run->frags.size(), 1u) << c.name;
+        EXPECT_EQ(run->frags[0].text, *c.text) << c.name;
+    }
+}
+
+TEST(PdfImportText, AdvancesComeFromWidthsFontsOrEstimates) {
+    struct Case {
+        const char* name;
+        std::string shown;
+        std::optional<FontWidths> widths;
+        double size, tc, tw, th;
+        double advance;
+        std::optional<double> width;  // of the fragment, when one is recorded
+    };
+    FontWidths cid;
+    cid.is_cid = true;
+    cid.cid_widths = {{0x24, 600}};
+    cid.default_width = 1000;
+    const std::vector<Case> cases = {
+        {"CID codes: widths, Tc per code, no word spacing", std::string("\x00\x24\x00\x24", 4), cid, 10, 1, 5, 1, 14, 14},
+        {"CID code without a width takes DW", std::string("\x00\x30", 2), cid, 10, 0, 0, 1, 10, std::nullopt},
+        {"simple widths: one word space for the one space", "a b", simple_widths(32, std::vector<double>(70, 250)), 12,
+         0, 3, 1, 12, 12},
+        {"three spaces keep their three codes", "   ", simple_widths(32, {250}), 12, 0, 0, 1, 9, 9},
+        {"codes outside the widths take the missing width", "\x01", simple_widths(32, {250}), 12, 0, 0, 1, 0, 0},
+        {"no widths, no font: half the size per character", "abc", std::nullopt, 10, 0, 0, 1, 15, 15},
+        {"horizontal scale applies to all of it", "abc", std::nullopt, 10, 1, 0, 0.5, 9, 9},
+    };
+    for (const Case& c : cases) {
+        PageRun run;
+        if (c.widths) run.fonts.font_widths["F"] = *c.widths;
+        run.fonts.font_slots["F"] = 7;  // a slot with no font: no measuring font
+        run.restart();
+        Interp& in = *run;
+        in.select_font("F", c.size);
+        in.char_spacing = c.tc;
+        in.word_spacing = c.tw;
+        in.h_scale = c.th;
+        in.show_text(bytes(c.shown));
+        EXPECT_DOUBLE_EQ(in.tm.e, c.advance) << c.name;
+        EXPECT_EQ(in.tm.f, 0) << c.name;
+        if (c.width) {
+            ASSERT_EQ(in.frags.size(), 1u) << c.name;
+            EXPECT_DOUBLE_EQ(in.frags[0].width, *c.width) << c.name;
+        }
+    }
+}
+
+TEST(PdfImportText, StringsWithoutTextStillTakeTheirRoom) {
+    PageRun run;
+    FontWidths cid;
+    cid.is_cid = true;
+    cid.cid_widths = {{1, 500}, {2, 700}};
+    run.fonts.font_widths["F"] = cid;
+    run.fonts.cid_maps["F"] = {{2, "B"}};
+    run.fonts.font_slots["F"] = 9;
+    run.restart();
+    Interp& in = *run;
+    in.select_font("F", 10);
+    in.show_text(bytes(std::string("\x00\x01\x00\x01", 4)));  // no code has text
+    EXPECT_TRUE(in.frags.empty());
+    EXPECT_DOUBLE_EQ(in.tm.e, 10);
+    in.show_text(bytes(std::string("\x00\x02", 2)));
+    ASSERT_EQ(in.frags.size(), 1u);
+    EXPECT_DOUBLE_EQ(in.frags[0].x, 10);  // after the first string, not on it
+    EXPECT_DOUBLE_EQ(in.tm.e, 17);
+}
+
+TEST(PdfImportText, PositionDirectionAndShearFollowTheMatrices) {
+    const double c45 = std::cos(std::numbers::pi / 4), s45 = std::sin(std::numbers::pi / 4);
+    struct Case {
+        const char* name;
+        geom::Affine tm;
+        double rise;
+        geom::Point origin;
+        double angle;
+        bool skewed;
+    };
+    const std::vector<Case> cases = {
+        {"plain", geom::Affine::translate(100, 700), 0, {100, 92}, 0, false},
+        {"rise lifts the origin", geom::Affine::translate(100, 700), 5, {100, 87}, 0, false},
+        {"45 degrees counter-clockwise", geom::Affine{c45, s45, -s45, c45, 100, 700}, 0, {100, 92},
+         -std::numbers::pi / 4, false},
+        {"a shear of 0.1", geom::Affine{1, 0, 0.1, 1, 100, 700}, 0, {100, 92}, 0, true},
+    };
+    for (const Case& c : cases) {
+        PageRun run;
+        run.base = geom::Affine{1, 0, 0, -1, 0, 792};
+        run.restart();
+        Interp& in = *run;
+        in.tm = c.tm;
+        in.rise = c.rise;
+        in.show_text(bytes("x"));
+        ASSERT_EQ(in.frags.size(), 1u) << c.name;
+        const Frag& f = in.frags[0];
+        EXPECT_NEAR(f.x, c.origin.x, 1e-9) << c.name;
+        EXPECT_NEAR(f.y, c.origin.y, 1e-9) << c.name;
+        EXPECT_NEAR(f.angle, c.angle, 1e-12) << c.name;
+        EXPECT_EQ(f.skewed, c.skewed) << c.name;
+    }
+}
+
+TEST(PdfImportText, FragmentsOffThePageAreDroppedButAdvance) {
+    PageRun run;
+    run.base = geom::Affine{1, 0, 0, -1, 0, 792};
+    run.restart();
+    Interp& in = *run;
+    in.font_size = 10;
+    in.tm = geom::Affine::translate(100, -31);  // 3.1 sizes below the bottom
+    in.show_text(bytes("ab"));
+    EXPECT_TRUE(in.frags.empty());
+    EXPECT_DOUBLE_EQ(in.tm.e, 110);
+    in.tm.f = -19;  // 1.9 sizes below: kept
+    in.show_text(bytes("c"));
+    ASSERT_EQ(in.frags.size(), 1u);
+    EXPECT_DOUBLE_EQ(in.frags[0].x, 110);
+    // A page of 1 point culls nothing.
+    PageRun tiny(pdf_fixture::build_pdf({"<< /Type /Catalog >>"}), 1, 1);
+    tiny->tm = geom::Affine::translate(-5000, -5000);
+    tiny->show_text(bytes("a"));
+    EXPECT_EQ(tiny->frags.size(), 1u);
+}
+
+TEST(PdfImportText, RenderModesAndColours) {
+    for (std::int64_t mode = 0; mode <= 7; ++mode) {
+        PageRun run;
+        Interp& in = *run;
+        in.render_mode = mode;
+        in.gs.fill = color::Hsva::from_srgb(255, 0, 0);
+        in.gs.fill_alpha = 0.5;
+        in.show_text(bytes("a"));
+        ASSERT_EQ(in.frags.size(), 1u) << mode;  // invisible and clipping text too
+        EXPECT_EQ(in.gs.text_clip, mode >= 4) << mode;
+        EXPECT_EQ(in.frags[0].fill_stroke, mode == 2) << mode;
+        EXPECT_EQ(in.frags[0].color.a, 0.5f) << mode;
+    }
+}
+
+TEST(PdfImportText, MeasuringFontGivesHeightsAndSpaceWidth) {
+    PageRun run;
+    run.embedded.push_back(text::FontData::from_bytes(font_with(U"ab "), 0));
+    run.fonts.font_slots["E"] = 0;
+    run.fonts.font_widths["W"] = simple_widths(32, {400});
+    run.restart();
+    Interp& in = *run;
+    in.select_font("E", 12);
+    EXPECT_EQ(in.embed_index, 0u);
+    in.show_text(bytes("ab"));
+    in.tm = geom::Affine::scale(2);
+    in.show_text(bytes("ab"));
+    ASSERT_EQ(in.frags.size(), 2u);
+    const Frag& f = in.frags[0];
+    EXPECT_DOUBLE_EQ(f.width, 12);  // two glyphs of 500 units at 12
+    EXPECT_NEAR(f.ascent, 9.6, 1e-5);
+    EXPECT_NEAR(f.height, 12, 1e-5);
+    EXPECT_NEAR(f.space_width, 3, 1e-5);
+    EXPECT_EQ(f.size, 12);
+    EXPECT_NEAR(in.frags[1].height, 24, 1e-5);  // scaled by the text matrix
+    EXPECT_EQ(in.frags[1].size, 24);
+    // Without a font, the space comes from the simple widths' code 32, else a quarter size.
+    in.tm = geom::Affine::identity();
+    in.select_font("W", 10);
+    in.font_index = 5;  // no measuring font
+    in.show_text(bytes("a"));
+    EXPECT_DOUBLE_EQ(in.frags.back().space_width, 4);
+    EXPECT_DOUBLE_EQ(in.frags.back().ascent, 8);
+    EXPECT_DOUBLE_EQ(in.frags.back().height, 10);
+    in.font_name.reset();
+    in.show_text(bytes("a"));
+    EXPECT_DOUBLE_EQ(in.frags.back().space_width, 2.5);
+}
+
+TEST(PdfImportText, FontSelectionPrefersALibraryFaceForDrawing) {
+    test_files::TempDir dir;
+    text::FontLibrary lib({{"Built", dir.write("a.ttf", font_with(U"ab")), 0}});
+    PageRun run(pdf_fixture::build_pdf({"<< /Type /Catalog >>"}), 612, 792, std::move(lib));
+    run.fonts.font_slots = {{"Both", 2}, {"Slot", 3}};
+    run.fonts.lib_fonts = {{"Both", 0}, {"Lib", 0}};
+    run.restart();
+    Interp& in = *run;
+    in.select_font("Both", 9);
+    EXPECT_EQ(in.font_index, 2u);
+    EXPECT_FALSE(in.embed_index);
+    EXPECT_EQ(in.lib_font, 0u);
+    EXPECT_EQ(in.font_size, 9);
+    in.select_font("Slot", 8);
+    EXPECT_EQ(in.embed_index, 3u);
+    EXPECT_EQ(in.lib_font, run.library.default_index());
+    in.select_font("None", 7);
+    EXPECT_FALSE(in.font_index);
+    EXPECT_FALSE(in.embed_index);
+    EXPECT_EQ(map_font(run.library, run.fonts.lib_fonts, "Lib"), 0u);
+}
+
+class RenderFonts : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!std::filesystem::exists(kDejaVu)) GTEST_SKIP() << "DejaVu Sans is not installed";
+        // 0: a face lacking C; 1: DejaVu, the default; 2: a face with C and a private character.
+        library = text::FontLibrary({{"Partial", dir.write("partial.ttf", font_with(U"AB ")), 0},
+                                     {"DejaVu Sans", kDejaVu, 0},
+                                     {"Private", dir.write("private.ttf", font_with(U"ABC \uE000")), 0}});
+        ASSERT_EQ(library.default_index(), 1u);
+        embedded.push_back(text::FontData::from_bytes(font_with(U"AB "), 0));  // a subset without C
+    }
+    Frag frag(std::string text, std::optional<std::uint32_t> embed, std::size_t lib) {
+        Frag f;
+        f.text = std::move(text);
+        f.embed_index = embed;
+        f.lib_font = lib;
+        f.size = 10;
+        f.width = 12;
+        return f;
+    }
+    test_files::TempDir dir;
+    text::FontLibrary library;
+    std::vector<text::FontData> embedded;
+};
+
+TEST_F(RenderFonts, EachFragmentGetsAFontThatDrawsIt) {
+    struct Case {
+        const char* name;
+        Frag in;
+        std::optional<std::uint32_t> embed;
+        std::size_t lib;
+    };
+    const std::vector<Case> cases = {
+        {"the embedded subset covers", frag("AB", 0, 0), 0, 0},
+        {"subset lacks C: its library face", frag("ABC", 0, 2), std::nullopt, 2},
+        {"library face lacks C too: the default", frag("ABC", 0, 0), std::nullopt, 1},
+        {"nor the default: the first face with the first character", frag(" \uE000A", 0, 0), std::nullopt, 2},
+        {"nothing covers: unchanged", frag("A\uE001", 0, 0), 0, 0},
+        {"white space is covered by any face", frag("  ", 7, 0), std::nullopt, 0},
+        {"a slot past the embedded fonts", frag("ABC", 5, 2), std::nullopt, 2},
+    };
+    FaceFinder finder(library);
+    for (const Case& c : cases) {
+        std::vector<Frag> frags = {c.in};
+        resolve_render_fonts(frags, library, embedded, finder);
+        EXPECT_EQ(frags[0].embed_index, c.embed) << c.name;
+        EXPECT_EQ(frags[0].lib_font, c.lib) << c.name;
+    }
+}
+
+TEST_F(RenderFonts, ChosenFontSetsHeightAscentAndSpacing) {
+    FaceFinder finder(library);
+    std::vector<Frag> frags = {frag(" \uE000A", std::nullopt, 0), frag("  ", std::nullopt, 2), frag("A\uE001", 0, 0)};
+    frags[2].height = 3;
+    resolve_render_fonts(frags, library, embedded, finder);
+    // The built faces: ascender 800, descender 200 per 1000; advances 500.
+    EXPECT_NEAR(frags[0].height, 10, 1e-5);
+    EXPECT_NEAR(frags[0].ascent, 8, 1e-5);
+    EXPECT_NEAR(frags[0].char_spacing, (12 - 12.5) / 3, 1e-5);  // space 250 + two of 500 at size 10
+    EXPECT_NEAR(frags[1].height, 10, 1e-5);
+    EXPECT_EQ(frags[1].char_spacing, 0);  // white space: spacing untouched
+    EXPECT_EQ(frags[2].height, 3);        // no font: unchanged
+    frags = {frag("\uE000", std::nullopt, 0)};
+    frags[0].width = 100;
+    resolve_render_fonts(frags, library, embedded, finder);
+    EXPECT_NEAR(frags[0].char_spacing, 4, 1e-9);  // clamped to 0.4 × size
+}
+
+TEST_F(RenderFonts, FinderReadsEachFaceOnceAndRemembersMisses) {
+    FaceFinder finder(library);
+    EXPECT_EQ(finder.face_for(U'C'), 1u);  // DejaVu comes before the private face
+    EXPECT_EQ(finder.face_for(U'\uE000'), 2u);
+    EXPECT_EQ(finder.face_for(U'\uE001'), std::nullopt);
+    EXPECT_EQ(finder.face_for(U'\uE001'), std::nullopt);
+    EXPECT_EQ(finder.sets_read(), 3u);
+}
+
+}  // namespace
