@@ -305,6 +305,10 @@ inline constexpr std::uint64_t max_image_pixels = 64'000'000;
 // proceeds).
 inline constexpr std::uint64_t max_image_pixels_in_flight = 128'000'000;
 
+// zlib's level for the PNG assets of imported images: deflating at the default level is most of
+// an image's import time, and a fast level gives the same pixels.
+inline constexpr int png_level = 2;
+
 // A decoded image as the page keeps it.
 struct ImageRecord {
     std::shared_ptr<const std::vector<std::uint8_t>> data;  // the asset: PNG or JPEG bytes
@@ -357,7 +361,7 @@ std::optional<pdf_reader::Bytes> decode_jbig2(std::span<const std::uint8_t> data
 // A gray buffer as an image: an 8-bit gray PNG (no asset when the buffer is short) and its
 // pixels as opaque RGBA.
 ImageRecord gray_image(std::span<const std::uint8_t> gray, std::uint32_t w, std::uint32_t h);
-// RGBA as an 8-bit RGBA PNG, written at a fast deflate level; empty when the pixels are short.
+// RGBA as an 8-bit RGBA PNG at `png_level`; empty when the pixels are short.
 std::vector<std::uint8_t> encode_png(std::span<const std::uint8_t> rgba, std::uint32_t w, std::uint32_t h);
 
 // =====================================================================================

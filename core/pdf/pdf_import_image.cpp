@@ -1,13 +1,8 @@
 // Image XObjects: choosing the decoder by the last filter, colour-space samples to RGBA, soft
 // masks, the stored PNG or JPEG asset, and the image object under the current transform.
-#include <png.h>
-
-#include <sys/types.h>
-
 #include <algorithm>
 #include <array>
 #include <condition_variable>
-#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <mutex>
@@ -62,65 +57,9 @@ private:
 
 // ---- PNG -----------------------------------------------------------------------------------
 
-// The encoder's output in fixed chunks, joined once at the end: a growing buffer would hold
-// its old and new copies at once, and images are large.
-class ChunkWriter {
-public:
-    void write(const char* buf, std::size_t n) {
-        while (n > 0) {
-            if (chunks_.empty() || last_ == kChunk) {
-                chunks_.push_back(std::make_unique_for_overwrite<std::uint8_t[]>(kChunk));
-                last_ = 0;
-            }
-            const std::size_t k = std::min(n, kChunk - last_);
-            std::memcpy(chunks_.back().get() + last_, buf, k);
-            last_ += k;
-            total_ += k;
-            buf += k;
-            n -= k;
-        }
-    }
-    Bytes take() {
-        Bytes out;
-        out.reserve(total_);
-        for (std::size_t i = 0; i < chunks_.size(); ++i) {
-            const std::size_t k = i + 1 == chunks_.size() ? last_ : kChunk;
-            out.insert(out.end(), chunks_[i].get(), chunks_[i].get() + k);
-            chunks_[i].reset();
-        }
-        return out;
-    }
-
-private:
-    static constexpr std::size_t kChunk = std::size_t{1} << 22;
-    std::vector<std::unique_ptr<std::uint8_t[]>> chunks_;
-    std::size_t last_ = 0, total_ = 0;
-};
-
-ssize_t cookie_write(void* cookie, const char* buf, std::size_t n) {
-    static_cast<ChunkWriter*>(cookie)->write(buf, n);
-    return static_cast<ssize_t>(n);
-}
-
-// 8-bit RGBA or gray pixels as PNG. The fast setting deflates at a low level without row
-// filters: several times quicker on large images than the default, the same pixels.
-Bytes write_png(const std::uint8_t* px, std::uint32_t w, std::uint32_t h, bool gray) {
-    png_image img{};
-    img.version = PNG_IMAGE_VERSION;
-    img.width = w;
-    img.height = h;
-    img.format = gray ? PNG_FORMAT_GRAY : PNG_FORMAT_RGBA;
-    img.flags = PNG_IMAGE_FLAG_FAST;
-    ChunkWriter out;
-    const cookie_io_functions_t io{nullptr, cookie_write, nullptr, nullptr};
-    FILE* f = fopencookie(&out, "w", io);
-    if (!f) return {};
-    std::setvbuf(f, nullptr, _IOFBF, std::size_t{1} << 16);
-    const int ok = png_image_write_to_stdio(&img, f, 0, px, 0, nullptr);
-    const bool closed = std::fclose(f) == 0;
-    png_image_free(&img);
-    if (!ok || !closed) return {};
-    return out.take();
+Bytes write_png(std::span<const std::uint8_t> px, std::uint32_t w, std::uint32_t h, bool gray) {
+    auto png = gray ? image_io::encode_gray_png(px, w, h, png_level) : image_io::encode_png(px, w, h, png_level);
+    return png ? std::move(*png) : Bytes{};
 }
 
 Bytes expand_gray(std::span<const std::uint8_t> gray) {
@@ -360,13 +299,13 @@ std::optional<Bytes> decode_raster(const Doc& doc, const Obj& cs, std::span<cons
 std::vector<std::uint8_t> encode_png(std::span<const std::uint8_t> rgba, std::uint32_t w, std::uint32_t h) {
     const std::uint64_t need = sat_mul(sat_mul(w, h), 4);
     if (w == 0 || h == 0 || need >= kSaturated || rgba.size() < need) return {};
-    return write_png(rgba.data(), w, h, false);
+    return write_png(rgba.first(static_cast<std::size_t>(need)), w, h, false);
 }
 
 ImageRecord gray_image(std::span<const std::uint8_t> gray, std::uint32_t w, std::uint32_t h) {
     ImageRecord r;
     const std::uint64_t need = sat_mul(w, h);
-    Bytes asset = (w == 0 || h == 0 || gray.size() < need) ? Bytes{} : write_png(gray.data(), w, h, true);
+    Bytes asset = (w == 0 || h == 0 || gray.size() < need) ? Bytes{} : write_png(gray.first(need), w, h, true);
     r.data = std::make_shared<const Bytes>(std::move(asset));
     r.ext = "png";
     r.image = wrap(w, h, expand_gray(gray.first(std::min<std::size_t>(gray.size(), need))));
@@ -507,13 +446,13 @@ std::optional<ImageRecord> image_record(const Interp& it, const Obj& stream, con
         asset = encode_png(px, d->w, d->h);
         r.ext = "png";
     } else if (d->asset == Decoded::Asset::Gray) {
-        asset = write_png(d->source.data(), d->w, d->h, true);
+        asset = write_png(d->source, d->w, d->h, true);
         r.ext = "png";
     } else {
         asset = std::move(d->source);
         r.ext = "jpg";
     }
-    if (asset.empty()) return std::nullopt;
+    // An encoder failure leaves the asset empty: the page still shows the pixels.
     r.data = std::make_shared<const Bytes>(std::move(asset));
     r.image = d->from_image ? std::move(d->image) : wrap(d->w, d->h, std::move(d->rgba));
     return r;

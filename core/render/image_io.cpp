@@ -113,17 +113,33 @@ void png_append(png_structp png, png_bytep data, png_size_t n) {
 void png_flush(png_structp) {}
 
 // Kept free of objects with destructors: a libpng error long-jumps out of it.
-bool png_encode_into(png_structp png, png_infop info, const std::uint8_t* rgba, std::uint32_t w, std::uint32_t h,
-                     int level, Bytes* out) {
+bool png_encode_into(png_structp png, png_infop info, const std::uint8_t* px, std::uint32_t w, std::uint32_t h,
+                     int channels, int level, Bytes* out) {
     if (setjmp(png_jmpbuf(png))) return false;
     png_set_write_fn(png, out, png_append, png_flush);
     png_set_compression_level(png, level);
-    png_set_IHDR(png, info, w, h, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, w, h, 8, channels == 1 ? PNG_COLOR_TYPE_GRAY : PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
-    for (std::uint32_t y = 0; y < h; ++y) png_write_row(png, rgba + std::size_t{y} * w * 4);
+    for (std::uint32_t y = 0; y < h; ++y) png_write_row(png, px + std::size_t{y} * w * channels);
     png_write_end(png, nullptr);
     return true;
+}
+
+std::optional<Bytes> encode(std::span<const std::uint8_t> px, std::uint32_t width, std::uint32_t height, int channels,
+                            int level) {
+    if (width == 0 || height == 0 || too_big(width, height) ||
+        px.size() != std::size_t{width} * height * static_cast<std::size_t>(channels))
+        return std::nullopt;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, png_fail, png_quiet);
+    if (!png) return std::nullopt;
+    png_infop info = png_create_info_struct(png);
+    Bytes out;
+    const bool ok =
+        info && png_encode_into(png, info, px.data(), width, height, channels, std::clamp(level, 0, 9), &out);
+    png_destroy_write_struct(&png, info ? &info : nullptr);
+    if (!ok) return std::nullopt;
+    return out;
 }
 
 // ---- JPEG --------------------------------------------------------------------------------------
@@ -287,16 +303,12 @@ std::array<std::uint8_t, 3> cmyk_to_rgb(std::uint8_t c8, std::uint8_t m8, std::u
 
 std::optional<std::vector<std::uint8_t>> encode_png(std::span<const std::uint8_t> rgba, std::uint32_t width,
                                                     std::uint32_t height, int level) {
-    if (width == 0 || height == 0 || too_big(width, height) || rgba.size() != std::size_t{width} * height * 4)
-        return std::nullopt;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, png_fail, png_quiet);
-    if (!png) return std::nullopt;
-    png_infop info = png_create_info_struct(png);
-    Bytes out;
-    const bool ok = info && png_encode_into(png, info, rgba.data(), width, height, std::clamp(level, 0, 9), &out);
-    png_destroy_write_struct(&png, info ? &info : nullptr);
-    if (!ok) return std::nullopt;
-    return out;
+    return encode(rgba, width, height, 4, level);
+}
+
+std::optional<std::vector<std::uint8_t>> encode_gray_png(std::span<const std::uint8_t> gray, std::uint32_t width,
+                                                         std::uint32_t height, int level) {
+    return encode(gray, width, height, 1, level);
 }
 
 void refresh_image_ids(std::vector<document::Object>& objects) {

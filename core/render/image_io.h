@@ -36,6 +36,9 @@ std::array<std::uint8_t, 3> cmyk_to_rgb(std::uint8_t c, std::uint8_t m, std::uin
 // when the sizes disagree with the pixels or the encoder fails.
 std::optional<std::vector<std::uint8_t>> encode_png(std::span<const std::uint8_t> rgba, std::uint32_t width,
                                                     std::uint32_t height, int level = 6);
+// 8-bit gray, one byte per pixel, as a gray PNG file; the same terms.
+std::optional<std::vector<std::uint8_t>> encode_gray_png(std::span<const std::uint8_t> gray, std::uint32_t width,
+                                                         std::uint32_t height, int level = 6);
 
 // Gives every image of the list, in groups at any depth too, a copy of its pixels under a fresh
 // id, so the renderer uploads it again.

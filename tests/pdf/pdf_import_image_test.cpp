@@ -1,0 +1,410 @@
+#include <gtest/gtest.h>
+
+#include <turbojpeg.h>
+#include <zlib.h>
+
+#include <array>
+#include <cstring>
+
+#include "fax_fixture.h"
+#include "interp_fixture.h"
+#include "render/image_io.h"
+
+namespace {
+
+using namespace interp_fixture;
+using namespace pdf_import;
+using Bytes = std::vector<std::uint8_t>;
+using Px = std::array<std::uint8_t, 4>;
+
+std::string str(const Bytes& b) { return std::string(b.begin(), b.end()); }
+// Bytes as a string, zeros included.
+std::string bin(std::initializer_list<std::uint8_t> b) { return std::string(b.begin(), b.end()); }
+
+std::string deflate(const std::string& raw) {
+    uLongf n = compressBound(raw.size());
+    std::string out(n, '\0');
+    compress2(reinterpret_cast<Bytef*>(out.data()), &n, reinterpret_cast<const Bytef*>(raw.data()), raw.size(), 1);
+    out.resize(n);
+    return out;
+}
+
+// An image XObject as object 2, with any further objects after it.
+struct ImageRun {
+    explicit ImageRun(const std::string& image, std::vector<std::string> more = {}) {
+        std::vector<std::string> objects = {"<< /Type /Catalog >>", image};
+        objects.insert(objects.end(), more.begin(), more.end());
+        run.emplace(pdf_fixture::build_pdf(objects), 100, 100);
+    }
+    // Places object 2; the image object made, if any.
+    const document::ImageObject* place() {
+        (*run)->place_image(run->doc.object({2, 0}));
+        if ((*run)->objects.empty()) return nullptr;
+        return (*run)->objects.back().object.get_if<document::ImageObject>();
+    }
+    std::optional<PageRun> run;
+};
+
+std::string image(const std::string& data, const std::string& dict) {
+    return pdf_fixture::stream(data, "/Type /XObject /Subtype /Image " + dict);
+}
+
+std::vector<Px> pixels(const vg::Image& img) {
+    std::vector<Px> out;
+    const Bytes& p = *img.rgba;
+    for (std::size_t i = 0; i + 3 < p.size(); i += 4) out.push_back({p[i], p[i + 1], p[i + 2], p[i + 3]});
+    return out;
+}
+
+Px gray(std::uint8_t g) { return {g, g, g, 255}; }
+
+TEST(PdfImportImage, SamplesOfEachColourSpaceAndDepth) {
+    struct Case {
+        const char* name;
+        std::string data;
+        std::string dict;
+        std::optional<std::vector<Px>> want;  // none: the image is skipped
+    };
+    const std::string rgb2 = "/Width 2 /Height 1 /ColorSpace /DeviceRGB /BitsPerComponent 8";
+    const std::string indexed2 = "/ColorSpace [/Indexed /DeviceRGB 1 <FF000000FF00>] /BitsPerComponent 8";
+    const std::vector<Case> cases = {
+        {"1-bit rows padded to a byte", "\x80\x40", "/Width 2 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 1",
+         std::vector<Px>{gray(255), gray(0), gray(0), gray(255)}},
+        {"RGB one byte short is skipped", "\x01\x02\x03\x04\x05", rgb2, std::nullopt},
+        {"RGB one byte long decodes", "\x01\x02\x03\x04\x05\x06\x07", rgb2,
+         std::vector<Px>{{1, 2, 3, 255}, {4, 5, 6, 255}}},
+        {"16 bits keep the high byte", "\x12\x34", "/Width 1 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 16",
+         std::vector<Px>{gray(0x12)}},
+        {"two components", "\x0A\x14", "/Width 1 /Height 1 /ColorSpace [/DeviceN [/A /B] /DeviceRGB 5 0 R] /BitsPerComponent 8",
+         std::vector<Px>{{10, 20, 0, 255}}},
+        {"no colour space: three components", "\x07\x08\x09", "/Width 1 /Height 1 /BitsPerComponent 8",
+         std::vector<Px>{{7, 8, 9, 255}}},
+        {"no depth: 8 bits", "\x07\x08\x09", "/Width 1 /Height 1 /ColorSpace /DeviceRGB", std::vector<Px>{{7, 8, 9, 255}}},
+        {"2-bit gray scales to bytes", "\x1B", "/Width 4 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 2",
+         std::vector<Px>{gray(0), gray(85), gray(170), gray(255)}},
+        {"CMYK through the ink conversion", std::string("\0\0\0\0", 4),
+         "/Width 1 /Height 1 /ColorSpace /DeviceCMYK /BitsPerComponent 8", std::vector<Px>{{255, 255, 255, 255}}},
+        {"an unknown depth is skipped", "\x01", "/Width 1 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 3",
+         std::nullopt},
+        {"a 2-entry Indexed table gives black from index 2", std::string("\x00\x01\x02\x03", 4),
+         "/Width 4 /Height 1 " + indexed2,
+         std::vector<Px>{{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 0, 255}, {0, 0, 0, 255}}},
+        {"Indexed at 8 bits reads 0 past the data", std::string("\x01", 1), "/Width 2 /Height 1 " + indexed2,
+         std::vector<Px>{{0, 255, 0, 255}, {255, 0, 0, 255}}},
+        {"4-bit Indexed rows of width 3 skip their last 4 bits", "\x01\x2F\x10\x0F",
+         "/Width 3 /Height 2 /ColorSpace [/Indexed /DeviceGray 15 <00406080>] /BitsPerComponent 4",
+         std::vector<Px>{gray(0x00), gray(0x40), gray(0x60), gray(0x40), gray(0x00), gray(0x00)}},
+        {"Indexed without a table is skipped", bin({0}), "/Width 1 /Height 1 /ColorSpace [/Indexed /DeviceRGB 1]",
+         std::nullopt},
+        {"Flate samples", deflate("\x10\x20\x30"), "/Width 1 /Height 1 /Filter /FlateDecode /ColorSpace /DeviceRGB",
+         std::vector<Px>{{0x10, 0x20, 0x30, 255}}},
+        {"[FlateDecode DCTDecode] is taken as a JPEG: skipped", deflate("\x10\x20\x30"),
+         "/Width 1 /Height 1 /Filter [/FlateDecode /DCTDecode] /ColorSpace /DeviceRGB", std::nullopt},
+        {"a mask without a colour space at 1 bit is too short", "\xFF",
+         "/Width 8 /Height 1 /ImageMask true /BitsPerComponent 1", std::nullopt},
+        {"a width that is no integer is skipped", "\x01\x02\x03", "/Width 1.0 /Height 1 /ColorSpace /DeviceRGB",
+         std::nullopt},
+        {"a height of 0 is skipped", "", "/Width 1 /Height 0 /ColorSpace /DeviceRGB", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        ImageRun r(image(c.data, c.dict), {"null", "null", "[/DeviceRGB]"});
+        const auto* img = r.place();
+        ASSERT_EQ(img != nullptr, c.want.has_value()) << c.name;
+        if (!img) continue;
+        EXPECT_EQ(pixels(img->image), *c.want) << c.name;
+        // The stored asset decodes to the same pixels.
+        EXPECT_EQ(img->ext, "png") << c.name;
+        const auto back = image_io::decode(*img->data);
+        ASSERT_TRUE(back) << c.name;
+        EXPECT_EQ(pixels(*back), *c.want) << c.name;
+    }
+}
+
+TEST(PdfImportImage, SizeLimit) {
+    // All-white 1-bit gray, compressed: the pixel count alone decides.
+    for (const auto& [w, imported] : {std::pair{8000, true}, std::pair{8001, false}}) {
+        const std::string data = deflate(std::string(static_cast<std::size_t>((w + 7) / 8) * 8000, '\xFF'));
+        ImageRun r(image(data, "/Width " + std::to_string(w) +
+                                   " /Height 8000 /Filter /FlateDecode /ColorSpace /DeviceGray /BitsPerComponent 1"));
+        const auto* img = r.place();
+        ASSERT_EQ(img != nullptr, imported) << w;
+        if (img) {
+            EXPECT_EQ(img->image.width, 8000u);
+            EXPECT_EQ(img->image.height, 8000u);
+        }
+    }
+}
+
+TEST(PdfImportImage, PlacedInTheUnitSquareFirstRowOnTop) {
+    ImageRun r(image("\x01\x02\x03\x04\x05\x06", "/Width 1 /Height 2 /ColorSpace /DeviceRGB"));
+    PageRun& run = *r.run;
+    run.base = geom::Affine{1, 0, 0, -1, 0, 100};  // PDF user space, y up
+    run.restart(geom::Affine{40, 0, 0, 20, 10, 30});  // "40 0 0 20 10 30 cm"
+    const auto* img = r.place();
+    ASSERT_TRUE(img);
+    // Pixel (0, 0) at the unit square's top left: user (0, 1) → page (10, 50).
+    EXPECT_EQ(img->xform.apply({0, 0}), geom::Point(10, 50));
+    EXPECT_EQ(img->xform.apply({1, 2}), geom::Point(50, 70));
+    EXPECT_EQ(img->opacity, 1.0f);
+    EXPECT_EQ(run->objects.back().clip, nullptr);
+
+    // While a clipping text mode is in force, images are skipped.
+    run->gs.text_clip = true;
+    run->place_image(run.doc.object({2, 0}));
+    EXPECT_EQ(run->objects.size(), 1u);
+
+    // A form, or anything but a stream, is no image.
+    ImageRun form(pdf_fixture::stream("", "/Subtype /Form /Width 1 /Height 1"));
+    EXPECT_FALSE(form.place());
+    ImageRun dict("<< /Subtype /Image /Width 1 /Height 1 >>");
+    EXPECT_FALSE(dict.place());
+}
+
+TEST(PdfImportImage, AnImagePlacedTwiceIsDecodedOnce) {
+    ImageRun r(image("\x01\x02\x03", "/Width 1 /Height 1 /ColorSpace /DeviceRGB"));
+    const auto* first = r.place();
+    ASSERT_TRUE(first);
+    const auto data = first->data;
+    const auto id = first->image.id;
+    const auto* second = r.place();
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->data, data);
+    EXPECT_EQ(second->image.id, id);
+    EXPECT_EQ((*r.run)->objects.size(), 2u);
+}
+
+// Soft masks set the alpha, and the stored asset keeps it: opening the project decodes the asset
+// again, which must give the same transparent pixels.
+TEST(PdfImportImage, SoftMasksReachThePixelsAndTheAsset) {
+    const std::string rgb = "\x10\x20\x30\x40\x50\x60\x70\x80\x90\xA0\xB0\xC0";
+    struct Case {
+        const char* name;
+        std::string mask;  // object 3
+        std::vector<std::uint8_t> alpha;
+    };
+    const std::vector<Case> cases = {
+        {"same size: per-pixel alpha", image(bin({0x00, 0x40, 0x80, 0xFF}), "/Width 2 /Height 2 /ColorSpace /DeviceGray"),
+         {0, 0x40, 0x80, 0xFF}},
+        {"1-bit mask", image("\x40\x80", "/Width 2 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 1"),
+         {0, 255, 255, 0}},
+        {"another size: opaque", image(bin({0x00, 0x40, 0x80}), "/Width 3 /Height 1 /ColorSpace /DeviceGray"),
+         {255, 255, 255, 255}},
+        {"mask too short: opaque", image(bin({0x00, 0x40, 0x80}), "/Width 2 /Height 2 /ColorSpace /DeviceGray"),
+         {255, 255, 255, 255}},
+        {"not a stream: opaque", "<< /Width 2 /Height 2 >>", {255, 255, 255, 255}},
+        {"all opaque", image("\xFF\xFF\xFF\xFF", "/Width 2 /Height 2"), {255, 255, 255, 255}},
+    };
+    for (const Case& c : cases) {
+        ImageRun r(image(rgb, "/Width 2 /Height 2 /ColorSpace /DeviceRGB /SMask 3 0 R"), {c.mask});
+        const auto* img = r.place();
+        ASSERT_TRUE(img) << c.name;
+        const auto px = pixels(img->image);
+        for (std::size_t i = 0; i < 4; ++i) {
+            EXPECT_EQ(px[i][3], c.alpha[i]) << c.name << " " << i;
+            EXPECT_EQ(px[i][0], static_cast<std::uint8_t>(rgb[i * 3])) << c.name << " " << i;
+        }
+        ASSERT_EQ(img->ext, "png");
+        const auto reopened = image_io::decode(*img->data);
+        ASSERT_TRUE(reopened) << c.name;
+        EXPECT_EQ(pixels(*reopened), px) << c.name;
+    }
+}
+
+// ---- JPEG ---------------------------------------------------------------------------------------
+
+// A w × h JPEG of one colour through TurboJPEG (CMYK for four samples).
+Bytes tj_jpeg(int w, int h, const Bytes& sample) {
+    const int n = static_cast<int>(sample.size());
+    Bytes px;
+    for (int i = 0; i < w * h; ++i) px.insert(px.end(), sample.begin(), sample.end());
+    tjhandle tj = tjInitCompress();
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    const int format = n == 4 ? TJPF_CMYK : n == 3 ? TJPF_RGB : TJPF_GRAY;
+    const int ok = tjCompress2(tj, px.data(), w, 0, h, format, &out, &size, n == 1 ? TJSAMP_GRAY : TJSAMP_444, 100, 0);
+    EXPECT_EQ(ok, 0) << tjGetErrorStr2(tj);
+    Bytes b(out, out + size);
+    tjFree(out);
+    tjDestroy(tj);
+    return b;
+}
+
+// The file without its Adobe (APP14) segment.
+Bytes without_adobe(Bytes b) {
+    for (std::size_t i = 2; i + 4 < b.size() && b[i] == 0xFF;) {
+        const std::size_t len = std::size_t{b[i + 2]} << 8 | b[i + 3];
+        if (b[i + 1] == 0xEE) {
+            b.erase(b.begin() + std::ptrdiff_t(i), b.begin() + std::ptrdiff_t(i + 2 + len));
+            return b;
+        }
+        i += 2 + len;
+    }
+    ADD_FAILURE() << "no Adobe segment";
+    return b;
+}
+
+bool near(const Px& a, const Px& b, int tolerance) {
+    for (int i = 0; i < 4; ++i)
+        if (std::abs(int(a[i]) - int(b[i])) > tolerance) return false;
+    return true;
+}
+
+TEST(PdfImportImage, JpegsKeepTheirFileOrBecomePngWhenCmyk) {
+    // TurboJPEG takes CMYK samples as Adobe stores them, 255 for no ink, and marks the file so.
+    const Bytes cmyk = tj_jpeg(8, 8, {255, 0, 0, 255});
+    const auto ink = image_io::cmyk_to_rgb(0, 255, 255, 0);
+    const Px red = {ink[0], ink[1], ink[2], 255};
+    struct Case {
+        const char* name;
+        Bytes file;
+        std::string ext;
+        std::optional<Px> want;  // none: only that it decodes
+    };
+    const std::vector<Case> cases = {
+        {"RGB JPEG: the file itself", tj_jpeg(8, 8, {200, 30, 40}), "jpg", Px{200, 30, 40, 255}},
+        {"gray JPEG", tj_jpeg(8, 8, {90}), "jpg", Px{90, 90, 90, 255}},
+        {"CMYK with the Adobe marker: red", cmyk, "png", red},
+        {"CMYK without the Adobe marker: the samples read as inks", without_adobe(cmyk), "png", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        ImageRun r(image(str(c.file), "/Width 8 /Height 8 /Filter /DCTDecode /ColorSpace /DeviceRGB"));
+        const auto* img = r.place();
+        ASSERT_TRUE(img) << c.name;
+        EXPECT_EQ(img->ext, c.ext) << c.name;
+        EXPECT_EQ(img->image.width, 8u);
+        if (c.ext == "jpg") {
+            EXPECT_EQ(*img->data, c.file) << c.name;
+        }
+        const auto px = pixels(img->image);
+        if (c.want) {
+            EXPECT_TRUE(near(px[27], *c.want, 3)) << c.name << " " << int(px[27][0]) << " " << int(px[27][1]);
+        } else {
+            EXPECT_FALSE(near(px[27], red, 60)) << c.name;
+        }
+        const auto back = image_io::decode(*img->data);
+        ASSERT_TRUE(back) << c.name;
+        if (c.ext == "png") {
+            EXPECT_EQ(pixels(*back), px) << c.name;
+        }
+    }
+    // A JPEG that does not decode is skipped.
+    Bytes cut = tj_jpeg(8, 8, {1, 2, 3});
+    cut.resize(20);
+    ImageRun r(image(str(cut), "/Width 8 /Height 8 /Filter /DCTDecode"));
+    EXPECT_FALSE(r.place());
+}
+
+TEST(PdfImportImage, MaskedJpegIsStoredAsPngWithItsAlpha) {
+    const Bytes jpeg = tj_jpeg(2, 2, {200, 30, 40});
+    ImageRun r(image(str(jpeg), "/Width 2 /Height 2 /Filter /DCTDecode /SMask 3 0 R"),
+               {image(bin({0x00, 0x40, 0x80, 0xFF}), "/Width 2 /Height 2 /ColorSpace /DeviceGray")});
+    const auto* img = r.place();
+    ASSERT_TRUE(img);
+    EXPECT_EQ(img->ext, "png");
+    const auto back = image_io::decode(*img->data);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(pixels(*back), pixels(img->image));
+    EXPECT_EQ(pixels(*back)[1][3], 0x40);
+}
+
+// ---- bilevel filters ------------------------------------------------------------------------------
+
+TEST(PdfImportImage, FaxAndJbig2ImagesBecomeGrayPngs) {
+    const std::uint32_t w = 24, h = 6;
+    const Bytes px = fax_fixture::pattern(w, h);
+    const Bytes want = fax_fixture::gray_of(px);
+    const std::string dims = "/Width 24 /Height 6 /ColorSpace /DeviceGray /BitsPerComponent 1 ";
+    const std::string g4 = str(fax_fixture::encode(px, w, h, 4));
+    struct Case {
+        const char* name;
+        std::string image;
+        std::vector<std::string> more;
+        std::optional<Bytes> gray;
+    };
+    Bytes g4_half(g4.begin(), g4.begin() + std::ptrdiff_t(g4.size() / 2));
+    const std::vector<Case> cases = {
+        {"Group 4", image(g4, dims + "/Filter /CCITTFaxDecode /DecodeParms << /K -1 /Columns 24 >>"), {}, want},
+        {"Group 4 behind another filter name", image(g4, dims + "/Filter [/CCITTFaxDecode] /DP << /K -1 /Columns 24 >>"),
+         {}, want},
+        {"JBIG2", image(str(fax_fixture::jbig2_page(px, w, h)), dims + "/Filter /JBIG2Decode"), {}, want},
+        {"JBIG2 with globals",
+         image(str(fax_fixture::jbig2_page(px, w, h, 1)), dims + "/Filter /JBIG2Decode /DecodeParms << /JBIG2Globals 3 0 R >>"),
+         {pdf_fixture::stream(str(fax_fixture::segment(0, 62, 0, {0, 0, 0, 1})))}, want},
+        {"JBIG2 that fails", image(std::string("\x00\x00\x00\x00\x26", 5), dims + "/Filter /JBIG2Decode"), {}, std::nullopt},
+        {"CCITT that fails", image(std::string(16, '\x01'), dims + "/Filter /CCITTFaxDecode /DecodeParms << /K -1 /Columns 24 >>"),
+         {}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        ImageRun r(c.image, c.more);
+        const auto* img = r.place();
+        ASSERT_EQ(img != nullptr, c.gray.has_value()) << c.name;
+        if (!img) continue;
+        std::vector<Px> expect;
+        for (std::uint8_t g : *c.gray) expect.push_back(gray(g));
+        EXPECT_EQ(pixels(img->image), expect) << c.name;
+        EXPECT_EQ(img->ext, "png");
+        const auto back = image_io::decode(*img->data);
+        ASSERT_TRUE(back) << c.name;
+        EXPECT_EQ(pixels(*back), expect) << c.name;
+    }
+}
+
+TEST(PdfImportImage, Jbig2GlobalsFromTheDecodeParameters) {
+    const std::string g = pdf_fixture::stream("GLOBALS");
+    const std::string flate = pdf_fixture::stream(deflate("PACKED"), "/Filter /FlateDecode");
+    const Doc doc = pdf_fixture::open_pdf(pdf_fixture::build_pdf({
+        "<< /Type /Catalog >>",                                            // 1
+        g,                                                                 // 2
+        flate,                                                             // 3
+        "<< /DecodeParms << /JBIG2Globals 2 0 R >> >>",                    // 4
+        "<< /DP << /JBIG2Globals 3 0 R >> >>",                             // 5
+        "<< /DecodeParms [null << /Other 1 >> 9 0 R << /JBIG2Globals 2 0 R >>] >>",  // 6
+        "<< /DecodeParms 10 0 R >>",                                       // 7
+        "<< /DecodeParms << /JBIG2Globals << /Length 1 >> >> >>",          // 8
+        "<< /JBIG2Globals 3 0 R >>",                                       // 9
+        "<< /JBIG2Globals 2 0 R >>",                                       // 10
+        "<< /DecodeParms << /JBIG2Globals 11 0 R >> >>",                   // 11: not a stream
+    }));
+    PageRun run;
+    struct Case {
+        int obj;
+        std::optional<std::string> want;
+    };
+    const std::vector<Case> cases = {
+        {4, "GLOBALS"}, {5, "PACKED"}, {6, "PACKED"}, {7, "GLOBALS"}, {8, std::nullopt}, {11, std::nullopt},
+    };
+    const RunInputs in{doc, run.library, run.fonts, {}, run.resources, geom::Affine::identity(), 100, 100};
+    const Interp interp(in, geom::Affine::identity());
+    for (const Case& c : cases) {
+        const auto got = interp.jbig2_globals(doc.object({c.obj, 0}));
+        ASSERT_EQ(got.has_value(), c.want.has_value()) << c.obj;
+        if (got) {
+            EXPECT_EQ(str(*got), *c.want) << c.obj;
+        }
+    }
+}
+
+TEST(PdfImportImage, GrayImagesAndPngEncoding) {
+    const Bytes g = {0, 128, 255, 7, 8, 9};
+    const ImageRecord r = gray_image(g, 3, 2);
+    EXPECT_EQ(r.ext, "png");
+    EXPECT_EQ(pixels(r.image).at(1), gray(128));
+    const auto back = image_io::decode(*r.data);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(pixels(*back), pixels(r.image));
+    // A short buffer: no asset, the pixels that are there.
+    const ImageRecord short_one = gray_image(Bytes{1, 2}, 3, 2);
+    EXPECT_TRUE(short_one.data->empty());
+    EXPECT_EQ(short_one.image.rgba->size(), 8u);
+
+    const Bytes rgba = {1, 2, 3, 4, 5, 6, 7, 8};
+    EXPECT_TRUE(encode_png(Bytes(7, 0), 2, 1).empty());
+    EXPECT_TRUE(encode_png(rgba, 0, 1).empty());
+    EXPECT_TRUE(encode_png(rgba, 0x10000, 0x10000).empty());
+    const auto png = encode_png(rgba, 2, 1);
+    const auto decoded = image_io::decode(png);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(*decoded->rgba, rgba);
+}
+
+}  // namespace
