@@ -27,10 +27,8 @@
 #include "pdf/pdf_reader.h"
 #include "text/font_data.h"
 #include "text/font_encoding.h"
+#include "text/text.h"
 
-namespace text {
-class FontLibrary;
-}
 
 namespace pdf_import {
 
@@ -498,6 +496,11 @@ private:
     // Ascent, descent and space advance of a font at a size, laid out once per run.
     const TextMetrics& metrics_of(const text::FontData& font, double size);
     std::vector<std::pair<std::tuple<std::uint64_t, std::uint32_t, double>, TextMetrics>> metrics_;
+    // The font that measures shown strings, for the font slot and library face it was found for.
+    const std::optional<text::FontData>& measuring_font();
+    std::optional<std::pair<std::pair<std::optional<std::uint32_t>, std::size_t>, std::optional<text::FontData>>>
+        measure_;
+    text::ShapedRun run_;  // reused by every string's layout
     std::unique_ptr<ImageCache> own_images_;
 };
 

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "pdf/pdf_import.h"
+#include "pdf/pdf_import_pixels.h"
 
 // Last: the header defines `inline` away when it is not a macro, as in C++.
 extern "C" {
@@ -32,7 +33,7 @@ constexpr std::uint8_t kBlack = 0;
 // image width.
 class GraySink {
 public:
-    GraySink(std::uint32_t w, std::uint32_t h) : w_(w), h_(h), px_(std::size_t{w} * h, kWhite) {}
+    GraySink(std::uint32_t w, std::uint32_t h) : w_(w), h_(h), px_(pixels::buffer(std::size_t{w} * h, kWhite)) {}
     bool wants(std::uint32_t row) const { return row < h_; }
     std::uint8_t* row(std::uint32_t r) { return px_.data() + std::size_t{r} * w_; }
     std::uint32_t width() const { return w_; }
@@ -138,6 +139,7 @@ struct Tables {
         unsigned code = 0;
         for (int i = 0; i < len; ++i) code = code << 1 | unsigned(bits[i] == '1');
         const unsigned first = code << (width - len), count = 1u << (width - len);
+        if (first + count > N) return;  // no code is longer than the table's index
         for (unsigned i = 0; i < count; ++i)
             t[first + i] = {static_cast<std::uint8_t>(len), static_cast<std::int16_t>(value)};
     }

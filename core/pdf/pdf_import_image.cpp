@@ -7,12 +7,28 @@
 #include <limits>
 #include <mutex>
 
+#include <sys/mman.h>
+
 #include "pdf/pdf_import.h"
+#include "pdf/pdf_import_pixels.h"
 #include "render/image_io.h"
 
 namespace pdf_import {
 
 using pdf_reader::Bytes;
+
+std::vector<std::uint8_t> pixels::buffer(std::size_t n, std::uint8_t fill) {
+    std::vector<std::uint8_t> b;
+    b.reserve(n);
+    constexpr std::size_t kHuge = std::size_t{2} << 20;
+    if (n >= 4 * kHuge) {
+        const auto start = (reinterpret_cast<std::uintptr_t>(b.data()) + kHuge - 1) & ~(kHuge - 1);
+        const auto end = (reinterpret_cast<std::uintptr_t>(b.data()) + n) & ~(kHuge - 1);
+        if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+    }
+    b.resize(n, fill);
+    return b;
+}
 
 namespace {
 
@@ -63,7 +79,7 @@ Bytes write_png(std::span<const std::uint8_t> px, std::uint32_t w, std::uint32_t
 }
 
 Bytes expand_gray(std::span<const std::uint8_t> gray) {
-    Bytes out(gray.size() * 4);
+    Bytes out = pixels::buffer(gray.size() * 4, 0);
     std::uint8_t* o = out.data();
     for (const std::uint8_t g : gray) {
         o[0] = o[1] = o[2] = g;
@@ -201,7 +217,7 @@ std::optional<Bytes> decode_indexed(const Doc& doc, const Obj& cs, std::span<con
         }
     }
     const std::size_t count = std::size_t{w} * h;
-    Bytes out(count * 4);
+    Bytes out = pixels::buffer(count * 4, 0);
     auto put = [&](std::size_t i, std::uint64_t index) {
         std::uint8_t* o = out.data() + i * 4;
         if (index < entries)
@@ -233,7 +249,7 @@ std::optional<Bytes> decode_indexed(const Doc& doc, const Obj& cs, std::span<con
 // The samples of a soft mask: one gray byte per pixel, read as DeviceGray.
 std::optional<Bytes> gray_samples(std::span<const std::uint8_t> data, std::uint32_t w, std::uint32_t h,
                                   std::int64_t bpc) {
-    Bytes out(std::size_t{w} * h);
+    Bytes out = pixels::buffer(std::size_t{w} * h, 0);
     if (!each_pixel(data, 1, w, h, bpc, [&](std::size_t i, const std::uint8_t* c) { out[i] = c[0]; }))
         return std::nullopt;
     return out;
@@ -276,7 +292,7 @@ std::optional<Bytes> decode_raster(const Doc& doc, const Obj& cs, std::span<cons
                                    std::uint32_t w, std::uint32_t h, std::int64_t bpc) {
     if (is_indexed(cs)) return decode_indexed(doc, cs, data, w, h, bpc);
     const std::uint32_t n = components_of(doc, cs);
-    Bytes out(std::size_t{w} * h * 4);
+    Bytes out = pixels::buffer(std::size_t{w} * h * 4, 0);
     std::uint8_t* px = out.data();
     const bool ok = each_pixel(data, n, w, h, bpc, [&](std::size_t i, const std::uint8_t* c) {
         std::uint8_t* o = px + i * 4;

@@ -35,7 +35,9 @@ std::string decode_text(const FontTables& fonts, const std::optional<std::string
     } else if (const font_encoding::Encoding* enc = entry(fonts.encodings, font_name)) {
         text = enc->decode(bytes);
     } else {
-        text = utf8::repair(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+        const std::string_view raw(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        const bool ascii = std::ranges::all_of(bytes, [](std::uint8_t b) { return b < 0x80; });
+        text = ascii ? std::string(raw) : utf8::repair(raw);
     }
     while (!text.empty() && text.back() == '\0') text.pop_back();
     return text;
@@ -101,22 +103,30 @@ const Interp::TextMetrics& Interp::metrics_of(const text::FontData& font, double
     return metrics_.back().second;
 }
 
+const std::optional<text::FontData>& Interp::measuring_font() {
+    const std::pair key{font_index, lib_font};
+    if (measure_ && measure_->first == key) return measure_->second;
+    std::optional<text::FontData> font;
+    if (font_index) {
+        if (*font_index < in.embedded.size()) font = in.embedded[*font_index];
+    } else {
+        font = in.library.font_data(lib_font);
+    }
+    if (font && !font->bytes) font.reset();
+    measure_.emplace(key, std::move(font));
+    return measure_->second;
+}
+
 void Interp::show_text(std::span<const std::uint8_t> bytes) {
     if (render_mode >= 4) gs.text_clip = true;
     std::string text = decode_text(in.fonts, font_name, bytes);
-    if (!text.empty() && all_white(text)) text = " ";
+    if (!text.empty() && all_white(text)) text.assign(1, ' ');
 
     const geom::Affine r = in.base * gs.ctm * tm;
     const double sx = std::hypot(r.a, r.b);
     const double sy = std::hypot(r.c, r.d);
 
-    std::optional<text::FontData> measure;
-    if (font_index) {
-        if (*font_index < in.embedded.size()) measure = in.embedded[*font_index];
-    } else {
-        measure = in.library.font_data(lib_font);
-    }
-    if (measure && !measure->bytes) measure.reset();
+    const std::optional<text::FontData>& measure = measuring_font();
 
     // The advance, in text space.
     double w = 0;
@@ -134,8 +144,10 @@ void Interp::show_text(std::span<const std::uint8_t> bytes) {
     } else {
         n = utf8::len(text);
         spaces = count_spaces(text);
-        if (measure)
-            w = text.empty() ? 0.0 : text::layout(*measure, text, numeric::to_f32(font_size)).advance;
+        if (measure && !text.empty()) {
+            text::layout_into(*measure, text, numeric::to_f32(font_size), run_);
+            w = run_.advance;
+        }
         else
             w = 0.5 * font_size * static_cast<double>(n);
     }

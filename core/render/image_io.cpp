@@ -113,15 +113,26 @@ void png_append(png_structp png, png_bytep data, png_size_t n) {
 void png_flush(png_structp) {}
 
 // Kept free of objects with destructors: a libpng error long-jumps out of it.
+// Gray rows of only black and white go in at one bit a pixel: the same picture, an eighth of the
+// data to deflate. `row` has room for one packed row.
 bool png_encode_into(png_structp png, png_infop info, const std::uint8_t* px, std::uint32_t w, std::uint32_t h,
-                     int channels, int level, Bytes* out) {
+                     int channels, bool bilevel, int level, Bytes* out, std::uint8_t* row) {
     if (setjmp(png_jmpbuf(png))) return false;
     png_set_write_fn(png, out, png_append, png_flush);
     png_set_compression_level(png, level);
-    png_set_IHDR(png, info, w, h, 8, channels == 1 ? PNG_COLOR_TYPE_GRAY : PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, w, h, bilevel ? 1 : 8, channels == 1 ? PNG_COLOR_TYPE_GRAY : PNG_COLOR_TYPE_RGBA,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
-    for (std::uint32_t y = 0; y < h; ++y) png_write_row(png, px + std::size_t{y} * w * channels);
+    for (std::uint32_t y = 0; y < h; ++y) {
+        const std::uint8_t* src = px + std::size_t{y} * w * channels;
+        if (bilevel) {
+            std::memset(row, 0, (std::size_t{w} + 7) / 8);
+            for (std::uint32_t x = 0; x < w; ++x)
+                if (src[x]) row[x >> 3] |= static_cast<std::uint8_t>(0x80 >> (x & 7));
+            src = row;
+        }
+        png_write_row(png, src);
+    }
     png_write_end(png, nullptr);
     return true;
 }
@@ -134,9 +145,15 @@ std::optional<Bytes> encode(std::span<const std::uint8_t> px, std::uint32_t widt
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, png_fail, png_quiet);
     if (!png) return std::nullopt;
     png_infop info = png_create_info_struct(png);
+    const bool bilevel =
+        channels == 1 && std::ranges::all_of(px, [](std::uint8_t g) { return g == 0 || g == 255; });
+    std::vector<std::uint8_t> row(bilevel ? (std::size_t{width} + 7) / 8 : 0);
     Bytes out;
-    const bool ok =
-        info && png_encode_into(png, info, px.data(), width, height, channels, std::clamp(level, 0, 9), &out);
+    // Room for the whole file up front: pages never written are never taken from the system, and
+    // a growing buffer would copy what it holds at every step.
+    out.reserve(px.size() / (bilevel ? 8 : 1) + px.size() / 64 + 4096);
+    const bool ok = info && png_encode_into(png, info, px.data(), width, height, channels, bilevel,
+                                            std::clamp(level, 0, 9), &out, row.data());
     png_destroy_write_struct(&png, info ? &info : nullptr);
     if (!ok) return std::nullopt;
     return out;

@@ -29,14 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 2) return 0;
     const double xs[] = {data[0] / 255.0, (static_cast<int>(data[1]) - 64) / 32.0, 0.5, 1.0};
     const std::string text(reinterpret_cast<const char*>(data) + 2, size - 2);
-    std::vector<std::string> objects = {"<< /Type /Catalog >>"};
-    std::size_t start = 0;
-    while (objects.size() < 64) {
-        const std::size_t cut = text.find("\n%%\n", start);
-        objects.push_back(text.substr(start, cut == std::string::npos ? std::string::npos : cut - start));
-        if (cut == std::string::npos) break;
-        start = cut + 4;
-    }
+    const std::vector<std::string> objects = pdf_fixture::objects_from_text(text, 64);
     auto doc = pdf_reader::Doc::open(pdf_fixture::bytes_of(pdf_fixture::build_pdf(objects)));
     if (!doc) return 0;
     const Obj raw = doc->object({2, 0});

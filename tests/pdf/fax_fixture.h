@@ -46,11 +46,10 @@ inline Bytes packed(const Bytes& px, std::uint32_t w, std::uint32_t h) {
     return out;
 }
 
-// The coded strip of a TIFF that libtiff writes with this compression (2 CCITT RLE, 3 Group 3
-// with these T4 options, 4 Group 4).
-inline Bytes encode(const Bytes& px, std::uint32_t w, std::uint32_t h, int compression, std::uint32_t t4 = 0) {
-    test_files::TempDir dir;
-    const std::string path = (dir.path() / "fax.tif").string();
+// A one-strip bilevel TIFF file written by libtiff with this compression (2 CCITT RLE, 3 Group
+// 3 with these T4 options, 4 Group 4).
+inline void write_tiff(const std::string& path, const Bytes& px, std::uint32_t w, std::uint32_t h, int compression,
+                       std::uint32_t t4 = 0) {
     TIFF* t = TIFFOpen(path.c_str(), "w");
     TIFFSetField(t, TIFFTAG_IMAGEWIDTH, w);
     TIFFSetField(t, TIFFTAG_IMAGELENGTH, h);
@@ -65,7 +64,14 @@ inline Bytes encode(const Bytes& px, std::uint32_t w, std::uint32_t h, int compr
     const std::size_t stride = (w + 7) / 8;
     for (std::uint32_t y = 0; y < h; ++y) TIFFWriteScanline(t, rows.data() + y * stride, y, 0);
     TIFFClose(t);
-    t = TIFFOpen(path.c_str(), "r");
+}
+
+// The coded strip of such a file.
+inline Bytes encode(const Bytes& px, std::uint32_t w, std::uint32_t h, int compression, std::uint32_t t4 = 0) {
+    test_files::TempDir dir;
+    const std::string path = (dir.path() / "fax.tif").string();
+    write_tiff(path, px, w, h, compression, t4);
+    TIFF* t = TIFFOpen(path.c_str(), "r");
     const tmsize_t n = TIFFRawStripSize(t, 0);
     Bytes out(static_cast<std::size_t>(n));
     TIFFReadRawStrip(t, 0, out.data(), n);

@@ -62,6 +62,20 @@ inline std::string zlib_stored(const std::string& raw) {
     return out;
 }
 
+// Fuzz input as objects: the catalog, then the pieces of `text` between lines "%%" as objects
+// 2, 3, …, at most `max` objects in all.
+inline std::vector<std::string> objects_from_text(const std::string& text, std::size_t max) {
+    std::vector<std::string> objects = {"<< /Type /Catalog >>"};
+    std::size_t start = 0;
+    while (objects.size() < max) {
+        const std::size_t cut = text.find("\n%%\n", start);
+        objects.push_back(text.substr(start, cut == std::string::npos ? std::string::npos : cut - start));
+        if (cut == std::string::npos) break;
+        start = cut + 4;
+    }
+    return objects;
+}
+
 inline std::shared_ptr<const pdf_reader::Bytes> bytes_of(const std::string& s) {
     return std::make_shared<const pdf_reader::Bytes>(s.begin(), s.end());
 }

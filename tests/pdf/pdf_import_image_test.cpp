@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <turbojpeg.h>
 #include <zlib.h>
 
 #include <array>
@@ -8,6 +7,7 @@
 
 #include "fax_fixture.h"
 #include "interp_fixture.h"
+#include "jpeg_fixture.h"
 #include "render/image_io.h"
 
 namespace {
@@ -212,20 +212,12 @@ TEST(PdfImportImage, SoftMasksReachThePixelsAndTheAsset) {
 
 // ---- JPEG ---------------------------------------------------------------------------------------
 
-// A w × h JPEG of one colour through TurboJPEG (CMYK for four samples).
+// A w × h JPEG of one colour (CMYK for four samples).
 Bytes tj_jpeg(int w, int h, const Bytes& sample) {
-    const int n = static_cast<int>(sample.size());
     Bytes px;
     for (int i = 0; i < w * h; ++i) px.insert(px.end(), sample.begin(), sample.end());
-    tjhandle tj = tjInitCompress();
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    const int format = n == 4 ? TJPF_CMYK : n == 3 ? TJPF_RGB : TJPF_GRAY;
-    const int ok = tjCompress2(tj, px.data(), w, 0, h, format, &out, &size, n == 1 ? TJSAMP_GRAY : TJSAMP_444, 100, 0);
-    EXPECT_EQ(ok, 0) << tjGetErrorStr2(tj);
-    Bytes b(out, out + size);
-    tjFree(out);
-    tjDestroy(tj);
+    Bytes b = jpeg_fixture::encode(px, w, h, static_cast<int>(sample.size()));
+    EXPECT_FALSE(b.empty());
     return b;
 }
 

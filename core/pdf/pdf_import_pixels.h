@@ -1,0 +1,15 @@
+// Large pixel buffers of the image path; not part of the import's interface.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace pdf_import::pixels {
+
+// n bytes of `fill`. A buffer of many megabytes is asked for in huge pages where the system
+// gives them: an image's buffers are written once, and faulting them in page by page costs
+// more than the writing.
+std::vector<std::uint8_t> buffer(std::size_t n, std::uint8_t fill);
+
+}  // namespace pdf_import::pixels
