@@ -7,8 +7,7 @@
 #include <limits>
 #include <mutex>
 
-#include <sys/mman.h>
-
+#include "base/huge_pages.h"
 #include "pdf/pdf_import.h"
 #include "pdf/pdf_import_pixels.h"
 #include "render/image_io.h"
@@ -20,12 +19,7 @@ using pdf_reader::Bytes;
 std::vector<std::uint8_t> pixels::buffer(std::size_t n, std::uint8_t fill) {
     std::vector<std::uint8_t> b;
     b.reserve(n);
-    constexpr std::size_t kHuge = std::size_t{2} << 20;
-    if (n >= 4 * kHuge) {
-        const auto start = (reinterpret_cast<std::uintptr_t>(b.data()) + kHuge - 1) & ~(kHuge - 1);
-        const auto end = (reinterpret_cast<std::uintptr_t>(b.data()) + n) & ~(kHuge - 1);
-        if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
-    }
+    huge_pages::advise(b.data(), n);
     b.resize(n, fill);
     return b;
 }

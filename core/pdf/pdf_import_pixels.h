@@ -7,9 +7,7 @@
 
 namespace pdf_import::pixels {
 
-// n bytes of `fill`. A buffer of many megabytes is asked for in huge pages where the system
-// gives them: an image's buffers are written once, and faulting them in page by page costs
-// more than the writing.
+// n bytes of `fill`, in huge pages where the system gives them.
 std::vector<std::uint8_t> buffer(std::size_t n, std::uint8_t fill);
 
 }  // namespace pdf_import::pixels

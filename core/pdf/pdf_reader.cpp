@@ -13,6 +13,8 @@
 #include <stdexcept>
 #include <unordered_map>
 
+#include "base/huge_pages.h"
+
 namespace pdf_reader {
 
 static_assert(sizeof(QPDFObjectHandle) <= 16 && alignof(QPDFObjectHandle) <= alignof(void*),
@@ -65,7 +67,10 @@ private:
 class PrefixSink final : public Pipeline {
 public:
     struct Full {};
-    explicit PrefixSink(std::size_t limit) : Pipeline("prefix sink", nullptr), limit_(limit) { bytes.reserve(limit); }
+    explicit PrefixSink(std::size_t limit) : Pipeline("prefix sink", nullptr), limit_(limit) {
+        bytes.reserve(limit);
+        huge_pages::advise(bytes.data(), limit);
+    }
     void write(unsigned char const* data, size_t len) override {
         const std::size_t room = limit_ - bytes.size();
         bytes.insert(bytes.end(), data, data + std::min(len, room));

@@ -1,5 +1,6 @@
 #include "render/image_io.h"
 
+#include "base/huge_pages.h"
 #include "base/numeric.h"
 #include "model/document_object.h"
 
@@ -83,6 +84,7 @@ bool png_decode_into(png_structp png, png_infop info, PngSource* src, Bytes* out
     } else {
         // Reserved whole but filled row by row, as for JPEG.
         out->reserve(row_bytes * *h);
+        huge_pages::advise(out->data(), out->capacity());
         for (png_uint_32 y = 0; y < *h; ++y) {
             out->resize(out->size() + row_bytes);
             png_read_row(png, out->data() + y * row_bytes, nullptr);
@@ -152,6 +154,7 @@ std::optional<Bytes> encode(std::span<const std::uint8_t> px, std::uint32_t widt
     // Room for the whole file up front: pages never written are never taken from the system, and
     // a growing buffer would copy what it holds at every step.
     out.reserve(px.size() / (bilevel ? 8 : 1) + px.size() / 64 + 4096);
+    huge_pages::advise(out.data(), out.capacity());
     const bool ok = info && png_encode_into(png, info, px.data(), width, height, channels, bilevel,
                                             std::clamp(level, 0, 9), &out, row.data());
     png_destroy_write_struct(&png, info ? &info : nullptr);
@@ -204,6 +207,7 @@ bool jpeg_decode_into(jpeg_decompress_struct* cinfo, JpegError* err, std::span<c
     // damaged file stops before a large picture's memory is taken.
     const std::size_t row_bytes = std::size_t{out->w} * 4;
     out->px.reserve(row_bytes * out->h);
+    huge_pages::advise(out->px.data(), out->px.capacity());
     while (cinfo->output_scanline < cinfo->output_height) {
         const std::size_t at = std::size_t{cinfo->output_scanline} * row_bytes;
         out->px.resize(at + row_bytes);
