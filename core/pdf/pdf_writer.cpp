@@ -19,6 +19,10 @@ void append_number(std::string& out, float v) {
     char buf[64];
     auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
     out.append(buf, res.ptr);
+    // Readers take a number without a point for an integer, and integers past 64 bits (or
+    // past a reader's 32-bit limit) fail to read; such a whole number keeps a point.
+    if (std::fabs(v) >= 2147483648.0f && std::string_view(buf, res.ptr).find('.') == std::string_view::npos)
+        out += ".0";
 }
 
 std::string number(float v) {

@@ -21,7 +21,7 @@ constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 // A number as PDF reads it: digits, at most one point, an optional leading minus; no
 // exponent, no letters.
 bool is_pdf_number(const std::string& s) {
-    if (s.empty()) return false;
+    if (s.empty() || s.ends_with('.')) return false;
     std::size_t i = s[0] == '-' ? 1 : 0;
     bool digit = false, point = false;
     for (; i < s.size(); ++i) {
@@ -48,7 +48,9 @@ TEST(PdfWriterNumber, ShortestFixedFormOfTheFloat) {
         {53.851646f, "53.851646"},
         {0.1f, "0.1"},
         {1e-7f, "0.0000001"},
-        {1e10f, "10000000000"},
+        {1e10f, "10000000000.0"},
+        {2147483648.0f, "2147483648.0"},
+        {-16777216.0f, "-16777216"},
         {16777217.0f, "16777216"},
         {kNaN, "0"},
         {kInf, "0"},
