@@ -43,26 +43,11 @@ std::uint32_t table_checksum(std::span<const std::uint8_t> data) {
     return sum + last;
 }
 
-std::optional<std::vector<std::uint8_t>> strip_bitmap_tables(std::span<const std::uint8_t> data,
-                                                             std::uint32_t face_index) {
-    if (data.size() <= 3) return std::nullopt;
-    auto dir = sfnt::Directory::open(data, face_index);
-    if (!dir) return std::nullopt;
+namespace {
 
-    bool any_bitmap = false, any_outline = false;
-    std::vector<sfnt::TableRecord> kept;
-    kept.reserve(dir->num_tables());
-    for (std::size_t i = 0; i < dir->num_tables(); ++i) {
-        const auto rec = dir->record(i);
-        if (is_bitmap(rec.tag)) {
-            any_bitmap = true;
-            continue;
-        }
-        any_outline = any_outline || is_outline(rec.tag);
-        kept.push_back(rec);
-    }
-    if (!any_bitmap || !any_outline) return std::nullopt;
-
+// A single-face sfnt holding the kept tables of a face, in their directory order.
+std::optional<std::vector<std::uint8_t>> write_face(std::span<const std::uint8_t> data, const sfnt::Directory& dir,
+                                                    const std::vector<sfnt::TableRecord>& kept) {
     // A hostile directory can point many records at the same large range, which
     // would multiply the output size; the tables of a real face never hold more
     // bytes than the file they come from.
@@ -75,7 +60,7 @@ std::optional<std::vector<std::uint8_t>> strip_bitmap_tables(std::span<const std
 
     const auto k = static_cast<std::uint16_t>(kept.size());
     const std::uint16_t entry_selector =
-        static_cast<std::uint16_t>(std::min<unsigned>(std::bit_width(unsigned{k}) - 1, 15u));
+        k == 0 ? 0 : static_cast<std::uint16_t>(std::min<unsigned>(std::bit_width(unsigned{k}) - 1, 15u));
     const std::uint16_t search_range = static_cast<std::uint16_t>(16u << entry_selector);
     const std::uint16_t range_shift = static_cast<std::uint16_t>(16u * k - search_range);
 
@@ -83,7 +68,7 @@ std::optional<std::vector<std::uint8_t>> strip_bitmap_tables(std::span<const std
     for (const auto& rec : kept) size += pad4(rec.length);
     std::vector<std::uint8_t> out(static_cast<std::size_t>(size), 0);
 
-    const auto version = dir->sfnt_version();
+    const auto version = dir.sfnt_version();
     std::copy(version.begin(), version.end(), out.begin());
     put16(out, 4, k);
     put16(out, 6, search_range);
@@ -103,6 +88,39 @@ std::optional<std::vector<std::uint8_t>> strip_bitmap_tables(std::span<const std
         at += static_cast<std::size_t>(pad4(rec.length));
     }
     return out;
+}
+
+}  // namespace
+
+std::optional<std::vector<std::uint8_t>> strip_bitmap_tables(std::span<const std::uint8_t> data,
+                                                             std::uint32_t face_index) {
+    if (data.size() <= 3) return std::nullopt;
+    auto dir = sfnt::Directory::open(data, face_index);
+    if (!dir) return std::nullopt;
+
+    bool any_bitmap = false, any_outline = false;
+    std::vector<sfnt::TableRecord> kept;
+    kept.reserve(dir->num_tables());
+    for (std::size_t i = 0; i < dir->num_tables(); ++i) {
+        const auto rec = dir->record(i);
+        if (is_bitmap(rec.tag)) {
+            any_bitmap = true;
+            continue;
+        }
+        any_outline = any_outline || is_outline(rec.tag);
+        kept.push_back(rec);
+    }
+    if (!any_bitmap || !any_outline) return std::nullopt;
+    return write_face(data, *dir, kept);
+}
+
+std::optional<std::vector<std::uint8_t>> extract_face(std::span<const std::uint8_t> data, std::uint32_t face_index) {
+    auto dir = sfnt::Directory::open(data, face_index);
+    if (!dir) return std::nullopt;
+    std::vector<sfnt::TableRecord> kept;
+    kept.reserve(dir->num_tables());
+    for (std::size_t i = 0; i < dir->num_tables(); ++i) kept.push_back(dir->record(i));
+    return write_face(data, *dir, kept);
 }
 
 }  // namespace hmtx_fix

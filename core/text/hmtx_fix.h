@@ -16,6 +16,11 @@ namespace hmtx_fix {
 std::optional<std::vector<std::uint8_t>> strip_bitmap_tables(std::span<const std::uint8_t> data,
                                                              std::uint32_t face_index);
 
+// A standalone single-face copy of face `face_index` with all its tables (a collection
+// member becomes a font of its own). None when the directory cannot be read or a table lies
+// outside the data.
+std::optional<std::vector<std::uint8_t>> extract_face(std::span<const std::uint8_t> data, std::uint32_t face_index);
+
 // Sum of the big-endian 32-bit words of `data`, the last word padded with zeros.
 std::uint32_t table_checksum(std::span<const std::uint8_t> data);
 

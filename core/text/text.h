@@ -115,6 +115,27 @@ std::string font_char_coverage(const FontData& font, std::size_t limit);
 // The unhinted outline of a glyph in the face's own axes (y up), one em = `size`.
 std::optional<geom::BezPath> glyph_outline(const FontData& font, std::uint32_t glyph, float size);
 
+// ---- embedding -----------------------------------------------------------------
+
+// What an embedded copy of a face needs described: its metrics in font units and its family.
+struct FaceMetrics {
+    unsigned upem = 1000;
+    std::int32_t ascender = 0;
+    std::int32_t descender = 0;
+    std::optional<std::int32_t> cap_height;
+    // Name id 1, the English entry when there is one, else the first; empty without one.
+    std::string family;
+};
+// None when the face cannot be opened.
+std::optional<FaceMetrics> face_metrics(const FontData& font);
+// Unscaled advance widths of the glyphs, 0 where the face gives none; empty when the face
+// cannot be opened.
+std::vector<std::int32_t> advance_units(const FontData& font, std::span<const std::uint32_t> glyphs);
+// The characters of `text` (UTF-8) that the face's character map covers, in order, each with
+// its glyph; none when the face cannot be opened.
+std::optional<std::vector<std::pair<char32_t, std::uint32_t>>> map_characters(const FontData& font,
+                                                                              std::string_view text);
+
 // ---- glyph runs --------------------------------------------------------------
 
 // Whether `layout` applies pair kerning on this thread; set by every layout pass

@@ -251,33 +251,77 @@ bool detail::usable_uncached(const FontData& font) {
 
 // ---- names and coverage ----------------------------------------------------------
 
+namespace {
+
+// The entry of a name id in English when the face has one, else its first; none without.
+std::optional<std::string> name_entry(const Face& f, hb_ot_name_id_t id) {
+    unsigned count = 0;
+    const hb_ot_name_entry_t* entries = hb_ot_name_list_names(f.face.get(), &count);
+    const hb_ot_name_entry_t* pick = nullptr;
+    for (unsigned i = 0; i < count; ++i) {
+        if (entries[i].name_id != id) continue;
+        const char* lang = hb_language_to_string(entries[i].language);
+        if (lang && lang[0] == 'e' && lang[1] == 'n') {
+            pick = &entries[i];
+            break;
+        }
+        if (!pick) pick = &entries[i];
+    }
+    if (!pick) return std::nullopt;
+    unsigned len = hb_ot_name_get_utf8(f.face.get(), id, pick->language, nullptr, nullptr);
+    std::string buf(std::size_t{len} + 1, '\0');
+    unsigned cap = len + 1;
+    hb_ot_name_get_utf8(f.face.get(), id, pick->language, &cap, buf.data());
+    buf.resize(cap);
+    return buf;
+}
+
+}  // namespace
+
 std::optional<std::string> font_display_name(const FontData& font) {
     auto f = open_face(font);
     if (!f) return std::nullopt;
-    unsigned count = 0;
-    const hb_ot_name_entry_t* entries = hb_ot_name_list_names(f->face.get(), &count);
     for (hb_ot_name_id_t id : {HB_OT_NAME_ID_FULL_NAME, HB_OT_NAME_ID_FONT_FAMILY,
                                HB_OT_NAME_ID_POSTSCRIPT_NAME}) {
-        const hb_ot_name_entry_t* pick = nullptr;
-        for (unsigned i = 0; i < count; ++i) {
-            if (entries[i].name_id != id) continue;
-            const char* lang = hb_language_to_string(entries[i].language);
-            if (lang && lang[0] == 'e' && lang[1] == 'n') {
-                pick = &entries[i];
-                break;
-            }
-            if (!pick) pick = &entries[i];
-        }
-        if (!pick) continue;
-        unsigned len = hb_ot_name_get_utf8(f->face.get(), id, pick->language, nullptr, nullptr);
-        std::string buf(std::size_t{len} + 1, '\0');
-        unsigned cap = len + 1;
-        hb_ot_name_get_utf8(f->face.get(), id, pick->language, &cap, buf.data());
-        buf.resize(cap);
-        std::string trimmed = detail::trim_unicode(buf);
+        auto name = name_entry(*f, id);
+        if (!name) continue;
+        std::string trimmed = detail::trim_unicode(*name);
         if (!trimmed.empty()) return trimmed;
     }
     return std::nullopt;
+}
+
+std::optional<FaceMetrics> face_metrics(const FontData& font) {
+    auto f = open_face(font);
+    if (!f) return std::nullopt;
+    FaceMetrics m;
+    m.upem = f->upem;
+    m.ascender = f->ascender;
+    m.descender = f->descender;
+    if (f->has_cap_height) m.cap_height = f->cap_height;
+    m.family = name_entry(*f, HB_OT_NAME_ID_FONT_FAMILY).value_or(std::string{});
+    return m;
+}
+
+std::vector<std::int32_t> advance_units(const FontData& font, std::span<const std::uint32_t> glyphs) {
+    auto f = open_face(font);
+    if (!f) return {};
+    std::vector<std::int32_t> out;
+    out.reserve(glyphs.size());
+    for (std::uint32_t g : glyphs) out.push_back(f->advance_units(g));
+    return out;
+}
+
+std::optional<std::vector<std::pair<char32_t, std::uint32_t>>> map_characters(const FontData& font,
+                                                                              std::string_view text) {
+    auto f = open_face(font);
+    if (!f) return std::nullopt;
+    std::vector<std::pair<char32_t, std::uint32_t>> out;
+    for (char32_t c : utf8::chars(text)) {
+        hb_codepoint_t g = 0;
+        if (hb_font_get_nominal_glyph(f->font.get(), c, &g)) out.emplace_back(c, g);
+    }
+    return out;
 }
 
 std::string font_char_coverage(const FontData& font, std::size_t limit) {

@@ -19,7 +19,26 @@
 #include <unistd.h>
 #include <vector>
 
+#include "pdf/pdf_writer.h"
+
 namespace pdf_check {
+
+// The catalog (object 1), the page tree (2) and one 300 × 300 page `page` showing `content`,
+// its /Resources left open: the caller adds the entries and closes the page with
+// end_dict().end_dict() before writing it as object `page`.
+inline pdf_writer::Value page_tree(pdf_writer::Writer& w, pdf_writer::ObjNum page, pdf_writer::ObjNum content) {
+    using pdf_writer::Value;
+    Value cat;
+    cat.dict().key("Type").name("Catalog").key("Pages").ref(2).end_dict();
+    w.object(1, cat);
+    Value pages;
+    pages.dict().key("Type").name("Pages").key("Kids").array().ref(page).end_array().key("Count").integer(1).end_dict();
+    w.object(2, pages);
+    Value pg;
+    pg.dict().key("Type").name("Page").key("Parent").ref(2).key("MediaBox").num_array(std::vector<float>{0, 0, 300, 300});
+    pg.key("Contents").ref(content).key("Resources").dict();
+    return pg;
+}
 
 // Opens the bytes from memory, loads every object and decodes every stream; the warnings
 // and the error, if any, joined (empty when the file reads cleanly).

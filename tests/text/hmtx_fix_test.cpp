@@ -161,3 +161,31 @@ TEST(TableChecksum, PadsLastWordWithZeros) {
     EXPECT_EQ(hmtx_fix::table_checksum(Bytes{0, 0, 0, 1, 0x80}), 0x80000001u);
     EXPECT_EQ(hmtx_fix::table_checksum(Bytes{0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 2}), 1u);
 }
+
+TEST(ExtractFace, CollectionMemberBecomesAFontOfItsOwn) {
+    FontSpec a, b;
+    a.glyphs = {{0, 600, false}, {'A', 500, false}};
+    b.glyphs = basic_glyphs();
+    b.name = "Second";
+    const auto member = font_tables(b);
+    const Bytes ttc = build_collection({font_tables(a), member});
+    const auto out = hmtx_fix::extract_face(ttc, 1);
+    ASSERT_TRUE(out);
+    auto dir = sfnt::Directory::open(*out, 0);
+    ASSERT_TRUE(dir);
+    EXPECT_EQ(sfnt::tag_at(*out, 0), (sfnt::Tag{0, 1, 0, 0}));
+    ASSERT_EQ(dir->num_tables(), member.size());
+    for (std::size_t i = 0; i < member.size(); ++i) {
+        const auto rec = dir->record(i);
+        EXPECT_EQ(std::string(rec.tag.begin(), rec.tag.end()), member[i].first);
+        auto got = dir->table(rec.tag);
+        ASSERT_TRUE(got);
+        EXPECT_TRUE(std::equal(got->begin(), got->end(), member[i].second.begin(), member[i].second.end()));
+        EXPECT_EQ(rec.checksum, hmtx_fix::table_checksum(member[i].second));
+    }
+    // A single font is copied whole; faces that do not exist give nothing.
+    EXPECT_TRUE(hmtx_fix::extract_face(build_font(a), 0));
+    EXPECT_FALSE(hmtx_fix::extract_face(ttc, 2));
+    EXPECT_FALSE(hmtx_fix::extract_face(build_font(a), 1));
+    EXPECT_FALSE(hmtx_fix::extract_face(Bytes{'t', 't', 'c'}, 0));
+}
