@@ -1,5 +1,6 @@
 // Decoding placed photos: a 24-megapixel RGB JPEG and the same size in CMYK, against libjpeg's
-// own decode of the RGB file into a buffer (the floor for any decoder built on it).
+// own decode of the RGB file into a buffer (the floor for any decoder built on it); a switch to
+// a page of photos.
 #include "render/image_io.h"
 
 #include <benchmark/benchmark.h>
@@ -11,6 +12,9 @@
 #include <vector>
 
 #include <jpeglib.h>
+
+#include "base/vg.h"
+#include "model/document_object.h"
 
 namespace {
 
@@ -91,6 +95,38 @@ void BM_LibjpegAlone24MP(benchmark::State& st) {
     }
 }
 BENCHMARK(BM_LibjpegAlone24MP)->Unit(benchmark::kMillisecond);
+
+// A switch to a page holding 20 photos of 2 megapixels: the frame loop gives them fresh ids
+// (copying their pixels), and the first frame draws them all, which makes their surfaces.
+void BM_SwitchToPageWith20Photos(benchmark::State& st) {
+    std::vector<document::Object> page;
+    for (int i = 0; i < 20; ++i) {
+        document::ImageObject img;
+        img.image.width = 1600;
+        img.image.height = 1200;
+        img.image.rgba = std::make_shared<const Bytes>(std::size_t(1600) * 1200 * 4, std::uint8_t(40 + i));
+        img.image.id = vg::next_image_id();
+        // 120 × 90 points each, in five rows of four.
+        img.xform = geom::Affine::translate(36 + 135.0 * (i % 4), 36 + 140.0 * (i / 4)) * geom::Affine::scale(0.075);
+        page.push_back(document::Object(std::move(img)));
+    }
+    vg::CairoRenderer renderer;
+    const vg::RenderTarget target{1224, 1584, {1, 1, 1, 1}, geom::Affine::scale(2)};
+    const bool draw = st.range(0) != 0, switch_pages = st.range(0) != 2;
+    for (auto _ : st) {
+        if (switch_pages) image_io::refresh_image_ids(page);
+        if (!draw) continue;
+        vg::Scene scene;
+        for (const document::Object& o : page)
+            if (const auto* img = o.get_if<document::ImageObject>()) scene.draw_image(img->image, img->xform);
+        renderer.invalidate();
+        renderer.render(scene, target);
+        benchmark::DoNotOptimize(renderer.raster().pixels.data());
+    }
+    st.counters["cached_images"] = double(renderer.cached_images());
+}
+// Arg 0: the new ids alone; 1: with the first frame drawn; 2: a later frame of the same page.
+BENCHMARK(BM_SwitchToPageWith20Photos)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <mutex>
 #include <unordered_map>
 
@@ -265,6 +266,8 @@ struct FaceHolder {
 };
 
 const cairo_user_data_key_t kHolderKey{};
+// The pixel memory of an image surface made over our own buffer, given back with the surface.
+const cairo_user_data_key_t kPixelsKey{};
 
 struct FontFaceDeleter {
     void operator()(cairo_font_face_t* f) const { cairo_font_face_destroy(f); }
@@ -298,14 +301,68 @@ constexpr std::uint64_t kFaceIdleRenders = 256;
 // Glyphs larger than this many device pixels per em are not drawn: no window shows them and
 // the rasteriser's fixed-point coordinates do not reach that far.
 constexpr double kMaxDeviceEm = 1e6;
+// Halvings of an image kept at most (a 32767-pixel side is a few pixels at the last).
+constexpr int kMaxImageLevel = 12;
+
+// Pixel memory of dropped image surfaces, kept for the next ones of the same size: a page
+// switch replaces every image surface at once, and fresh memory is faulted in page by page.
+class PixelPool {
+public:
+    static constexpr std::size_t kMaxSpareBytes = std::size_t(128) << 20;
+    PixelPool() = default;
+    PixelPool(const PixelPool&) = delete;
+    PixelPool& operator=(const PixelPool&) = delete;
+    ~PixelPool() {
+        for (auto& [n, p] : spare_) std::free(p);
+    }
+    void* take(std::size_t n) {
+        for (std::size_t i = 0; i < spare_.size(); ++i)
+            if (spare_[i].first == n) {
+                void* p = spare_[i].second;
+                spare_[i] = spare_.back();
+                spare_.pop_back();
+                bytes_ -= n;
+                return p;
+            }
+        return std::malloc(n);
+    }
+    void give(void* p, std::size_t n) {
+        while (!spare_.empty() && bytes_ + n > kMaxSpareBytes) {
+            std::free(spare_.front().second);
+            bytes_ -= spare_.front().first;
+            spare_.erase(spare_.begin());
+        }
+        if (n > kMaxSpareBytes) return std::free(p);
+        spare_.emplace_back(n, p);
+        bytes_ += n;
+    }
+
+private:
+    std::vector<std::pair<std::size_t, void*>> spare_;  // oldest first
+    std::size_t bytes_ = 0;
+};
+
+// A surface's pixel memory, handed back to its pool when Cairo destroys the surface.
+struct PooledPixels {
+    std::shared_ptr<PixelPool> pool;
+    void* data;
+    std::size_t size;
+    static void release(void* self) {
+        auto* px = static_cast<PooledPixels*>(self);
+        px->pool->give(px->data, px->size);
+        delete px;
+    }
+};
 
 }  // namespace
 
 struct CairoRenderer::Impl {
     SurfacePtr surface;
     int width = 0, height = 0;
-    // Converted image surfaces by image id; entries not used by a frame are dropped.
-    std::unordered_map<std::uint64_t, SurfacePtr> images;
+    std::shared_ptr<PixelPool> pixel_pool = std::make_shared<PixelPool>();
+    // Converted image surfaces by image id (with their smaller levels); entries not used by a
+    // frame are dropped.
+    std::unordered_map<std::uint64_t, std::vector<SurfacePtr>> images;
     std::unordered_map<std::uint64_t, bool> used;
 
     std::shared_ptr<FtLibrary> ft;
@@ -375,16 +432,47 @@ struct CairoRenderer::Impl {
         }
     }
 
-    cairo_surface_t* image_surface(const Image& img) {
+    // An ARGB32 surface over pooled memory, uninitialised: its maker writes every pixel.
+    SurfacePtr pooled_surface(int w, int h) {
+        const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, w);
+        if (stride <= 0) return nullptr;
+        const std::size_t bytes = std::size_t(stride) * std::size_t(h);
+        auto* dst = static_cast<unsigned char*>(pixel_pool->take(bytes));
+        if (!dst) return nullptr;
+        auto* owner = new PooledPixels{pixel_pool, dst, bytes};
+        SurfacePtr s(cairo_image_surface_create_for_data(dst, CAIRO_FORMAT_ARGB32, w, h, stride));
+        if (cairo_surface_status(s.get()) != CAIRO_STATUS_SUCCESS ||
+            cairo_surface_set_user_data(s.get(), &kPixelsKey, owner, &PooledPixels::release) != CAIRO_STATUS_SUCCESS) {
+            s.reset();
+            PooledPixels::release(owner);
+            return nullptr;
+        }
+        return s;
+    }
+
+    // The image premultiplied, at level 0 its own size and at each further level half the
+    // size of the one before (rounded up), made when first asked for. Filtering a photo down
+    // to a small size reads every source pixel on every draw; a level near the drawn size
+    // keeps a redraw proportional to what is shown.
+    cairo_surface_t* image_surface(const Image& img, int level = 0) {
         used[img.id] = true;
-        if (auto it = images.find(img.id); it != images.end()) return it->second.get();
+        std::vector<SurfacePtr>& levels = images[img.id];
+        if (std::size_t(level) < levels.size() && levels[std::size_t(level)]) return levels[std::size_t(level)].get();
+        if (level > 0) {
+            cairo_surface_t* above = image_surface(img, level - 1);
+            if (!above) return nullptr;
+            SurfacePtr half = halve(above);
+            if (!half) return nullptr;
+            levels.resize(std::max(levels.size(), std::size_t(level) + 1));
+            levels[std::size_t(level)] = std::move(half);
+            return levels[std::size_t(level)].get();
+        }
         if (!img.rgba || img.width == 0 || img.height == 0 || img.width > 32767 ||
             img.height > 32767 ||
             img.rgba->size() < std::size_t(img.width) * img.height * 4)
             return nullptr;
-        SurfacePtr s(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(img.width), int(img.height)));
-        if (cairo_surface_status(s.get()) != CAIRO_STATUS_SUCCESS) return nullptr;
-        cairo_surface_flush(s.get());
+        SurfacePtr s = pooled_surface(int(img.width), int(img.height));
+        if (!s) return nullptr;
         unsigned char* dst = cairo_image_surface_get_data(s.get());
         const int stride = cairo_image_surface_get_stride(s.get());
         const std::uint8_t* src = img.rgba->data();
@@ -392,12 +480,51 @@ struct CairoRenderer::Impl {
             auto* row = reinterpret_cast<std::uint32_t*>(dst + std::size_t(y) * stride);
             for (std::uint32_t x = 0; x < img.width; ++x, src += 4) {
                 const std::uint32_t a = src[3];
-                auto pm = [a](std::uint32_t c) { return (c * a + 127) / 255; };
-                row[x] = (a << 24) | (pm(src[0]) << 16) | (pm(src[1]) << 8) | pm(src[2]);
+                // Photos are opaque: no multiply there. Elsewhere (c·a + 127) / 255, by shifts.
+                auto pm = [a](std::uint32_t c) {
+                    const std::uint32_t t = c * a + 128;
+                    return (t + (t >> 8)) >> 8;
+                };
+                row[x] = a == 255 ? 0xff000000u | std::uint32_t(src[0]) << 16 | std::uint32_t(src[1]) << 8 | src[2]
+                                  : (a << 24) | (pm(src[0]) << 16) | (pm(src[1]) << 8) | pm(src[2]);
             }
         }
         cairo_surface_mark_dirty(s.get());
-        return images.emplace(img.id, std::move(s)).first->second.get();
+        if (levels.empty()) levels.resize(1);
+        levels[0] = std::move(s);
+        return levels[0].get();
+    }
+
+    // Each pixel the rounded mean of the 2 × 2 block above it (the last row and column repeat
+    // at an odd size); premultiplied channels average without weighting.
+    SurfacePtr halve(cairo_surface_t* above) {
+        const int w = cairo_image_surface_get_width(above), h = cairo_image_surface_get_height(above);
+        const int hw = (w + 1) / 2, hh = (h + 1) / 2;
+        SurfacePtr s = pooled_surface(hw, hh);
+        if (!s) return nullptr;
+        cairo_surface_flush(above);
+        const unsigned char* src = cairo_image_surface_get_data(above);
+        const int sstride = cairo_image_surface_get_stride(above);
+        unsigned char* dst = cairo_image_surface_get_data(s.get());
+        const int dstride = cairo_image_surface_get_stride(s.get());
+        for (int y = 0; y < hh; ++y) {
+            const auto* r0 = reinterpret_cast<const std::uint32_t*>(src + std::size_t(2 * y) * sstride);
+            const auto* r1 = reinterpret_cast<const std::uint32_t*>(src + std::size_t(std::min(2 * y + 1, h - 1)) * sstride);
+            auto* out = reinterpret_cast<std::uint32_t*>(dst + std::size_t(y) * dstride);
+            for (int x = 0; x < hw; ++x) {
+                const int x0 = 2 * x, x1 = std::min(2 * x + 1, w - 1);
+                const std::uint32_t p[4] = {r0[x0], r0[x1], r1[x0], r1[x1]};
+                std::uint32_t v = 0;
+                for (int shift = 0; shift < 32; shift += 8) {
+                    std::uint32_t sum = 2;
+                    for (std::uint32_t q : p) sum += q >> shift & 255;
+                    v |= (sum >> 2) << shift;
+                }
+                out[x] = v;
+            }
+        }
+        cairo_surface_mark_dirty(s.get());
+        return s;
     }
 };
 
@@ -506,17 +633,29 @@ void draw_scene(cairo_t* cr, const Scene& scene, const RenderTarget& target,
         } else if (const auto* im = std::get_if<ImageCmd>(&command)) {
             const geom::Affine t = target.device * im->transform;
             if (!usable(t)) continue;
-            cairo_surface_t* surface = cache.image_surface(im->image);
+            // Smooth sampling of a picture shown at less than half its size draws from the
+            // level that is still at least as large as what is shown.
+            int level = 0;
+            if (im->sampling == Sampling::Smooth) {
+                const double shown = std::max(std::hypot(t.a, t.b), std::hypot(t.c, t.d));
+                for (double s = shown; s < 0.5 && level < kMaxImageLevel && (im->image.width >> (level + 1)) > 0 &&
+                                       (im->image.height >> (level + 1)) > 0;
+                     s *= 2)
+                    ++level;
+            }
+            cairo_surface_t* surface = cache.image_surface(im->image, level);
             if (!surface) continue;
+            const int sw = cairo_image_surface_get_width(surface), sh = cairo_image_surface_get_height(surface);
             cairo_save(cr);
-            const cairo_matrix_t m = to_cairo(t);
+            const cairo_matrix_t m = to_cairo(
+                t * geom::Affine::scale(double(im->image.width) / sw, double(im->image.height) / sh));
             cairo_set_matrix(cr, &m);
             cairo_set_source_surface(cr, surface, 0, 0);
             cairo_pattern_set_filter(cairo_get_source(cr), im->sampling == Sampling::Nearest ? CAIRO_FILTER_NEAREST
                                                                                              : CAIRO_FILTER_GOOD);
             // Pad, so the edge pixels do not fade into transparency when scaled up.
             cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
-            cairo_rectangle(cr, 0, 0, im->image.width, im->image.height);
+            cairo_rectangle(cr, 0, 0, sw, sh);
             cairo_fill(cr);
             cairo_restore(cr);
         } else if (const auto* run = std::get_if<GlyphRunCmd>(&command)) {
@@ -573,6 +712,7 @@ CairoRenderer::~CairoRenderer() = default;
 void CairoRenderer::invalidate() { last_scene_.reset(); }
 
 std::size_t CairoRenderer::cached_faces() const { return impl_->faces.size(); }
+std::size_t CairoRenderer::cached_images() const { return impl_->images.size(); }
 
 bool CairoRenderer::render(const Scene& scene, const RenderTarget& target) {
     const int w = std::max(target.width, 1), h = std::max(target.height, 1);

@@ -241,6 +241,8 @@ public:
     std::uint64_t renders_skipped() const { return skipped_; }
     // Font faces held for glyph runs (bounded; faces unused for a while are dropped).
     std::size_t cached_faces() const;
+    // Image surfaces held: those the last render drew, so page switches do not pile them up.
+    std::size_t cached_images() const;
 
     struct Impl;  // Cairo state, defined in vg.cpp
 

@@ -188,6 +188,62 @@ TEST(VgRender, ImagesAreDrawnWithTheirTransform) {
     EXPECT_EQ(clear.r + clear.g + clear.b, 3 * 255);
 }
 
+TEST(VgRenderer, HoldsOnlyTheImagesOfTheLastFrame) {
+    auto px = std::make_shared<std::vector<std::uint8_t>>();
+    for (int i = 0; i < 16; ++i) px->insert(px->end(), {200, 200, 200, 255});
+    vg::CairoRenderer renderer;
+    // Each page switch gives the page's images fresh ids; the old surfaces must go.
+    for (int page = 0; page < 20; ++page) {
+        vg::Scene s;
+        for (int i = 0; i < 3; ++i) s.draw_image(vg::Image{4, 4, px, vg::next_image_id()}, Affine::translate(4 * i, 0));
+        renderer.render(s, target(12, 4));
+        EXPECT_EQ(renderer.cached_images(), 3u) << page;
+    }
+    // An image drawn again in the next frame keeps its surface and still draws.
+    const vg::Image kept{4, 4, px, vg::next_image_id()};
+    for (double x : {0.0, 4.0}) {
+        vg::Scene s;
+        s.draw_image(kept, Affine::translate(x, 0));
+        renderer.render(s, target(12, 4));
+        EXPECT_EQ(renderer.cached_images(), 1u);
+        EXPECT_EQ(pixel(renderer.raster(), int(x) + 1, 1).r, 200);
+    }
+}
+
+TEST(VgRender, PicturesShownSmallKeepTheirColoursAndTheirPlace) {
+    // Left half red, right half blue, over a stripe of one-pixel black and white lines that
+    // must average to grey rather than alias.
+    struct Case { std::uint32_t w, h; double scale; };
+    for (const Case c : {Case{64, 64, 1.0 / 8}, Case{63, 61, 1.0 / 8}, Case{640, 640, 1.0 / 80}, Case{64, 64, 0.3}}) {
+        auto px = std::make_shared<std::vector<std::uint8_t>>(std::size_t(c.w) * c.h * 4);
+        for (std::uint32_t y = 0; y < c.h; ++y)
+            for (std::uint32_t x = 0; x < c.w; ++x) {
+                std::uint8_t* p = px->data() + (std::size_t(y) * c.w + x) * 4;
+                const bool stripe = y >= c.h / 2;
+                const std::uint8_t line = (x % 2) ? 255 : 0;
+                p[0] = stripe ? line : (x < c.w / 2 ? 255 : 0);
+                p[1] = stripe ? line : 0;
+                p[2] = stripe ? line : (x < c.w / 2 ? 0 : 255);
+                p[3] = 255;
+            }
+        vg::Scene s;
+        s.draw_image(vg::Image{c.w, c.h, px, vg::next_image_id()}, Affine::translate(2, 2) * Affine::scale(c.scale));
+        vg::CairoRenderer renderer;
+        renderer.render(s, target(40, 40, kBlack));
+        const vg::Raster& r = renderer.raster();
+        const int w = int(c.w * c.scale), h = int(c.h * c.scale);
+        const Px left = pixel(r, 2, 2), right = pixel(r, 2 + w - 1, 2);
+        EXPECT_GT(left.r, 200) << c.w << " " << c.scale;
+        EXPECT_LT(left.b, 60) << c.w << " " << c.scale;
+        EXPECT_GT(right.b, 200) << c.w << " " << c.scale;
+        const Px grey = pixel(r, 2 + w / 2, 2 + h - 1);
+        EXPECT_NEAR(grey.g, 128, 40) << c.w << " " << c.scale;
+        // Nothing beyond the picture's edge.
+        EXPECT_EQ(pixel(r, 2 + w + 1, 2).b, 0) << c.w << " " << c.scale;
+        EXPECT_EQ(pixel(r, 2, 2 + h + 1).r, 0) << c.w << " " << c.scale;
+    }
+}
+
 TEST(VgRender, NonFiniteAndSingularCommandsAreSkippedWithoutHarmingTheRest) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     vg::Scene s;
