@@ -137,6 +137,12 @@ struct Document {
     std::vector<FontBlob> embedded_fonts;
     std::optional<std::string> master;
     std::optional<geom::Affine> pending_xform;
+    // Run-time view state the page scene reads.
+    bool hide_body = false;  // body frames are not drawn
+    // Misspelled ranges (start, end) of the text being edited, flat positions with start < end.
+    std::vector<std::pair<std::size_t, std::size_t>> misspellings;
+    std::optional<geom::Rect> highlight_box;  // points
+    std::optional<std::array<geom::Point, 2>> link_line;  // points, while a frame link is dragged
     // Fields that other parts of the program add to a page go below; a saved one also needs its
     // place in history::edited_eq.
 

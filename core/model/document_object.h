@@ -126,6 +126,8 @@ struct ParagraphText {
     std::shared_ptr<const text_layout::LaidOut> layout;
     std::shared_ptr<const text_layout::LayoutMemo> layout_memo;
     bool editing = false;
+    bool has_next = false;  // the text continues in a later frame of the thread
+    bool has_prev = false;  // the frame is not the first of its thread
 
     // The frame's total height: the set height, or grown to the text (cached layout, else an
     // estimate of one line at the largest size).
@@ -137,7 +139,7 @@ struct ParagraphText {
     // upward extends above its origin.
     std::array<geom::Point, 4> local_corners() const;
 
-    // Ignores the cached layout and the editing mark.
+    // Ignores the cached layout and the run-time marks.
     friend bool operator==(const ParagraphText& a, const ParagraphText& b);
 };
 

@@ -8,6 +8,7 @@
 #include "model/brush.h"
 #include "model/document_object.h"
 #include "model/document_path.h"
+#include "render/scene_build_detail.h"
 
 namespace scene_build {
 
@@ -18,16 +19,9 @@ using geom::Rect;
 
 namespace {
 
-constexpr vg::Color kHandleFill = vg::Color::rgb8(255, 255, 255, 255);
-constexpr vg::Color kHandleBlue = vg::Color::rgb8(40, 120, 230, 255);
-
-vg::Stroke round_stroke(double width) {
-    vg::Stroke s;
-    s.width = width;
-    s.join = vg::Join::Round;
-    s.cap = vg::Cap::Round;
-    return s;
-}
+using detail::round_stroke;
+constexpr vg::Color kHandleFill = detail::kWhite;
+constexpr vg::Color kHandleBlue = detail::kSelectionBlue;
 
 // The path model's codes; anything outside 0..2 draws round.
 vg::Cap cap_of(std::uint8_t code) {
@@ -167,6 +161,15 @@ Rect drawn_bounds(const document::Object& obj, std::span<const brush::BrushDef> 
         h *= stretch(t->xform);
         return box.inflated(h, h);
     }
+    if (const auto* t = obj.get_if<document::TextObject>()) {
+        // Glyphs reach past the measured box: slanted, emboldened or shadowed, and on a path up
+        // to a glyph beyond its ends; the largest size bounds all of it.
+        double reach = 0;
+        for (const richtext::Paragraph& p : t->content.paragraphs)
+            for (const richtext::TextRun& r : p.runs)
+                if (std::isfinite(r.size)) reach = std::max(reach, std::abs(r.size));
+        return box.inflated(reach, reach);
+    }
     if (const auto* g = obj.get_if<document::Group>()) {
         // Children are drawn (with their shadows) inside the group's layer; a clip path
         // bounds them all.
@@ -254,8 +257,9 @@ void draw_object_inner(vg::Scene& scene, const document::Object& obj,
         draw_table(scene, *t, fonts, embedded, view);
     } else if (const auto* g = obj.get_if<document::Group>()) {
         draw_group(scene, *g, fonts, embedded, view, brushes);
+    } else if (const auto* t = obj.get_if<document::TextObject>()) {
+        draw_text(scene, *t, false, 0, 0, 0, fonts, embedded, view);
     }
-    // Point text and text on a path have a drawing routine of their own, not here yet.
 }
 
 void draw_path(vg::Scene& scene, const document::VectorPath& path, const Affine& view,
@@ -363,16 +367,13 @@ void draw_transform(vg::Scene& scene, const Rect& box, const Affine& view, bool 
     const vg::Stroke thin = round_stroke(1.0);
     for (int i : order) {
         const Point p = view.apply(points[i]);
-        const BezPath square = geom::rect_path({p.x - 3.5, p.y - 3.5, p.x + 3.5, p.y + 3.5});
-        scene.fill(vg::FillRule::NonZero, id, kHandleFill, std::nullopt, square);
-        scene.stroke(thin, id, kHandleBlue, std::nullopt, square);
+        const BezPath handle = detail::square(p, 7);
+        scene.fill(vg::FillRule::NonZero, id, kHandleFill, std::nullopt, handle);
+        scene.stroke(thin, id, kHandleBlue, std::nullopt, handle);
     }
     const Point top = view.apply(points[1]);
     const Point knob = view.apply({cx, box.y0 - 24.0 / zoom});
-    BezPath stem;
-    stem.move_to(top);
-    stem.line_to(knob);
-    scene.stroke(thin, id, kHandleBlue, std::nullopt, stem);
+    scene.stroke(thin, id, kHandleBlue, std::nullopt, detail::segment(top, knob));
     const BezPath circle = geom::circle(knob, 4.5);
     scene.fill(vg::FillRule::NonZero, id, kHandleFill, std::nullopt, circle);
     scene.stroke(thin, id, kHandleBlue, std::nullopt, circle);

@@ -8,9 +8,11 @@
 // allocates only the paths and glyph lists it records.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "base/color.h"
@@ -33,11 +35,26 @@ namespace brush {
 struct BrushDef;
 }
 namespace document {
+struct Document;
 struct Object;
 struct VectorPath;
 struct TableObject;
 struct ParagraphText;
+struct TextObject;
+struct LiveShape;
 }  // namespace document
+namespace page {
+struct Margins;
+}
+namespace tools {
+enum class Tool : std::uint8_t;
+struct PenState;
+struct BrushState;
+struct ShapeState;
+struct EllipseDrag;
+struct SelectDrag;
+struct DirectDrag;
+}  // namespace tools
 
 namespace scene_build {
 
@@ -97,6 +114,11 @@ void draw_table(vg::Scene& scene, const document::TableObject& table,
                 const text::FontLibrary& fonts, std::span<const text::FontData> embedded,
                 const geom::Affine& view);
 
+// Table space to a cell's text space (inset and vertical alignment); none for a cell the table
+// does not have or one without a layout.
+std::optional<geom::Affine> cell_text_transform(const document::TableObject& table, std::size_t row,
+                                                std::size_t col);
+
 // ---- Laid-out text ------------------------------------------------------------------------
 
 // All lines of a layout under the text transform `m` (layout coordinates → device): list
@@ -134,5 +156,91 @@ void draw_paragraph(vg::Scene& scene, const document::ParagraphText& frame,
 // x0 = −inset and x1 = the layout's width + inset.
 std::vector<Band> para_bands(const richtext::RichText& text, const text_layout::LaidOut& layout,
                              double inset);
+
+// ---- Point text and text on a path -------------------------------------------------------
+
+// A text object under the view transform; while it is edited also its selection, its caret and,
+// on a path, the path as a guide. Positions are flat positions of its content; without the
+// editing flag caret and selection are ignored.
+void draw_text(vg::Scene& scene, const document::TextObject& text, bool editing, std::size_t caret,
+               std::size_t sel_start, std::size_t sel_end, const text::FontLibrary& fonts,
+               std::span<const text::FontData> embedded, const geom::Affine& view);
+
+// ---- Text editing marks -------------------------------------------------------------------
+
+// The caret blink flag of the calling thread (initially visible), read by every caret drawing.
+// The frame loop sets it before it builds the scene.
+void set_caret_visible(bool visible);
+bool caret_visible();
+
+// The selected range line by line, in the text's transform (layout coordinates → device).
+void draw_laid_selection(vg::Scene& scene, const text_layout::Lines& lines,
+                         const geom::Affine& transform, std::size_t start, std::size_t end);
+// The selection (when start < end), then the caret while the blink flag shows it.
+void draw_laid_caret(vg::Scene& scene, const text_layout::LaidOut& laid,
+                     const geom::Affine& transform, std::size_t caret, std::size_t sel_start,
+                     std::size_t sel_end);
+// Red zigzags under the misspelled ranges (start, end) the caret is not in.
+void draw_laid_misspellings(vg::Scene& scene, const text_layout::Lines& lines,
+                            const geom::Affine& transform,
+                            std::span<const std::pair<std::size_t, std::size_t>> ranges,
+                            std::size_t caret);
+
+// ---- Editing overlays ---------------------------------------------------------------------
+
+// Anchors and Bézier handles of a path, in device pixels around their mapped points; the
+// selected flat anchor indices (main contour first, then the subpaths) are filled blue.
+void draw_anchors_sel(vg::Scene& scene, const document::VectorPath& path,
+                      std::span<const std::size_t> selected, const geom::Affine& view);
+// The inner-corner knobs of a live star; other shapes show none.
+void draw_shape_knobs(vg::Scene& scene, const document::LiveShape& shape, const geom::Affine& view);
+// The dashed box of a multiple selection, page points.
+void draw_box(vg::Scene& scene, const geom::Rect& box, const geom::Affine& view);
+// Formatting marks of a paragraph frame, or of the frames inside a group; nothing for the rest.
+void walk_invisibles(vg::Scene& scene, const document::Object& obj, const geom::Affine& view);
+// Space dots, tab arrows, paragraph marks and page-break lines in the frame's text space.
+void draw_invisibles(vg::Scene& scene, const document::ParagraphText& frame, const geom::Affine& view);
+
+// ---- The page scene -----------------------------------------------------------------------
+
+// The tool records whose marks and previews the page scene draws; a missing one is idle.
+struct ToolStates {
+    tools::Tool tool{};
+    const tools::PenState* pen = nullptr;
+    const tools::EllipseDrag* ellipse = nullptr;
+    const tools::BrushState* brush = nullptr;
+    const tools::ShapeState* shape = nullptr;
+    const tools::SelectDrag* select = nullptr;
+    const tools::DirectDrag* direct = nullptr;
+};
+
+// Where a page is drawn: T maps its points to device pixels; zoom is logical pixels per point.
+struct PageView {
+    geom::Affine transform;
+    double zoom = 1;
+    double width = 612, height = 792;  // the page's size, points
+};
+
+// The master-page objects drawn behind a page, with the master page's own embedded fonts and
+// brushes: their runs and paths index the master's lists, not the page's.
+struct MasterObjects {
+    std::span<const document::Object> objects;
+    std::span<const text::FontData> embedded;
+    std::span<const brush::BrushDef> brushes;
+};
+
+// Empties the scene and draws the current page: sheet, margins, masters, objects (the edited
+// text with its marks), story selection, body wireframes, formatting marks, thread ports,
+// guides, the highlight box, then the marks and previews of the tools. Sets the thread's wrap
+// minimum and kerning switch from the page.
+void build(vg::Scene& scene, const ToolStates& tools, const document::Document& page,
+           const PageView& view, const text::FontLibrary& fonts, const page::Margins& margins,
+           const MasterObjects& masters);
+// Appends another page of the stack: sheet, masters and objects only.
+void append_page(vg::Scene& scene, const document::Document& page, const text::FontLibrary& fonts,
+                 const PageView& view, const MasterObjects& masters);
+// Rings the current page 2 logical pixels wide, just outside its sheet.
+void draw_active_page_outline(vg::Scene& scene, const geom::Affine& view, double page_w, double page_h,
+                              double zoom);
 
 }  // namespace scene_build

@@ -25,16 +25,21 @@ std::optional<geom::Rect> spanned_rect(const document::TableCell& cell, std::siz
     return geom::Rect{xs[col], ys[row], xs[x1], ys[y1]};
 }
 
+// The cell's text origin in table space: inside the inset, moved down by its vertical alignment.
+Affine cell_text_origin(const document::TableCell& cell, const geom::Rect& r, double inset) {
+    const double avail = r.height() - 2 * inset;
+    const double height = cell.layout->height;
+    double dy = 0;
+    if (cell.valign == richtext::VAlign::Middle) dy = std::max((avail - height) / 2, 0.0);
+    else if (cell.valign == richtext::VAlign::Bottom) dy = std::max(avail - height, 0.0);
+    return Affine::translate(r.x0 + inset, r.y0 + inset + dy);
+}
+
 void draw_cell_text(vg::Scene& scene, const document::TableCell& cell, const geom::Rect& r,
                     double inset, const Affine& t, const text::FontLibrary& fonts,
                     std::span<const text::FontData> embedded) {
-    const text_layout::LaidOut& lo = *cell.layout;
-    const double avail = r.height() - 2 * inset;
-    double dy = 0;
-    if (cell.valign == richtext::VAlign::Middle) dy = std::max((avail - lo.height) / 2, 0.0);
-    else if (cell.valign == richtext::VAlign::Bottom) dy = std::max(avail - lo.height, 0.0);
-    draw_laid_full(scene, lo.lines, t * Affine::translate(r.x0 + inset, r.y0 + inset + dy), fonts,
-                   embedded, std::nullopt);
+    draw_laid_full(scene, cell.layout->lines, t * cell_text_origin(cell, r, inset), fonts, embedded,
+                   std::nullopt);
 }
 
 void stroke_segment(vg::Scene& scene, const Affine& t, const vg::Stroke& s, const vg::Color& c,
@@ -46,6 +51,15 @@ void stroke_segment(vg::Scene& scene, const Affine& t, const vg::Stroke& s, cons
 }
 
 }  // namespace
+
+std::optional<Affine> cell_text_transform(const document::TableObject& table, std::size_t row,
+                                          std::size_t col) {
+    const document::TableCell* cell = table.cell(row, col);
+    if (!cell || !cell->layout) return std::nullopt;
+    const auto rect = spanned_rect(*cell, row, col, table.col_x(), table.row_y());
+    if (!rect) return std::nullopt;
+    return cell_text_origin(*cell, *rect, table.inset);
+}
 
 void draw_table(vg::Scene& scene, const document::TableObject& table,
                 const text::FontLibrary& fonts, std::span<const text::FontData> embedded,

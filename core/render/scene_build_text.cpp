@@ -5,6 +5,7 @@
 
 #include "base/utf8.h"
 #include "render/scene_build.h"
+#include "render/scene_build_detail.h"
 #include "text/laid_out.h"
 #include "text/text.h"
 
@@ -13,7 +14,26 @@ namespace scene_build {
 using geom::Affine;
 using geom::BezPath;
 
+namespace detail {
+
+std::optional<text::FontData> font_of(const text::FontLibrary& fonts,
+                                      std::span<const text::FontData> embedded,
+                                      const std::optional<std::uint32_t>& emb, std::size_t font) {
+    if (emb) {
+        if (*emb < embedded.size()) return embedded[*emb];
+        return std::nullopt;
+    }
+    return fonts.font_data(font);
+}
+
+vg::FontRef ref_of(const text::FontData& f) { return {f.bytes, f.id, f.index}; }
+
+}  // namespace detail
+
 namespace {
+
+using detail::font_of;
+using detail::ref_of;
 
 constexpr vg::Color kShadow = vg::Color::rgb8(0, 0, 0, 90);
 constexpr vg::Color kLight = vg::Color::rgb8(255, 255, 255, 230);
@@ -27,32 +47,11 @@ enum Effect : std::uint8_t { kNone = 0, kShadowEffect = 1, kOutline = 2, kEmboss
 // absurd width it ends after this many.
 constexpr int kMaxHalfWaves = 1 << 16;
 
-vg::Stroke line_stroke(double width) {
-    vg::Stroke s;
-    s.width = width;
-    s.join = vg::Join::Round;
-    s.cap = vg::Cap::Round;
-    return s;
-}
-
-std::optional<text::FontData> font_of(const text::FontLibrary& fonts,
-                                      std::span<const text::FontData> embedded,
-                                      const std::optional<std::uint32_t>& emb, std::uint32_t font) {
-    if (emb) {
-        if (*emb < embedded.size()) return embedded[*emb];
-        return std::nullopt;
-    }
-    return fonts.font_data(font);
-}
-
-vg::FontRef ref_of(const text::FontData& f) { return {f.bytes, f.id, f.index}; }
+vg::Stroke line_stroke(double width) { return detail::round_stroke(width); }
 
 void stroke_line(vg::Scene& scene, const Affine& t, const vg::Color& c, const vg::Stroke& s,
                  double x0, double x1, double y) {
-    BezPath p;
-    p.move_to({x0, y});
-    p.line_to({x1, y});
-    scene.stroke(s, t, c, std::nullopt, p);
+    scene.stroke(s, t, c, std::nullopt, detail::segment({x0, y}, {x1, y}));
 }
 
 // The glyphs of a segment at their positions in glyph space (before the horizontal scale),

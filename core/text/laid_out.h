@@ -237,6 +237,10 @@ private:
     std::size_t count_ = 0;
 };
 
+// The x of a position on a line: of its stop (the last one when the position repeats), else of the
+// first stop after it, else of the line's last stop; 0 for a line without stops.
+double stop_x(const LineRef& line, std::uint32_t pos);
+
 struct CaretBox {
     double x = 0, top = 0, height = 0;
     bool operator==(const CaretBox&) const = default;

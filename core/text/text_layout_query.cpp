@@ -56,8 +56,6 @@ std::size_t LaidOut::line_of(std::uint32_t pos) const {
     return n == 0 ? 0 : n - 1;
 }
 
-namespace {
-
 double stop_x(const LineRef& line, std::uint32_t pos) {
     const Stops stops = line.stops();
     if (stops.empty()) return 0.0;
@@ -68,6 +66,8 @@ double stop_x(const LineRef& line, std::uint32_t pos) {
     if (after != stops.end()) return (*after).x;
     return stops.back().x;
 }
+
+namespace {
 
 // The stop nearest to x on one line, the earlier one on ties; none without stops.
 void nearest_stop(const LineRef& line, double x, std::optional<CaretStop>& best, double& best_d) {

@@ -81,7 +81,7 @@ std::string glyph_text(const LineRef& l) {
     return s;
 }
 
-double stop_x(const LineRef& l, std::uint32_t pos) {
+double stop_x_of(const LineRef& l, std::uint32_t pos) {
     for (const CaretStop s : l.stops())
         if (s.pos == pos) return s.x;
     ADD_FAILURE() << "no stop " << pos;
@@ -144,8 +144,8 @@ TEST(LineAssembly, JustifyWidensSpacesExceptOnTheLastLine) {
     ASSERT_EQ(lo.lines.size(), 2u);
     const LineRef first = lo.lines[0];
     // Two spaces share 5 points of free space.
-    EXPECT_DOUBLE_EQ(stop_x(first, 4), 22.5);
-    EXPECT_DOUBLE_EQ(stop_x(first, 8), 45);
+    EXPECT_DOUBLE_EQ(stop_x_of(first, 4), 22.5);
+    EXPECT_DOUBLE_EQ(stop_x_of(first, 8), 45);
     EXPECT_DOUBLE_EQ(first.stops().back().x, 60);
     EXPECT_DOUBLE_EQ(lo.lines[1].stops().front().x, 0);   // last line flush left
     EXPECT_DOUBLE_EQ(lo.lines[1].stops().back().x, 15);
@@ -171,8 +171,8 @@ TEST(LineAssembly, AlignedTabsLandOnTheirStop) {
         st.tab_stops.push_back({200, c.align, richtext::TabLeader::None});
         const LaidOut lo = lay(text({para({run(std::string("x\t") + c.after, 20)}, st)}), 400);
         ASSERT_EQ(lo.lines.size(), 1u);
-        const double got = c.align == richtext::TabAlign::Center ? stop_x(lo.lines[0], 2) + 5
-                                                                 : stop_x(lo.lines[0], c.pos);
+        const double got = c.align == richtext::TabAlign::Center ? stop_x_of(lo.lines[0], 2) + 5
+                                                                 : stop_x_of(lo.lines[0], c.pos);
         EXPECT_DOUBLE_EQ(got, c.x) << int(c.align);
         EXPECT_EQ(glyph_text(lo.lines[0]), std::string("x") + c.after);  // the tab draws nothing
     }
@@ -199,7 +199,7 @@ TEST(LineAssembly, JustifiedSpringFillsTheLineWithItsLeader) {
     ASSERT_EQ(lo.lines.size(), 1u);
     const LineRef l = lo.lines[0];
     EXPECT_DOUBLE_EQ(l.stops().back().x, 100);        // "12" ends at the right edge
-    EXPECT_DOUBLE_EQ(stop_x(l, 6), 90);              // the '.' takes no room
+    EXPECT_DOUBLE_EQ(stop_x_of(l, 6), 90);              // the '.' takes no room
     const auto spring = std::find_if(l.segments().begin(), l.segments().end(),
                                      [](const Segment& s) { return s.fill.has_value(); });
     ASSERT_NE(spring, l.segments().end());
@@ -214,8 +214,8 @@ TEST(LineAssembly, TwoSpringsShareTheFreeSpace) {
     st.align = Align::Justify;
     // "a\tb\tc": 15 of content in 115 leaves 100, 50 per spring.
     const LaidOut lo = lay(text({para({run("a\tb\tc")}, st)}), 115);
-    EXPECT_DOUBLE_EQ(stop_x(lo.lines[0], 2), 55);
-    EXPECT_DOUBLE_EQ(stop_x(lo.lines[0], 4), 110);
+    EXPECT_DOUBLE_EQ(stop_x_of(lo.lines[0], 2), 55);
+    EXPECT_DOUBLE_EQ(stop_x_of(lo.lines[0], 4), 110);
 }
 
 // ---- breaking ---------------------------------------------------------------------------------
@@ -228,7 +228,7 @@ TEST(LineBreaking, DefaultTabStopsEvery36Points) {
         TextRun lead = run("a", 20);
         lead.tracking = c.from - 10;  // the running x before the tab
         const LaidOut lo = lay(text({para({lead, run("\tb", 20)})}), 1000);
-        EXPECT_NEAR(stop_x(lo.lines[0], 2), c.to, 1e-9) << c.from;
+        EXPECT_NEAR(stop_x_of(lo.lines[0], 2), c.to, 1e-9) << c.from;
     }
 }
 
@@ -238,7 +238,7 @@ TEST(LineBreaking, ExplicitStopAdvancesAtLeastOnePoint) {
     TextRun lead = run("a", 20);
     lead.tracking = 89.5;
     const LaidOut lo = lay(text({para({lead, run("\tb", 20)}, st)}), 1000);
-    EXPECT_DOUBLE_EQ(stop_x(lo.lines[0], 2), 100.5);
+    EXPECT_DOUBLE_EQ(stop_x_of(lo.lines[0], 2), 100.5);
     const auto leader = std::find_if(lo.lines[0].segments().begin(), lo.lines[0].segments().end(),
                                      [](const Segment& s) { return s.fill == U'.'; });
     ASSERT_NE(leader, lo.lines[0].segments().end());
