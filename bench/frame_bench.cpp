@@ -20,7 +20,7 @@ void BM_BuildFrameScene(benchmark::State& state) {
     vg::Scene scene;
     for (auto _ : state) {
         scene.reset();
-        app::build_frame_scene(scene, kW, kH);
+        app::build_frame_scene(scene, kW, kH, 1.0);
         benchmark::DoNotOptimize(scene);
     }
 }
@@ -29,9 +29,9 @@ BENCHMARK(BM_BuildFrameScene);
 void BM_RenderFrameScene(benchmark::State& state) {
     const int scale = int(state.range(0));
     vg::Scene scene;
-    app::build_frame_scene(scene, kW, kH);
+    const geom::Point origin = app::build_frame_scene(scene, kW, kH, scale);
     vg::CairoRenderer renderer;
-    const vg::RenderTarget target{kW * scale, kH * scale, app::kBaseDark, geom::Affine::scale(scale)};
+    const vg::RenderTarget target{kW * scale, kH * scale, app::kBaseDark, geom::Affine::translate(origin.x, origin.y)};
     for (auto _ : state) {
         renderer.invalidate();
         renderer.render(scene, target);
@@ -43,9 +43,9 @@ BENCHMARK(BM_RenderFrameScene)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 void BM_UnchangedSceneSkipped(benchmark::State& state) {
     vg::Scene scene;
-    app::build_frame_scene(scene, kW, kH);
+    const geom::Point origin = app::build_frame_scene(scene, kW, kH, 1.0);
     vg::CairoRenderer renderer;
-    const vg::RenderTarget target{kW, kH, app::kBaseDark, {}};
+    const vg::RenderTarget target{kW, kH, app::kBaseDark, geom::Affine::translate(origin.x, origin.y)};
     renderer.render(scene, target);
     for (auto _ : state) benchmark::DoNotOptimize(renderer.render(scene, target));
 }
@@ -73,8 +73,9 @@ void BM_UploadFrame(benchmark::State& state) {
         return;
     }
     vg::Scene scene;
-    app::build_frame_scene(scene, kW, kH);
-    const vg::Raster raster = vg::render_to_raster(scene, {kW, kH, app::kBaseDark, {}});
+    const geom::Point origin = app::build_frame_scene(scene, kW, kH, 1.0);
+    const vg::Raster raster =
+        vg::render_to_raster(scene, {kW, kH, app::kBaseDark, geom::Affine::translate(origin.x, origin.y)});
     (*surface)->upload_target(raster);
     for (auto _ : state) {
         (*surface)->upload_target(raster);

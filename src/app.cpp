@@ -74,13 +74,11 @@ Active::~Active() {
     ui_state.reset();
 }
 
-void build_frame_scene(vg::Scene& scene, double window_w, double window_h) {
+geom::Point build_frame_scene(vg::Scene& scene, double window_w, double window_h, double scale) {
     constexpr double page_w = 612, page_h = 792, zoom = 1.0;
-    const geom::Affine page_to_screen =
-        geom::Affine::translate((window_w - page_w * zoom) / 2, (window_h - page_h * zoom) / 2) *
-        geom::Affine::scale(zoom);
-    scene.fill(vg::FillRule::NonZero, page_to_screen, vg::Color{1, 1, 1, 1}, std::nullopt,
+    scene.fill(vg::FillRule::NonZero, geom::Affine::scale(zoom * scale), vg::Color{1, 1, 1, 1}, std::nullopt,
                rect_path(0, 0, page_w, page_h));
+    return {(window_w - page_w * zoom) / 2 * scale, (window_h - page_h * zoom) / 2 * scale};
 }
 
 App::App() = default;
@@ -146,16 +144,11 @@ void App::render() {
     SDL_GetWindowSize(a.window->sdl(), &lw, &lh);
     const float ppp = a.window->scale_factor();
     scene.reset();
-    build_frame_scene(scene, lw, lh);
-
-    const vg::RenderTarget target{a.surface->width(), a.surface->height(), kBaseDark,
-                                  geom::Affine::scale(ppp)};
-    a.renderer.render(scene, target);
-    if (a.renderer.generation() != a.uploaded_generation) {
-        a.surface->upload_target(a.renderer.raster());
-        a.uploaded_generation = a.renderer.generation();
-    }
-    a.surface->copy_target_to_frame();
+    const geom::Point origin = build_frame_scene(scene, lw, lh, ppp);
+    // Scrolling moves the tiles; only what changed is drawn again.
+    const auto placed = a.tiles.frame(0, 1.0, ppp, scene, geom::Affine::identity(), origin,
+                                      a.surface->width(), a.surface->height(), kBaseDark);
+    a.surface->draw_tiles(placed, kBaseDark);
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
     a.surface->present();
     a.window->request_redraw();

@@ -2,7 +2,9 @@
 // windowing layer's calls (resume, window events, redraws).
 #pragma once
 
+#include "base/geom.h"
 #include "base/vg.h"
+#include "render/tiles.h"
 
 #include <cstdint>
 #include <memory>
@@ -43,19 +45,19 @@ struct UiRenderer {
 struct Active {
     std::shared_ptr<platform::Window> window;
     std::unique_ptr<platform::GpuSurface> surface;
-    vg::CairoRenderer renderer;
+    tiles::TileCache tiles;
     std::unique_ptr<UiState> ui_state;
     std::unique_ptr<UiRenderer> ui_renderer;
-    std::uint64_t uploaded_generation = 0;
 
     Active();
     ~Active();
     Active(Active&&) = delete;
 };
 
-// Builds the scene of one frame: the page centred at zoom 1 in a window of
-// the given logical size.
-void build_frame_scene(vg::Scene& scene, double window_w, double window_h);
+// Builds the scene of one frame in canvas space (device pixels at `scale` per logical pixel, the
+// page's top-left corner at the origin) and returns where that corner lands in the window, in
+// device pixels: the page is centred at zoom 1 in a window of the given logical size.
+geom::Point build_frame_scene(vg::Scene& scene, double window_w, double window_h, double scale);
 
 class App {
 public:

@@ -360,10 +360,11 @@ struct CairoRenderer::Impl {
     SurfacePtr surface;
     int width = 0, height = 0;
     std::shared_ptr<PixelPool> pixel_pool = std::make_shared<PixelPool>();
-    // Converted image surfaces by image id (with their smaller levels); entries not used by a
-    // frame are dropped.
+    // Converted image surfaces by image id (with their smaller levels), with the render count
+    // that last used each: a whole frame drops those it did not use, tiles those unused for a
+    // while.
     std::unordered_map<std::uint64_t, std::vector<SurfacePtr>> images;
-    std::unordered_map<std::uint64_t, bool> used;
+    std::unordered_map<std::uint64_t, std::uint64_t> used;
 
     std::shared_ptr<FtLibrary> ft;
     std::unique_ptr<cairo_font_options_t, FontOptionsDeleter> font_options;
@@ -455,7 +456,7 @@ struct CairoRenderer::Impl {
     // to a small size reads every source pixel on every draw; a level near the drawn size
     // keeps a redraw proportional to what is shown.
     cairo_surface_t* image_surface(const Image& img, int level = 0) {
-        used[img.id] = true;
+        used[img.id] = render_count;
         std::vector<SurfacePtr>& levels = images[img.id];
         if (std::size_t(level) < levels.size() && levels[std::size_t(level)]) return levels[std::size_t(level)].get();
         if (level > 0) {
@@ -572,8 +573,10 @@ void draw_glyph_run(cairo_t* cr, const GlyphRunCmd& run, const geom::Affine& t,
     cairo_restore(cr);
 }
 
+// Draws the scene's commands, or only those listed in `subset` when it is given.
 void draw_scene(cairo_t* cr, const Scene& scene, const RenderTarget& target,
-                CairoRenderer::Impl* renderer_cache) {
+                CairoRenderer::Impl* renderer_cache,
+                std::optional<std::span<const std::uint32_t>> subset = std::nullopt) {
     // Without the renderer's caches (a one-off raster), local ones last for this draw.
     CairoRenderer::Impl local;
     CairoRenderer::Impl& cache = renderer_cache ? *renderer_cache : local;
@@ -599,7 +602,12 @@ void draw_scene(cairo_t* cr, const Scene& scene, const RenderTarget& target,
         layer_blend.pop_back();
     };
 
-    for (const Command& command : scene.commands()) {
+    const std::vector<Command>& all = scene.commands();
+    const std::size_t count = subset ? subset->size() : all.size();
+    for (std::size_t k = 0; k < count; ++k) {
+        const std::size_t index = subset ? (*subset)[k] : k;
+        if (index >= all.size()) continue;
+        const Command& command = all[index];
         if (const auto* f = std::get_if<FillCmd>(&command)) {
             const geom::Affine t = target.device * f->transform;
             if (!usable(t) || !f->path.is_finite() || !paint_finite(f->paint)) continue;
@@ -732,19 +740,52 @@ bool CairoRenderer::render(const Scene& scene, const RenderTarget& target) {
         impl_->width = w;
         impl_->height = h;
     }
-    impl_->used.clear();
     ++impl_->render_count;
     {
         ContextPtr cr(cairo_create(impl_->surface.get()));
         draw_scene(cr.get(), scene, target, impl_.get());
     }
-    std::erase_if(impl_->images, [&](const auto& kv) { return !impl_->used.contains(kv.first); });
+    const std::uint64_t now = impl_->render_count;
+    std::erase_if(impl_->images, [&](const auto& kv) {
+        const auto it = impl_->used.find(kv.first);
+        return it == impl_->used.end() || it->second != now;
+    });
+    std::erase_if(impl_->used, [&](const auto& kv) { return kv.second != now; });
     impl_->evict_faces();
     cairo_surface_flush(impl_->surface.get());
     last_scene_ = scene;
     last_target_ = target;
     ++generation_;
     return true;
+}
+
+void CairoRenderer::render_subset(const Scene& scene, std::span<const std::uint32_t> indices,
+                                  const RenderTarget& target, Raster& out) {
+    const int w = std::max(target.width, 1), h = std::max(target.height, 1);
+    const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, w);
+    out.width = w;
+    out.height = h;
+    out.stride = stride;
+    out.pixels.resize(std::size_t(stride) * h);
+    SurfacePtr surface(cairo_image_surface_create_for_data(out.pixels.data(), CAIRO_FORMAT_ARGB32, w, h, stride));
+    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return;
+    {
+        ContextPtr cr(cairo_create(surface.get()));
+        draw_scene(cr.get(), scene, target, impl_.get(), indices);
+    }
+    cairo_surface_flush(surface.get());
+}
+
+void CairoRenderer::trim_caches() {
+    // About two seconds of frames: an image scrolled out of view and back keeps its conversion.
+    constexpr std::uint64_t kImageIdleFrames = 120;
+    const std::uint64_t now = ++impl_->render_count;
+    std::erase_if(impl_->images, [&](const auto& kv) {
+        const auto it = impl_->used.find(kv.first);
+        return it == impl_->used.end() || now - it->second > kImageIdleFrames;
+    });
+    std::erase_if(impl_->used, [&](const auto& kv) { return now - kv.second > kImageIdleFrames; });
+    impl_->evict_faces();
 }
 
 Raster render_to_raster(const Scene& scene, const RenderTarget& target) {

@@ -15,6 +15,7 @@
 #include <initializer_list>
 #include <memory>
 #include <optional>
+#include <span>
 #include <variant>
 #include <vector>
 
@@ -234,6 +235,14 @@ public:
     bool render(const Scene& scene, const RenderTarget& target);
     // Forgets the last frame so the next render draws anew.
     void invalidate();
+
+    // Draws only the listed commands of `scene` (indices in ascending order) into `out`, sized to
+    // the target, with this renderer's faces and images; what render() remembers is untouched.
+    // A tiled canvas draws each tile from the commands that touch it.
+    void render_subset(const Scene& scene, std::span<const std::uint32_t> indices,
+                       const RenderTarget& target, Raster& out);
+    // Drops the faces and images render_subset has not used for a while; once a frame.
+    void trim_caches();
 
     const Raster& raster() const { return raster_; }
     // Counts the renders that changed pixels; a texture uploader compares it.

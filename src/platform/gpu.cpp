@@ -2,6 +2,7 @@
 
 #include "platform/event_loop.h"
 #include "base/vg.h"
+#include "render/tiles.h"
 
 #include <SDL.h>
 #define GL_GLEXT_PROTOTYPES 0
@@ -68,6 +69,8 @@ GpuSurface::~GpuSurface() {
     if (context_) {
         SDL_GL_MakeCurrent(window_->sdl(), context_);
         if (framebuffer_) fns().del(1, &framebuffer_);
+        if (tile_framebuffer_) fns().del(1, &tile_framebuffer_);
+        for (auto& [id, t] : tile_textures_) glDeleteTextures(1, &t.texture);
         if (texture_) glDeleteTextures(1, &texture_);
         SDL_GL_DeleteContext(context_);
     }
@@ -115,6 +118,49 @@ void GpuSurface::copy_target_to_frame() {
     // The raster's first row is the top of the window; GL counts rows from the bottom.
     f.blit(0, 0, tex_w_, tex_h_, 0, height_, tex_w_, height_ - tex_h_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     f.bind(GL_READ_FRAMEBUFFER, 0);
+}
+
+void GpuSurface::draw_tiles(std::span<const tiles::Placed> placed, const vg::Color& base) {
+    FramebufferFns& f = fns();
+    if (!tile_framebuffer_) f.gen(1, &tile_framebuffer_);
+    ++tile_frame_;
+    glViewport(0, 0, width_, height_);
+    f.bind(GL_DRAW_FRAMEBUFFER, 0);
+    glClearColor(base.r, base.g, base.b, base.a);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    for (const tiles::Placed& p : placed) {
+        if (!p.raster || p.raster->width <= 0 || p.raster->height <= 0) continue;
+        const vg::Raster& r = *p.raster;
+        auto [it, fresh] = tile_textures_.try_emplace(p.id);
+        TileTexture& t = it->second;
+        if (fresh) {
+            glGenTextures(1, &t.texture);
+            glBindTexture(GL_TEXTURE_2D, t.texture);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        }
+        if (fresh || t.generation != p.generation) {
+            glBindTexture(GL_TEXTURE_2D, t.texture);
+            glPixelStorei(GL_UNPACK_ROW_LENGTH, r.stride / 4);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, r.width, r.height, 0, GL_BGRA,
+                         GL_UNSIGNED_INT_8_8_8_8_REV, r.pixels.data());
+            t.generation = p.generation;
+        }
+        t.frame = tile_frame_;
+        f.bind(GL_READ_FRAMEBUFFER, tile_framebuffer_);
+        f.texture2d(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.texture, 0);
+        // The tile's first row is its top; GL counts rows from the bottom.
+        f.blit(0, 0, r.width, r.height, p.x, height_ - p.y, p.x + r.width, height_ - p.y - r.height,
+               GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    }
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    f.bind(GL_READ_FRAMEBUFFER, 0);
+    std::erase_if(tile_textures_, [&](auto& kv) {
+        if (kv.second.frame == tile_frame_) return false;
+        glDeleteTextures(1, &kv.second.texture);
+        return true;
+    });
 }
 
 void GpuSurface::present() { SDL_GL_SwapWindow(window_->sdl()); }

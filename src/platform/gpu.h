@@ -5,10 +5,16 @@
 #include <cstdint>
 #include <expected>
 #include <memory>
+#include <span>
 #include <string>
+#include <unordered_map>
 
 namespace vg {
 struct Raster;
+struct Color;
+}
+namespace tiles {
+struct Placed;
 }
 
 namespace platform {
@@ -35,15 +41,26 @@ public:
     void upload_target(const vg::Raster& raster);
     // Copies the target texture onto the window's back buffer.
     void copy_target_to_frame();
+    // Clears the window to `base` and draws the canvas tiles at their places; a tile's pixels
+    // are uploaded only when its generation changed, and textures of tiles not shown are freed.
+    void draw_tiles(std::span<const tiles::Placed> placed, const vg::Color& base);
     void present();
 
 private:
+    struct TileTexture {
+        unsigned texture = 0;
+        std::uint64_t generation = 0;
+        std::uint64_t frame = 0;
+    };
     GpuSurface() = default;
     Window* window_ = nullptr;
     void* context_ = nullptr;
     int width_ = 1, height_ = 1;
     unsigned texture_ = 0, framebuffer_ = 0;
     int tex_w_ = 0, tex_h_ = 0;
+    std::unordered_map<std::uint64_t, TileTexture> tile_textures_;
+    unsigned tile_framebuffer_ = 0;
+    std::uint64_t tile_frame_ = 0;
 };
 
 }  // namespace platform
