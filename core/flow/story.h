@@ -7,8 +7,17 @@
 #include "text/richtext.h"
 
 #include <cstddef>
+#include <optional>
 #include <span>
+#include <utility>
 #include <vector>
+
+#include "text/laid_out.h"
+
+namespace text {
+class FontLibrary;
+struct FontData;
+}  // namespace text
 
 namespace story {
 
@@ -32,5 +41,82 @@ richtext::RichText concat(std::vector<richtext::RichText>&& chunks);
 
 // Appends the run, merging it into the last run when every attribute but the text agrees.
 void push_run(std::vector<richtext::TextRun>& runs, richtext::TextRun run);
+
+// ---- Cutting a story over frames ----------------------------------------------------------------
+
+// Keep-with-next, keep-lines-together and widow/orphan control of the cutter, per thread. Off
+// while a frame of the flow being cut is edited in place, so lines move exactly at the limit.
+inline thread_local bool PAGINATION_CONTROLS = true;
+
+// Where a story was cut: one chunk per frame, and what fitted in none.
+struct Reflow {
+    std::optional<std::size_t> overflow_start;  // present exactly when `overflow` is
+    std::vector<richtext::RichText> chunks;
+    std::vector<std::size_t> starts;  // flat position of each chunk in the story
+    std::vector<bool> continued;      // text remained after the chunk when it was cut
+    std::optional<richtext::RichText> overflow;
+
+    // (chunk index, offset in it) of a story position. A position at the start of an empty
+    // frame the previous one did not overflow into belongs at the previous frame's end. Needs
+    // at least one chunk.
+    std::pair<std::size_t, std::size_t> locate(std::size_t pos) const;
+};
+
+struct ParaMeta {
+    std::size_t start = 0;
+    bool widow_orphan = false;
+    bool keep_lines = false;
+    bool keep_with_next = false;
+    bool operator==(const ParaMeta&) const = default;
+};
+
+std::vector<ParaMeta> para_meta(std::span<const richtext::Paragraph> paragraphs);
+// Starts of the paragraphs, the first excepted, that ask for a page break before them; ascending.
+std::vector<std::size_t> forced_breaks(const richtext::RichText& story);
+
+// The cut `c` (a line index) moved back by the keep and widow rules, at most 8 passes; a move
+// that would leave the chunk from `lo` without lines is dropped. `line_starts` are flat
+// positions of the story, ascending.
+std::size_t adjust_cut(std::span<const ParaMeta> meta, std::span<const std::size_t> line_starts, std::size_t lo,
+                       std::size_t c, bool end_known);
+
+// One layout of the story at one width, cut by each frame's height (none: the rest).
+Reflow reflow(const richtext::RichText& story, std::span<const std::optional<double>> heights,
+              const text::FontLibrary& fonts, std::span<const text::FontData> embedded, double width);
+// Frames of their own widths; equal widths cut one layout.
+Reflow reflow_widths(const richtext::RichText& story, std::span<const double> widths,
+                     std::span<const std::optional<double>> heights, const text::FontLibrary& fonts,
+                     std::span<const text::FontData> embedded);
+// The same around each frame's obstacles (frames past the list have none); an obstacle across
+// the whole width at a frame's foot lowers that frame's limit to its top.
+Reflow reflow_widths_excl(const richtext::RichText& story, std::span<const double> widths,
+                          std::span<const std::optional<double>> heights,
+                          std::span<const std::vector<text_layout::WrapObstacle>> obstacles,
+                          const text::FontLibrary& fonts, std::span<const text::FontData> embedded);
+// The chunks joined and cut again; the caret clamped to the story.
+std::pair<Reflow, std::size_t> apply_edit_widths(std::vector<richtext::RichText> chunks, std::size_t caret,
+                                                 std::span<const double> widths,
+                                                 std::span<const std::optional<double>> heights,
+                                                 std::span<const std::vector<text_layout::WrapObstacle>> obstacles,
+                                                 const text::FontLibrary& fonts,
+                                                 std::span<const text::FontData> embedded);
+// Page-sized pieces that joined give the story back.
+std::vector<richtext::RichText> reflow_pages(const richtext::RichText& story, const text::FontLibrary& fonts,
+                                             std::span<const text::FontData> embedded, double width,
+                                             double page_height);
+
+// reflow_widths_excl of the story's text from `from` on (what `slice (story, from, end)` would
+// give), without copying that rest: callers that cut one story page after page pass the index
+// of the story and move `from` on. Starts and the overflow start count from `from`.
+struct StoryIndex {
+    explicit StoryIndex(const richtext::RichText& story);
+    richtext::PositionIndex positions;
+    std::vector<ParaMeta> meta;
+    std::vector<std::size_t> forced;
+};
+Reflow reflow_from(const richtext::RichText& story, const StoryIndex& index, std::size_t from,
+                   std::span<const double> widths, std::span<const std::optional<double>> heights,
+                   std::span<const std::vector<text_layout::WrapObstacle>> obstacles, const text::FontLibrary& fonts,
+                   std::span<const text::FontData> embedded);
 
 }  // namespace story
