@@ -1,0 +1,236 @@
+// The body flowing over pages: typing into a long body (a character, Enter and Backspace, in
+// the middle and at the end of about 500 pages), each keystroke settled over the whole flow and
+// the current page laid out again as the next frame does; pasting 100 pages into a short body;
+// paginating a long story poured into one frame; a click far below the text of a two-column
+// body. Text is set in DejaVu Sans and Liberation Serif on Letter pages with 36-point margins.
+#include <benchmark/benchmark.h>
+
+#include "bench_main.h"
+
+#include <string>
+#include <vector>
+
+#include "editing/para_edit.h"
+#include "flow/document_frame.h"
+#include "flow/story.h"
+#include "model/document.h"
+#include "text/text.h"
+#include "text/text_layout.h"
+#include "tools/body.h"
+
+namespace {
+
+using document::Document;
+using document::ParagraphText;
+
+const text::FontLibrary& library() {
+    static const text::FontLibrary lib = [] {
+        std::vector<text::FontFace> faces;
+        faces.push_back({"DejaVuSans", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 0});
+        faces.push_back(
+            {"LiberationSerif-Regular", "/usr/share/fonts/truetype/liberation2/LiberationSerif-Regular.ttf", 0});
+        return text::FontLibrary(std::move(faces));
+    }();
+    return lib;
+}
+
+bool fonts_missing(benchmark::State& state) {
+    if (library().font_data(0) && library().font_data(1)) return false;
+    state.SkipWithError("DejaVu Sans or Liberation Serif not installed");
+    return true;
+}
+
+const char* const kWords[] = {
+    "the", "typesetting", "of", "long", "documents", "depends", "on", "careful", "hyphenation", "and",
+    "a", "line", "breaker", "that", "handles", "paragraphs", "quickly", "while", "keeping", "every",
+    "measurement", "exact", "when", "columns", "wrap", "around", "pictures", "illustrations", "tables",
+    "independently", "nevertheless", "characters", "positions", "remain", "valid"};
+
+struct Words {
+    unsigned seed = 12345;
+    std::string next(int n) {
+        std::string t;
+        for (int w = 0; w < n; ++w) {
+            seed = seed * 1103515245u + 12345u;
+            t += kWords[((seed >> 16) & 0x7fff) % std::size(kWords)];
+            t += ' ';
+        }
+        return t;
+    }
+};
+
+// Paragraphs of 90 words in two runs of different faces and sizes; some with widow control.
+richtext::RichText story_of(int paragraphs) {
+    Words w;
+    richtext::RichText rt;
+    for (int p = 0; p < paragraphs; ++p) {
+        richtext::Paragraph para;
+        para.style.space_after = 6;
+        para.style.widow_orphan = p % 2 == 0;
+        for (int r = 0; r < 2; ++r) {
+            richtext::TextRun run;
+            run.font = std::uint64_t(r);
+            run.size = r == 0 ? 10 : 11;
+            run.text = w.next(45);
+            para.runs.push_back(std::move(run));
+        }
+        rt.paragraphs.push_back(std::move(para));
+    }
+    return rt;
+}
+
+// About 8 paragraphs fill a page.
+constexpr int kParagraphsPerPage = 8;
+
+page::PageLayout letter() { return page::PageLayout{}; }
+
+body::PageList one_frame(richtext::RichText story, page::PageTemplate tmpl = {}) {
+    body::PageList pages({Document{}});
+    pages.doc_mut(0).body_template = tmpl;
+    body::BodyDefaults d;
+    body::ensure_body_through(pages, 0, letter(), [](std::size_t) { return letter().margins; }, d);
+    pages.doc_mut(0).objects[0].get_if<ParagraphText>()->content = std::move(story);
+    return pages;
+}
+
+body::PageList paginated(int pages_wanted) {
+    body::PageList pages = one_frame(story_of(pages_wanted * kParagraphsPerPage));
+    body::paginate(pages, letter(), std::nullopt, library(), {});
+    return pages;
+}
+
+void relayout_current(body::PageList& pages) {
+    document::relayout_doc_body(pages.doc_mut(pages.current()), library(), {});
+}
+
+void BM_BodyPaginate(benchmark::State& state) {
+    if (fonts_missing(state)) return;
+    const body::PageList start = one_frame(story_of(int(state.range(0)) * kParagraphsPerPage));
+    std::size_t made = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        body::PageList pages = start;
+        state.ResumeTiming();
+        made = body::paginate(pages, letter(), std::nullopt, library(), {}).first;
+        state.PauseTiming();
+        { const body::PageList gone = std::move(pages); }
+        state.ResumeTiming();
+    }
+    state.counters["pages"] = double(made + 1);
+    state.counters["ms_per_page"] =
+        benchmark::Counter(double(made + 1) * 1e-3, benchmark::Counter::kIsIterationInvariantRate |
+                                                        benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_BodyPaginate)->Arg(100)->Arg(500)->Unit(benchmark::kMillisecond);
+
+enum class Key { Char, Enter, Backspace };
+
+// A keystroke on the current page's body frame, settled and laid out; every other one undoes
+// the one before, so the body keeps its size.
+void keystrokes(benchmark::State& state, Key key, bool at_end) {
+    if (fonts_missing(state)) return;
+    body::PageList pages = paginated(500);
+    const std::size_t p = at_end ? pages.len() - 1 : pages.len() / 2;
+    pages.set_current(p);
+    const std::size_t o = *body::body_frame_index(pages.doc(p));
+    ParagraphText* f = pages.doc_mut(p).objects[o].get_if<ParagraphText>();
+    f->editing = true;
+    relayout_current(pages);
+    const std::size_t at = std::min<std::size_t>(story::flat_len(f->content) / 2, 400);
+    bool undo = false;
+    for (auto _ : state) {
+        ParagraphText& t = *pages.doc_mut(pages.current()).objects[o].get_if<ParagraphText>();
+        std::size_t caret = at;
+        switch (key) {
+            case Key::Char:
+                caret = undo ? (para_edit::remove_range(t.content, at, at + 1), at)
+                             : para_edit::rt_insert(t.content, at, "x", nullptr);
+                break;
+            case Key::Enter:
+                if (undo) para_edit::remove_range(t.content, at, at + 1);
+                else {
+                    para_edit::split_at(t.content, at);
+                    caret = at + 1;
+                }
+                break;
+            case Key::Backspace:
+                if (undo) caret = para_edit::rt_insert(t.content, at - 1, "e", nullptr);
+                else {
+                    para_edit::remove_range(t.content, at - 1, at);
+                    caret = at - 1;
+                }
+                break;
+        }
+        undo = !undo;
+        const thread::CaretLoc loc = body::settle_edit(pages, o, caret, letter(), std::nullopt, library(), {});
+        pages.set_current(loc.page);
+        relayout_current(pages);
+    }
+    state.counters["pages"] = double(pages.len());
+}
+
+void BM_BodyCharMiddle(benchmark::State& s) { keystrokes(s, Key::Char, false); }
+void BM_BodyCharEnd(benchmark::State& s) { keystrokes(s, Key::Char, true); }
+void BM_BodyEnterMiddle(benchmark::State& s) { keystrokes(s, Key::Enter, false); }
+void BM_BodyEnterEnd(benchmark::State& s) { keystrokes(s, Key::Enter, true); }
+void BM_BodyBackspaceMiddle(benchmark::State& s) { keystrokes(s, Key::Backspace, false); }
+void BM_BodyBackspaceEnd(benchmark::State& s) { keystrokes(s, Key::Backspace, true); }
+BENCHMARK(BM_BodyCharMiddle)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BodyCharEnd)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BodyEnterMiddle)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BodyEnterEnd)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BodyBackspaceMiddle)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BodyBackspaceEnd)->Unit(benchmark::kMillisecond);
+
+// 100 pages of text pasted into the second page of a five-page body, settled.
+void BM_BodyPaste100Pages(benchmark::State& state) {
+    if (fonts_missing(state)) return;
+    const body::PageList start = paginated(5);
+    const richtext::RichText clip = story_of(100 * kParagraphsPerPage);
+    std::size_t pages_after = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        body::PageList pages = start;
+        pages.set_current(1);
+        const std::size_t o = *body::body_frame_index(pages.doc(1));
+        ParagraphText& t = *pages.doc_mut(1).objects[o].get_if<ParagraphText>();
+        const std::size_t caret = para_edit::paste_at(t.content, 100, clip);
+        state.ResumeTiming();
+        body::settle_edit(pages, o, caret, letter(), std::nullopt, library(), {});
+        relayout_current(pages);
+        state.PauseTiming();
+        pages_after = pages.len();
+        { const body::PageList gone = std::move(pages); }
+        state.ResumeTiming();
+    }
+    state.counters["pages"] = double(pages_after);
+}
+BENCHMARK(BM_BodyPaste100Pages)->Unit(benchmark::kMillisecond);
+
+// A click at the foot of the second column of a two-column page holding one paragraph: the
+// body is filled paragraph by paragraph until that column reaches the click.
+void BM_BodyClickBelowTwoColumns(benchmark::State& state) {
+    if (fonts_missing(state)) return;
+    const body::PageList start = one_frame(story_of(1), page::PageTemplate::TwoColumn{});
+    const Document& d = start.doc(0);
+    const geom::Rect col = d.objects.back().bbox();
+    const geom::Point click{(col.x0 + col.x1) / 2, col.y1 - 2};
+    std::size_t paragraphs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        body::PageList pages = start;
+        state.ResumeTiming();
+        const auto loc = body::click_into_column(pages, library(), {}, click);
+        benchmark::DoNotOptimize(loc);
+        state.PauseTiming();
+        paragraphs = story::flat_len(pages.doc(0).objects[0].get_if<ParagraphText>()->content);
+        { const body::PageList gone = std::move(pages); }
+        state.ResumeTiming();
+    }
+    state.counters["first_column_flat_len"] = double(paragraphs);
+}
+BENCHMARK(BM_BodyClickBelowTwoColumns)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+PAGERA_BENCHMARK_MAIN()

@@ -1,0 +1,353 @@
+#include <algorithm>
+#include <memory>
+
+#include "flow/story.h"
+#include "flow/thread.h"
+#include "flow/thread_detail.h"
+#include "model/document_fonts.h"
+#include "text/text.h"
+#include "text/text_layout.h"
+
+namespace thread {
+
+using document::Document;
+using document::FontBlob;
+using document::Object;
+using document::ParagraphText;
+using richtext::RichText;
+using text_layout::WrapObstacle;
+
+namespace {
+
+ParagraphText& frame_at(std::span<Document* const> pages, const FramePos& f) {
+    return *pages[f.page]->objects[f.object].get_if<ParagraphText>();
+}
+
+std::vector<const Document*> read_views(std::span<Document* const> pages) {
+    return {pages.begin(), pages.end()};
+}
+
+void set_layout_settings(std::span<Document* const> pages) {
+    text_layout::WRAP_MIN_EM = !pages.empty() && pages.front()->wrap_loose ? 7.0 : 2.0;
+    text::KERNING = !pages.empty() && pages.front()->kerning;
+}
+
+// The embedded fonts a story's runs name while it is joined: the fonts of all its frames'
+// pages in one list. Without embedded fonts on any of those pages nothing is mapped and the
+// caller's font handles are used as they come.
+class StoryFonts {
+public:
+    StoryFonts(std::span<Document* const> pages, std::span<const FramePos> frames,
+               std::span<const text::FontData> embedded)
+        : given_(embedded) {
+        for (const FramePos& f : frames)
+            if (!pages[f.page]->embedded_fonts.empty()) active_ = true;
+    }
+
+    RichText to_story(RichText t, const Document& page) {
+        if (active_) remap(t, [&](std::uint32_t i) -> std::uint32_t {
+                if (i >= page.embedded_fonts.size()) return kMissing;
+                return index_in(blobs_, page.embedded_fonts[i]);
+            });
+        return t;
+    }
+
+    RichText to_page(RichText t, Document& page) const {
+        if (active_) remap(t, [&](std::uint32_t i) -> std::uint32_t {
+                if (i >= blobs_.size()) return kMissing;
+                return index_in(page.embedded_fonts, blobs_[i]);
+            });
+        return t;
+    }
+
+    // The handles to lay the joined story out with.
+    std::span<const text::FontData> handles() {
+        if (!active_) return given_;
+        if (handles_.size() != blobs_.size()) handles_ = document::embedded_font_handles(blobs_);
+        return handles_;
+    }
+
+private:
+    // An index that names no font on any page: its runs stay without a face, as before.
+    static constexpr std::uint32_t kMissing = 0xFFFFFFFFu;
+
+    // The blob's index in the list, by identity; appended when missing.
+    static std::uint32_t index_in(std::vector<FontBlob>& list, const FontBlob& blob) {
+        for (std::size_t k = 0; k < list.size(); ++k)
+            if (list[k] == blob) return std::uint32_t(k);
+        list.push_back(blob);
+        return std::uint32_t(list.size() - 1);
+    }
+
+    template <class F>
+    static void remap(RichText& t, F&& map) {
+        for (richtext::Paragraph& p : t.paragraphs)
+            for (richtext::TextRun& r : p.runs)
+                if (r.embedded && *r.embedded != kMissing) r.embedded = map(*r.embedded);
+    }
+
+    std::span<const text::FontData> given_;
+    bool active_ = false;
+    std::vector<FontBlob> blobs_;
+    std::vector<text::FontData> handles_;
+};
+
+// One flow joined and cut over its frames.
+struct Refill {
+    RichText story;
+    std::unique_ptr<story::StoryIndex> index;
+    story::Reflow cut;
+};
+
+bool skip_flow(std::span<Document* const> pages, std::span<const FramePos> frames) {
+    return std::any_of(frames.begin(), frames.end(), [&](const FramePos& f) {
+        const ParagraphText& t = frame_at(pages, f);
+        return t.editing && !t.frame.kind.is_page();
+    });
+}
+
+Refill refill(std::span<Document* const> pages, std::span<const FramePos> frames, bool keep_last_limit,
+              const text::FontLibrary& fonts, StoryFonts& sf) {
+    const std::size_t n = frames.size();
+    std::vector<RichText> chunks;
+    std::vector<double> widths;
+    std::vector<std::optional<double>> limits;
+    chunks.reserve(n);
+    bool editing = false;
+    for (const FramePos& f : frames) {
+        const ParagraphText& t = frame_at(pages, f);
+        chunks.push_back(sf.to_story(t.content, *pages[f.page]));
+        widths.push_back(detail::text_width(t));
+        limits.push_back(detail::height_limit(t));
+        editing = editing || t.editing;
+    }
+    if (!keep_last_limit) limits.back().reset();
+    const std::vector<const Document*> views = read_views(pages);
+    const std::vector<std::vector<WrapObstacle>> obstacles = flow_exclusions(views, frames);
+    story::PAGINATION_CONTROLS = !editing;
+    Refill r;
+    r.story = story::concat(std::move(chunks));
+    r.index = std::make_unique<story::StoryIndex>(r.story);
+    r.cut = story::reflow_from(r.story, *r.index, 0, widths, limits, obstacles, fonts, sf.handles());
+    for (std::size_t k = 0; k < n; ++k) {
+        ParagraphText& t = frame_at(pages, frames[k]);
+        t.has_next = k + 1 < n || r.cut.overflow.has_value();
+        t.has_prev = k > 0;
+        if (k < r.cut.chunks.size())
+            detail::set_chunk(t, sf.to_page(std::move(r.cut.chunks[k]), *pages[frames[k].page]));
+    }
+    return r;
+}
+
+std::uint32_t max_frame_id(std::span<Document* const> pages) {
+    std::uint32_t top = 0;
+    for (const Document* d : pages)
+        for (const Object& o : d->objects)
+            if (const auto* f = o.get_if<ParagraphText>()) top = std::max(top, f->id);
+    return top;
+}
+
+std::vector<std::size_t> flow_objects(const Document& page, std::uint32_t flow) {
+    std::vector<std::size_t> out;
+    for (std::size_t k = 0; k < page.objects.size(); ++k)
+        if (const auto* f = page.objects[k].get_if<ParagraphText>(); f && f->flow == flow) out.push_back(k);
+    return out;
+}
+
+}  // namespace
+
+std::map<std::uint32_t, std::vector<FramePos>> paged_flow_frames(std::span<const Document* const> pages) {
+    std::map<std::uint32_t, std::vector<FramePos>> out;
+    for (std::size_t p = 0; p < pages.size(); ++p)
+        for (std::size_t o = 0; o < pages[p]->objects.size(); ++o) {
+            const auto* f = pages[p]->objects[o].get_if<ParagraphText>();
+            if (!f || !f->flow) continue;
+            if (f->frame.kind.is_page() && !pages[p]->body_text) continue;
+            out[*f->flow].push_back({p, o});
+        }
+    return out;
+}
+
+Document continuation_page_with(const Document& tmpl, const page::PageLayout& layout,
+                                const std::optional<page::Margins>& margins, std::size_t index, std::uint32_t flow,
+                                std::uint32_t first_id, RichText content) {
+    Document d;
+    d.orientation = tmpl.orientation;
+    d.page_size = tmpl.page_size;
+    d.page_custom = tmpl.page_custom;
+    d.background = tmpl.background;
+    d.body_text = tmpl.body_text;
+    // A template page without a body still has body text flowing out of it: its pages take
+    // the margins' frame rather than dropping the text.
+    d.body_template = tmpl.body_template.has_body() ? tmpl.body_template : page::PageTemplate{};
+    d.current_font = tmpl.current_font;
+    d.current_text_size = tmpl.current_text_size;
+    d.current_text_color = tmpl.current_text_color;
+    d.named_styles = tmpl.named_styles;
+    d.wrap_loose = tmpl.wrap_loose;
+    d.kerning = tmpl.kerning;
+    d.show_columns = tmpl.show_columns;
+    d.show_invisibles = tmpl.show_invisibles;
+    // The text arrives naming the template page's fonts.
+    d.embedded_fonts = tmpl.embedded_fonts;
+    d.auto_page = true;
+    const auto [w, h] = d.page_dims(layout);
+    page::Margins m = margins.value_or(layout.margins);
+    if (!margins && layout.two_sided && index % 2 == 1) std::swap(m.left, m.right);
+    const std::vector<page::BodyRect> rects = d.body_template.body_blocks(m, index, w, h);
+    for (std::size_t k = 0; k < rects.size(); ++k) {
+        ParagraphText f;
+        f.frame.kind = document::FrameKind::Page{rects[k].w};
+        f.frame.height = rects[k].h;
+        f.frame.inset = 0;
+        f.frame.column_gap = 12;
+        f.frame.columns = 1;
+        f.xform = geom::Affine::translate(rects[k].x, rects[k].y);
+        f.content = k == 0 ? std::move(content)
+                           : RichText::plain("", tmpl.current_font, 16.0, tmpl.current_text_color);
+        f.flow = flow;
+        f.id = first_id + std::uint32_t(k);
+        d.objects.emplace_back(std::move(f));
+    }
+    return d;
+}
+
+std::vector<Continuation> extend_paged(std::span<Document* const> pages, const page::PageLayout& layout,
+                                       const std::optional<page::Margins>& margins, const text::FontLibrary& fonts,
+                                       std::span<const text::FontData> embedded) {
+    set_layout_settings(pages);
+    std::vector<Continuation> out;
+    // The page each earlier flow's requests follow in the list as given, to place a later
+    // flow's pages after the pages inserted before its own.
+    std::vector<std::size_t> anchors;
+    const std::vector<const Document*> views = read_views(pages);
+    for (const auto& [flow, frames] : paged_flow_frames(views)) {
+        if (skip_flow(pages, frames)) continue;
+        const FramePos last = frames.back();
+        StoryFonts sf(pages, frames, embedded);
+        const bool body_last = frame_at(pages, last).frame.kind.is_page();
+        Refill rf = refill(pages, frames, body_last, fonts, sf);
+        if (!rf.cut.overflow) continue;
+        const std::size_t L = last.page;
+        const std::size_t before = std::size_t(std::count_if(anchors.begin(), anchors.end(),
+                                                             [&](std::size_t a) { return a <= L; }));
+        const std::size_t first_request = out.size();
+        std::uint32_t next_id = 1 + max_frame_id(pages);
+        for (const Continuation& c : out)
+            for (const Object& o : c.page.objects)
+                if (const auto* f = o.get_if<ParagraphText>()) next_id = std::max(next_id, f->id + 1);
+        const Document& tmpl = *pages[L];
+        const std::size_t total = rf.index->positions.text_len();
+        std::size_t from = *rf.cut.overflow_start;
+        // Where the chunk of the flow's last frame so far begins, and that frame.
+        std::size_t last_start = rf.cut.starts.empty() ? 0 : rf.cut.starts.back();
+        // The request holding the last frame so far (none: the flow's own last frame), and its object.
+        std::optional<std::size_t> last_request;
+        std::size_t last_object = last.object;
+        std::size_t made = 0;
+        while (true) {
+            RichText placeholder = RichText::plain("", tmpl.current_font, 16.0, tmpl.current_text_color);
+            Document page = continuation_page_with(tmpl, layout, margins, L + 1 + made, flow, next_id,
+                                                   std::move(placeholder));
+            const std::vector<std::size_t> objs = flow_objects(page, flow);
+            std::optional<story::Reflow> r;
+            if (!objs.empty()) {
+                std::vector<double> widths;
+                std::vector<std::optional<double>> limits;
+                for (std::size_t o : objs) {
+                    const ParagraphText& t = *page.objects[o].get_if<ParagraphText>();
+                    widths.push_back(detail::text_width(t));
+                    limits.push_back(detail::height_limit(t));
+                }
+                r = story::reflow_from(rf.story, *rf.index, from, widths, limits, {}, fonts, sf.handles());
+            }
+            if (!r || (r->overflow_start && *r->overflow_start == 0)) {
+                // The page would take nothing: the rest stays in the flow's last frame rather
+                // than in no frame at all.
+                Document& holder = last_request ? out[*last_request].page : *pages[L];
+                ParagraphText& last_frame = *holder.objects[last_object].get_if<ParagraphText>();
+                last_frame.has_next = false;
+                detail::set_chunk(last_frame,
+                                  sf.to_page(story::slice(rf.story, rf.index->positions, last_start, total), holder));
+                break;
+            }
+            const std::size_t m = objs.size();
+            for (std::size_t j = 0; j < m; ++j) {
+                ParagraphText& t = *page.objects[objs[j]].get_if<ParagraphText>();
+                t.has_prev = true;
+                t.has_next = j + 1 < m || r->overflow.has_value();
+                if (j < r->chunks.size()) detail::set_chunk(t, sf.to_page(std::move(r->chunks[j]), page));
+            }
+            last_start = from + (r->starts.empty() ? 0 : r->starts.back());
+            out.push_back({L + made + before, std::move(page)});
+            last_request = out.size() - 1;
+            last_object = objs.back();
+            if (!r->overflow) break;
+            from += *r->overflow_start;
+            ++made;
+            next_id += std::uint32_t(m);
+        }
+        for (std::size_t k = first_request; k < out.size(); ++k) anchors.push_back(L);
+    }
+    return out;
+}
+
+void reflow_paged(std::span<Document* const> pages, const text::FontLibrary& fonts,
+                  std::span<const text::FontData> embedded) {
+    set_layout_settings(pages);
+    const std::vector<const Document*> views = read_views(pages);
+    for (const auto& [flow, frames] : paged_flow_frames(views)) {
+        if (skip_flow(pages, frames)) continue;
+        if (frames.size() == 1) {
+            ParagraphText& t = frame_at(pages, frames.front());
+            t.has_next = t.has_prev = false;
+            continue;
+        }
+        StoryFonts sf(pages, frames, embedded);
+        refill(pages, frames, false, fonts, sf);
+    }
+}
+
+std::optional<CaretLoc> flow_edit_paged(std::span<Document* const> pages, std::size_t p, std::size_t o,
+                                        std::size_t c, const text::FontLibrary& fonts,
+                                        std::span<const text::FontData> embedded) {
+    if (p >= pages.size() || o >= pages[p]->objects.size()) return std::nullopt;
+    const auto* edited = pages[p]->objects[o].get_if<ParagraphText>();
+    if (!edited || !edited->flow) return std::nullopt;
+    const std::uint32_t flow = *edited->flow;
+    std::vector<FramePos> frames;
+    for (std::size_t pi = 0; pi < pages.size(); ++pi)
+        for (std::size_t oi : flow_objects(*pages[pi], flow)) frames.push_back({pi, oi});
+    if (frames.size() < 2) return std::nullopt;
+    const std::size_t n = frames.size();
+    const std::size_t i = std::size_t(std::find(frames.begin(), frames.end(), FramePos{p, o}) - frames.begin());
+    StoryFonts sf(pages, frames, embedded);
+    std::vector<RichText> chunks;
+    std::vector<double> widths;
+    std::vector<std::optional<double>> limits;
+    chunks.reserve(n);
+    std::size_t caret = c;
+    for (std::size_t k = 0; k < n; ++k) {
+        const ParagraphText& t = frame_at(pages, frames[k]);
+        chunks.push_back(sf.to_story(t.content, *pages[frames[k].page]));
+        if (k < i) caret += story::flat_len(chunks.back());
+        widths.push_back(t.frame.usable_width());
+        limits.push_back(detail::height_limit(t));
+    }
+    limits.back().reset();
+    const std::vector<const Document*> views = read_views(pages);
+    const std::vector<std::vector<WrapObstacle>> obstacles = flow_exclusions(views, frames);
+    auto [r, clamped] =
+        story::apply_edit_widths(std::move(chunks), caret, widths, limits, obstacles, fonts, sf.handles());
+    for (std::size_t k = 0; k < n; ++k) {
+        ParagraphText& t = frame_at(pages, frames[k]);
+        t.has_next = k + 1 < n;
+        t.has_prev = k > 0;
+        if (k < r.chunks.size()) detail::set_chunk(t, sf.to_page(std::move(r.chunks[k]), *pages[frames[k].page]));
+    }
+    auto [f, offset] = r.locate(clamped);
+    f = std::min(f, n - 1);
+    return CaretLoc{frames[f].page, frames[f].object, offset};
+}
+
+}  // namespace thread
