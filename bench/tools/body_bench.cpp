@@ -117,9 +117,6 @@ void BM_BodyPaginate(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.counters["pages"] = double(made + 1);
-    state.counters["ms_per_page"] =
-        benchmark::Counter(double(made + 1) * 1e-3, benchmark::Counter::kIsIterationInvariantRate |
-                                                        benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_BodyPaginate)->Arg(100)->Arg(500)->Unit(benchmark::kMillisecond);
 

@@ -107,7 +107,9 @@ std::vector<richtext::RichText> reflow_pages(const richtext::RichText& story, co
 
 // reflow_widths_excl of the story's text from `from` on (what `slice (story, from, end)` would
 // give), without copying that rest: callers that cut one story page after page pass the index
-// of the story and move `from` on. Starts and the overflow start count from `from`.
+// of the story and move `from` on. Starts and the overflow start count from `from`. Without
+// `with_overflow` the overflow is left empty (its start is still given), so that cutting a
+// long story page by page does not copy its rest once per page.
 struct StoryIndex {
     explicit StoryIndex(const richtext::RichText& story);
     richtext::PositionIndex positions;
@@ -117,6 +119,6 @@ struct StoryIndex {
 Reflow reflow_from(const richtext::RichText& story, const StoryIndex& index, std::size_t from,
                    std::span<const double> widths, std::span<const std::optional<double>> heights,
                    std::span<const std::vector<text_layout::WrapObstacle>> obstacles, const text::FontLibrary& fonts,
-                   std::span<const text::FontData> embedded);
+                   std::span<const text::FontData> embedded, bool with_overflow = true);
 
 }  // namespace story

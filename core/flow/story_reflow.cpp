@@ -150,6 +150,9 @@ LaidOut lay_rest(const RichText& story, const StoryIndex& si, std::size_t from,
 
 // ---- The cutting rules ----
 
+// Whether cuts slice the overflow out; off while continuation pages are cut one by one.
+thread_local bool slice_overflow = true;
+
 Reflow finish(const RichText& story, const StoryIndex& si, std::size_t from, std::vector<std::size_t> ends,
               std::vector<bool> continued, bool forced_last) {
     Reflow r;
@@ -163,7 +166,7 @@ Reflow finish(const RichText& story, const StoryIndex& si, std::size_t from, std
     }
     r.continued = std::move(continued);
     if (e < total || forced_last) {
-        r.overflow = slice(story, si.positions, e, total);
+        r.overflow = slice_overflow ? slice(story, si.positions, e, total) : RichText{};
         r.overflow_start = e - from;
     }
     return r;
@@ -383,9 +386,12 @@ Reflow reflow_widths_excl(const RichText& story, std::span<const double> widths,
 Reflow reflow_from(const RichText& story, const StoryIndex& index, std::size_t from, std::span<const double> widths,
                    std::span<const std::optional<double>> heights,
                    std::span<const std::vector<WrapObstacle>> obstacles, const text::FontLibrary& fonts,
-                   std::span<const text::FontData> embedded) {
+                   std::span<const text::FontData> embedded, bool with_overflow) {
     from = std::min(from, index.positions.text_len());
-    return dispatch(story, index, from, widths, heights, obstacles, fonts, embedded);
+    slice_overflow = with_overflow;
+    Reflow r = dispatch(story, index, from, widths, heights, obstacles, fonts, embedded);
+    slice_overflow = true;
+    return r;
 }
 
 std::pair<Reflow, std::size_t> apply_edit_widths(std::vector<RichText> chunks, std::size_t caret,

@@ -259,7 +259,7 @@ std::vector<Continuation> extend_paged(std::span<Document* const> pages, const p
                     widths.push_back(detail::text_width(t));
                     limits.push_back(detail::height_limit(t));
                 }
-                r = story::reflow_from(rf.story, *rf.index, from, widths, limits, {}, fonts, sf.handles());
+                r = story::reflow_from(rf.story, *rf.index, from, widths, limits, {}, fonts, sf.handles(), false);
             }
             if (!r || (r->overflow_start && *r->overflow_start == 0)) {
                 // The page would take nothing: the rest stays in the flow's last frame rather
