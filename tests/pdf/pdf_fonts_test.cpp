@@ -286,10 +286,10 @@ TEST(PdfFontSet, TwoLibraryFacesGiveFiveObjectsEachInOrderOfFirstUse) {
 }
 
 TEST(PdfFontSet, CodesOnlyForRecordedFacesAndGlyphs) {
-    fontfix::FontSpec spec;
-    spec.glyphs = fontfix::basic_glyphs();
-    const auto f = face_of(fontfix::build_font(spec));
-    const auto other = face_of(fontfix::build_font(spec));  // same bytes, another identity
+    fontfix::FontSpec recipe;
+    recipe.glyphs = fontfix::basic_glyphs();
+    const auto f = face_of(fontfix::build_font(recipe));
+    const auto other = face_of(fontfix::build_font(recipe));  // same bytes, another identity
     pdf_fonts::FontSet set;
     set.record(f, 4, U'B');
     set.record(f, 1, U'A');
@@ -309,10 +309,10 @@ TEST(PdfFontSet, CodesOnlyForRecordedFacesAndGlyphs) {
 }
 
 TEST(PdfFontSet, WidthsFollowUnitsPerEm) {
-    fontfix::FontSpec spec;
-    spec.upem = 2048;
-    spec.glyphs = {{0, 1000, false}, {'A', 1229, false}};
-    const auto f = face_of(fontfix::build_font(spec));
+    fontfix::FontSpec recipe;
+    recipe.upem = 2048;
+    recipe.glyphs = {{0, 1000, false}, {'A', 1229, false}};
+    const auto f = face_of(fontfix::build_font(recipe));
     pdf_fonts::FontSet set;
     set.record(f, 1, U'A');
     pdf_writer::Counter counter;
@@ -329,9 +329,9 @@ TEST(PdfFontSet, WidthsFollowUnitsPerEm) {
 }
 
 TEST(PdfFontSet, FailedSubsetEmbedsTheWholeFaceWithSourceIds) {
-    fontfix::FontSpec spec;
-    spec.glyphs = fontfix::basic_glyphs();
-    const auto bytes = fontfix::build_font(spec);
+    fontfix::FontSpec recipe;
+    recipe.glyphs = fontfix::basic_glyphs();
+    const auto bytes = fontfix::build_font(recipe);
     const auto f = face_of(bytes);
     pdf_fonts::FontSet set;
     set.record(f, 4, U'B');
@@ -409,9 +409,9 @@ TEST(PdfFontSet, CffFlavouredFaceIsACidFontType0) {
 TEST(PdfCollectTextFonts, WhatEachObjectRecords) {
     if (!fs::exists(kSans)) GTEST_SKIP() << "DejaVu fonts missing";
     const text::FontLibrary fonts({text::FontFace{"DejaVu Sans", kSans, 0}, text::FontFace{"Missing", "/nonexistent.ttf", 0}});
-    fontfix::FontSpec spec;
-    spec.glyphs = fontfix::basic_glyphs();
-    const std::vector<text::FontData> embedded{face_of(fontfix::build_font(spec))};
+    fontfix::FontSpec recipe;
+    recipe.glyphs = fontfix::basic_glyphs();
+    const std::vector<text::FontData> embedded{face_of(fontfix::build_font(recipe))};
 
     auto run_in = [](std::string text, std::optional<std::uint32_t> emb, std::uint64_t font) {
         richtext::TextRun r;
