@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench_main.h"
+#include "bench_text.h"
 
 #include <string>
 #include <vector>
@@ -19,14 +20,7 @@ using document::Object;
 using document::ParagraphText;
 using geom::Affine;
 
-const text::FontLibrary& library() {
-    static const text::FontLibrary lib = [] {
-        std::vector<text::FontFace> faces;
-        faces.push_back({"DejaVuSans", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 0});
-        return text::FontLibrary(std::move(faces));
-    }();
-    return lib;
-}
+using bench_text::library;
 
 ParagraphText box(std::string text, double width, const Affine& at) {
     ParagraphText f;
@@ -61,7 +55,7 @@ constexpr unsigned kPages = 500;
 constexpr unsigned kFirstVisible = 240;
 
 void BM_MasterObjectsCold(benchmark::State& state) {
-    if (!library().font_data(0)) return state.SkipWithError("DejaVu Sans not installed");
+    if (bench_text::fonts_missing(state)) return;
     const Document m = master();
     for (auto _ : state)
         for (unsigned p = kFirstVisible; p < kFirstVisible + 6; ++p)
@@ -70,7 +64,7 @@ void BM_MasterObjectsCold(benchmark::State& state) {
 BENCHMARK(BM_MasterObjectsCold)->Unit(benchmark::kMicrosecond);
 
 void BM_MasterObjectsSteady(benchmark::State& state) {
-    if (!library().font_data(0)) return state.SkipWithError("DejaVu Sans not installed");
+    if (bench_text::fonts_missing(state)) return;
     const Document m = master();
     document::MasterObjectCache cache;
     for (auto _ : state)

@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench_main.h"
+#include "bench_text.h"
 
 #include <chrono>
 #include <string>
@@ -26,41 +27,9 @@ using document::Object;
 using document::ParagraphText;
 using geom::Affine;
 
-const text::FontLibrary& library() {
-    static const text::FontLibrary lib = [] {
-        std::vector<text::FontFace> faces;
-        faces.push_back({"DejaVuSans", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 0});
-        faces.push_back(
-            {"LiberationSerif-Regular", "/usr/share/fonts/truetype/liberation2/LiberationSerif-Regular.ttf", 0});
-        return text::FontLibrary(std::move(faces));
-    }();
-    return lib;
-}
-
-bool fonts_missing(benchmark::State& state) {
-    if (library().font_data(0) && library().font_data(1)) return false;
-    state.SkipWithError("DejaVu Sans or Liberation Serif not installed");
-    return true;
-}
-
-const char* const kWords[] = {
-    "the", "typesetting", "of", "long", "documents", "depends", "on", "careful", "hyphenation", "and",
-    "a", "line", "breaker", "that", "handles", "paragraphs", "quickly", "while", "keeping", "every",
-    "measurement", "exact", "when", "columns", "wrap", "around", "pictures", "illustrations", "tables",
-    "independently", "nevertheless", "characters", "positions", "remain", "valid"};
-
-struct Words {
-    unsigned seed = 12345;
-    std::string next(int n) {
-        std::string t;
-        for (int w = 0; w < n; ++w) {
-            seed = seed * 1103515245u + 12345u;
-            t += kWords[((seed >> 16) & 0x7fff) % std::size(kWords)];
-            t += ' ';
-        }
-        return t;
-    }
-};
+using bench_text::fonts_missing;
+using bench_text::library;
+using bench_text::Words;
 
 // Paragraphs of `words` words each in three runs of different faces, sizes and weights.
 richtext::RichText text_of(int paragraphs, int words, Words& w) {
