@@ -7,6 +7,8 @@
 #include <array>
 #include <cstdint>
 
+#include "base/saved.h"
+
 namespace color {
 
 struct Hsva {
@@ -33,6 +35,16 @@ float srgb_to_linear(std::uint8_t c) noexcept;
 std::uint8_t linear_to_srgb(float l) noexcept;
 
 }  // namespace color
+
+template <>
+struct saved::Fields<color::Hsva> {
+    static constexpr std::tuple list{
+        key<&color::Hsva::h>("h", kRequired),
+        key<&color::Hsva::s>("s", kRequired),
+        key<&color::Hsva::v>("v", kRequired),
+        key<&color::Hsva::a>("a", kRequired),
+    };
+};
 
 namespace document {
 

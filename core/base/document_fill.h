@@ -11,6 +11,7 @@
 #include <variant>
 
 #include "base/color.h"
+#include "base/saved.h"
 #include "base/geom.h"
 
 namespace document {
@@ -140,3 +141,35 @@ struct FillStyle {
 };
 
 }  // namespace document
+
+template <>
+struct saved::Fields<document::GradStop> {
+    static constexpr std::tuple list{
+        key<&document::GradStop::off>("off", kRequired),
+        key<&document::GradStop::color>("color", kRequired),
+    };
+};
+
+// The data of "Linear" and "Radial": the interior stops and the geometry may be left out.
+template <>
+struct saved::Fields<document::FillStyle::Linear> {
+    using L = document::FillStyle::Linear;
+    static constexpr std::tuple list{
+        key<&L::a>("a", kRequired),
+        key<&L::b>("b", kRequired),
+        key<&L::mid>("mid"),
+        key<&L::geom>("geom"),
+    };
+};
+
+template <>
+struct saved::Fields<document::FillStyle::Radial> {
+    using R = document::FillStyle::Radial;
+    static constexpr std::tuple list{
+        key<&R::a>("a", kRequired),
+        key<&R::b>("b", kRequired),
+        key<&R::mid>("mid"),
+        key<&R::geom>("geom"),
+    };
+};
+

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "base/color.h"
+#include "base/saved.h"
 
 namespace document {
 
@@ -18,7 +19,11 @@ inline constexpr std::uint8_t BLEND_MAX = 5;
 // What an object's blend setter stores: codes above 5 become 5 (Lighten).
 constexpr std::uint8_t clamp_blend(std::uint8_t code) noexcept { return code > BLEND_MAX ? BLEND_MAX : code; }
 
-constexpr BlendMode blend_mode(std::uint8_t code) noexcept { return static_cast<BlendMode>(clamp_blend(code)); }
+// The mode a stored code draws with: a code beyond the six, read from a file as it stood, is
+// Normal.
+constexpr BlendMode blend_mode(std::uint8_t code) noexcept {
+    return code > BLEND_MAX ? BlendMode::Normal : static_cast<BlendMode>(code);
+}
 
 constexpr std::string_view blend_name(BlendMode m) noexcept {
     switch (m) {
@@ -62,3 +67,26 @@ struct FrameBorder {
 };
 
 }  // namespace document
+
+template <>
+struct saved::Fields<document::Shadow> {
+    using S = document::Shadow;
+    static constexpr std::tuple list{
+        key<&S::dx>("dx", kRequired),
+        key<&S::dy>("dy", kRequired),
+        key<&S::blur>("blur", kRequired),
+        key<&S::color>("color", kRequired),
+    };
+};
+
+template <>
+struct saved::Fields<document::FrameBorder> {
+    using B = document::FrameBorder;
+    static constexpr std::tuple list{
+        key<&B::color>("color", kRequired),
+        key<&B::width>("width", 0, 1.0),
+        key<&B::style>("style"),
+        key<&B::corner>("corner"),
+    };
+};
+

@@ -10,6 +10,8 @@
 #include <span>
 #include <vector>
 
+#include "base/saved.h"
+
 namespace geom {
 
 struct Point {
@@ -300,3 +302,12 @@ BezPath stroke_outline(const BezPath& path, const StrokeStyle& style,
                        double tolerance = kDefaultTolerance);
 
 }  // namespace geom
+
+template <>
+struct saved::Fields<geom::Point> {
+    static constexpr std::tuple list{
+        key<&geom::Point::x>("x", kRequired),
+        key<&geom::Point::y>("y", kRequired),
+    };
+};
+

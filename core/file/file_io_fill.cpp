@@ -7,30 +7,11 @@
 namespace file_io {
 namespace {
 
-using json::Field;
-using json::field;
-using json::Need;
 using json::Record;
 
-constexpr Field kHsvaFields[] = {
-    field<&color::Hsva::h>("h", Need::Required),
-    field<&color::Hsva::s>("s", Need::Required),
-    field<&color::Hsva::v>("v", Need::Required),
-    field<&color::Hsva::a>("a", Need::Required),
-};
-constexpr Record<color::Hsva> kHsva{"struct Hsva", kHsvaFields, 4};
-
-constexpr Field kPointFields[] = {
-    field<&geom::Point::x>("x", Need::Required),
-    field<&geom::Point::y>("y", Need::Required),
-};
-constexpr Record<geom::Point> kPoint{"struct Point", kPointFields, 2};
-
-constexpr Field kGradStopFields[] = {
-    field<&document::GradStop::off>("off", Need::Required),
-    field<&document::GradStop::color>("color", Need::Required),
-};
-constexpr Record<document::GradStop> kGradStop{"struct GradStop", kGradStopFields, 2};
+constexpr Record<color::Hsva> kHsva{"struct Hsva", json::kFieldsOf<color::Hsva>, 4};
+constexpr Record<geom::Point> kPoint{"struct Point", json::kFieldsOf<geom::Point>, 2};
+constexpr Record<document::GradStop> kGradStop{"struct GradStop", json::kFieldsOf<document::GradStop>, 2};
 
 constexpr std::string_view kFillVariants[] = {"Solid", "Linear", "Radial"};
 
@@ -63,14 +44,22 @@ struct PairCodec {
 }  // namespace
 }  // namespace file_io
 
-template <>
-struct json::Codec<document::LinearGeom>
-    : file_io::PairCodec<document::LinearGeom, geom::Point, geom::Point, &document::LinearGeom::start,
-                         &document::LinearGeom::end> {};
-template <>
-struct json::Codec<document::RadialGeom>
-    : file_io::PairCodec<document::RadialGeom, geom::Point, double, &document::RadialGeom::center,
-                         &document::RadialGeom::radius> {};
+bool json::Codec<document::LinearGeom>::read(json::Reader& r, document::LinearGeom& out) {
+    return file_io::PairCodec<document::LinearGeom, geom::Point, geom::Point, &document::LinearGeom::start,
+                              &document::LinearGeom::end>::read(r, out);
+}
+void json::Codec<document::LinearGeom>::write(json::Writer& w, const document::LinearGeom& in) {
+    file_io::PairCodec<document::LinearGeom, geom::Point, geom::Point, &document::LinearGeom::start,
+                       &document::LinearGeom::end>::write(w, in);
+}
+bool json::Codec<document::RadialGeom>::read(json::Reader& r, document::RadialGeom& out) {
+    return file_io::PairCodec<document::RadialGeom, geom::Point, double, &document::RadialGeom::center,
+                              &document::RadialGeom::radius>::read(r, out);
+}
+void json::Codec<document::RadialGeom>::write(json::Writer& w, const document::RadialGeom& in) {
+    file_io::PairCodec<document::RadialGeom, geom::Point, double, &document::RadialGeom::center,
+                       &document::RadialGeom::radius>::write(w, in);
+}
 
 namespace file_io {
 namespace {
@@ -78,22 +67,9 @@ namespace {
 using Linear = document::FillStyle::Linear;
 using Radial = document::FillStyle::Radial;
 
-constexpr Field kLinearFields[] = {
-    field<&Linear::a>("a", Need::Required),
-    field<&Linear::b>("b", Need::Required),
-    field<&Linear::mid>("mid"),
-    field<&Linear::geom>("geom"),
-};
 // The array form must give "geom" too, as null at least.
-constexpr Record<Linear> kLinear{"struct variant FillStyle::Linear", kLinearFields, 4};
-
-constexpr Field kRadialFields[] = {
-    field<&Radial::a>("a", Need::Required),
-    field<&Radial::b>("b", Need::Required),
-    field<&Radial::mid>("mid"),
-    field<&Radial::geom>("geom"),
-};
-constexpr Record<Radial> kRadial{"struct variant FillStyle::Radial", kRadialFields, 4};
+constexpr Record<Linear> kLinear{"struct variant FillStyle::Linear", json::kFieldsOf<Linear>, 4};
+constexpr Record<Radial> kRadial{"struct variant FillStyle::Radial", json::kFieldsOf<Radial>, 4};
 
 std::size_t variant_index(std::string_view name) {
     std::size_t i = 0;
@@ -108,6 +84,8 @@ std::size_t variant_index(std::string_view name) {
 PAGERA_RECORD_CODEC(color::Hsva, file_io::kHsva)
 PAGERA_RECORD_CODEC(geom::Point, file_io::kPoint)
 PAGERA_RECORD_CODEC(document::GradStop, file_io::kGradStop)
+PAGERA_RECORD_CODEC(document::FillStyle::Linear, file_io::kLinear)
+PAGERA_RECORD_CODEC(document::FillStyle::Radial, file_io::kRadial)
 
 
 bool json::Codec<document::MidStops>::read(json::Reader& r, document::MidStops& out) {

@@ -787,8 +787,8 @@ bool fail_unknown_variant(Reader& r, std::size_t offset, std::string_view name,
     return r.fail_at(offset, msg);
 }
 
-bool read_variant_name(Reader& r, std::string_view expected, std::span<const std::string_view> names,
-                       std::size_t& index) {
+bool begin_variant(Reader& r, std::string_view expected, std::span<const std::string_view> names,
+                   std::size_t& index, bool& bare) {
     const Kind kind = r.peek();
     const std::size_t start = r.offset();
     auto find = [&](std::string_view name) {
@@ -801,6 +801,7 @@ bool read_variant_name(Reader& r, std::string_view expected, std::span<const std
         if (!r.read_string_view(name)) return false;
         index = find(name);
         if (index == names.size()) return fail_unknown_variant(r, start, name, names);
+        bare = true;
         return true;
     }
     if (kind != Kind::Object) return r.fail_type(expected);
@@ -809,9 +810,25 @@ bool read_variant_name(Reader& r, std::string_view expected, std::span<const std
     if (!r.next_key(name)) return r.ok() && r.fail_at(r.mark(), "expected variant identifier");
     index = find(name);
     if (index == names.size()) return fail_unknown_variant(r, r.mark(), name, names);
-    if (!r.read_null("unit variant")) return false;
+    bare = false;
+    return true;
+}
+
+bool end_variant(Reader& r) {
+    std::string_view name;
     if (r.next_key(name)) return fail_length(r, r.mark(), 2, "map with a single key");
     return r.ok();
+}
+
+bool fail_bare_variant(Reader& r, std::size_t offset, std::string_view form) {
+    return r.fail_at(offset, fmt::format("invalid type: unit variant, expected {}", form));
+}
+
+bool read_variant_name(Reader& r, std::string_view expected, std::span<const std::string_view> names,
+                       std::size_t& index) {
+    bool bare = false;
+    if (!begin_variant(r, expected, names, index, bare)) return false;
+    return bare || (read_unit_value(r) && end_variant(r));
 }
 
 }  // namespace json

@@ -3,11 +3,10 @@
 // reading and writing of records (keys in any order, unknown keys skipped, duplicate and missing
 // keys named, the array form, enumerations as "Name" or {"Name": null}).
 //
-// A record is described once by a table of fields; reader and writer both walk that table:
+// A record is described once by a table of fields; reader and writer both walk that table. The
+// table is built from the record's list of saved fields (base/saved.h):
 //
-//     constexpr json::Field kMarginFields[] = {
-//         json::field<&Margins::top>("top", json::Need::Required), ...};
-//     constexpr json::Record<Margins> kMargins{"struct Margins", kMarginFields, 4};
+//     constexpr json::Record<Margins> kMargins{"struct Margins", json::kFieldsOf<Margins>, 4};
 //
 // and json::Codec<Margins> forwards to json::read_record / json::write_record with it.
 #pragma once
@@ -21,9 +20,12 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <type_traits>
 #include <utility>
 #include <vector>
+
+#include "base/saved.h"
 
 namespace json {
 
@@ -268,6 +270,29 @@ struct Codec<std::array<T, N>> {
     }
 };
 
+// Two unnamed values: exactly two.
+template <class A, class B>
+struct Codec<std::pair<A, B>> {
+    static bool read(Reader& r, std::pair<A, B>& v) {
+        if (!r.begin_array("a sequence")) return false;
+        std::size_t n = 0;
+        while (r.next_element()) {
+            if (n == 2) return fail_count(r, r.offset(), 3, 2);
+            if (!(n == 0 ? Codec<A>::read(r, v.first) : Codec<B>::read(r, v.second))) return false;
+            ++n;
+        }
+        if (!r.ok()) return false;
+        if (n != 2) return fail_count(r, r.mark(), n, 2);
+        return true;
+    }
+    static void write(Writer& w, const std::pair<A, B>& v) {
+        w.begin_array();
+        Codec<A>::write(w, v.first);
+        Codec<B>::write(w, v.second);
+        w.end_array();
+    }
+};
+
 // Maps whose keys are unsigned numbers: each member name is the number in decimal digits.
 // A repeated key is not an error: the later member replaces the earlier one. Written in
 // ascending order of the keys.
@@ -385,7 +410,30 @@ struct Record {
         : expected(e), fields(f), min_len(min) {
         static_assert(N <= 64, "keys seen are tracked in one 64-bit mask");
     }
+    template <std::size_t N>
+    constexpr Record(std::string_view e, const std::array<Field, N>& f, std::size_t min)
+        : expected(e), fields(f), min_len(min) {
+        static_assert(N <= 64, "keys seen are tracked in one 64-bit mask");
+    }
 };
+
+// The key table of a record with a list of saved fields: every key read and written by its
+// member's codec; required keys, NaN stand-ins and keys written only when set as listed.
+template <class K>
+constexpr Field field_of_key(const K& k) {
+    return field<K::member>(k.name, k.required() ? Need::Required : Need::Optional, k.nan_as,
+                            k.if_set() ? Write::UnlessEmpty : Write::Always);
+}
+template <saved::Listed T>
+constexpr auto fields_of() {
+    return std::apply(
+        [](const auto&... k) {
+            return std::array<Field, sizeof...(k)>{field_of_key(k)...};
+        },
+        saved::Fields<T>::list);
+}
+template <saved::Listed T>
+inline constexpr auto kFieldsOf = fields_of<T>();
 
 // Type-erased walkers behind read_record / write_record.
 bool read_fields(Reader& r, std::string_view expected, std::span<const Field> fields,
@@ -419,6 +467,19 @@ struct RecordCodec {
 
 bool read_variant_name(Reader& r, std::string_view expected, std::span<const std::string_view> names,
                        std::size_t& index);
+// Enumerations with data: a variant without data is "Name" or {"Name": null}, one with data
+// {"Name": value}. begin_variant reads the name, checked against `names`: `bare` is set for the
+// string form, after which nothing more belongs to the value; in the object form the variant's
+// value comes next and end_variant() then takes the closing brace.
+bool begin_variant(Reader& r, std::string_view expected, std::span<const std::string_view> names,
+                   std::size_t& index, bool& bare);
+bool end_variant(Reader& r);
+// A variant with data given as a bare name, at `offset`: `form` is "newtype variant" (one
+// unnamed value) or "struct variant" (named fields).
+bool fail_bare_variant(Reader& r, std::size_t offset, std::string_view form);
+// The value of a variant without data in the object form: null.
+inline bool read_unit_value(Reader& r) { return r.read_null("unit variant"); }
+
 // "unknown variant `x`, expected one of `A`, `B`" at `offset`.
 bool fail_unknown_variant(Reader& r, std::size_t offset, std::string_view name,
                           std::span<const std::string_view> names);

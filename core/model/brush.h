@@ -12,6 +12,7 @@
 
 #include "model/document_anchor.h"
 #include "base/geom.h"
+#include "base/saved.h"
 
 namespace document {
 struct VectorPath;
@@ -82,3 +83,30 @@ std::optional<geom::BezPath> spray_with(std::span<const document::Anchor> anchor
 std::optional<geom::BezPath> spray_with(const document::VectorPath& path, const BrushDef& def);
 
 }  // namespace brush
+
+// The data of "Spray".
+template <>
+struct saved::Fields<brush::Spray> {
+    using S = brush::Spray;
+    static constexpr std::tuple list{
+        key<&S::spacing>("spacing", kRequired),
+        key<&S::scatter>("scatter", kRequired),
+        key<&S::size>("size", kRequired),
+    };
+};
+
+template <>
+struct saved::Fields<brush::BrushDef> {
+    using B = brush::BrushDef;
+    static constexpr std::tuple list{
+        key<&B::name>("name", kRequired),
+        key<&B::roundness>("roundness", kRequired, 1.0),
+        key<&B::angle>("angle", kRequired),
+        key<&B::profile>("profile", kRequired, 1.0),
+        key<&B::min>("min", kRequired, 1.0),
+        key<&B::kind>("kind"),
+        key<&B::builtin>("builtin"),
+        key<&B::saved>("saved"),
+    };
+};
+

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "base/saved.h"
+
 namespace richtext {
 struct RichText;
 }
@@ -52,3 +54,26 @@ std::vector<Range> ranges(const richtext::RichText& rt);
 void live_ids(std::span<const document::Object> objects, std::set<std::uint32_t>& ids);
 
 }  // namespace comments
+
+template <>
+struct saved::Fields<comments::Reply> {
+    using R = comments::Reply;
+    static constexpr std::tuple list{
+        key<&R::author>("author", kRequired),
+        key<&R::date>("date", kRequired),
+        key<&R::text>("text", kRequired),
+    };
+};
+
+template <>
+struct saved::Fields<comments::Comment> {
+    using C = comments::Comment;
+    static constexpr std::tuple list{
+        key<&C::author>("author", kRequired),
+        key<&C::date>("date", kRequired),
+        key<&C::text>("text", kRequired),
+        key<&C::replies>("replies"),
+        key<&C::resolved>("resolved"),
+    };
+};
+

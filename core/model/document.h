@@ -25,6 +25,7 @@
 #include "model/document_object.h"
 #include "model/document_style.h"
 #include "base/geom.h"
+#include "base/saved.h"
 #include "model/page.h"
 #include "text/richtext.h"
 
@@ -277,3 +278,20 @@ struct Swatch {
 };
 
 }  // namespace document
+
+template <>
+struct saved::Fields<document::Guide> {
+    static constexpr std::tuple list{
+        key<&document::Guide::vertical>("vertical", kRequired),
+        key<&document::Guide::pos>("pos", kRequired),
+    };
+};
+
+template <>
+struct saved::Fields<document::Swatch> {
+    static constexpr std::tuple list{
+        key<&document::Swatch::name>("name", kRequired),
+        key<&document::Swatch::fill>("fill", kRequired),
+    };
+};
+

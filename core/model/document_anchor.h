@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "base/geom.h"
+#include "base/saved.h"
 
 namespace document {
 
@@ -19,3 +20,14 @@ struct Anchor {
 };
 
 }  // namespace document
+
+template <>
+struct saved::Fields<document::Anchor> {
+    using A = document::Anchor;
+    static constexpr std::tuple list{
+        key<&A::point>("point", kRequired),
+        key<&A::handle_in>("handle_in"),
+        key<&A::handle_out>("handle_out"),
+    };
+};
+

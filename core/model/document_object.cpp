@@ -186,12 +186,6 @@ bool operator==(const ParagraphText& a, const ParagraphText& b) {
            a.next == b.next && a.toc == b.toc;
 }
 
-bool operator==(const Group& a, const Group& b) {
-    return a.children == b.children && a.clip == b.clip && a.opacity == b.opacity && a.blend == b.blend &&
-           a.shadow == b.shadow && a.wrap == b.wrap && a.wrap_margins == b.wrap_margins &&
-           a.wrap_box == b.wrap_box && a.seq == b.seq;
-}
-
 std::optional<geom::BezPath> ImageObject::border_path() const {
     if (!border) return std::nullopt;
     const double s = (std::hypot(xform.a, xform.b) + std::hypot(xform.c, xform.d)) / 2;

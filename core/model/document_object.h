@@ -20,6 +20,7 @@
 #include "model/document_table.h"
 #include "model/document_text.h"
 #include "base/geom.h"
+#include "base/saved.h"
 #include "text/richtext.h"
 #include "text/laid_out.h"
 #include "base/vg.h"
@@ -74,6 +75,9 @@ struct FrameKind {
 };
 
 enum class FrameRole : std::uint8_t { None, Header, Footer };
+// Variant names as stored in files, in enumerator order.
+inline constexpr std::array<std::string_view, 3> kFrameRoleNames{"None", "Header", "Footer"};
+inline constexpr std::array<std::string_view, 3> kFrameKindNames{"Box", "Page", "Shape"};
 
 struct TextFrame {
     FrameKind kind;
@@ -145,10 +149,11 @@ struct ParagraphText {
 
 // ---- Groups and objects -----------------------------------------------------------------------
 
-struct Object;
-
-struct Group {
-    std::vector<Object> children;  // page coordinates, drawn in order
+// A group of children of type Child: Object on a page, the saved object in the project file,
+// which share this one record and its list of saved fields.
+template <class Child>
+struct GroupOf {
+    std::vector<Child> children;  // page coordinates, drawn in order
     std::optional<VectorPath> clip;  // present: children are clipped to it
     float opacity = 1.0f;
     std::uint8_t blend = 0;
@@ -158,8 +163,11 @@ struct Group {
     bool wrap_box = false;
     std::uint32_t seq = 0;
 
-    friend bool operator==(const Group& a, const Group& b);
+    friend bool operator==(const GroupOf&, const GroupOf&) = default;
 };
+
+struct Object;
+using Group = GroupOf<Object>;
 
 struct Object {
     using Kind = std::variant<VectorPath, TextObject, ImageObject, ParagraphText, Group, TableObject>;
@@ -227,3 +235,104 @@ void collect_wrap_outlines(const Object& obj, std::vector<WrapOutline>& out);
 std::optional<std::vector<geom::Point>> wrap_polygon(const Object& obj, std::size_t limit);
 
 }  // namespace document
+
+// The decoded pixels are derived from the bytes and not saved; the bytes are saved as an asset
+// of the project file beside the image's own record.
+template <>
+struct saved::Fields<document::ImageObject> {
+    using I = document::ImageObject;
+    static constexpr std::tuple list{
+        key<&I::data>("asset", kRequired),
+        key<&I::ext>("ext", kRequired),
+        key<&I::xform>("xform", kRequired),
+        key<&I::opacity>("opacity", 0, 1.0),
+        key<&I::blend>("blend"),
+        key<&I::shadow>("shadow"),
+        key<&I::border>("border"),
+        key<&I::seq>("seq", kRequired),
+    };
+};
+
+// The data of the frame kinds "Box", "Page" and "Shape".
+template <>
+struct saved::Fields<document::FrameKind::Box> {
+    static constexpr std::tuple list{key<&document::FrameKind::Box::width>("width", kRequired)};
+};
+template <>
+struct saved::Fields<document::FrameKind::Page> {
+    static constexpr std::tuple list{key<&document::FrameKind::Page::width>("width", kRequired)};
+};
+template <>
+struct saved::Fields<document::FrameKind::Shape> {
+    static constexpr std::tuple list{key<&document::FrameKind::Shape::path>("path", kRequired)};
+};
+
+// "note_area" is written only when set: the note layout makes such frames anew.
+template <>
+struct saved::Fields<document::TextFrame> {
+    using F = document::TextFrame;
+    static constexpr std::tuple list{
+        key<&F::kind>("kind", kRequired),
+        key<&F::role>("role"),
+        key<&F::inset>("inset"),
+        key<&F::valign>("valign"),
+        key<&F::columns>("columns"),
+        key<&F::column_gap>("column_gap", 0, 12.0),
+        key<&F::background>("background"),
+        key<&F::height>("height"),
+        key<&F::border>("border"),
+        key<&F::auto_grow_top>("auto_grow_top"),
+        key<&F::auto_grow_bottom>("auto_grow_bottom"),
+        key<&F::note_area>("note_area", kIfSet),
+    };
+};
+
+template <>
+struct saved::Fields<document::TocLevel> {
+    using L = document::TocLevel;
+    static constexpr std::tuple list{
+        key<&L::heading_style>("heading_style", kRequired),
+        key<&L::entry_style>("entry_style", kRequired),
+    };
+};
+
+template <>
+struct saved::Fields<document::TocConfig> {
+    static constexpr std::tuple list{key<&document::TocConfig::levels>("levels", kRequired)};
+};
+
+// The cached layout, the editing mark and the flow's run-time state are not saved.
+template <>
+struct saved::Fields<document::ParagraphText> {
+    using P = document::ParagraphText;
+    static constexpr std::tuple list{
+        key<&P::opacity>("opacity", 0, 1.0),
+        key<&P::blend>("blend"),
+        key<&P::shadow>("shadow"),
+        key<&P::xform>("xform", kRequired),
+        key<&P::frame>("frame", kRequired),
+        key<&P::content>("content", kRequired),
+        key<&P::seq>("seq", kRequired),
+        key<&P::id>("id"),
+        key<&P::flow>("flow"),
+        key<&P::next>("next"),
+        key<&P::toc>("toc"),
+    };
+};
+
+template <class Child>
+struct saved::Fields<document::GroupOf<Child>> {
+    using G = document::GroupOf<Child>;
+    static constexpr std::tuple list{
+        key<&G::children>("children", kRequired),
+        key<&G::clip>("clip"),
+        key<&G::opacity>("opacity", 0, 1.0),
+        key<&G::blend>("blend"),
+        key<&G::shadow>("shadow"),
+        key<&G::wrap>("wrap"),
+        key<&G::wrap_margins>("wrap_margins", 0, 6.0),
+        key<&G::wrap_box>("wrap_box"),
+        key<&G::seq>("seq", kRequired),
+    };
+};
+

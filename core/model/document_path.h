@@ -16,6 +16,7 @@
 #include "base/document_look.h"
 #include "model/document_shape.h"
 #include "base/geom.h"
+#include "base/saved.h"
 
 namespace document {
 
@@ -118,3 +119,36 @@ std::optional<geom::BezPath> arrow_shape(std::uint8_t kind, geom::Point tip, geo
 geom::BezPath path_shadow_silhouette(const VectorPath& path);
 
 }  // namespace document
+
+template <>
+struct saved::Fields<document::VectorPath> {
+    using P = document::VectorPath;
+    static constexpr std::tuple list{
+        key<&P::opacity>("opacity", 0, 1.0),
+        key<&P::blend>("blend"),
+        key<&P::shadow>("shadow"),
+        key<&P::cap>("cap"),
+        key<&P::join>("join"),
+        key<&P::even_odd>("even_odd"),
+        key<&P::arrow_start>("arrow_start"),
+        key<&P::arrow_end>("arrow_end"),
+        key<&P::gstyle>("gstyle"),
+        key<&P::anchors>("anchors", kRequired),
+        key<&P::closed>("closed", kRequired),
+        key<&P::fill>("fill"),
+        key<&P::stroke>("stroke", kRequired),
+        key<&P::stroke_on>("stroke_on", kRequired),
+        key<&P::stroke_width>("stroke_width", kRequired, 1.0),
+        key<&P::dash>("dash"),
+        key<&P::brush>("brush"),
+        key<&P::scale_stroke>("scale_stroke"),
+        key<&P::scale_gradient>("scale_gradient"),
+        key<&P::subpaths>("subpaths"),
+        key<&P::name>("name"),
+        key<&P::shape>("shape"),
+        key<&P::orig_anchors>("orig_anchors"),
+        key<&P::simplify>("simplify"),
+        key<&P::seq>("seq", kRequired),
+    };
+};
+

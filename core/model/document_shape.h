@@ -2,12 +2,15 @@
 // A path holding one keeps the shape's outline as its anchors.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <string_view>
 #include <span>
 #include <vector>
 
 #include "model/document_anchor.h"
 #include "base/geom.h"
+#include "base/saved.h"
 
 namespace document {
 
@@ -16,6 +19,8 @@ namespace document {
 inline constexpr std::uint32_t kMaxShapeCount = 10000;
 
 enum class LiveShapeKind : std::uint8_t { Rect, Polygon, Star };
+// Variant names as stored in files, in enumerator order.
+inline constexpr std::array<std::string_view, 3> kLiveShapeKindNames{"Rect", "Polygon", "Star"};
 
 struct LiveShape {
     LiveShapeKind kind = LiveShapeKind::Rect;
@@ -42,3 +47,20 @@ struct LiveShape {
 std::vector<Anchor> round_corners(std::span<const geom::Point> points, double r);
 
 }  // namespace document
+
+template <>
+struct saved::Fields<document::LiveShape> {
+    using S = document::LiveShape;
+    static constexpr std::tuple list{
+        key<&S::kind>("kind", kRequired),
+        key<&S::center>("center", kRequired),
+        key<&S::radius>("radius", kRequired),
+        key<&S::width>("width"),
+        key<&S::height>("height"),
+        key<&S::rotation>("rotation", kRequired),
+        key<&S::count>("count", kRequired),
+        key<&S::ratio>("ratio", kRequired),
+        key<&S::corner>("corner", kRequired),
+    };
+};
+

@@ -18,6 +18,7 @@
 #include "base/color.h"
 #include "base/document_fill.h"
 #include "base/document_look.h"
+#include "base/saved.h"
 
 namespace richtext {
 struct Paragraph;
@@ -90,3 +91,21 @@ void untag_gstyle(std::vector<Object>& objects, std::string_view name);
 bool reapply_gstyle(std::vector<Object>& objects, const GraphicStyle& style);
 
 }  // namespace document
+
+template <>
+struct saved::Fields<document::GraphicStyle> {
+    using G = document::GraphicStyle;
+    static constexpr std::tuple list{
+        key<&G::name>("name", kRequired),
+        key<&G::fill>("fill"),
+        key<&G::stroke>("stroke"),
+        key<&G::stroke_width>("stroke_width", kRequired, 1.0),
+        key<&G::cap>("cap", kRequired),
+        key<&G::join>("join", kRequired),
+        key<&G::dash>("dash"),
+        key<&G::opacity>("opacity", 0, 1.0),
+        key<&G::blend>("blend"),
+        key<&G::shadow>("shadow"),
+    };
+};
+

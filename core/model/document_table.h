@@ -20,6 +20,7 @@
 #include "base/document_fill.h"
 #include "base/document_look.h"
 #include "base/geom.h"
+#include "base/saved.h"
 #include "text/richtext.h"
 
 namespace text {
@@ -156,3 +157,38 @@ private:
 };
 
 }  // namespace document
+
+// A cell's cached layout is not saved.
+template <>
+struct saved::Fields<document::TableCell> {
+    using C = document::TableCell;
+    static constexpr std::tuple list{
+        key<&C::content>("content", kRequired),
+        key<&C::col_span>("col_span"),
+        key<&C::row_span>("row_span"),
+        key<&C::bg>("bg"),
+        key<&C::valign>("valign"),
+    };
+};
+
+template <>
+struct saved::Fields<document::TableObject> {
+    using T = document::TableObject;
+    static constexpr std::tuple list{
+        key<&T::opacity>("opacity", 0, 1.0),
+        key<&T::blend>("blend"),
+        key<&T::shadow>("shadow"),
+        key<&T::xform>("xform", kRequired),
+        key<&T::col_widths>("col_widths", kRequired, 72.0),
+        key<&T::row_heights>("row_heights", kRequired | kDerived, 22.0),
+        key<&T::row_min>("row_min", 0, 22.0),
+        key<&T::cells>("cells", kRequired),
+        key<&T::internal>("internal", kRequired),
+        key<&T::internal_h>("internal_h"),
+        key<&T::internal_v>("internal_v"),
+        key<&T::external>("external", kRequired),
+        key<&T::inset>("inset", 0, 3.0),
+        key<&T::seq>("seq", kRequired),
+    };
+};
+

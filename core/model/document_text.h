@@ -12,6 +12,7 @@
 #include "base/document_look.h"
 #include "model/document_path.h"
 #include "base/geom.h"
+#include "base/saved.h"
 #include "text/richtext.h"
 
 namespace text {
@@ -72,3 +73,19 @@ struct TextObject {
 };
 
 }  // namespace document
+
+// The cached layout and measurements are not saved.
+template <>
+struct saved::Fields<document::TextObject> {
+    using T = document::TextObject;
+    static constexpr std::tuple list{
+        key<&T::opacity>("opacity", 0, 1.0),
+        key<&T::blend>("blend"),
+        key<&T::shadow>("shadow"),
+        key<&T::xform>("xform", kRequired),
+        key<&T::content>("content", kRequired),
+        key<&T::path>("path"),
+        key<&T::seq>("seq", kRequired),
+    };
+};
+

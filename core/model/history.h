@@ -13,19 +13,23 @@
 //    point-text measurements, table row heights, editing marks, decoded image
 //    pixels) take no part, so that a reflow never records a step of its own;
 //  - shared blobs (embedded fonts) compare by identity.
-// A saved field added to a record must be added to its `same` overload.
+// A record compares the fields of its saved-field list, so a field added to that list is saved
+// and compared alike.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <memory>
+#include <tuple>
 #include <optional>
 #include <string>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
+#include "base/saved.h"
 #include "model/document.h"
 
 namespace history {
@@ -94,6 +98,11 @@ private:
 };
 
 // ---- Edited-state comparison of model records ------------------------------------------------
+//
+// A record with a list of saved fields (base/saved.h) compares exactly those fields, in the
+// list's order, skipping the ones marked derived; the same list drives the project file's
+// reader and writer, so a field that is saved is also compared. Enumerations with data and the
+// few values without a record form have their own overloads.
 
 // Numeric equality (0 equals −0), except that two NaNs are equal.
 constexpr bool same(double a, double b) noexcept {
@@ -102,41 +111,6 @@ constexpr bool same(double a, double b) noexcept {
 constexpr bool same(float a, float b) noexcept {
     return a == b || (a != a && b != b);
 }
-
-bool same(const color::Hsva& a, const color::Hsva& b) noexcept;
-bool same(const geom::Point& a, const geom::Point& b) noexcept;
-bool same(const geom::Affine& a, const geom::Affine& b) noexcept;
-bool same(const geom::Rect& a, const geom::Rect& b) noexcept;
-bool same(const page::RelRect& a, const page::RelRect& b) noexcept;
-bool same(const page::PageTemplate& a, const page::PageTemplate& b) noexcept;
-bool same(const document::GradStop& a, const document::GradStop& b) noexcept;
-bool same(const document::MidStops& a, const document::MidStops& b) noexcept;
-bool same(const document::FillStyle& a, const document::FillStyle& b) noexcept;
-bool same(const document::Shadow& a, const document::Shadow& b) noexcept;
-bool same(const document::FrameBorder& a, const document::FrameBorder& b) noexcept;
-bool same(const document::Anchor& a, const document::Anchor& b) noexcept;
-bool same(const document::LiveShape& a, const document::LiveShape& b) noexcept;
-bool same(const document::VectorPath& a, const document::VectorPath& b) noexcept;
-bool same(const brush::BrushDef& a, const brush::BrushDef& b) noexcept;
-bool same(const richtext::TextRun& a, const richtext::TextRun& b) noexcept;
-bool same(const richtext::TabStop& a, const richtext::TabStop& b) noexcept;
-bool same(const richtext::ParagraphStyle& a, const richtext::ParagraphStyle& b) noexcept;
-bool same(const richtext::Paragraph& a, const richtext::Paragraph& b) noexcept;
-bool same(const richtext::RichText& a, const richtext::RichText& b) noexcept;
-bool same(const richtext::CharStyle& a, const richtext::CharStyle& b) noexcept;
-bool same(const richtext::NamedStyle& a, const richtext::NamedStyle& b) noexcept;
-bool same(const document::TextObject& a, const document::TextObject& b) noexcept;
-bool same(const document::ImageObject& a, const document::ImageObject& b) noexcept;
-bool same(const document::FrameKind& a, const document::FrameKind& b) noexcept;
-bool same(const document::TextFrame& a, const document::TextFrame& b) noexcept;
-bool same(const document::TocLevel& a, const document::TocLevel& b) noexcept;
-bool same(const document::TocConfig& a, const document::TocConfig& b) noexcept;
-bool same(const document::ParagraphText& a, const document::ParagraphText& b) noexcept;
-bool same(const document::Group& a, const document::Group& b) noexcept;
-bool same(const document::TableCell& a, const document::TableCell& b) noexcept;
-bool same(const document::TableObject& a, const document::TableObject& b) noexcept;
-bool same(const document::Object& a, const document::Object& b) noexcept;
-bool same(const document::Guide& a, const document::Guide& b) noexcept;
 
 // Values without floating point compare with ==.
 template <class T>
@@ -149,7 +123,23 @@ inline bool same(const std::string& a, const std::string& b) noexcept {
     return a == b;
 }
 
-// Containers element by element; declared first so that they nest in any order.
+// Shared bytes: by identity first, then by content.
+bool same(const std::shared_ptr<const std::vector<std::uint8_t>>& a,
+          const std::shared_ptr<const std::vector<std::uint8_t>>& b) noexcept;
+bool same(const geom::Affine& a, const geom::Affine& b) noexcept;
+bool same(const geom::Rect& a, const geom::Rect& b) noexcept;
+bool same(const page::PageTemplate& a, const page::PageTemplate& b) noexcept;
+bool same(const document::MidStops& a, const document::MidStops& b) noexcept;
+bool same(const document::LinearGeom& a, const document::LinearGeom& b) noexcept;
+bool same(const document::RadialGeom& a, const document::RadialGeom& b) noexcept;
+bool same(const document::FillStyle& a, const document::FillStyle& b) noexcept;
+bool same(const brush::BrushKind& a, const brush::BrushKind& b) noexcept;
+bool same(const document::FrameKind& a, const document::FrameKind& b) noexcept;
+bool same(const document::Object& a, const document::Object& b) noexcept;
+
+// Records and containers; declared first so that they nest in any order.
+template <saved::Listed T>
+bool same(const T& a, const T& b) noexcept;
 template <class T>
 bool same(const std::optional<T>& a, const std::optional<T>& b) noexcept;
 template <class T>
@@ -158,6 +148,17 @@ template <class T, std::size_t N>
 bool same(const std::array<T, N>& a, const std::array<T, N>& b) noexcept;
 template <class A, class B>
 bool same(const std::pair<A, B>& a, const std::pair<A, B>& b) noexcept;
+
+template <saved::Listed T>
+bool same(const T& a, const T& b) noexcept {
+    return std::apply(
+        [&](const auto&... key) {
+            return ((key.derived() || same(a.*(std::remove_cvref_t<decltype(key)>::member),
+                                           b.*(std::remove_cvref_t<decltype(key)>::member))) &&
+                    ...);
+        },
+        saved::Fields<T>::list);
+}
 
 template <class T>
 bool same(const std::optional<T>& a, const std::optional<T>& b) noexcept {

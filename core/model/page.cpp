@@ -8,30 +8,25 @@
 
 namespace page {
 
-namespace {
-
-constexpr std::array<std::string_view, 10> k_size_names{"Letter", "Legal",  "Tabloid",  "A3",     "A4",
-                                                        "A5",     "A6",     "Postcard", "Square", "Custom"};
-
-}  // namespace
-
 std::string_view label(PageSize s) noexcept {
-    return k_size_names[std::min<std::size_t>(static_cast<std::size_t>(s), k_size_names.size() - 1)];
+    return kPageSizeNames[std::min<std::size_t>(static_cast<std::size_t>(s), kPageSizeNames.size() - 1)];
 }
 
 std::string_view name(PageSize s) noexcept { return label(s); }
 
-std::string_view name(Orientation o) noexcept { return o == Orientation::Landscape ? "Landscape" : "Portrait"; }
+std::string_view name(Orientation o) noexcept {
+    return kOrientationNames[o == Orientation::Landscape ? 1 : 0];
+}
 
 std::optional<PageSize> parse_page_size(std::string_view s) noexcept {
-    for (std::size_t i = 0; i < k_size_names.size(); ++i)
-        if (k_size_names[i] == s) return static_cast<PageSize>(i);
+    for (std::size_t i = 0; i < kPageSizeNames.size(); ++i)
+        if (kPageSizeNames[i] == s) return static_cast<PageSize>(i);
     return std::nullopt;
 }
 
 std::optional<Orientation> parse_orientation(std::string_view s) noexcept {
-    if (s == "Portrait") return Orientation::Portrait;
-    if (s == "Landscape") return Orientation::Landscape;
+    for (std::size_t i = 0; i < kOrientationNames.size(); ++i)
+        if (kOrientationNames[i] == s) return static_cast<Orientation>(i);
     return std::nullopt;
 }
 
@@ -135,8 +130,7 @@ PageTemplate PageTemplate::from_columns(std::span<const double> widths, std::spa
 }
 
 std::string_view PageTemplate::name() const noexcept {
-    constexpr std::array<std::string_view, 6> names{"Margins", "Blank", "TwoColumn", "Columns", "Blocks", "Magazine"};
-    return names[kind.index()];
+    return kTemplateNames[kind.index()];
 }
 
 std::optional<PageTemplate> PageTemplate::from_name(std::string_view s) noexcept {

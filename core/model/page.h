@@ -12,10 +12,19 @@
 #include <variant>
 #include <vector>
 
+#include "base/saved.h"
+
 namespace page {
 
 enum class PageSize : std::uint8_t { Letter, Legal, Tabloid, A3, A4, A5, A6, Postcard, Square, Custom };
 enum class Orientation : std::uint8_t { Portrait, Landscape };
+
+// Variant names as stored in files, in enumerator order.
+inline constexpr std::array<std::string_view, 10> kPageSizeNames{
+    "Letter", "Legal", "Tabloid", "A3", "A4", "A5", "A6", "Postcard", "Square", "Custom"};
+inline constexpr std::array<std::string_view, 2> kOrientationNames{"Portrait", "Landscape"};
+inline constexpr std::array<std::string_view, 6> kTemplateNames{"Margins", "Blank",  "TwoColumn",
+                                                                "Columns", "Blocks", "Magazine"};
 
 inline constexpr std::array<PageSize, 10> k_all_sizes{PageSize::Letter, PageSize::Legal,  PageSize::Tabloid,
                                                       PageSize::A3,     PageSize::A4,     PageSize::A5,
@@ -130,3 +139,48 @@ struct PageTemplate {
 };
 
 }  // namespace page
+
+template <>
+struct saved::Fields<page::Margins> {
+    using M = page::Margins;
+    static constexpr std::tuple list{
+        key<&M::top>("top", kRequired),
+        key<&M::right>("right", kRequired),
+        key<&M::bottom>("bottom", kRequired),
+        key<&M::left>("left", kRequired),
+    };
+};
+
+// The layout has no orientation: that is each page's own.
+template <>
+struct saved::Fields<page::PageLayout> {
+    using L = page::PageLayout;
+    static constexpr std::tuple list{
+        key<&L::size>("size", kRequired),
+        key<&L::custom>("custom", kRequired),
+        key<&L::margins>("margins", kRequired),
+        key<&L::two_sided>("two_sided", kRequired),
+    };
+};
+
+template <>
+struct saved::Fields<page::RelRect> {
+    using R = page::RelRect;
+    static constexpr std::tuple list{
+        key<&R::x>("x", kRequired),
+        key<&R::y>("y", kRequired),
+        key<&R::w>("w", kRequired),
+        key<&R::h>("h", kRequired),
+    };
+};
+
+// All eight rectangles are saved, also those past n.
+template <>
+struct saved::Fields<page::PageTemplate::Blocks> {
+    using B = page::PageTemplate::Blocks;
+    static constexpr std::tuple list{
+        key<&B::n>("n", kRequired),
+        key<&B::rects>("rects", kRequired),
+    };
+};
+

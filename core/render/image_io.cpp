@@ -278,9 +278,11 @@ std::optional<vg::Image> decode(std::span<const std::uint8_t> bytes) {
     return wrap(j->w, j->h, std::move(j->px));
 }
 
-int jpeg_components(std::span<const std::uint8_t> b) {
-    if (b.size() < 4 || b[0] != 0xFF) return 0;
-    if (b.size() < 12 || b[1] != 0xD8) return 0;
+namespace {
+
+// Where the first frame header's marker lies, with its ten bytes within reach; none without one.
+std::optional<std::size_t> jpeg_frame_header(std::span<const std::uint8_t> b) {
+    if (b.size() < 12 || b[0] != 0xFF || b[1] != 0xD8) return std::nullopt;
     std::size_t i = 2;
     while (i + 9 < b.size()) {
         if (b[i] != 0xFF) {
@@ -288,13 +290,36 @@ int jpeg_components(std::span<const std::uint8_t> b) {
             continue;
         }
         const std::uint8_t m = b[i + 1];
-        if (m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC) return b[i + 9];
+        if (m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC) return i;
         if (m >= 0xD0 && m <= 0xD9)
             i += 2;
         else
             i += 2 + std::max<std::size_t>(be16(b, i + 2), 2);
     }
-    return 0;
+    return std::nullopt;
+}
+
+}  // namespace
+
+int jpeg_components(std::span<const std::uint8_t> b) {
+    const auto at = jpeg_frame_header(b);
+    return at ? b[*at + 9] : 0;
+}
+
+std::optional<std::pair<std::uint32_t, std::uint32_t>> declared_size(std::span<const std::uint8_t> b) {
+    std::uint32_t w = 0, h = 0;
+    if (is_png(b) && b.size() >= 24) {
+        auto be32 = [&](std::size_t i) {
+            return std::uint32_t{b[i]} << 24 | std::uint32_t{b[i + 1]} << 16 | std::uint32_t{b[i + 2]} << 8 | b[i + 3];
+        };
+        w = be32(16);
+        h = be32(20);
+    } else if (const auto at = jpeg_frame_header(b)) {
+        h = be16(b, *at + 5);
+        w = be16(b, *at + 7);
+    }
+    if (w == 0 || h == 0) return std::nullopt;
+    return std::pair{w, h};
 }
 
 std::optional<vg::Image> decode_cmyk_jpeg(std::span<const std::uint8_t> bytes) {

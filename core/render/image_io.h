@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace document {
@@ -25,6 +26,10 @@ std::optional<vg::Image> decode(std::span<const std::uint8_t> bytes);
 
 // The component count of the first frame header, 0 when there is none within reach.
 int jpeg_components(std::span<const std::uint8_t> bytes);
+
+// Width and height in pixels as a PNG or JPEG file's header declares them, without decoding;
+// none for other data or a size of zero. A file that does not decode may still declare one.
+std::optional<std::pair<std::uint32_t, std::uint32_t>> declared_size(std::span<const std::uint8_t> bytes);
 
 // A four-component JPEG's stored values converted to RGB; none for anything else.
 std::optional<vg::Image> decode_cmyk_jpeg(std::span<const std::uint8_t> bytes);

@@ -4,6 +4,7 @@
 #include "model/document_path.h"
 #include "model/document_text.h"
 #include "render/image_io.h"
+#include "render/scene_build.h"
 #include "tools/edit.h"
 
 #include <algorithm>
@@ -106,7 +107,12 @@ void draw(vg::Scene& scene, const document::Object& obj, const Affine& transform
         if (!img->data) return;
         // The stored file, not the cached pixels: a picture must show what will be saved.
         const auto pixels = image_io::decode(*img->data);
-        if (!pixels) return;
+        if (!pixels) {
+            const Rect box{0, 0, double(img->image.width), double(img->image.height)};
+            scene.fill(vg::FillRule::NonZero, transform * img->xform, scene_build::kUndecodedImage, std::nullopt,
+                       geom::rect_path(box));
+            return;
+        }
         scene.draw_image(*pixels, transform * img->xform, vg::Sampling::Nearest);
     } else if (const auto* g = obj.get_if<document::Group>()) {
         std::optional<geom::BezPath> clip;

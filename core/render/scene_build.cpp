@@ -205,20 +205,30 @@ void draw_object(vg::Scene& scene, const document::Object& obj, const text::Font
 
 namespace {
 
+// A picture whose file this build cannot decode keeps its place as a plain grey box of its size.
+void draw_pixels(vg::Scene& scene, const document::ImageObject& img, const Affine& t) {
+    if (img.image.rgba) {
+        scene.draw_image(img.image, t);
+        return;
+    }
+    const Rect box{0, 0, double(img.image.width), double(img.image.height)};
+    scene.fill(vg::FillRule::NonZero, t, kUndecodedImage, std::nullopt, geom::rect_path(box));
+}
+
 void draw_image(vg::Scene& scene, const document::ImageObject& img, const Affine& view) {
     const Affine t = view * img.xform;
     const auto& border = img.border;
     if (!border) {
-        scene.draw_image(img.image, t);
+        draw_pixels(scene, img, t);
         return;
     }
     const std::optional<BezPath> outline = img.border_path();
     if (border->corner > 1e-6) {
         scene.push_layer(vg::BlendMode::Normal, 1.0f, view, *outline);
-        scene.draw_image(img.image, t);
+        draw_pixels(scene, img, t);
         scene.pop_layer();
     } else {
-        scene.draw_image(img.image, t);
+        draw_pixels(scene, img, t);
     }
     if (border->width > 1e-6)
         scene.stroke(border_stroke(border->style, border->width), view, col(border->color),

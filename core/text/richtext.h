@@ -16,6 +16,7 @@
 
 #include "base/color.h"
 #include "base/document_fill.h"
+#include "base/saved.h"
 
 namespace richtext {
 
@@ -181,6 +182,132 @@ struct NamedStyle {
 
     friend bool operator==(const NamedStyle&, const NamedStyle&) = default;
 };
+
+}  // namespace richtext
+
+// The saved fields of the rich-text records.
+template <>
+struct saved::Fields<richtext::TextRun> {
+    using R = richtext::TextRun;
+    static constexpr std::tuple list{
+        key<&R::text>("text", kRequired),
+        key<&R::font>("font", kRequired),
+        key<&R::size>("size", kRequired, 16.0),
+        key<&R::color>("color", kRequired),
+        key<&R::bold>("bold", kRequired),
+        key<&R::italic>("italic", kRequired),
+        key<&R::underline>("underline", kRequired),
+        key<&R::strikethrough>("strikethrough", kRequired),
+        key<&R::tracking>("tracking"),
+        key<&R::baseline_shift>("baseline_shift"),
+        key<&R::embedded>("embedded"),
+        key<&R::top_align>("top_align"),
+        key<&R::no_line_height>("no_line_height"),
+        key<&R::note>("note"),
+        key<&R::all_caps>("all_caps"),
+        key<&R::small_caps>("small_caps"),
+        key<&R::hidden>("hidden"),
+        key<&R::dstrike>("dstrike"),
+        key<&R::underline_style>("underline_style"),
+        key<&R::underline_color>("underline_color"),
+        key<&R::highlight>("highlight"),
+        key<&R::scale_x>("scale_x", 0, 1.0),
+        key<&R::effect>("effect"),
+        key<&R::char_style>("char_style"),
+        key<&R::comment>("comment"),
+    };
+};
+
+template <>
+struct saved::Fields<richtext::TabStop> {
+    using T = richtext::TabStop;
+    static constexpr std::tuple list{
+        key<&T::pos>("pos", kRequired),
+        key<&T::align>("align"),
+        key<&T::leader>("leader"),
+    };
+};
+
+template <>
+struct saved::Fields<richtext::ParagraphStyle> {
+    using S = richtext::ParagraphStyle;
+    static constexpr std::tuple list{
+        key<&S::align>("align", kRequired),
+        key<&S::leading>("leading", kRequired, 1.2),
+        key<&S::space_before>("space_before", kRequired),
+        key<&S::space_after>("space_after", kRequired),
+        key<&S::first_indent>("first_indent", kRequired),
+        key<&S::left_indent>("left_indent", kRequired),
+        key<&S::right_indent>("right_indent", kRequired),
+        key<&S::list>("list"),
+        key<&S::list_level>("list_level"),
+        key<&S::tab_stops>("tab_stops"),
+        key<&S::page_break_before>("page_break_before"),
+        key<&S::auto_hyphenate>("auto_hyphenate"),
+        key<&S::language>("language"),
+        key<&S::widow_orphan>("widow_orphan"),
+        key<&S::keep_lines>("keep_lines"),
+        key<&S::keep_with_next>("keep_with_next"),
+        key<&S::line_exact>("line_exact"),
+        key<&S::drop_lines>("drop_lines"),
+        key<&S::drop_chars>("drop_chars"),
+        key<&S::background>("background"),
+    };
+};
+
+template <>
+struct saved::Fields<richtext::Paragraph> {
+    using P = richtext::Paragraph;
+    static constexpr std::tuple list{
+        key<&P::style>("style", kRequired),
+        key<&P::runs>("runs", kRequired),
+        key<&P::style_name>("style_name"),
+    };
+};
+
+template <>
+struct saved::Fields<richtext::RichText> {
+    static constexpr std::tuple list{
+        key<&richtext::RichText::paragraphs>("paragraphs", kRequired),
+    };
+};
+
+template <>
+struct saved::Fields<richtext::CharStyle> {
+    using C = richtext::CharStyle;
+    static constexpr std::tuple list{
+        key<&C::name>("name", kRequired),
+        key<&C::font>("font"),
+        key<&C::size>("size", 0, 16.0),
+        key<&C::color>("color"),
+        key<&C::bold>("bold"),
+        key<&C::italic>("italic"),
+        key<&C::underline>("underline"),
+        key<&C::underline_style>("underline_style"),
+        key<&C::strikethrough>("strikethrough"),
+        key<&C::dstrike>("dstrike"),
+        key<&C::tracking>("tracking"),
+        key<&C::baseline_shift>("baseline_shift"),
+        key<&C::all_caps>("all_caps"),
+        key<&C::small_caps>("small_caps"),
+        key<&C::scale_x>("scale_x", 0, 1.0),
+        key<&C::effect>("effect"),
+    };
+};
+
+template <>
+struct saved::Fields<richtext::NamedStyle> {
+    using N = richtext::NamedStyle;
+    static constexpr std::tuple list{
+        key<&N::name>("name", kRequired),
+        key<&N::paragraph>("paragraph", kRequired),
+        key<&N::run>("run", kRequired),
+        key<&N::based_on>("based_on"),
+        key<&N::next_style>("next_style"),
+    };
+};
+
+namespace richtext {
 
 // ---- Flat positions -------------------------------------------------------------
 

@@ -27,7 +27,8 @@ TEST(Look, BlendCodesAndOpacityClamp) {
     for (int code = 0; code < 256; ++code) {
         const auto c = static_cast<std::uint8_t>(code);
         EXPECT_EQ(document::clamp_blend(c), code <= 5 ? code : 5);
-        EXPECT_EQ(document::blend_name(document::blend_mode(c)), names[code <= 5 ? code : 5]);
+        // Stored beyond the six (a file is read as it stands), a code draws as Normal.
+        EXPECT_EQ(document::blend_name(document::blend_mode(c)), names[code <= 5 ? code : 0]);
     }
     const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
     const std::pair<float, float> cases[] = {{-0.5f, 0.0f}, {1.7f, 1.0f}, {0.25f, 0.25f},

@@ -4,8 +4,13 @@
 
 #include <functional>
 #include <limits>
+#include <memory>
+#include <tuple>
+#include <utility>
 
 #include "model/brush.h"
+#include "model/comments.h"
+#include "model/document_style.h"
 #include "base/color.h"
 #include "model/document.h"
 #include "base/document_fill.h"
@@ -270,14 +275,155 @@ TEST(HistorySame, RichTextFieldsAndNaN) {
     EXPECT_FALSE(history::same(nan, a));
 }
 
+// ---- Every saved field is compared -------------------------------------------------------------
+
+// Makes a value differ from what it was, whatever its type.
+template <class T>
+void perturb(T& v);
+
+void perturb(bool& v) { v = !v; }
+void perturb(float& v) { v = v == v ? v + 1 : 0; }
+void perturb(double& v) { v = v == v ? v + 1 : 0; }
+void perturb(std::string& v) { v += "x"; }
+void perturb(geom::Affine& v) { v.e += 1; }
+void perturb(std::shared_ptr<const std::vector<std::uint8_t>>& v) {
+    v = std::make_shared<const std::vector<std::uint8_t>>(v ? v->size() + 1 : 1, 7);
+}
+void perturb(document::MidStops& v) { v.insert({0.5, {}}); }
+void perturb(document::LinearGeom& v) { v.start.x += 1; }
+void perturb(document::RadialGeom& v) { v.radius += 1; }
+void perturb(document::FillStyle& v) {
+    v = v.is_solid() ? document::FillStyle(document::FillStyle::Radial{}) : document::FillStyle::solid({});
+}
+void perturb(brush::BrushKind& v) {
+    v = std::holds_alternative<brush::Spray>(v) ? brush::BrushKind(brush::Calligraphic{}) : brush::Spray{};
+}
+void perturb(document::FrameKind& v) {
+    v = v.is_page() ? document::FrameKind(document::FrameKind::Box{}) : document::FrameKind::Page{};
+}
+void perturb(page::PageTemplate& v) {
+    v = v.has_body() ? page::PageTemplate(page::PageTemplate::Blank{}) : page::PageTemplate();
+}
+void perturb(document::Object& v) {
+    v = v.get_if<document::VectorPath>() ? document::Object(document::Group{}) : document::Object(document::VectorPath{});
+}
+
+template <class T>
+void perturb(std::optional<T>& v) {
+    if (v)
+        v.reset();
+    else
+        v.emplace();
+}
+template <class T>
+void perturb(std::vector<T>& v) {
+    v.emplace_back();
+}
+template <class T, std::size_t N>
+void perturb(std::array<T, N>& v) {
+    perturb(v[0]);
+}
+template <class A, class B>
+void perturb(std::pair<A, B>& v) {
+    perturb(v.first);
+}
+
+template <class T>
+void perturb(T& v) {
+    if constexpr (std::is_enum_v<T>) {
+        v = static_cast<T>(static_cast<std::underlying_type_t<T>>(v) + 1);
+    } else if constexpr (std::is_integral_v<T>) {
+        v = static_cast<T>(v + 1);
+    } else {
+        // A record: its first field that the comparison takes.
+        static_assert(saved::Listed<T>);
+        bool done = false;
+        std::apply(
+            [&](const auto&... key) {
+                ((done || key.derived() ? void() : (perturb(v.*(std::remove_cvref_t<decltype(key)>::member)), done = true, void())), ...);
+            },
+            saved::Fields<T>::list);
+    }
+}
+
+// Each field of the record's saved list, changed alone, makes two records differ, unless it is
+// one the reflow derives; so what is saved is what undo sees.
+template <class T>
+void expect_every_saved_field_compared(const char* what) {
+    const T base{};
+    EXPECT_TRUE(history::same(base, base)) << what;
+    std::apply(
+        [&](const auto&... key) {
+            (
+                [&] {
+                    T changed{};
+                    perturb(changed.*(std::remove_cvref_t<decltype(key)>::member));
+                    EXPECT_EQ(history::same(base, changed), key.derived()) << what << "." << key.name;
+                    EXPECT_EQ(history::same(changed, base), key.derived()) << what << "." << key.name;
+                }(),
+                ...);
+        },
+        saved::Fields<T>::list);
+}
+
+TEST(HistorySame, EverySavedFieldIsCompared) {
+    using namespace document;
+    expect_every_saved_field_compared<color::Hsva>("Hsva");
+    expect_every_saved_field_compared<geom::Point>("Point");
+    expect_every_saved_field_compared<GradStop>("GradStop");
+    expect_every_saved_field_compared<FillStyle::Linear>("Linear");
+    expect_every_saved_field_compared<FillStyle::Radial>("Radial");
+    expect_every_saved_field_compared<Shadow>("Shadow");
+    expect_every_saved_field_compared<FrameBorder>("FrameBorder");
+    expect_every_saved_field_compared<Anchor>("Anchor");
+    expect_every_saved_field_compared<LiveShape>("LiveShape");
+    expect_every_saved_field_compared<VectorPath>("VectorPath");
+    expect_every_saved_field_compared<brush::Spray>("Spray");
+    expect_every_saved_field_compared<brush::BrushDef>("BrushDef");
+    expect_every_saved_field_compared<TextObject>("TextObject");
+    expect_every_saved_field_compared<ImageObject>("ImageObject");
+    expect_every_saved_field_compared<FrameKind::Box>("Box");
+    expect_every_saved_field_compared<FrameKind::Shape>("Shape");
+    expect_every_saved_field_compared<TextFrame>("TextFrame");
+    expect_every_saved_field_compared<TocLevel>("TocLevel");
+    expect_every_saved_field_compared<TocConfig>("TocConfig");
+    expect_every_saved_field_compared<ParagraphText>("ParagraphText");
+    expect_every_saved_field_compared<Group>("Group");
+    expect_every_saved_field_compared<TableCell>("TableCell");
+    expect_every_saved_field_compared<TableObject>("TableObject");
+    expect_every_saved_field_compared<Guide>("Guide");
+    expect_every_saved_field_compared<Swatch>("Swatch");
+    expect_every_saved_field_compared<GraphicStyle>("GraphicStyle");
+    expect_every_saved_field_compared<page::Margins>("Margins");
+    expect_every_saved_field_compared<page::PageLayout>("PageLayout");
+    expect_every_saved_field_compared<page::RelRect>("RelRect");
+    expect_every_saved_field_compared<page::PageTemplate::Blocks>("Blocks");
+    expect_every_saved_field_compared<comments::Comment>("Comment");
+    expect_every_saved_field_compared<comments::Reply>("Reply");
+    expect_every_saved_field_compared<richtext::TextRun>("TextRun");
+    expect_every_saved_field_compared<richtext::TabStop>("TabStop");
+    expect_every_saved_field_compared<richtext::ParagraphStyle>("ParagraphStyle");
+    expect_every_saved_field_compared<richtext::Paragraph>("Paragraph");
+    expect_every_saved_field_compared<richtext::RichText>("RichText");
+    expect_every_saved_field_compared<richtext::CharStyle>("CharStyle");
+    expect_every_saved_field_compared<richtext::NamedStyle>("NamedStyle");
+
+    // The one derived field: row heights, which the layout of the cells recomputes.
+    TableObject t;
+    t.row_heights = {1, 2};
+    EXPECT_TRUE(history::same(t, TableObject{}));
+}
+
 TEST(HistorySame, TemplatesBrushesAndNamedStyles) {
     page::PageTemplate::Blocks blocks;
     blocks.n = 1;
     blocks.rects[0] = {0.1f, 0.2f, 0.5f, kNaNf};
-    blocks.rects[5] = {9, 9, 9, 9};  // not in use
+    blocks.rects[5] = {9, 9, 9, 9};  // not in use, but saved with the others
     page::PageTemplate::Blocks other = blocks;
-    other.rects[5] = {};
     EXPECT_TRUE(history::same(page::PageTemplate(blocks), page::PageTemplate(other)));
+    other.rects[5] = {};
+    EXPECT_FALSE(history::same(page::PageTemplate(blocks), page::PageTemplate(other)));
+    other = blocks;
     other.rects[0].x = 0.2f;
     EXPECT_FALSE(history::same(page::PageTemplate(blocks), page::PageTemplate(other)));
     EXPECT_FALSE(history::same(page::PageTemplate(page::PageTemplate::Columns{2}),
