@@ -46,6 +46,11 @@ struct LiveShape;
 namespace page {
 struct Margins;
 }
+namespace immersive {
+struct Placed;
+struct Current;
+enum class ImmersiveTheme : std::uint8_t;
+}  // namespace immersive
 namespace tools {
 enum class Tool : std::uint8_t;
 struct PenState;
@@ -245,5 +250,18 @@ void append_page(vg::Scene& scene, const document::Document& page, const text::F
 // Rings the current page 2 logical pixels wide, just outside its sheet.
 void draw_active_page_outline(vg::Scene& scene, const geom::Affine& view, double page_w, double page_h,
                               double zoom);
+
+// ---- The full-text column --------------------------------------------------------------------
+
+// Draws the column over whatever the scene holds, in logical pixels scaled by the window's scale
+// factor: the theme's background over the view, then, clipped below `origin_y` (the column
+// content's origin on screen), each block that reaches the view with its dashed separator, its
+// label, its frame's background (Colored theme, not for body frames) and its text at scale `s`;
+// the edited block also with its selection and caret.
+void immersive_stack(vg::Scene& scene, std::span<const document::Document* const> pages,
+                     std::span<const immersive::Placed> blocks, const immersive::Current& current,
+                     double scroll, double origin_y, double W, double H, double s, double window_scale,
+                     std::size_t caret, std::size_t sel_start, std::size_t sel_end,
+                     immersive::ImmersiveTheme theme, const text::FontLibrary& fonts);
 
 }  // namespace scene_build

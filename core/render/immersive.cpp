@@ -1,0 +1,428 @@
+// The full-text column: which frames become blocks, their layouts at the column width (kept
+// from call to call), scrolling, following the caret, hit testing, navigation and the status
+// line.
+#include "render/immersive.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <unordered_map>
+
+#include <fmt/format.h>
+
+#include "base/utf8.h"
+#include "model/document.h"
+#include "text/richtext.h"
+#include "text/text.h"
+#include "text/text_layout.h"
+#include "tools/body.h"
+
+namespace immersive {
+
+using document::Document;
+using document::Group;
+using document::Object;
+using document::ParagraphText;
+
+ImmersiveTheme theme_of(std::uint8_t code) noexcept {
+    switch (code) {
+        case 1: return ImmersiveTheme::Light;
+        case 2: return ImmersiveTheme::Dark;
+        default: return ImmersiveTheme::Colored;
+    }
+}
+
+double page_column_width(const Document& page, const page::PageLayout& layout, std::size_t /*page_index*/) {
+    // Two-sided layouts swap the margins on odd pages, which leaves the width as it is.
+    const double w = page.page_dims(layout).first - layout.margins.left - layout.margins.right;
+    return std::max(kMinColumnWidth, w);
+}
+
+double column_scale(double view_width, double column_width) {
+    return std::max(view_width - 2 * kInset, kMinLayoutWidth) / std::max(column_width, 1.0);
+}
+
+const Object* object_at(const Document& page, std::span<const std::size_t> path) {
+    const std::vector<Object>* level = &page.objects;
+    const Object* at = nullptr;
+    for (std::size_t k = 0; k < path.size(); ++k) {
+        if (path[k] >= level->size()) return nullptr;
+        at = &(*level)[path[k]];
+        if (k + 1 == path.size()) break;
+        const Group* g = at->get_if<Group>();
+        if (!g) return nullptr;
+        level = &g->children;
+    }
+    return at;
+}
+
+const ParagraphText* frame_at(const Document& page, std::span<const std::size_t> path) {
+    const Object* at = object_at(page, path);
+    return at ? at->get_if<ParagraphText>() : nullptr;
+}
+
+// ---- The column's layouts, kept from call to call -----------------------------------------------
+
+namespace {
+
+struct Collected {
+    Path path;
+    const Object* object = nullptr;
+    const ParagraphText* frame = nullptr;
+};
+
+void collect(const std::vector<Object>& objects, Path& prefix, std::vector<Collected>& out) {
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        prefix.push_back(i);
+        if (const auto* f = objects[i].get_if<ParagraphText>()) {
+            if (!f->frame.note_area) out.push_back({prefix, &objects[i], f});
+        } else if (const auto* g = objects[i].get_if<Group>()) {
+            collect(g->children, prefix, out);
+        }
+        prefix.pop_back();
+    }
+}
+
+}  // namespace
+
+struct LayoutCache::Impl {
+    // One frame as the last call laid it out, with everything its layout depends on.
+    struct Entry {
+        std::size_t page = 0;
+        Path path;
+        richtext::RichText content;
+        std::uint32_t seq = 0;
+        std::string label;
+        // The page's embedded fonts, held so that their identity cannot pass to other bytes.
+        std::vector<document::FontBlob> blobs;
+        std::uint64_t library = 0;
+        double width = 0;
+        double wrap_min = 0;
+        bool kerning = false;
+        text_layout::LaidOut laid;
+        std::shared_ptr<const text_layout::LayoutMemo> memo;
+    };
+    std::vector<Entry> entries;  // in column order
+    std::size_t laid_out_last = 0;
+};
+
+LayoutCache::LayoutCache() : impl_(std::make_unique<Impl>()) {}
+LayoutCache::~LayoutCache() = default;
+LayoutCache::LayoutCache(LayoutCache&&) noexcept = default;
+LayoutCache& LayoutCache::operator=(LayoutCache&&) noexcept = default;
+std::size_t LayoutCache::size() const noexcept { return impl_ ? impl_->entries.size() : 0; }
+std::size_t LayoutCache::laid_out_last() const noexcept { return impl_ ? impl_->laid_out_last : 0; }
+
+namespace {
+
+using Entry = LayoutCache::Impl::Entry;
+
+struct KeyHash {
+    std::size_t operator()(const std::pair<std::size_t, const Path*>& k) const noexcept {
+        std::size_t h = std::hash<std::size_t>{}(k.first);
+        for (std::size_t i : *k.second) h = h * 1099511628211u ^ std::hash<std::size_t>{}(i);
+        return h;
+    }
+};
+struct KeyEq {
+    bool operator()(const std::pair<std::size_t, const Path*>& a,
+                    const std::pair<std::size_t, const Path*>& b) const noexcept {
+        return a.first == b.first && *a.second == *b.second;
+    }
+};
+
+// Finds last call's entry of a frame: usually the one after the entry found before, else by
+// its place through an index built on the first miss.
+class OldEntries {
+public:
+    explicit OldEntries(const std::vector<Entry>& old) : old_(old) {}
+
+    std::optional<std::size_t> find(std::size_t page, const Path& path) {
+        if (next_ < old_.size() && old_[next_].page == page && old_[next_].path == path) return hit(next_);
+        if (index_.empty() && !old_.empty()) {
+            index_.reserve(old_.size());
+            for (std::size_t i = 0; i < old_.size(); ++i) index_.emplace(std::pair{old_[i].page, &old_[i].path}, i);
+        }
+        const auto it = index_.find({page, &path});
+        if (it == index_.end()) return std::nullopt;
+        return hit(it->second);
+    }
+    // Where the next frame is looked for first: after the last one found.
+    std::size_t cursor() const noexcept { return next_; }
+
+private:
+    std::size_t hit(std::size_t i) {
+        next_ = i + 1;
+        return i;
+    }
+    const std::vector<Entry>& old_;
+    std::size_t next_ = 0;
+    std::unordered_map<std::pair<std::size_t, const Path*>, std::size_t, KeyHash, KeyEq> index_;
+};
+
+bool same_blobs(const std::vector<document::FontBlob>& a, const std::vector<document::FontBlob>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const document::FontBlob& x, const document::FontBlob& y) { return x.get() == y.get(); });
+}
+
+}  // namespace
+
+std::vector<Placed> placements(Pages pages, const text::FontLibrary& fonts, double column_width, double s,
+                               LayoutCache& cache) {
+    if (!cache.impl_) cache.impl_ = std::make_unique<LayoutCache::Impl>();
+    LayoutCache::Impl& impl = *cache.impl_;
+    std::vector<Entry> old = std::move(impl.entries);
+    impl.entries.clear();
+    impl.laid_out_last = 0;
+    // Memos stay reachable after their entries move on: text that moved between neighbouring
+    // frames (a body reflowed after an edit) keeps its paragraph layouts.
+    std::vector<std::shared_ptr<const text_layout::LayoutMemo>> old_memos;
+    old_memos.reserve(old.size());
+    for (const Entry& e : old) old_memos.push_back(e.memo);
+    OldEntries lookup(old);
+
+    const bool body_mode = body::find_body_flow(pages).has_value();
+    const double width = std::max(column_width, kMinLayoutWidth);
+    const double wrap_min = text_layout::WRAP_MIN_EM;
+    const bool kerning = text::KERNING;
+
+    std::vector<Placed> out;
+    std::vector<Collected> frames;
+    Path prefix;
+    double y = 0;
+    for (std::size_t p = 0; p < pages.size(); ++p) {
+        const Document& page = *pages[p];
+        frames.clear();
+        collect(page.objects, prefix, frames);
+        std::optional<std::vector<text::FontData>> embedded;  // fetched when a frame needs laying out
+        bool first = true;
+        for (Collected& c : frames) {
+            const ParagraphText& f = *c.frame;
+            if (body_mode && !f.frame.kind.is_page()) continue;
+            const std::size_t guess = lookup.cursor();
+            const std::optional<std::size_t> at = lookup.find(p, c.path);
+            Entry entry;
+            bool reuse = false;
+            if (at) {
+                Entry& e = old[*at];
+                reuse = e.library == fonts.id() && e.width == width && e.wrap_min == wrap_min &&
+                        e.kerning == kerning && same_blobs(e.blobs, page.embedded_fonts) && e.content == f.content;
+                entry = std::move(e);
+            }
+            if (!reuse) {
+                if (!embedded) embedded = page.embedded_font_data();
+                std::vector<const text_layout::LayoutMemo*> previous;
+                auto take = [&](std::size_t i) {
+                    if (i < old_memos.size() && old_memos[i] &&
+                        std::find(previous.begin(), previous.end(), old_memos[i].get()) == previous.end())
+                        previous.push_back(old_memos[i].get());
+                };
+                const std::size_t around = at ? *at : guess;
+                take(around);
+                if (around > 0) take(around - 1);
+                take(around + 1);
+                text_layout::MemoLayout laid =
+                    text_layout::layout_excl_memo(f.content, fonts, *embedded, {}, width, 0.0, false, previous);
+                entry.laid = std::move(laid.layout);
+                entry.memo = std::move(laid.memo);
+                entry.content = f.content;
+                entry.label = c.object->label();
+                entry.seq = f.seq;
+                entry.blobs = page.embedded_fonts;
+                entry.library = fonts.id();
+                entry.width = width;
+                entry.wrap_min = wrap_min;
+                entry.kerning = kerning;
+                ++impl.laid_out_last;
+            } else if (entry.seq != f.seq) {
+                entry.label = c.object->label();
+                entry.seq = f.seq;
+            }
+            entry.page = p;
+            entry.path = c.path;
+
+            Placed b;
+            b.laid = entry.laid;
+            b.path = std::move(c.path);
+            b.label = first ? fmt::format("Page {} \u00b7 {}", p + 1, entry.label) : entry.label;
+            b.page = p;
+            b.top = y + kBlockGap;
+            b.height = std::max(kMinBlockHeight, b.laid.height) * s;
+            y = b.top + b.height;
+            first = false;
+            out.push_back(std::move(b));
+            impl.entries.push_back(std::move(entry));
+        }
+    }
+    return out;
+}
+
+// ---- Scrolling --------------------------------------------------------------------------------
+
+namespace {
+
+double origin_of(const Document& page) { return page.full_text_inset + kTopGap; }
+
+double visible_extent(const Document& page, double H) {
+    return std::max(1.0, H - origin_of(page) - kBottomBand);
+}
+
+double content_extent(std::span<const Placed> blocks) {
+    return blocks.empty() ? kBottomBand : blocks.back().top + blocks.back().height + kBottomBand;
+}
+
+double clamp_offset(std::span<const Placed> blocks, const Document& page, double H, double v) {
+    const double largest = std::max(0.0, content_extent(blocks) - visible_extent(page, H));
+    return std::min(largest, std::max(0.0, v));
+}
+
+}  // namespace
+
+ScrollMetrics scroll_metrics(std::span<const Placed> blocks, const Document& page, double H) {
+    return {content_extent(blocks), visible_extent(page, H), page.full_text_scroll};
+}
+
+void set_scroll(Document& page, std::span<const Placed> blocks, double wanted, double /*W*/, double H) {
+    page.full_text_scroll = clamp_offset(blocks, page, H, wanted);
+}
+
+void scroll_by(Document& page, std::span<const Placed> blocks, double delta, double /*W*/, double H) {
+    page.full_text_scroll = clamp_offset(blocks, page, H, page.full_text_scroll + delta);
+}
+
+double page_top_scroll(std::span<const Placed> blocks, std::size_t page_index) {
+    for (const Placed& b : blocks)
+        if (b.page == page_index) return std::max(0.0, b.top - kBlockGap);
+    return 0;
+}
+
+// ---- Editing ----------------------------------------------------------------------------------
+
+std::optional<Path> editing_path(const Document& page) {
+    if (!page.edit_para) return std::nullopt;
+    if (!page.edit_path.empty() && page.edit_path.front() == *page.edit_para) return page.edit_path;
+    return Path{*page.edit_para};
+}
+
+namespace {
+
+std::optional<std::size_t> edited_block(std::span<const Placed> blocks, const Current& current) {
+    if (!current.path) return std::nullopt;
+    for (std::size_t i = 0; i < blocks.size(); ++i)
+        if (blocks[i].page == current.page && blocks[i].path == *current.path) return i;
+    return std::nullopt;
+}
+
+std::uint32_t pos32(std::size_t p) {
+    return std::uint32_t(std::min<std::size_t>(p, std::numeric_limits<std::uint32_t>::max()));
+}
+
+Target target_of(const Placed& b) { return {b.path, b.page, 0}; }
+
+}  // namespace
+
+void follow_caret(Document& page, std::span<const Placed> blocks, const Current& current, double /*W*/, double H,
+                  double s) {
+    if (!current.path) return;
+    if (*current.path == page.follow_path && page.caret == page.follow_caret) return;
+    page.follow_path = *current.path;
+    page.follow_caret = page.caret;
+    const std::optional<std::size_t> i = edited_block(blocks, current);
+    if (!i) return;
+    const Placed& b = blocks[*i];
+    const std::optional<text_layout::CaretBox> box = b.laid.caret_at(pos32(page.caret));
+    if (!box) return;
+    const double top = b.top + box->top * s;
+    const double bottom = top + box->height * s;
+    const double offset = page.full_text_scroll;
+    const double visible = visible_extent(page, H);
+    double wanted = offset;
+    if (offset > top) wanted = top;
+    else if (bottom > offset + visible) wanted = bottom - visible;
+    page.full_text_scroll = clamp_offset(blocks, page, H, wanted);
+}
+
+std::optional<Target> hit(const Document& page, std::span<const Placed> blocks, double x, double y, double s) {
+    if (blocks.empty()) return std::nullopt;
+    const double cy = y - origin_of(page) + page.full_text_scroll;
+    std::size_t best = 0;
+    double best_d = 0;
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        const Placed& b = blocks[i];
+        const double d = cy < b.top ? b.top - cy : cy > b.top + b.height ? cy - (b.top + b.height) : 0.0;
+        if (i == 0 || d < best_d) {
+            best = i;
+            best_d = d;
+        }
+    }
+    const Placed& b = blocks[best];
+    return Target{b.path, b.page, b.laid.index_at((x - kInset) / s, (cy - b.top) / s)};
+}
+
+std::optional<Target> nav_block(std::span<const Placed> blocks, const Current& current, int dir) {
+    if (blocks.empty()) return std::nullopt;
+    const std::optional<std::size_t> i = edited_block(blocks, current);
+    std::ptrdiff_t t;
+    if (i) t = std::ptrdiff_t(*i) + dir;
+    else t = dir > 0 ? 0 : std::ptrdiff_t(blocks.size()) - 1;
+    if (t < 0 || std::size_t(t) >= blocks.size()) return std::nullopt;
+    return target_of(blocks[std::size_t(t)]);
+}
+
+std::optional<Target> nav_page(std::span<const Placed> blocks, const Current& current, int dir) {
+    if (blocks.empty()) return std::nullopt;
+    if (dir > 0) {
+        if (!current.path) return target_of(blocks.front());
+        for (const Placed& b : blocks)
+            if (b.page > current.page) return target_of(b);
+        return std::nullopt;
+    }
+    std::optional<std::size_t> to;
+    if (!current.path) {
+        to = blocks.back().page;
+    } else {
+        for (auto it = blocks.rbegin(); it != blocks.rend(); ++it)
+            if (it->page < current.page) {
+                to = it->page;
+                break;
+            }
+    }
+    if (!to) return std::nullopt;
+    for (const Placed& b : blocks)
+        if (b.page == *to) return target_of(b);
+    return std::nullopt;
+}
+
+// ---- Status -----------------------------------------------------------------------------------
+
+std::optional<Status> status(const Document& page) {
+    const std::optional<Path> path = editing_path(page);
+    if (!path) return std::nullopt;
+    const Object* at = object_at(page, *path);
+    const ParagraphText* f = at ? at->get_if<ParagraphText>() : nullptr;
+    if (!f) return std::nullopt;
+    Status st;
+    const std::string text = f->content.plain_text();
+    std::size_t seen = 0;
+    for (char32_t c : utf8::chars(text)) {
+        if (seen == page.caret) break;
+        ++seen;
+        if (c == U'\n') {
+            ++st.line;
+            st.column = 1;
+        } else {
+            ++st.column;
+        }
+    }
+    st.label = at->label();
+    return st;
+}
+
+std::pair<std::string, std::string> status_texts(const std::optional<Status>& st, std::size_t current_page) {
+    if (!st) return {"Ln \u2014, Col \u2014", {}};
+    return {fmt::format("Ln {}, Col {}", st->line, st->column),
+            fmt::format("Page {} \u00b7 {}", current_page + 1, st->label)};
+}
+
+}  // namespace immersive
