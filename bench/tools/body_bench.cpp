@@ -5,6 +5,7 @@
 // body. Text is set in DejaVu Sans and Liberation Serif on Letter pages with 36-point margins.
 #include <benchmark/benchmark.h>
 
+#include "bench_body.h"
 #include "bench_main.h"
 #include "bench_text.h"
 
@@ -24,49 +25,13 @@ namespace {
 using document::Document;
 using document::ParagraphText;
 
+using bench_body::kParagraphsPerPage;
+using bench_body::letter;
+using bench_body::one_frame;
+using bench_body::paginated;
+using bench_body::story_of;
 using bench_text::fonts_missing;
 using bench_text::library;
-using bench_text::Words;
-
-// Paragraphs of 90 words in two runs of different faces and sizes; some with widow control.
-richtext::RichText story_of(int paragraphs) {
-    Words w;
-    richtext::RichText rt;
-    for (int p = 0; p < paragraphs; ++p) {
-        richtext::Paragraph para;
-        para.style.space_after = 6;
-        para.style.widow_orphan = p % 2 == 0;
-        for (int r = 0; r < 2; ++r) {
-            richtext::TextRun run;
-            run.font = std::uint64_t(r);
-            run.size = r == 0 ? 10 : 11;
-            run.text = w.next(45);
-            para.runs.push_back(std::move(run));
-        }
-        rt.paragraphs.push_back(std::move(para));
-    }
-    return rt;
-}
-
-// About 8 paragraphs fill a page.
-constexpr int kParagraphsPerPage = 8;
-
-page::PageLayout letter() { return page::PageLayout{}; }
-
-body::PageList one_frame(richtext::RichText story, page::PageTemplate tmpl = {}) {
-    body::PageList pages({Document{}});
-    pages.doc_mut(0).body_template = tmpl;
-    body::BodyDefaults d;
-    body::ensure_body_through(pages, 0, letter(), [](std::size_t) { return letter().margins; }, d);
-    pages.doc_mut(0).objects[0].get_if<ParagraphText>()->content = std::move(story);
-    return pages;
-}
-
-body::PageList paginated(int pages_wanted) {
-    body::PageList pages = one_frame(story_of(pages_wanted * kParagraphsPerPage));
-    body::paginate(pages, letter(), std::nullopt, library(), {});
-    return pages;
-}
 
 void relayout_current(body::PageList& pages) {
     document::relayout_doc_body(pages.doc_mut(pages.current()), library(), {});
