@@ -188,6 +188,8 @@ std::vector<Placed> placements(Pages pages, const text::FontLibrary& fonts, doub
     const bool kerning = text::KERNING;
 
     std::vector<Placed> out;
+    out.reserve(old.size());
+    impl.entries.reserve(old.size());
     std::vector<Collected> frames;
     Path prefix;
     double y = 0;
@@ -239,8 +241,10 @@ std::vector<Placed> placements(Pages pages, const text::FontLibrary& fonts, doub
                 entry.label = c.object->label();
                 entry.seq = f.seq;
             }
-            entry.page = p;
-            entry.path = c.path;
+            if (!at) {  // an entry found by its place keeps it
+                entry.page = p;
+                entry.path = c.path;
+            }
 
             Placed b;
             b.laid = entry.laid;
