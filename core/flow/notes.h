@@ -5,7 +5,9 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -70,6 +72,47 @@ struct NoteOutlet {
 // The outlets of a new document: "Footnotes" (id 1, per page, decimal) and "Endnotes" (id 2,
 // for the whole document, lower-case roman).
 std::vector<NoteOutlet> default_outlets();
+
+// The project's notes by note id.
+using NoteMap = std::map<std::uint32_t, Note>;
+
+// Note id → the label its references and its marker show.
+using Labels = std::map<std::uint32_t, std::string>;
+
+}  // namespace notes
+
+namespace note_layout {
+
+// One note reference found in the text, in reading order, each note once.
+struct NoteRef {
+    std::size_t page = 0;
+    std::uint32_t note = 0;
+    std::uint32_t outlet = 0;   // the note's outlet id
+    std::uint32_t section = 0;  // the flow id of the page's first body frame, 0 without one
+    friend bool operator==(const NoteRef&, const NoteRef&) = default;
+};
+
+}  // namespace note_layout
+
+namespace notes {
+
+// Labels longer than this many characters are written in decimal digits instead: a `start` read
+// from a file could otherwise ask for millions of roman "m"s or repeated symbols.
+inline constexpr std::size_t kMaxLabelChars = 32;
+
+// Numbers the references per outlet through the document in reading order, starting again per
+// page or section as the outlet says (compared with that outlet's previous note only). A
+// reference whose outlet is not in the list gets no label. Counters stop at the u32 maximum.
+Labels number_notes(std::span<const note_layout::NoteRef> refs, std::span<const NoteOutlet> outlets);
+
+// n in the format; Symbols repeat * † ‡ § ‖ ¶ once more for every six. A label that would pass
+// kMaxLabelChars characters is written in decimal digits.
+std::string format_number(std::uint32_t n, NumberFormat format);
+
+// Bijective base 26: 1 "a", 26 "z", 27 "aa"; "0" for 0.
+std::string to_alpha(std::uint32_t n);
+// Lower-case roman numerals without an upper bound (4000 is "mmmm"); "0" for 0.
+std::string to_roman(std::uint32_t n);
 
 }  // namespace notes
 
