@@ -132,6 +132,7 @@ struct ParagraphText {
     bool editing = false;
     bool has_next = false;  // the text continues in a later frame of the thread
     bool has_prev = false;  // the frame is not the first of its thread
+    std::vector<std::uint32_t> note_ids;  // a note area: the notes it shows, in order
 
     // The frame's total height: the set height, or grown to the text (cached layout, else an
     // estimate of one line at the largest size).
