@@ -5,9 +5,11 @@
 // around the areas. Text is set in DejaVu Sans and Liberation Serif on Letter pages.
 #include <benchmark/benchmark.h>
 
+#include "bench_body.h"
 #include "bench_main.h"
 #include "bench_text.h"
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -21,56 +23,38 @@
 namespace {
 
 using document::Document;
-using document::ParagraphText;
 
 using bench_text::fonts_missing;
 using bench_text::library;
 using bench_text::Words;
-
-constexpr int kParagraphsPerPage = 8;
 
 struct Fixture {
     std::vector<Document> pages;
     notes::NoteMap notes;
 };
 
-// A body of `page_count` pages whose paragraphs refer to the footnotes and then the endnotes in
-// turn, spread evenly; each note is a sentence of 20 words.
+// The shared long body of `page_count` pages, its paragraphs referring to the footnotes and then
+// the endnotes in turn, spread evenly; each note is a sentence of 20 words.
 Fixture build(int page_count, int footnotes, int endnotes) {
     Words w;
     Fixture f;
-    const int total = footnotes + endnotes;
-    const int paragraphs = page_count * kParagraphsPerPage;
-    richtext::RichText story;
-    for (int p = 0; p < paragraphs; ++p) {
-        richtext::Paragraph para;
-        para.style.space_after = 6;
-        richtext::TextRun run;
-        run.size = 10;
-        run.text = w.next(45);
-        para.runs.push_back(run);
-        const int per = std::max(1, paragraphs / std::max(total, 1));
-        if (p % per == 0 && p / per < total) {
-            const std::uint32_t id = std::uint32_t(p / per + 1);
-            richtext::TextRun ref = run;
-            ref.text = "0";
-            ref.note = id;
-            para.runs.push_back(ref);
-            notes::Note n;
-            n.outlet = int(id) <= footnotes ? 1 : 2;
-            n.content = richtext::RichText::plain(w.next(20), 1, 9, {0, 0, 0, 1});
-            f.notes.emplace(id, std::move(n));
-        }
-        run.font = 1;
-        run.text = w.next(45);
-        para.runs.push_back(run);
-        story.paragraphs.push_back(std::move(para));
+    const int total = std::max(footnotes + endnotes, 1);
+    richtext::RichText story = bench_body::story_of(page_count * bench_body::kParagraphsPerPage);
+    const int per = std::max(1, int(story.paragraphs.size()) / total);
+    for (int i = 0; i < footnotes + endnotes; ++i) {
+        const std::uint32_t id = std::uint32_t(i + 1);
+        richtext::Paragraph& para = story.paragraphs[std::size_t(i * per)];
+        richtext::TextRun ref = para.runs.front();
+        ref.text = "0";
+        ref.note = id;
+        para.runs.insert(para.runs.begin() + 1, ref);
+        notes::Note n;
+        n.outlet = i < footnotes ? 1 : 2;
+        n.content = richtext::RichText::plain(w.next(20), 1, 9, {0, 0, 0, 1});
+        f.notes.emplace(id, std::move(n));
     }
-    body::PageList list({Document{}});
-    body::ensure_body_through(list, 0, page::PageLayout{}, [](std::size_t) { return page::PageLayout{}.margins; },
-                              body::BodyDefaults{});
-    list.doc_mut(0).objects[0].get_if<ParagraphText>()->content = std::move(story);
-    body::paginate(list, page::PageLayout{}, std::nullopt, library(), {});
+    body::PageList list = bench_body::one_frame(std::move(story));
+    body::paginate(list, bench_body::letter(), std::nullopt, library(), {});
     f.pages = std::move(list.pages());
     return f;
 }
@@ -102,7 +86,7 @@ void BM_NotePlaceAreas(benchmark::State& state) {
         state.PauseTiming();
         std::vector<Document> pages = f.pages;
         state.ResumeTiming();
-        note_layout::place_note_areas(pages, outlets, f.notes, page::PageLayout{});
+        note_layout::place_note_areas(pages, outlets, f.notes, bench_body::letter());
         benchmark::DoNotOptimize(pages.data());
     }
     state.counters["pages"] = double(f.pages.size());
@@ -119,7 +103,7 @@ void BM_NoteCompose(benchmark::State& state) {
         state.PauseTiming();
         std::vector<Document> pages = f.pages;
         state.ResumeTiming();
-        placements = note_layout::compose_notes(pages, outlets, f.notes, page::PageLayout{}, library());
+        placements = note_layout::compose_notes(pages, outlets, f.notes, bench_body::letter(), library());
         pages_out = pages.size();
     }
     state.counters["pages_in"] = double(f.pages.size());
