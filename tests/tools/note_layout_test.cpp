@@ -176,6 +176,21 @@ TEST(NoteRefs, BakingSizesAndRaisesReferences) {
     }
 }
 
+TEST(NoteRefs, TheLaterOfTwoOutletsWithOneIdSizesTheMarkers) {
+    NoteOutlet first = notes::default_outlets()[0];
+    NoteOutlet later = first;
+    later.marker_size = 0.5;
+    later.marker_raise = 0.25;
+    const std::vector<NoteOutlet> outlets{first, later};
+    const auto omap = note_layout::outlet_map(outlets);
+    ASSERT_EQ(omap.size(), 1u);
+    EXPECT_EQ(omap.at(1), &outlets[1]);
+    RichText rt{{para({plain("x", 12), ref(1)})}};
+    note_layout::bake_rt(rt, {{1, "1"}}, omap, {{1, note("n", 1)}});
+    EXPECT_DOUBLE_EQ(rt.paragraphs[0].runs[1].size, 6);
+    EXPECT_DOUBLE_EQ(rt.paragraphs[0].runs[1].baseline_shift, 3);
+}
+
 TEST(NoteRefs, BakingEmptiesReferencesWithoutLabels) {
     const auto outlets = notes::default_outlets();
     const auto omap = note_layout::outlet_map(outlets);
