@@ -121,4 +121,15 @@ Reflow reflow_from(const richtext::RichText& story, const StoryIndex& index, std
                    std::span<const std::vector<text_layout::WrapObstacle>> obstacles, const text::FontLibrary& fonts,
                    std::span<const text::FontData> embedded, bool with_overflow = true);
 
+// Whether a flow of these frames is cut frame by frame, each laid out by itself (frames of
+// unequal widths, or any frame with obstacles), rather than from one layout of the story.
+bool cuts_each_frame(std::span<const double> widths, std::span<const std::vector<text_layout::WrapObstacle>> obstacles);
+// A run of a flow's frames cut as the whole flow is: `each_frame` as the whole flow's frames
+// give it. The story is the text of those frames and starts at a paragraph's start unless
+// frames are cut each by itself.
+Reflow reflow_part(const richtext::RichText& story, const StoryIndex& index, std::span<const double> widths,
+                   std::span<const std::optional<double>> heights,
+                   std::span<const std::vector<text_layout::WrapObstacle>> obstacles, bool each_frame,
+                   const text::FontLibrary& fonts, std::span<const text::FontData> embedded);
+
 }  // namespace story

@@ -292,17 +292,33 @@ bool any_obstacle(std::span<const std::vector<WrapObstacle>> obstacles) {
     return std::any_of(obstacles.begin(), obstacles.end(), [](const auto& v) { return !v.empty(); });
 }
 
-Reflow dispatch(const RichText& story, const StoryIndex& si, std::size_t from, std::span<const double> widths,
-                std::span<const std::optional<double>> heights,
-                std::span<const std::vector<WrapObstacle>> obstacles, const text::FontLibrary& fonts,
-                std::span<const text::FontData> embedded) {
-    if (!any_obstacle(obstacles) && (widths.size() < 2 || all_equal(widths)))
+Reflow cut_as(const RichText& story, const StoryIndex& si, std::size_t from, std::span<const double> widths,
+              std::span<const std::optional<double>> heights, std::span<const std::vector<WrapObstacle>> obstacles,
+              bool each_frame, const text::FontLibrary& fonts, std::span<const text::FontData> embedded) {
+    if (!each_frame)
         return cut_one_width(story, si, from, heights, widths.empty() ? 0.0 : widths.front(), fonts, embedded);
     return cut_each(story, si, from, widths, heights, any_obstacle(obstacles) ? obstacles : decltype(obstacles){},
                     fonts, embedded);
 }
 
+Reflow dispatch(const RichText& story, const StoryIndex& si, std::size_t from, std::span<const double> widths,
+                std::span<const std::optional<double>> heights,
+                std::span<const std::vector<WrapObstacle>> obstacles, const text::FontLibrary& fonts,
+                std::span<const text::FontData> embedded) {
+    return cut_as(story, si, from, widths, heights, obstacles, cuts_each_frame(widths, obstacles), fonts, embedded);
+}
+
 }  // namespace
+
+bool cuts_each_frame(std::span<const double> widths, std::span<const std::vector<WrapObstacle>> obstacles) {
+    return any_obstacle(obstacles) || (widths.size() >= 2 && !all_equal(widths));
+}
+
+Reflow reflow_part(const RichText& story, const StoryIndex& index, std::span<const double> widths,
+                   std::span<const std::optional<double>> heights, std::span<const std::vector<WrapObstacle>> obstacles,
+                   bool each_frame, const text::FontLibrary& fonts, std::span<const text::FontData> embedded) {
+    return cut_as(story, index, 0, widths, heights, obstacles, each_frame, fonts, embedded);
+}
 
 StoryIndex::StoryIndex(const RichText& story)
     : positions(story), meta(para_meta(story.paragraphs)), forced(forced_breaks(story)) {}

@@ -90,4 +90,13 @@ std::optional<CaretLoc> flow_edit_paged(std::span<document::Document* const> pag
                                         std::size_t c, const text::FontLibrary& fonts,
                                         std::span<const text::FontData> embedded);
 
+// The same when it can be settled near the edit: the frames from the one before the edited
+// paragraph's on are cut again until one starts where it did (text after it unchanged, so
+// every later frame would be cut as it is), or to the flow's end when its last frame keeps
+// what it is given. None when the whole flow must be settled: a flow not only of body
+// frames, or an end that overflows into new pages.
+std::optional<CaretLoc> flow_edit_near(std::span<document::Document* const> pages, std::size_t p, std::size_t o,
+                                       std::size_t c, const text::FontLibrary& fonts,
+                                       std::span<const text::FontData> embedded);
+
 }  // namespace thread

@@ -350,4 +350,135 @@ std::optional<CaretLoc> flow_edit_paged(std::span<Document* const> pages, std::s
     return CaretLoc{frames[f].page, frames[f].object, offset};
 }
 
+namespace {
+
+// A chunk holding no text: one empty paragraph, or none.
+bool blank(const RichText& t) {
+    if (t.paragraphs.size() > 1) return false;
+    for (const richtext::Paragraph& para : t.paragraphs)
+        for (const richtext::TextRun& r : para.runs)
+            if (!r.text.empty()) return false;
+    return true;
+}
+
+// The paragraph of a chunk that flat position c lies in.
+std::size_t paragraph_at(const RichText& t, std::size_t c) {
+    std::size_t pos = 0;
+    for (std::size_t k = 0; k < t.paragraphs.size(); ++k) {
+        const std::size_t len = t.paragraphs[k].char_len();
+        if (c <= pos + len) return k;
+        pos += len + 1;
+    }
+    return t.paragraphs.empty() ? 0 : t.paragraphs.size() - 1;
+}
+
+}  // namespace
+
+std::optional<CaretLoc> flow_edit_near(std::span<Document* const> pages, std::size_t p, std::size_t o, std::size_t c,
+                                       const text::FontLibrary& fonts, std::span<const text::FontData> embedded) {
+    if (p >= pages.size() || o >= pages[p]->objects.size()) return std::nullopt;
+    const auto* edited = pages[p]->objects[o].get_if<ParagraphText>();
+    if (!edited || !edited->flow) return std::nullopt;
+    const std::uint32_t flow = *edited->flow;
+    std::vector<FramePos> frames;
+    bool editing = false;
+    for (std::size_t pi = 0; pi < pages.size(); ++pi)
+        for (std::size_t oi : flow_objects(*pages[pi], flow)) {
+            const ParagraphText& t = frame_at(pages, {pi, oi});
+            // Pagination settles other frames by other rules; only a body flow is cut here.
+            if (!t.frame.kind.is_page() || !pages[pi]->body_text) return std::nullopt;
+            editing = editing || t.editing;
+            frames.push_back({pi, oi});
+        }
+    const std::size_t n = frames.size();
+    const std::size_t i = std::size_t(std::find(frames.begin(), frames.end(), FramePos{p, o}) - frames.begin());
+    if (n < 2 || i >= n) return std::nullopt;
+    set_layout_settings(pages);
+    story::PAGINATION_CONTROLS = !editing;
+
+    const auto content = [&](std::size_t j) -> const RichText& { return frame_at(pages, frames[j]).content; };
+    // Whether frame j's text starts inside a paragraph an earlier frame began.
+    const auto starts_mid = [&](std::size_t j) {
+        for (; j > 0; --j)
+            if (!blank(content(j - 1))) return content(j - 1).paragraphs.back().char_len() > 0;
+        return false;
+    };
+    std::vector<double> widths(n);
+    std::vector<std::optional<double>> limits(n);
+    for (std::size_t j = 0; j < n; ++j) {
+        const ParagraphText& t = frame_at(pages, frames[j]);
+        widths[j] = detail::text_width(t);
+        limits[j] = detail::height_limit(t);
+    }
+    const std::vector<const Document*> views = read_views(pages);
+    const std::vector<std::vector<WrapObstacle>> obstacles = flow_exclusions(views, frames);
+    const bool each = story::cuts_each_frame(widths, obstacles);
+
+    // The edited paragraph begins in frame b; the frame before it may now take that
+    // paragraph's first lines, so cutting starts one frame earlier, and, when the flow is cut
+    // from one layout, at a paragraph's start.
+    std::size_t b = i;
+    bool first_paragraph = paragraph_at(content(i), c) == 0;
+    while (first_paragraph && b > 0 && starts_mid(b)) {
+        --b;
+        first_paragraph = content(b).paragraphs.size() <= 1;
+    }
+    std::size_t a = b > 0 ? b - 1 : 0;
+    if (!each)
+        while (a > 0 && starts_mid(a)) --a;
+    // The frames cut end where a paragraph ends, so every line they are cut by is whole.
+    const auto to_paragraph_end = [&](std::size_t e) {
+        while (e + 1 < n && starts_mid(e + 1)) ++e;
+        return e;
+    };
+    std::size_t e = to_paragraph_end(std::min(n - 1, i + 3));
+
+    StoryFonts sf(pages, frames, embedded);
+    while (true) {
+        const bool to_end = e + 1 == n;
+        std::vector<RichText> chunks;
+        std::vector<std::size_t> rel{0};
+        chunks.reserve(e - a + 1);
+        for (std::size_t j = a; j <= e; ++j) {
+            chunks.push_back(sf.to_story(content(j), *pages[frames[j].page]));
+            rel.push_back(rel.back() + story::flat_len(chunks.back()));
+        }
+        const std::size_t total = rel.back();
+        const RichText joined = story::concat(std::move(chunks));
+        const story::StoryIndex si(joined);
+        const std::span<const double> w(widths.data() + a, e - a + 1);
+        const std::span<const std::optional<double>> h(limits.data() + a, e - a + 1);
+        const std::span<const std::vector<WrapObstacle>> obs(obstacles.data() + a, e - a + 1);
+        story::Reflow r = story::reflow_part(joined, si, w, h, obs, each, fonts, sf.handles());
+        // Frames from `upto` on keep their text.
+        std::size_t upto = n;
+        if (to_end) {
+            // An overflow asks for new pages: pagination's work.
+            if (r.overflow) return std::nullopt;
+        } else {
+            std::optional<std::size_t> same;
+            // A frame's cut reads a line or two past it: the last frame cut here only bounds.
+            for (std::size_t k = i + 1; k < e && !same; ++k) {
+                const std::size_t x = k - a;
+                if (x < r.starts.size() && r.continued[x - 1] && r.starts[x] == rel[x] && rel[x] < total) same = k;
+            }
+            if (!same) {
+                e = to_paragraph_end(std::min(n - 1, e + (e - a + 1)));
+                continue;
+            }
+            upto = *same;
+        }
+        for (std::size_t j = a; j < upto; ++j) {
+            ParagraphText& t = frame_at(pages, frames[j]);
+            t.has_next = j + 1 < n;
+            t.has_prev = j > 0;
+            if (j - a < r.chunks.size())
+                detail::set_chunk(t, sf.to_page(std::move(r.chunks[j - a]), *pages[frames[j].page]));
+        }
+        auto [f, offset] = r.locate(std::min(rel[i - a] + c, total));
+        f = std::min(a + f, n - 1);
+        return CaretLoc{frames[f].page, frames[f].object, offset};
+    }
+}
+
 }  // namespace thread

@@ -233,6 +233,15 @@ CaretLoc settle_edit(Pages& pages, std::size_t o, std::size_t c, const page::Pag
                      const std::optional<page::Margins>& new_margins, const text::FontLibrary& fonts,
                      std::span<const text::FontData> embedded) {
     std::size_t p = pages.current();
+    if (SETTLE_NEAR) {
+        const std::vector<Document*> all = pages.all_docs_mut();
+        if (auto loc = thread::flow_edit_near(all, p, o, c, fonts, embedded)) {
+            pages.set_current(loc->page);
+            CaretLoc result = *loc;
+            result.page -= remove_empty(pages, result.page);
+            return result;
+        }
+    }
     const auto settle = [&]() {
         if (in_long_flow(pages, p, o)) {
             const std::vector<Document*> all = pages.all_docs_mut();

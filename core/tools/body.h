@@ -101,8 +101,11 @@ std::pair<std::size_t, bool> paginate(Pages& pages, const page::PageLayout& layo
 bool page_empty(const document::Document& page);
 // Removes the pages pagination added that fell empty, never the only one.
 void remove_empty_auto_pages(Pages& pages);
+// Off: every edit settles the whole flow (what settling near an edit must agree with).
+inline thread_local bool SETTLE_NEAR = true;
 // Settles the body after an edit in object o of the current page with the caret at c; the
-// caret's place now. The caret's page is never removed as empty.
+// caret's place now. The caret's page is never removed as empty. Most edits are settled near
+// the edit (thread::flow_edit_near); the rest settle the whole flow and paginate.
 CaretLoc settle_edit(Pages& pages, std::size_t o, std::size_t c, const page::PageLayout& layout,
                      const std::optional<page::Margins>& new_margins, const text::FontLibrary& fonts,
                      std::span<const text::FontData> embedded);
