@@ -1,6 +1,7 @@
 // The body flowing over pages: typing into a long body (a character, Enter and Backspace, in
-// the middle and at the end of about 500 pages), each keystroke settled over the whole flow and
-// the current page laid out again as the next frame does; pasting 100 pages into a short body;
+// the middle and at the end of about 500 pages, and three lines at once in the middle, which
+// moves every later page), each keystroke settled as the editor settles it (and, to compare,
+// over the whole flow) and the current page laid out again as the next frame does; pasting 100 pages into a short body;
 // paginating a long story poured into one frame; a click far below the text of a two-column
 // body. Text is set in DejaVu Sans and Liberation Serif on Letter pages with 36-point margins.
 #include <benchmark/benchmark.h>
@@ -10,6 +11,7 @@
 #include "bench_text.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "editing/para_edit.h"
@@ -54,12 +56,19 @@ void BM_BodyPaginate(benchmark::State& state) {
 }
 BENCHMARK(BM_BodyPaginate)->Arg(100)->Arg(500)->Unit(benchmark::kMillisecond);
 
-enum class Key { Char, Enter, Backspace };
+enum class Key { Char, Enter, Backspace, Lines };
+
+// Three lines' worth of text typed or pasted at once: every later page starts elsewhere.
+constexpr std::string_view kLines =
+    "the typesetting of long documents depends on careful hyphenation and a line breaker that handles "
+    "paragraphs quickly while keeping every measurement exact when columns wrap around pictures and "
+    "illustrations and tables independently nevertheless characters and positions remain valid ";
 
 // A keystroke on the current page's body frame, settled and laid out; every other one undoes
-// the one before, so the body keeps its size.
-void keystrokes(benchmark::State& state, Key key, bool at_end) {
+// the one before, so the body keeps its size. `near` off settles the whole flow every time.
+void keystrokes(benchmark::State& state, Key key, bool at_end, bool near = true) {
     if (fonts_missing(state)) return;
+    body::SETTLE_NEAR = near;
     body::PageList pages = paginated(500);
     const std::size_t p = at_end ? pages.len() - 1 : pages.len() / 2;
     pages.set_current(p);
@@ -91,6 +100,10 @@ void keystrokes(benchmark::State& state, Key key, bool at_end) {
                     caret = at - 1;
                 }
                 break;
+            case Key::Lines:
+                caret = undo ? (para_edit::remove_range(t.content, at, at + kLines.size()), at)
+                             : para_edit::rt_insert(t.content, at, kLines, nullptr);
+                break;
         }
         undo = !undo;
         const thread::CaretLoc loc = body::settle_edit(pages, o, caret, letter(), std::nullopt, library(), {});
@@ -98,6 +111,7 @@ void keystrokes(benchmark::State& state, Key key, bool at_end) {
         relayout_current(pages);
     }
     state.counters["pages"] = double(pages.len());
+    body::SETTLE_NEAR = true;
 }
 
 void BM_BodyCharMiddle(benchmark::State& s) { keystrokes(s, Key::Char, false); }
@@ -106,7 +120,13 @@ void BM_BodyEnterMiddle(benchmark::State& s) { keystrokes(s, Key::Enter, false);
 void BM_BodyEnterEnd(benchmark::State& s) { keystrokes(s, Key::Enter, true); }
 void BM_BodyBackspaceMiddle(benchmark::State& s) { keystrokes(s, Key::Backspace, false); }
 void BM_BodyBackspaceEnd(benchmark::State& s) { keystrokes(s, Key::Backspace, true); }
+void BM_BodyLinesMiddle(benchmark::State& s) { keystrokes(s, Key::Lines, false); }
+void BM_BodyCharMiddleWholeFlow(benchmark::State& s) { keystrokes(s, Key::Char, false, false); }
+void BM_BodyLinesMiddleWholeFlow(benchmark::State& s) { keystrokes(s, Key::Lines, false, false); }
 BENCHMARK(BM_BodyCharMiddle)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BodyLinesMiddle)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BodyCharMiddleWholeFlow)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BodyLinesMiddleWholeFlow)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BodyCharEnd)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BodyEnterMiddle)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BodyEnterEnd)->Unit(benchmark::kMillisecond);
