@@ -214,6 +214,40 @@ TEST_F(Body, EmptyPages) {
     EXPECT_EQ(only.len(), 1u);
 }
 
+// A one-page list that never takes the pages it is given but keeps their text in its own
+// frame: the body always asks for more.
+class RefusingPages final : public body::Pages {
+public:
+    explicit RefusingPages(std::vector<Document> pages) : list_(std::move(pages)) {}
+    std::size_t len() const override { return list_.len(); }
+    const Document& doc(std::size_t i) const override { return list_.doc(i); }
+    Document& doc_mut(std::size_t i) override { return list_.doc_mut(i); }
+    void insert(std::size_t, Document page) override {
+        ++offered;
+        ParagraphText& mine = *list_.doc_mut(0).objects[0].get_if<ParagraphText>();
+        for (const Object& o : page.objects)
+            if (const auto* f = o.get_if<ParagraphText>()) mine.content = story::join(mine.content, f->content);
+    }
+    void remove(std::size_t i) override { list_.remove(i); }
+    std::size_t current() const override { return list_.current(); }
+    void set_current(std::size_t i) override { list_.set_current(i); }
+    std::size_t offered = 0;
+
+private:
+    PageList list_;
+};
+
+TEST_F(Body, PaginationStopsAfterItsLastPass) {
+    Document d;
+    d.objects.emplace_back(body_frame(text_of(300), 1, 1));  // a page and a half
+    RefusingPages pages({d});
+    const auto [added, before_end] = body::paginate(pages, layout, std::nullopt, fonts, {});
+    EXPECT_EQ(pages.offered, 256u);
+    EXPECT_EQ(added, 256u);
+    EXPECT_FALSE(before_end);
+    EXPECT_EQ(pages.len(), 1u);
+}
+
 TEST_F(Body, SettleEdit) {
     // A frame in no flow: its layout is dropped and the caret stays.
     {
