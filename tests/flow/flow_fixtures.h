@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "model/document_object.h"
+#include "model/page.h"
 
 namespace flow_test {
 
@@ -15,6 +16,15 @@ inline document::ImageObject image(double x, double y, std::uint32_t w, std::uin
     i.xform = geom::Affine::translate(x, y);
     i.seq = seq;
     return i;
+}
+
+// Pages whose body rectangle is 100 × 100: 172 × 172 with 36-point margins.
+inline page::PageLayout small_layout() {
+    page::PageLayout l;
+    l.size = page::PageSize::Custom;
+    l.custom = {172, 172};
+    l.margins = {36, 36, 36, 36};
+    return l;
 }
 
 }  // namespace flow_test

@@ -183,15 +183,6 @@ TEST_F(Linked, FlowExclusions) {
 
 // ---- Paged flows ----
 
-// Pages whose body rectangle is 100 × 100 (20 characters a line, 10 lines).
-page::PageLayout small_layout() {
-    page::PageLayout l;
-    l.size = page::PageSize::Custom;
-    l.custom = {172, 172};
-    l.margins = {36, 36, 36, 36};
-    return l;
-}
-
 Document body_page(RichText content, std::uint32_t flow = 1, std::uint32_t id = 1) {
     Document d;
     d.objects.emplace_back(frame(100, 100, std::move(content), flow, id, true, 36, 36));
@@ -221,7 +212,7 @@ void insert_all(std::vector<Document>& pages, std::vector<thread::Continuation>&
 struct Paged : ::testing::Test {
     test_layout::FixedLayout fixed;
     text::FontLibrary fonts;
-    page::PageLayout layout = small_layout();
+    page::PageLayout layout = flow_test::small_layout();  // 20 characters a line, 10 lines
     void TearDown() override { story::PAGINATION_CONTROLS = true; }
 };
 

@@ -12,6 +12,7 @@
 #include "editing/para_edit.h"
 #include "flow/story.h"
 #include "model/document_path.h"
+#include "flow/flow_fixtures.h"
 #include "test_layout.h"
 #include "text/text.h"
 #include "text/text_layout.h"
@@ -240,19 +241,10 @@ void check_all(const Env& env) {
     story::PAGINATION_CONTROLS = true;
 }
 
-// Pages whose body rectangle is 100 × 100: 40 characters a line and 20 lines at size 5.
-page::PageLayout small_layout() {
-    page::PageLayout l;
-    l.size = page::PageSize::Custom;
-    l.custom = {172, 172};
-    l.margins = {36, 36, 36, 36};
-    return l;
-}
-
 TEST(BodySettleNear, AgreesWithSettlingTheWholeFlowUnderFixedLines) {
     test_layout::FixedLayout fixed;
     const text::FontLibrary fonts;
-    check_all({fonts, small_layout(), 5, 30});
+    check_all({fonts, flow_test::small_layout(), 5, 30});  // 40 characters a line, 20 lines
 }
 
 TEST(BodySettleNear, AgreesWithSettlingTheWholeFlowInRealFonts) {

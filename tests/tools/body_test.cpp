@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "flow/story.h"
+#include "flow/flow_fixtures.h"
 #include "test_layout.h"
 #include "text/text.h"
 #include "text/text_layout.h"
@@ -36,16 +37,6 @@ Paragraph para(std::size_t chars, char fill = 'a') {
 
 RichText text_of(std::size_t chars) { return RichText{{para(chars)}}; }
 
-// Pages whose body rectangle is 100 × 100: under the fixed layout at size 10, 20 characters a
-// line and 10 lines.
-page::PageLayout small_layout() {
-    page::PageLayout l;
-    l.size = page::PageSize::Custom;
-    l.custom = {172, 172};
-    l.margins = {36, 36, 36, 36};
-    return l;
-}
-
 ParagraphText body_frame(RichText content, std::optional<std::uint32_t> flow, std::uint32_t id, double x = 36,
                          double w = 100) {
     ParagraphText f;
@@ -70,7 +61,7 @@ RichText whole_body(const PageList& pages) {
 struct Body : ::testing::Test {
     test_layout::FixedLayout fixed;
     text::FontLibrary fonts;
-    page::PageLayout layout = small_layout();
+    page::PageLayout layout = flow_test::small_layout();  // 20 characters a line, 10 lines
     body::BodyDefaults defaults{0, 12, {}, page::PageTemplate{}};
     void TearDown() override { story::PAGINATION_CONTROLS = true; }
 
