@@ -13,11 +13,15 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
+#include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -28,6 +32,7 @@
 #include "base/geom.h"
 #include "base/saved.h"
 #include "file/json.h"
+#include "file/zip_archive.h"
 #include "flow/notes.h"
 #include "model/brush.h"
 #include "model/comments.h"
@@ -40,6 +45,10 @@
 #include "model/document_text.h"
 #include "model/page.h"
 #include "text/richtext.h"
+
+namespace text {
+class FontLibrary;
+}
 
 namespace file_io {
 
@@ -196,6 +205,60 @@ std::optional<document::Object> object_from_dto(ObjectDto&& dto, const AssetMap&
 // font whose asset is missing keeps its place, empty, so that later fonts keep their indices.
 document::Document page_from_dto(PageDto&& dto, const AssetMap& assets);
 std::pair<std::string, document::Master> master_from_dto(MasterDto&& dto, const AssetMap& assets);
+
+// ---- The project file: the archive, saving and opening -----------------------------------------
+
+// The whole project as the file holds it; pages and masters as the editor keeps them.
+struct Project {
+    page::PageLayout layout;
+    std::size_t current = 0;
+    std::vector<document::Document> pages;
+    std::vector<std::pair<std::string, document::Master>> masters;
+    std::vector<Bookmark> bookmarks;
+    std::vector<std::string> doc_fonts;
+    std::vector<std::uint32_t> doc_colors;
+    std::vector<document::Swatch> swatches;
+    std::vector<document::GraphicStyle> gstyles;
+    std::vector<notes::NoteOutlet> outlets = notes::default_outlets();
+    std::map<std::uint32_t, notes::Note> notes;
+    std::uint32_t next_note_id = 1;
+    std::map<std::uint32_t, comments::Comment> comments;
+    std::uint32_t next_comment_id = 1;
+};
+
+// The archive's main entry; its name is compared byte for byte.
+inline constexpr std::string_view kDocumentEntry = "document.json";
+inline constexpr std::string_view kAssetPrefix = "assets/";
+
+// The ".pgr" file: "document.json" deflated and first, then the assets stored, in the order
+// the pages and masters were converted. The same project gives the same bytes. Fails when the
+// file would break a bound that opening enforces (zip_archive's limits), so that nothing is
+// saved that cannot be opened again.
+std::expected<std::vector<std::uint8_t>, std::string> save(const Project& project, const text::FontLibrary& fonts);
+
+// A project read from a whole archive, or the message of the first failure; nothing is kept of
+// a failed opening. Every entry counts against the archive's total bound, and entries that are
+// neither "document.json" nor assets are read through the bounds without being kept. Font
+// indices are translated through "font_names" into this machine's library; the note, comment
+// and object counters are raised above every id in use.
+std::expected<Project, std::string> open(std::span<const std::uint8_t> bytes, const text::FontLibrary& fonts);
+
+// One archive entry in full, consumed; the archive's message, or zip_archive::kTooLarge for
+// more than zip_archive::kMaxEntryBytes.
+std::expected<std::vector<std::uint8_t>, std::string> read_capped(zip_archive::EntryReader&& entry);
+
+// The file side of the two: the file read whole (the operating system's text on failure) and
+// opened; the project saved and written over the file with atomic_file, which keeps the old
+// file when anything fails.
+std::expected<Project, std::string> open_file(const std::filesystem::path& path, const text::FontLibrary& fonts);
+std::expected<void, std::string> save_file(const std::filesystem::path& path, const Project& project,
+                                           const text::FontLibrary& fonts);
+
+// The font index of every text run among the objects: point texts, paragraph frames, table
+// cells, and the children of groups.
+void collect_fonts(const std::vector<document::Object>& objects, std::set<std::uint64_t>& used);
+// Rewrites the same runs' font indices through the map; an index not in it stays.
+void remap_fonts(std::vector<document::Object>& objects, const std::unordered_map<std::uint64_t, std::uint64_t>& map);
 
 // The record writers and readers by their model names.
 template <class T>

@@ -1,0 +1,275 @@
+#include "file/zip_archive.h"
+
+#include <algorithm>
+#include <limits>
+
+#include <zip.h>
+#include <zlib.h>
+
+#include <fmt/format.h>
+
+namespace zip_archive {
+
+// ---- Writing ------------------------------------------------------------------------------------
+
+namespace {
+
+constexpr std::uint16_t kDosTime = 0;
+constexpr std::uint16_t kDosDate = 0x0021;  // 1980-01-01
+constexpr std::uint16_t kMadeBy = (3 << 8) | 20;  // Unix, format 2.0
+constexpr std::uint32_t kUnixMode = 0100644u << 16;
+constexpr int kDeflateLevel = 6;
+constexpr std::uint64_t kMax32 = std::numeric_limits<std::uint32_t>::max();
+// zlib counts its input and output in 32-bit units.
+constexpr std::size_t kChunk = std::size_t{1} << 30;
+
+void put16(std::vector<std::uint8_t>& out, std::uint16_t v) {
+    out.push_back(static_cast<std::uint8_t>(v));
+    out.push_back(static_cast<std::uint8_t>(v >> 8));
+}
+
+void put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+
+std::uint32_t crc_of(std::span<const std::uint8_t> bytes) {
+    uLong crc = crc32(0L, Z_NULL, 0);
+    for (std::size_t at = 0; at < bytes.size(); at += kChunk) {
+        const std::size_t n = std::min(kChunk, bytes.size() - at);
+        crc = crc32(crc, bytes.data() + at, static_cast<uInt>(n));
+    }
+    return static_cast<std::uint32_t>(crc);
+}
+
+// Raw deflate (no zlib header) appended to `out`.
+std::expected<void, std::string> deflate_into(std::span<const std::uint8_t> in, std::vector<std::uint8_t>& out) {
+    z_stream s{};
+    if (deflateInit2(&s, kDeflateLevel, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        return std::unexpected(std::string("cannot start deflate"));
+    const std::size_t start = out.size();
+    out.resize(start + deflateBound(&s, static_cast<uLong>(std::min<std::size_t>(in.size(), kMax32))) + 64);
+    std::size_t in_at = 0;
+    std::size_t out_at = start;
+    int rc = Z_OK;
+    while (rc != Z_STREAM_END) {
+        if (s.avail_in == 0 && in_at < in.size()) {
+            const std::size_t n = std::min(kChunk, in.size() - in_at);
+            s.next_in = const_cast<Bytef*>(in.data() + in_at);
+            s.avail_in = static_cast<uInt>(n);
+            in_at += n;
+        }
+        if (out_at == out.size()) out.resize(out.size() + out.size() / 2 + 65536);
+        const std::size_t room = std::min(kChunk, out.size() - out_at);
+        s.next_out = out.data() + out_at;
+        s.avail_out = static_cast<uInt>(room);
+        rc = deflate(&s, in_at == in.size() ? Z_FINISH : Z_NO_FLUSH);
+        out_at += room - s.avail_out;
+        if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR) {
+            deflateEnd(&s);
+            return std::unexpected(fmt::format("deflate failed ({})", rc));
+        }
+    }
+    deflateEnd(&s);
+    out.resize(out_at);
+    return {};
+}
+
+}  // namespace
+
+std::expected<std::vector<std::uint8_t>, std::string> write(std::span<const Entry> entries) {
+    if (entries.size() > kMaxEntries) return std::unexpected(std::string(kTooManyEntries));
+    std::vector<std::uint8_t> out;
+    std::vector<std::uint8_t> dir;
+    for (const Entry& e : entries) {
+        if (e.name.size() > 0xFFFF) return std::unexpected(fmt::format("archive entry name too long: {}", e.name.size()));
+        if (e.bytes.size() > kMax32) return std::unexpected(std::string("archive entry too large to write"));
+        const std::uint64_t offset = out.size();
+        if (offset > kMax32) return std::unexpected(std::string("archive too large to write"));
+        const bool deflated = e.method == Method::Deflate;
+        const std::uint16_t needed = deflated ? 20 : 10;
+        const std::uint16_t method = deflated ? 8 : 0;
+        const std::uint32_t crc = crc_of(e.bytes);
+
+        // The local header, its sizes filled in once the data is written.
+        put32(out, 0x04034b50);
+        put16(out, needed);
+        put16(out, 0);  // flags
+        put16(out, method);
+        put16(out, kDosTime);
+        put16(out, kDosDate);
+        put32(out, crc);
+        const std::size_t sizes_at = out.size();
+        put32(out, 0);
+        put32(out, static_cast<std::uint32_t>(e.bytes.size()));
+        put16(out, static_cast<std::uint16_t>(e.name.size()));
+        put16(out, 0);  // extra field
+        out.insert(out.end(), e.name.begin(), e.name.end());
+        const std::size_t data_at = out.size();
+        if (deflated) {
+            if (auto ok = deflate_into(e.bytes, out); !ok) return std::unexpected(ok.error());
+        } else {
+            out.insert(out.end(), e.bytes.begin(), e.bytes.end());
+        }
+        const std::uint64_t packed = out.size() - data_at;
+        if (packed > kMax32) return std::unexpected(std::string("archive entry too large to write"));
+        for (int i = 0; i < 4; ++i) out[sizes_at + i] = static_cast<std::uint8_t>(packed >> (8 * i));
+
+        put32(dir, 0x02014b50);
+        put16(dir, kMadeBy);
+        put16(dir, needed);
+        put16(dir, 0);
+        put16(dir, method);
+        put16(dir, kDosTime);
+        put16(dir, kDosDate);
+        put32(dir, crc);
+        put32(dir, static_cast<std::uint32_t>(packed));
+        put32(dir, static_cast<std::uint32_t>(e.bytes.size()));
+        put16(dir, static_cast<std::uint16_t>(e.name.size()));
+        put16(dir, 0);  // extra field
+        put16(dir, 0);  // comment
+        put16(dir, 0);  // disk
+        put16(dir, 0);  // internal attributes
+        put32(dir, kUnixMode);
+        put32(dir, static_cast<std::uint32_t>(offset));
+        dir.insert(dir.end(), e.name.begin(), e.name.end());
+    }
+    const std::uint64_t dir_at = out.size();
+    if (dir_at > kMax32 || dir.size() > kMax32) return std::unexpected(std::string("archive too large to write"));
+    out.insert(out.end(), dir.begin(), dir.end());
+    put32(out, 0x06054b50);
+    put16(out, 0);
+    put16(out, 0);
+    put16(out, static_cast<std::uint16_t>(entries.size()));
+    put16(out, static_cast<std::uint16_t>(entries.size()));
+    put32(out, static_cast<std::uint32_t>(dir.size()));
+    put32(out, static_cast<std::uint32_t>(dir_at));
+    put16(out, 0);  // comment
+    return out;
+}
+
+// ---- Reading ------------------------------------------------------------------------------------
+
+struct Archive::Handle {
+    zip_t* za = nullptr;
+    ~Handle() {
+        if (za) zip_discard(za);
+    }
+};
+
+struct EntryReader::Handle {
+    zip_file_t* file = nullptr;
+    ~Handle() {
+        if (file) zip_fclose(file);
+    }
+};
+
+Archive::Archive(std::unique_ptr<Handle> h) noexcept : h_(std::move(h)) {}
+Archive::Archive(Archive&&) noexcept = default;
+Archive& Archive::operator=(Archive&&) noexcept = default;
+Archive::~Archive() = default;
+
+std::expected<Archive, std::string> Archive::open(std::span<const std::uint8_t> bytes) {
+    zip_error_t err;
+    zip_error_init(&err);
+    // libzip wants a pointer even for no bytes.
+    static const std::uint8_t kNothing = 0;
+    zip_source_t* src = zip_source_buffer_create(bytes.empty() ? &kNothing : bytes.data(), bytes.size(), 0, &err);
+    if (!src) {
+        std::string msg = zip_error_strerror(&err);
+        zip_error_fini(&err);
+        return std::unexpected(std::move(msg));
+    }
+    zip_t* za = zip_open_from_source(src, ZIP_RDONLY, &err);
+    if (!za) {
+        std::string msg = zip_error_strerror(&err);
+        zip_source_free(src);
+        zip_error_fini(&err);
+        return std::unexpected(std::move(msg));
+    }
+    zip_error_fini(&err);
+    auto h = std::make_unique<Handle>();
+    h->za = za;
+    Archive archive(std::move(h));
+    if (archive.size() > kMaxEntries) return std::unexpected(std::string(kTooManyEntries));
+    return archive;
+}
+
+std::size_t Archive::size() const noexcept {
+    const zip_int64_t n = zip_get_num_entries(h_->za, 0);
+    return n > 0 ? static_cast<std::size_t>(n) : 0;
+}
+
+std::string_view Archive::name(std::size_t index) const noexcept {
+    const char* n = zip_get_name(h_->za, static_cast<zip_uint64_t>(index), ZIP_FL_ENC_RAW);
+    return n ? std::string_view(n) : std::string_view();
+}
+
+std::expected<EntryReader, std::string> Archive::open_entry(std::size_t index) {
+    zip_file_t* f = zip_fopen_index(h_->za, static_cast<zip_uint64_t>(index), 0);
+    if (!f) return std::unexpected(std::string(zip_strerror(h_->za)));
+    auto h = std::make_unique<EntryReader::Handle>();
+    h->file = f;
+    zip_stat_t st;
+    zip_stat_init(&st);
+    std::uint64_t declared = 0;
+    if (zip_stat_index(h_->za, static_cast<zip_uint64_t>(index), 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE))
+        declared = st.size;
+    return EntryReader(std::move(h), declared);
+}
+
+EntryReader::EntryReader(std::unique_ptr<Handle> h, std::uint64_t declared) noexcept
+    : h_(std::move(h)), declared_(declared) {}
+EntryReader::EntryReader(EntryReader&&) noexcept = default;
+EntryReader& EntryReader::operator=(EntryReader&&) noexcept = default;
+EntryReader::~EntryReader() = default;
+
+std::expected<std::size_t, std::string> EntryReader::read(std::span<std::uint8_t> out) {
+    const zip_int64_t n = zip_fread(h_->file, out.data(), out.size());
+    if (n < 0) return std::unexpected(std::string(zip_file_strerror(h_->file)));
+    return static_cast<std::size_t>(n);
+}
+
+namespace {
+
+constexpr std::size_t kReadChunk = std::size_t{1} << 20;
+
+}  // namespace
+
+std::expected<ReadResult, std::string> read_entry(EntryReader&& entry, std::uint64_t limit, bool keep) {
+    EntryReader e = std::move(entry);
+    ReadResult result;
+    std::vector<std::uint8_t> scratch;
+    if (keep) {
+        // Reserving is no more than address space until the bytes arrive, so the declared size
+        // is taken within the bound: a true entry is read without copies, and one chunk more
+        // holds the byte that shows an entry too large.
+        result.bytes.reserve(static_cast<std::size_t>(std::min(e.declared_size(), limit)) + kReadChunk);
+    } else {
+        scratch.resize(kReadChunk);
+    }
+    for (;;) {
+        std::span<std::uint8_t> into;
+        std::size_t at = 0;
+        if (keep) {
+            at = result.bytes.size();
+            if (at + kReadChunk > result.bytes.capacity())
+                result.bytes.reserve(static_cast<std::size_t>(
+                    std::min<std::uint64_t>(std::max(2 * result.bytes.capacity(), at + kReadChunk), limit + kReadChunk)));
+            result.bytes.resize(at + kReadChunk);
+            into = std::span(result.bytes).subspan(at);
+        } else {
+            into = scratch;
+        }
+        auto n = e.read(into);
+        if (!n) return std::unexpected(n.error());
+        if (keep) result.bytes.resize(at + *n);
+        if (*n == 0) break;
+        result.count += *n;
+        if (result.count > limit) return std::unexpected(std::string(kTooLarge));
+    }
+    // An entry that declared more than it held gives the rest back.
+    if (result.bytes.capacity() - result.bytes.size() > kReadChunk) result.bytes.shrink_to_fit();
+    return result;
+}
+
+}  // namespace zip_archive

@@ -1,0 +1,162 @@
+// ZIP archives: the writer's exact headers (fixed dates and modes, no extra fields), reading
+// back in directory order with duplicate names, the bounded entry reader, and damaged input.
+#include "file/zip_archive.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "zip_fixture.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using zip_fixture::bytes_of;
+using zip_fixture::le16;
+using zip_fixture::le32;
+
+std::vector<std::pair<std::string, Bytes>> read_all(const Bytes& zip) {
+    auto a = zip_archive::Archive::open(zip);
+    EXPECT_TRUE(a) << a.error();
+    std::vector<std::pair<std::string, Bytes>> out;
+    if (!a) return out;
+    for (std::size_t i = 0; i < a->size(); ++i) {
+        auto e = a->open_entry(i);
+        EXPECT_TRUE(e) << e.error();
+        if (!e) continue;
+        auto r = zip_archive::read_entry(std::move(*e), 1 << 20, true);
+        EXPECT_TRUE(r) << r.error();
+        out.emplace_back(std::string(a->name(i)), r ? r->bytes : Bytes{});
+    }
+    return out;
+}
+
+TEST(ZipArchive, WriterHeadersAreFixed) {
+    const Bytes json(5000, 'j');
+    const Bytes asset = {1, 2, 3, 4, 5};
+    const zip_archive::Entry entries[] = {
+        {"document.json", json, zip_archive::Method::Deflate},
+        {"assets/img_0.png", asset, zip_archive::Method::Store},
+    };
+    auto zip = zip_archive::write(entries);
+    ASSERT_TRUE(zip) << zip.error();
+    EXPECT_EQ(*zip_archive::write(entries), *zip) << "the same entries give the same bytes";
+
+    const Bytes& z = *zip;
+    // First local header: deflate, DOS time 0 and date 0x0021, no extra field.
+    EXPECT_EQ(le32(z, 0), 0x04034b50u);
+    EXPECT_EQ(le16(z, 4), 20u);
+    EXPECT_EQ(le16(z, 6), 0u);
+    EXPECT_EQ(le16(z, 8), 8u);
+    EXPECT_EQ(le16(z, 10), 0u);
+    EXPECT_EQ(le16(z, 12), 0x0021u);
+    EXPECT_EQ(le32(z, 22), 5000u);
+    EXPECT_LT(le32(z, 18), 100u) << "deflated";
+    EXPECT_EQ(le16(z, 26), 13u);
+    EXPECT_EQ(le16(z, 28), 0u);
+
+    // End record: two entries, no comment; the central directory before it.
+    const std::size_t end = z.size() - 22;
+    EXPECT_EQ(le32(z, end), 0x06054b50u);
+    EXPECT_EQ(le16(z, end + 8), 2u);
+    EXPECT_EQ(le16(z, end + 20), 0u);
+    std::size_t at = le32(z, end + 16);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(le32(z, at), 0x02014b50u);
+        EXPECT_EQ(le16(z, at + 4), (3u << 8) | 20u) << "made on Unix";
+        EXPECT_EQ(le16(z, at + 10), i == 0 ? 8u : 0u);
+        EXPECT_EQ(le16(z, at + 12), 0u);
+        EXPECT_EQ(le16(z, at + 14), 0x0021u);
+        EXPECT_EQ(le16(z, at + 30), 0u) << "extra field";
+        EXPECT_EQ(le16(z, at + 32), 0u) << "comment";
+        EXPECT_EQ(le32(z, at + 38), 0100644u << 16);
+        at += 46 + le16(z, at + 28);
+    }
+    EXPECT_EQ(at, end);
+
+    const auto back = read_all(z);
+    ASSERT_EQ(back.size(), 2u);
+    EXPECT_EQ(back[0].first, "document.json");
+    EXPECT_EQ(back[0].second, json);
+    EXPECT_EQ(back[1].first, "assets/img_0.png");
+    EXPECT_EQ(back[1].second, asset);
+}
+
+TEST(ZipArchive, EmptyAndEmptyEntries) {
+    auto zip = zip_archive::write({});
+    ASSERT_TRUE(zip);
+    EXPECT_EQ(zip->size(), 22u);
+    auto a = zip_archive::Archive::open(*zip);
+    ASSERT_TRUE(a) << a.error();
+    EXPECT_EQ(a->size(), 0u);
+
+    const zip_archive::Entry entries[] = {{"a", {}, zip_archive::Method::Deflate}, {"b", {}, zip_archive::Method::Store}};
+    const auto back = read_all(*zip_archive::write(entries));
+    ASSERT_EQ(back.size(), 2u);
+    EXPECT_TRUE(back[0].second.empty());
+    EXPECT_TRUE(back[1].second.empty());
+}
+
+TEST(ZipArchive, DuplicateNamesStayInDirectoryOrder) {
+    const Bytes one = {1}, two = {2};
+    const zip_archive::Entry entries[] = {{"document.json", one}, {"x", one}, {"document.json", two}};
+    const auto back = read_all(*zip_archive::write(entries));
+    ASSERT_EQ(back.size(), 3u);
+    EXPECT_EQ(back[0].second, one);
+    EXPECT_EQ(back[2].first, "document.json");
+    EXPECT_EQ(back[2].second, two);
+}
+
+TEST(ZipArchive, EntriesAreReadThroughTheLimit) {
+    const Bytes data(3000, 9);
+    const zip_archive::Entry entries[] = {{"a", data, zip_archive::Method::Deflate}};
+    const Bytes zip = *zip_archive::write(entries);
+    struct Case {
+        std::uint64_t limit;
+        bool keep;
+        bool ok;
+    };
+    for (const Case c : {Case{3000, true, true}, Case{3000, false, true}, Case{2999, true, false},
+                         Case{2999, false, false}, Case{0, true, false}}) {
+        auto a = zip_archive::Archive::open(zip);
+        ASSERT_TRUE(a);
+        auto r = zip_archive::read_entry(std::move(*a->open_entry(0)), c.limit, c.keep);
+        ASSERT_EQ(r.has_value(), c.ok) << c.limit;
+        if (!c.ok) {
+            EXPECT_EQ(r.error(), zip_archive::kTooLarge);
+            continue;
+        }
+        EXPECT_EQ(r->count, 3000u);
+        EXPECT_EQ(r->bytes, c.keep ? data : Bytes{});
+    }
+}
+
+TEST(ZipArchive, DamagedArchivesFailWithAMessage) {
+    const Bytes data(2000, 'q');
+    const zip_archive::Entry entries[] = {{"document.json", data, zip_archive::Method::Deflate},
+                                          {"assets/a", data, zip_archive::Method::Store}};
+    const Bytes zip = *zip_archive::write(entries);
+
+    for (const Bytes& junk : {bytes_of("not a zip at all"), Bytes(100, 0)}) {
+        auto a = zip_archive::Archive::open(junk);
+        ASSERT_FALSE(a);
+        EXPECT_FALSE(a.error().empty());
+    }
+    // Every shorter prefix loses the end record.
+    for (std::size_t n = 1; n < zip.size(); n += 7) {
+        auto a = zip_archive::Archive::open(std::span(zip).first(n));
+        ASSERT_FALSE(a) << n;
+        EXPECT_FALSE(a.error().empty());
+    }
+    // A changed byte in the stored data fails its checksum.
+    Bytes bad = zip;
+    const std::size_t stored_at = 30 + 13 + le32(zip, 18) + 30 + 8 + 100;
+    bad[stored_at] ^= 0xFF;
+    auto a = zip_archive::Archive::open(bad);
+    ASSERT_TRUE(a) << a.error();
+    auto r = zip_archive::read_entry(std::move(*a->open_entry(1)), 1 << 20, true);
+    ASSERT_FALSE(r);
+    EXPECT_NE(r.error().find("CRC"), std::string::npos) << r.error();
+}
+
+}  // namespace
