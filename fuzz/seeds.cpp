@@ -5,7 +5,10 @@
 #include <string>
 
 #include "file/file_io.h"
+#include "file/sample_records.h"
+#include "render/image_io.h"
 #include "font_builder.h"
+#include "text/text.h"
 
 using namespace fontfix;
 namespace fs = std::filesystem;
@@ -90,6 +93,25 @@ int main(int argc, char** argv) {
     write(pj, "fill", json_seed(3, json::to_text(fill)));
     write(pj, "named", json_seed(4, json::to_text(richtext::NamedStyle{})));
     write(pj, "char", json_seed(5, json::to_text(richtext::CharStyle{})));
+
+    // Project files: the sample project with its image and font assets, and an empty one.
+    const fs::path po = root / "project_open_fuzz";
+    {
+        const std::string doc = json::to_text(samples::project_dto());
+        const std::vector<std::uint8_t> rgba(4 * 4 * 4, 128);
+        const Bytes png = *image_io::encode_png(rgba, 4, 4);
+        const Bytes font = build_font(plain);
+        const zip_archive::Entry entries[] = {
+            {"document.json", std::span(reinterpret_cast<const std::uint8_t*>(doc.data()), doc.size()),
+             zip_archive::Method::Deflate},
+            {"assets/img_0.png", png, zip_archive::Method::Store},
+            {"assets/font_0.bin", font, zip_archive::Method::Store},
+        };
+        write(po, "sample", *zip_archive::write(entries));
+        file_io::Project empty;
+        empty.pages.emplace_back();
+        write(po, "empty", *file_io::save(empty, text::FontLibrary()));
+    }
 
     auto text_seed = [](const std::string& text) { return Bytes(text.begin(), text.end()); };
     const fs::path tu = root / "parse_tounicode_fuzz";

@@ -1,13 +1,17 @@
 // Saving and opening "document.json" of a 300-page project that holds every record kind, through
 // the conversions between pages and page records, against plain parses of the same bytes: our
-// reader's syntax pass alone, and a DOM parse.
+// reader's syntax pass alone, and a DOM parse. Then whole project files: the same pages with 50
+// photos and 10 embedded fonts saved into an archive and opened from it, with their peak memory.
 #include "file/file_io.h"
 
 #include <benchmark/benchmark.h>
 
 #include "bench_main.h"
+#include "bench_memory.h"
 #include "file/sample_records.h"
+#include "jpeg_fixture.h"
 #include "render/image_io.h"
+#include "text/text.h"
 
 #include <string>
 
@@ -168,6 +172,134 @@ void BM_ProjectNlohmannDomParse(benchmark::State& state) {
 BENCHMARK(BM_ProjectNlohmannDomParse)->Unit(benchmark::kMillisecond);
 #endif
 
+// ---- Whole files ----------------------------------------------------------------------------------
+
+constexpr int kPhotos = 50;
+constexpr int kFonts = 10;
+constexpr int kPhotoWidth = 1600, kPhotoHeight = 1200;
+
+file_io::Blob photo(int n) {
+    std::vector<std::uint8_t> px(std::size_t{kPhotoWidth} * kPhotoHeight * 3);
+    std::uint32_t noise = 12345u + static_cast<std::uint32_t>(n);
+    for (int y = 0; y < kPhotoHeight; ++y)
+        for (int x = 0; x < kPhotoWidth; ++x) {
+            noise = noise * 1103515245u + 12345u;
+            const std::size_t i = (std::size_t{static_cast<std::size_t>(y)} * kPhotoWidth + x) * 3;
+            px[i] = static_cast<std::uint8_t>(x * 255 / kPhotoWidth + (noise >> 28));
+            px[i + 1] = static_cast<std::uint8_t>(y * 255 / kPhotoHeight + n);
+            px[i + 2] = static_cast<std::uint8_t>((x + y + n * 7) & 0xFF);
+        }
+    return std::make_shared<const std::vector<std::uint8_t>>(jpeg_fixture::encode(px, kPhotoWidth, kPhotoHeight, 3, 85));
+}
+
+void drop_images(std::vector<document::Object>& objects) {
+    std::erase_if(objects, [](const document::Object& o) { return o.get_if<document::ImageObject>() != nullptr; });
+    for (document::Object& o : objects)
+        if (auto* g = o.get_if<document::Group>()) drop_images(g->children);
+}
+
+// The pages above, every sixth with a photo for its image and no other images; the first ten
+// pages each embed a font of their own.
+const file_io::Project& file_project() {
+    static const file_io::Project p = [] {
+        file_io::Project p;
+        const Project& src = project();
+        p.pages = src.pages;
+        p.masters = src.masters;
+        for (auto& [name, m] : p.masters) {
+            drop_images(m.page.objects);
+            if (m.first) drop_images(m.first->objects);
+            m.page.embedded_fonts.clear();
+            if (m.first) m.first->embedded_fonts.clear();
+        }
+        for (std::size_t i = 0; i < p.pages.size(); ++i) {
+            document::Document& page = p.pages[i];
+            document::Object* first_image = nullptr;
+            for (document::Object& o : page.objects)
+                if (o.get_if<document::ImageObject>()) first_image = &o;
+            std::optional<document::Object> keep;
+            if (i % 6 == 0 && first_image) {
+                auto img = *first_image->get_if<document::ImageObject>();
+                img.data = photo(static_cast<int>(i / 6));
+                img.ext = "jpg";
+                img.image = *image_io::decode(*img.data);
+                keep = document::Object(std::move(img));
+            }
+            drop_images(page.objects);
+            if (keep) page.objects.push_back(std::move(*keep));
+            page.embedded_fonts.clear();
+            if (i < kFonts) {
+                std::vector<std::uint8_t> font(300000);
+                for (std::size_t k = 0; k < font.size(); ++k) font[k] = static_cast<std::uint8_t>((k * 31 + i) >> 3);
+                page.embedded_fonts.push_back(std::make_shared<const std::vector<std::uint8_t>>(std::move(font)));
+            }
+        }
+        const file_io::ProjectDto& s = src.skeleton;
+        p.layout = s.layout;
+        p.bookmarks = s.bookmarks;
+        p.swatches = s.swatches;
+        p.gstyles = s.gstyles;
+        p.outlets = s.outlets;
+        p.notes = s.notes;
+        p.next_note_id = s.next_note_id;
+        p.comments = s.comments;
+        p.next_comment_id = s.next_comment_id;
+        return p;
+    }();
+    return p;
+}
+
+const text::FontLibrary& names_only_fonts() {
+    static const text::FontLibrary lib({{"DejaVu Sans", "/nonexistent/a.ttf", 0}, {"Liberation Serif", "/nonexistent/b.ttf", 0}});
+    return lib;
+}
+
+const std::vector<std::uint8_t>& saved_file() {
+    static const std::vector<std::uint8_t> bytes = *file_io::save(file_project(), names_only_fonts());
+    return bytes;
+}
+
+std::string file_label() {
+    return std::to_string(kPages) + " pages, " + std::to_string(kPhotos) + " photos, " + std::to_string(kFonts) +
+           " fonts, " + std::to_string(saved_file().size() / 1000000) + " MB";
+}
+
+// The whole save: records, text, deflate and the archive.
+void BM_SaveProjectFile(benchmark::State& state) {
+    const file_io::Project& p = file_project();
+    (void)saved_file();
+    std::int64_t peak = 0;
+    for (auto _ : state) {
+        peak = bench_memory::peak_growth([&] {
+            auto bytes = file_io::save(p, names_only_fonts());
+            if (!bytes) state.SkipWithError(bytes.error().c_str());
+            benchmark::DoNotOptimize(bytes);
+        });
+    }
+    state.counters["peak_MB"] = static_cast<double>(peak) / 1e6;
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * saved_file().size()));
+    state.SetLabel(file_label());
+}
+
+// The whole open: the archive read, the records, every photo decoded.
+void BM_OpenProjectFile(benchmark::State& state) {
+    const std::vector<std::uint8_t>& bytes = saved_file();
+    std::int64_t peak = 0;
+    for (auto _ : state) {
+        peak = bench_memory::peak_growth([&] {
+            auto p = file_io::open(bytes, names_only_fonts());
+            if (!p) state.SkipWithError(p.error().c_str());
+            benchmark::DoNotOptimize(p);
+        });
+        (void)text::take_font_substitutions();
+    }
+    state.counters["peak_MB"] = static_cast<double>(peak) / 1e6;
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+    state.SetLabel(file_label());
+}
+
+BENCHMARK(BM_SaveProjectFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenProjectFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveProject)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenProject)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadProjectRecords)->Unit(benchmark::kMillisecond);
