@@ -308,11 +308,7 @@ void record_rich(const richtext::RichText& content, const text::FontLibrary& fon
     for (const auto& para : content.paragraphs)
         for (const auto& run : para.runs) {
             if (run.text.empty()) continue;
-            if (run.embedded) {
-                if (*run.embedded < embedded.size()) record_text(embedded[*run.embedded], run.text, set);
-                continue;
-            }
-            if (auto face = fonts.font_data(static_cast<std::size_t>(run.font))) record_text(*face, run.text, set);
+            if (auto face = text::run_face(fonts, embedded, run.embedded, run.font)) record_text(*face, run.text, set);
         }
 }
 

@@ -19,11 +19,7 @@ namespace detail {
 std::optional<text::FontData> font_of(const text::FontLibrary& fonts,
                                       std::span<const text::FontData> embedded,
                                       const std::optional<std::uint32_t>& emb, std::size_t font) {
-    if (emb) {
-        if (*emb < embedded.size()) return embedded[*emb];
-        return std::nullopt;
-    }
-    return fonts.font_data(font);
+    return text::run_face(fonts, embedded, emb, font);
 }
 
 vg::FontRef ref_of(const text::FontData& f) { return {f.bytes, f.id, f.index}; }

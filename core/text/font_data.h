@@ -32,6 +32,8 @@ struct FontData {
         return {bytes->data(), bytes->size()};
     }
     bool operator==(const FontData& o) const { return id == o.id && index == o.index; }
+    // False for the empty handle that keeps the place of an embedded font that is missing.
+    bool holds_font() const { return bytes && !bytes->empty(); }
 };
 
 // One positioned glyph of a run; the vector renderer draws the same type.

@@ -21,6 +21,8 @@
 #include "text/text_detail.h"
 #include "base/utf8.h"
 
+#include <limits>
+
 namespace fs = std::filesystem;
 
 namespace text {
@@ -433,6 +435,16 @@ std::optional<std::vector<std::uint8_t>> read_file(const fs::path& path) {
 }
 
 }  // namespace
+
+std::optional<FontData> run_face(const FontLibrary& fonts, std::span<const FontData> embedded,
+                                 std::optional<std::uint32_t> embedded_index, std::uint64_t font) {
+    if (embedded_index) {
+        if (*embedded_index >= embedded.size()) return std::nullopt;
+        if (embedded[*embedded_index].holds_font()) return embedded[*embedded_index];
+    }
+    if (font > std::numeric_limits<std::size_t>::max()) return std::nullopt;
+    return fonts.font_data(static_cast<std::size_t>(font));
+}
 
 std::optional<FontData> FontLibrary::font_data(std::size_t index) const {
     {

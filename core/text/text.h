@@ -90,6 +90,13 @@ private:
     std::uint64_t id_ = next_id();
 };
 
+// The face a run is shown in: the page's embedded font at `embedded_index` when it has one,
+// else the library face `font`. A place kept empty (an embedded font missing when the page was
+// opened) falls back to the library face, so that its runs still show text; a place beyond the
+// list gives none.
+std::optional<FontData> run_face(const FontLibrary& fonts, std::span<const FontData> embedded,
+                                 std::optional<std::uint32_t> embedded_index, std::uint64_t font);
+
 // Substitutions made by `resolve_logged` on this thread, oldest first; the
 // list is emptied.
 std::vector<std::pair<std::string, std::string>> take_font_substitutions();

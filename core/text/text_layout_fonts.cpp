@@ -21,7 +21,9 @@ public:
     std::optional<std::size_t> face(const richtext::TextRun& run) override {
         if (run.embedded) {
             if (*run.embedded >= embedded_.size()) return std::nullopt;
-            return slot(embedded_slots_, *run.embedded, [&] { return std::optional(embedded_[*run.embedded]); });
+            // An empty place (a font missing from the file) shows the run in its library face.
+            if (embedded_[*run.embedded].holds_font())
+                return slot(embedded_slots_, *run.embedded, [&] { return std::optional(embedded_[*run.embedded]); });
         }
         return slot(library_slots_, run.font, [&] { return fonts_.font_data(run.font); });
     }

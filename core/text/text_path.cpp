@@ -57,12 +57,7 @@ PathLayout layout_rich_on_path(const richtext::RichText& rt, const geom::BezPath
         const richtext::Paragraph& para = rt.paragraphs[pi];
         for (const richtext::TextRun& run : text_layout::preprocess_caps(para.runs)) {
             const std::uint32_t n = static_cast<std::uint32_t>(run.char_len());
-            std::optional<FontData> face;
-            if (run.embedded) {
-                if (*run.embedded < embedded.size()) face = embedded[*run.embedded];
-            } else {
-                face = fonts.font_data(run.font);
-            }
+            const std::optional<FontData> face = run_face(fonts, embedded, run.embedded, run.font);
             if (!face) {
                 counter += n;
                 continue;

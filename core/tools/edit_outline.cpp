@@ -23,8 +23,7 @@ struct Emitter {
     std::vector<document::Object> paths;
 
     std::optional<text::FontData> face(std::optional<std::uint32_t> emb, std::uint64_t font) const {
-        if (emb) return *emb < embedded.size() ? std::optional(embedded[*emb]) : std::nullopt;
-        return fonts.font_data(font);
+        return text::run_face(fonts, embedded, emb, font);
     }
 
     // `place` maps the outline (y up, one em = size) into page coordinates.

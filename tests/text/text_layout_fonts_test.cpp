@@ -166,6 +166,27 @@ std::vector<std::uint64_t> numbers_of(const LaidOut& lo) {
     return out;
 }
 
+// The place of an embedded font that was missing from the file is kept empty: its runs show in
+// their library face, laid out exactly as runs without an embedded font.
+TEST_F(RealFonts, EmptyEmbeddedPlaceFallsBackToTheLibraryFace) {
+    richtext::RichText plain = richtext::RichText::plain("Kept text", 1, 12, color::Hsva{0, 0, 0, 1});
+    richtext::RichText marked = plain;
+    marked.paragraphs[0].runs[0].embedded = 0;
+    for (const text::FontData& empty : {text::FontData{}, text::FontData::from_bytes(std::vector<std::uint8_t>{}, 0)}) {
+        const std::vector<text::FontData> embedded = {empty};
+        const LaidOut want = layout(plain, lib, embedded, 300);
+        const LaidOut got = layout(marked, lib, embedded, 300);
+        ASSERT_EQ(got.lines.size(), 1u);
+        EXPECT_EQ(got.lines[0].segments()[0].glyphs.size(), 8u);  // the space places none
+        EXPECT_EQ(numbers_of(got), numbers_of(want));
+        const auto face = text::run_face(lib, embedded, 0, 1);
+        ASSERT_TRUE(face);
+        EXPECT_EQ(*face->bytes, *lib.font_data(1)->bytes);
+    }
+    // Beyond the list there is still no face.
+    EXPECT_FALSE(text::run_face(lib, {}, 0, 1));
+}
+
 // Pieces of text the shaping tables treat differently: ASCII, Latin-1 with
 // its no-break space and soft hyphen, characters beyond it the faces have or
 // lack, spaces that take fallback advances, malformed bytes and tabs.
