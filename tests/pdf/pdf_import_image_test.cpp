@@ -8,7 +8,9 @@
 #include "fax_fixture.h"
 #include "interp_fixture.h"
 #include "jpeg_fixture.h"
+#include "file/file_io.h"
 #include "render/image_io.h"
+#include "text/text.h"
 
 namespace {
 
@@ -207,6 +209,21 @@ TEST(PdfImportImage, SoftMasksReachThePixelsAndTheAsset) {
         const auto reopened = image_io::decode(*img->data);
         ASSERT_TRUE(reopened) << c.name;
         EXPECT_EQ(pixels(*reopened), px) << c.name;
+
+        // Saved in a project and opened again, the picture keeps its alpha.
+        file_io::Project project;
+        project.pages.emplace_back();
+        project.pages.back().objects.emplace_back(*img);
+        const text::FontLibrary fonts;
+        const auto saved = file_io::save(project, fonts);
+        ASSERT_TRUE(saved) << c.name << ": " << saved.error();
+        const auto opened = file_io::open(*saved, fonts);
+        ASSERT_TRUE(opened) << c.name << ": " << opened.error();
+        ASSERT_EQ(opened->pages.size(), 1u);
+        ASSERT_EQ(opened->pages[0].objects.size(), 1u);
+        const auto* back = opened->pages[0].objects[0].get_if<document::ImageObject>();
+        ASSERT_TRUE(back) << c.name;
+        EXPECT_EQ(pixels(back->image), px) << c.name;
     }
 }
 
