@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "json_read.h"
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -71,18 +73,8 @@ std::string compact(std::string_view text) {
     return out;
 }
 
-template <class T>
-std::string error_of(std::string_view text) {
-    auto r = json::parse<T>(text);
-    return r ? std::string("<read>") : r.error();
-}
-
-template <class T>
-T read_ok(std::string_view text) {
-    auto r = json::parse<T>(text);
-    EXPECT_TRUE(r) << text << "\n" << r.error();
-    return r ? *r : T{};
-}
+using json_read::error_of;
+using json_read::read_ok;
 
 bool starts_with(const std::string& s, std::string_view prefix) { return s.rfind(prefix, 0) == 0; }
 

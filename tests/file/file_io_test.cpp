@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "json_read.h"
+
 #include <cmath>
 #include <limits>
 #include <random>
@@ -15,18 +17,8 @@ using document::GradStop;
 using document::MidStops;
 using namespace richtext;
 
-template <class T>
-std::string error_of(std::string_view text) {
-    auto r = json::parse<T>(text);
-    return r ? std::string("<read>") : r.error();
-}
-
-template <class T>
-T read_ok(std::string_view text) {
-    auto r = json::parse<T>(text);
-    EXPECT_TRUE(r) << text << "\n" << r.error();
-    return r ? *r : T{};
-}
+using json_read::error_of;
+using json_read::read_ok;
 
 // The smallest run the reader accepts: only the eight required keys.
 constexpr std::string_view kRun =
