@@ -4,15 +4,14 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "editing/para_edit.h"
 #include "flow/story.h"
-#include "model/document_path.h"
 #include "flow/flow_fixtures.h"
+#include "model/document_path.h"
 #include "test_layout.h"
 #include "text/text.h"
 #include "text/text_layout.h"
@@ -128,9 +127,7 @@ PageList build(const Env& env, const Setup& s) {
                                                               std::nullopt, std::nullopt, 0);
         box.seq = 900;
         second.objects.emplace_back(std::move(box));
-        body::SETTLE_NEAR = false;
         body::reflow_and_clean(pages, env.layout, std::nullopt, env.fonts, {});
-        body::SETTLE_NEAR = true;
     }
     return pages;
 }
