@@ -1,15 +1,23 @@
 #include "app.h"
 
+#include "flow/document_frame.h"
+#include "flow/thread.h"
+#include "model/history.h"
 #include "platform/event_loop.h"
 #include "platform/gpu.h"
 #include "platform/icon.h"
-#include "ui/menus.h"
+#include "render/image_io.h"
+#include "render/scene_build.h"
+#include "render/tiles.h"
+#include "ui/draw.h"
+#include "ui/project_files.h"
 
 #include <SDL.h>
 #include <backends/imgui_impl_opengl3.h>
 #include <backends/imgui_impl_sdl.h>
 #include <imgui.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -23,7 +31,8 @@ namespace {
     std::exit(1);
 }
 
-// The interface font, found by path: the toolkit's bitmap font is too crude.
+// The interface font, found by path: the toolkit's own bitmap font lacks the glyphs the panels
+// need.
 const char* find_ui_font() {
     static const char* const candidates[] = {
         "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
@@ -36,122 +45,374 @@ const char* find_ui_font() {
     return nullptr;
 }
 
-geom::BezPath rect_path(double x, double y, double w, double h) {
-    geom::BezPath p;
-    p.move_to({x, y});
-    p.line_to({x + w, y});
-    p.line_to({x + w, y + h});
-    p.line_to({x, y + h});
-    p.close_path();
-    return p;
-}
+// The GL back buffer behind the presenter: the canvas kept as tiles that are drawn again only
+// where the scene changed.
+class GlPresenter final : public Presenter {
+public:
+    GlPresenter(std::shared_ptr<platform::Window> window, std::unique_ptr<platform::GpuSurface> surface)
+        : window_(std::move(window)), surface_(std::move(surface)) {}
+
+    bool acquire() override { return surface_->acquire(); }
+    void resize(int w, int h) override { surface_->resize(w, h); }
+    int width() const override { return surface_->width(); }
+    int height() const override { return surface_->height(); }
+    void set_title(const std::string& title) override { window_->set_title(title); }
+    void request_redraw() override { window_->request_redraw(); }
+    void draw_canvas(const vg::Scene& scene, std::uint32_t anchor, double zoom, double scale, geom::Point origin,
+                     const vg::Color& base) override {
+        const auto placed = tiles_.frame(anchor, zoom, scale, scene, geom::Affine::identity(), origin,
+                                         surface_->width(), surface_->height(), base);
+        surface_->draw_tiles(placed, base);
+    }
+    void present() override { surface_->present(); }
+
+private:
+    std::shared_ptr<platform::Window> window_;
+    std::unique_ptr<platform::GpuSurface> surface_;
+    tiles::TileCache tiles_;
+};
+
+// Dear ImGui with its SDL and OpenGL back ends. Key presses are gathered from the window events
+// by key code, so that shortcuts follow the keyboard layout.
+class ImGuiToolkit final : public Toolkit {
+public:
+    ImGuiToolkit(std::shared_ptr<platform::Window> window, void* gl_context) : window_(std::move(window)) {
+        IMGUI_CHECKVERSION();
+        ImGui::CreateContext();
+        ImGuiIO& io = ImGui::GetIO();
+        io.IniFilename = nullptr;  // nothing of the interface is kept between runs
+        ImGui::StyleColorsDark();
+        if (const char* font = find_ui_font()) io.Fonts->AddFontFromFileTTF(font, 15.0f);
+        ImGui_ImplSDL2_InitForOpenGL(window_->sdl(), gl_context);
+        ImGui_ImplOpenGL3_Init("#version 330 core");
+    }
+    ~ImGuiToolkit() override {
+        ImGui_ImplOpenGL3_Shutdown();
+        ImGui_ImplSDL2_Shutdown();
+        ImGui::DestroyContext();
+    }
+
+    void on_event(const platform::WindowEvent& e) override {
+        if (!e.sdl) return;
+        ImGui_ImplSDL2_ProcessEvent(e.sdl);
+        if (e.sdl->type == SDL_KEYDOWN) {
+            const SDL_Keysym& k = e.sdl->key.keysym;
+            pending_.push_back({std::int32_t(k.sym), (k.mod & KMOD_CTRL) != 0, (k.mod & KMOD_SHIFT) != 0});
+        }
+    }
+    const FrameInput& previous_input() const override { return last_; }
+    double now() const override { return ImGui::GetTime(); }
+    void run_pass(App& a) override {
+        last_.pressed.swap(pending_);
+        pending_.clear();
+        ImGui_ImplOpenGL3_NewFrame();
+        ImGui_ImplSDL2_NewFrame();
+        ImGui::NewFrame();
+        ui::draw(ImGui::GetCurrentContext(), a.pages, a.current, a.layout, a.tool, a.pen, a.ellipse_drag, a.shape,
+                 a.table_tool, a.brush, a.select_drag, a.direct_drag, a.gradient_drag, a.clipboard,
+                 a.text_clipboard, a.fonts, a.view, a.canvas_state, a.shell);
+        ImGui::EndFrame();
+        last_.wants_text_input = ImGui::GetIO().WantTextInput;
+    }
+    void tessellate() override { ImGui::Render(); }
+    bool pointer_down() const override { return ImGui::IsAnyMouseDown(); }
+    float pixels_per_point() const override { return window_->scale_factor(); }
+    bool dark() const override {
+        const ImVec4 c = ImGui::GetStyle().Colors[ImGuiCol_WindowBg];
+        return 0.2126f * c.x + 0.7152f * c.y + 0.0722f * c.z < 0.5f;
+    }
+    void draw(int, int) override { ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData()); }
+
+private:
+    std::shared_ptr<platform::Window> window_;
+    FrameInput last_;
+    std::vector<KeyPress> pending_;
+};
+
+// Marks the phases of one frame when profiling; costs one clock read per mark otherwise not.
+class Phaser {
+public:
+    explicit Phaser(bool on) : on_(on) {
+        if (on_) last_ = std::chrono::steady_clock::now();
+    }
+    void mark(const char* name) {
+        if (!on_) return;
+        const auto t = std::chrono::steady_clock::now();
+        phases_.emplace_back(name, t - last_);
+        last_ = t;
+    }
+    void report() const {
+        if (!on_) return;
+        if (auto r = slow_frame_report(phases_)) std::fputs(r->c_str(), stderr);
+    }
+
+private:
+    bool on_;
+    std::chrono::steady_clock::time_point last_;
+    Phases phases_;
+};
 
 }  // namespace
 
-UiState::UiState(const platform::Window& window, void* gl_context) {
-    IMGUI_CHECKVERSION();
-    ImGui::CreateContext();
-    ImGuiIO& io = ImGui::GetIO();
-    io.IniFilename = nullptr;  // window layout is not persisted
-    ImGui::StyleColorsDark();
-    if (const char* font = find_ui_font()) io.Fonts->AddFontFromFileTTF(font, 15.0f);
-    ImGui_ImplSDL2_InitForOpenGL(window.sdl(), gl_context);
-}
-
-UiState::~UiState() {
-    ImGui_ImplSDL2_Shutdown();
-    ImGui::DestroyContext();
-}
-
-UiRenderer::UiRenderer() { ImGui_ImplOpenGL3_Init("#version 330 core"); }
-UiRenderer::~UiRenderer() { ImGui_ImplOpenGL3_Shutdown(); }
-
 Active::Active() = default;
 Active::~Active() {
-    // The toolkit's GL objects must go while the context still exists.
-    if (surface) surface->acquire();
-    ui_renderer.reset();
-    ui_state.reset();
+    // The toolkit's GL objects must go while the context is current.
+    if (presenter) presenter->acquire();
+    toolkit.reset();
+    presenter.reset();
 }
 
-geom::Point build_frame_scene(vg::Scene& scene, double window_w, double window_h, double scale) {
-    constexpr double page_w = 612, page_h = 792, zoom = 1.0;
-    scene.fill(vg::FillRule::NonZero, geom::Affine::scale(zoom * scale), vg::Color{1, 1, 1, 1}, std::nullopt,
-               rect_path(0, 0, page_w, page_h));
-    return {(window_w - page_w * zoom) / 2 * scale, (window_h - page_h * zoom) / 2 * scale};
+App::App(text::FontLibrary f, ui::Shell s) : fonts(std::move(f)), shell(std::move(s)) {
+    // The baseline keeps the default current font; the library's default comes after it.
+    pages.emplace_back(document::Document{});
+    pages.front().doc.current_font = fonts.default_index();
 }
 
-App::App() = default;
 App::~App() = default;
+
+void App::open_at_start(const char* path) {
+    if (!path) return;
+    if (ui::load_document(path, pages, current, layout, fonts, shell)) shell.show_start = false;
+}
 
 void App::resumed(platform::EventLoop& loop) {
     if (active) return;
-    const std::vector<std::uint8_t> icon = platform::make_icon_rgba(256);
-    platform::WindowAttributes attrs{"Pagera", kWindowWidth, kWindowHeight, "pagera", icon.data(), 256};
+    const std::vector<std::uint8_t> icon = platform::make_icon_rgba(kIconSize);
+    const platform::WindowAttributes attrs{"Pagera", kWindowWidth, kWindowHeight, "pagera",
+                                           icon.size() == std::size_t(kIconSize) * kIconSize * 4 ? icon.data() : nullptr,
+                                           kIconSize};
     auto window = loop.create_window(attrs);
     if (!window) fail("create window: " + window.error());
-
     int w = 1, h = 1;
     (*window)->drawable_size(w, h);
     auto surface = platform::GpuSurface::create(**window, w, h);
     if (!surface) fail("create surface: " + surface.error());
+    void* gl = (*surface)->gl_context();
 
     auto a = std::make_unique<Active>();
     a->window = std::move(*window);
-    a->surface = std::move(*surface);
-    a->ui_state = std::make_unique<UiState>(*a->window, a->surface->gl_context());
-    a->ui_renderer = std::make_unique<UiRenderer>();
-    a->window->request_redraw();
+    a->presenter = std::make_unique<GlPresenter>(a->window, std::move(*surface));
+    a->toolkit = std::make_unique<ImGuiToolkit>(a->window, gl);
+    a->presenter->request_redraw();
     active = std::move(a);
 }
 
-void App::window_event(platform::EventLoop& loop, std::uint32_t, const platform::WindowEvent& event) {
-    if (!active) return;
-    if (event.sdl) ImGui_ImplSDL2_ProcessEvent(event.sdl);
+bool App::window_event(std::uint32_t, const platform::WindowEvent& event) {
+    if (!active) return false;
+    active->toolkit->on_event(event);
     using Kind = platform::WindowEvent::Kind;
     switch (event.kind) {
         case Kind::Resized:
             if (event.width > 0 && event.height > 0) {
-                active->surface->resize(event.width, event.height);
-                active->window->request_redraw();
+                active->presenter->resize(event.width, event.height);
+                active->presenter->request_redraw();
             }
-            break;
+            return false;
         case Kind::CloseRequested:
-            loop.exit();
-            break;
+            if (!shell.unsaved) return true;
+            shell.confirm_close = true;
+            active->presenter->request_redraw();
+            return false;
         case Kind::RedrawRequested:
             render();
-            if (quit) loop.exit();
-            break;
+            return shell.quit;
         case Kind::Other:
-            active->window->request_redraw();
+            active->presenter->request_redraw();
+            return false;
+    }
+    return false;
+}
+
+void App::history_keys(const FrameInput& input) {
+    ui::Page& p = page();
+    switch (history_key(input.pressed)) {
+        case HistoryKey::Undo:
+            if ((tool == tools::Tool::Pen || tool == tools::Tool::LinePen) && pen.path)
+                pen.undo_point();
+            else
+                p.history.undo(p.doc);
             break;
+        case HistoryKey::Redo: p.history.redo(p.doc); break;
+        case HistoryKey::None: break;
+    }
+}
+
+void App::page_changed(double now) {
+    document::Document& doc = pages[current].doc;
+    image_io::refresh_image_ids(doc.objects);
+    if (previous < pages.size()) document::carry_tool_attrs(pages[previous].doc, doc);
+    if (!doc.full_text) {
+        const auto [w, h] = doc.page_dims(layout);
+        if (auto flip = bring_into_view(view, current, previous, pages.size(), w, h, shell.spread_view, now))
+            page_flip = flip;
+    }
+    if (tool != tools::Tool::BodyText) {
+        const bool keep = std::exchange(shell.keep_editing, false);
+        if (!keep) end_text_editing(doc);
     }
 }
 
 void App::render() {
+    Phaser phases(std::getenv("PAGERA_PROFILE") != nullptr);
     if (!active) return;
     Active& a = *active;
-    if (!a.surface->acquire()) return;  // skipped; the next event asks again
+    if (!a.presenter->acquire()) return;  // skipped; the next window event asks again
+    Toolkit& tk = *a.toolkit;
 
-    ImGui_ImplOpenGL3_NewFrame();
-    ImGui_ImplSDL2_NewFrame();
-    ImGui::NewFrame();
-    ui::draw_menu_bar();
-    ImGui::Render();
+    // Keys of the previous pass. Neither the history keys nor the tool keys act while the page
+    // edits text, nor while a text field of the interface has the keyboard: the typing is meant
+    // for that field.
+    const FrameInput& input = tk.previous_input();
+    if (!editing_text(page().doc) && !input.wants_text_input) history_keys(input);
+    phases.mark("pre_ui");
+    if (!editing_text(page().doc) && !input.wants_text_input)
+        if (auto t = tool_key(input.pressed)) tool = *t;
 
-    int lw = 0, lh = 0;
-    SDL_GetWindowSize(a.window->sdl(), &lw, &lh);
-    const float ppp = a.window->scale_factor();
-    scene.reset();
-    const geom::Point origin = build_frame_scene(scene, lw, lh, ppp);
-    // Scrolling moves the tiles; only what changed is drawn again.
-    const auto placed = a.tiles.frame(0, 1.0, ppp, scene, geom::Affine::identity(), origin,
-                                      a.surface->width(), a.surface->height(), kBaseDark);
-    a.surface->draw_tiles(placed, kBaseDark);
-    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
-    a.surface->present();
-    a.window->request_redraw();
+    tk.run_pass(*this);
+    if (std::string t = shell.window_title(); t != shell.title) {
+        a.presenter->set_title(t);
+        shell.title = std::move(t);
+    }
+    phases.mark("ui_draw(canvas+panels)");
+    tk.tessellate();
+    phases.mark("tessellate");
+
+    const bool pointer_down = tk.pointer_down();
+    if (current >= pages.size()) current = pages.size() - 1;
+    ui::Page& cur = pages[current];
+    if (std::getenv("PAGERA_DIRTY")) {
+        const std::string dirty = dirty_report(current, cur.doc, cur.history.baseline());
+        if (!dirty.empty()) std::fputs(dirty.c_str(), stderr);
+    }
+    if (cur.history.checkpoint(cur.doc, pointer_down)) shell.unsaved = true;
+    phases.mark("history.checkpoint");
+
+    const double now = tk.now();
+    if (current != previous) page_changed(now);
+    previous = current;
+
+    document::Document& doc = cur.doc;
+    doc.body_outlines = shell.master_edit.has_value() || (tool == tools::Tool::BodyText && shell.show_columns);
+    {
+        const std::vector<text::FontData> embedded = doc.embedded_font_data();
+        const auto edited = doc.edit_para ? immersive::editing_path(doc) : std::nullopt;
+        document::mark_editing(doc.objects, edited ? std::span<const std::size_t>(*edited) : std::span<const std::size_t>{});
+        thread::reflow_threads(doc.objects, fonts, embedded);
+        document::relayout_doc_body(doc, fonts, embedded);
+    }
+    phases.mark("reflow+relayout");
+
+    geom::Point origin;
+    std::uint32_t anchor = 0;
+    double scale = 1;
+    const float ppp = tk.pixels_per_point();
+    build_scene(now, ppp, a.presenter->width(), a.presenter->height(), origin, anchor, scale);
+    phases.mark("scene_build");
+
+    a.presenter->draw_canvas(scene, anchor, view.zoom, scale, origin, tk.dark() ? kBaseDark : kBaseLight);
+    phases.mark("render");
+    tk.draw(a.presenter->width(), a.presenter->height());
+    a.presenter->present();
+    phases.mark("gpu_submit+present");
+    phases.report();
+    a.presenter->request_redraw();
+}
+
+void App::build_scene(double now, float ppp, int surface_w, int surface_h, geom::Point& origin,
+                      std::uint32_t& anchor, double& scale) {
+    document::Document& doc = pages[current].doc;
+    const auto [w, h] = doc.page_dims(layout);
+    const page::Margins margins = shown_margins(layout, current);
+    const MasterBehind behind = master_behind_for(pages, shell, layout.two_sided, fonts, current, master_cache);
+
+    // Caret blink: restarted whenever the caret moves, so that it shows right after every move.
+    const CaretKey key = caret_key_of(doc, current);
+    if (key != caret_key) {
+        caret_key = key;
+        caret_blink_start = now;
+    }
+    scene_build::set_caret_visible(caret_blink(caret_shown(doc), now - caret_blink_start).visible);
+
+    // The page flip moves the current page on screen; the page it leaves follows one surface
+    // height away, so the scene itself stays the same while the flip runs.
+    double flip_dy = 0, flip_dir = 0;
+    std::optional<double> remaining;
+    if (page_flip) {
+        remaining = view::page_flip_remaining(now - page_flip->start);
+        if (remaining) {
+            flip_dir = page_flip->direction;
+            flip_dy = flip_dir * *remaining * surface_h;
+        } else {
+            page_flip.reset();
+        }
+    }
+
+    // The canvas: device pixels with the current page's corner at the origin. The full-text view
+    // is drawn in window pixels and takes the whole window as its canvas.
+    const double zs = view.zoom * ppp;
+    geom::Affine canvas = geom::Affine::scale(zs);
+    origin = {view.offset.x * ppp, view.offset.y * ppp + flip_dy};
+    anchor = std::uint32_t(std::min<std::size_t>(current, UINT32_MAX - 1));
+    scale = ppp;
+    if (doc.full_text) {
+        canvas = geom::Affine::translate(origin.x, origin.y) * canvas;
+        origin = {0, 0};
+        anchor = UINT32_MAX;
+    }
+
+    auto masters_of = [](const MasterBehind& m) {
+        scene_build::MasterObjects out;
+        if (m.empty()) return out;
+        out.objects = *m.objects;
+        out.embedded = m.embedded;
+        out.brushes = m.master->brushes;
+        return out;
+    };
+    const scene_build::ToolStates states{tool, &pen, &ellipse_drag, &brush, &shape,
+                                         select_drag ? &*select_drag : nullptr,
+                                         direct_drag ? &*direct_drag : nullptr};
+    scene_build::build(scene, states, doc, {canvas, view.zoom, w, h}, fonts, margins, masters_of(behind));
+
+    if (remaining && page_flip->from != current && page_flip->from < pages.size()) {
+        const MasterBehind m = master_behind_for(pages, shell, layout.two_sided, fonts, page_flip->from, master_cache);
+        scene_build::append_page(scene, pages[page_flip->from].doc, fonts,
+                                 {geom::Affine::translate(0, -flip_dir * surface_h) * canvas, view.zoom, w, h},
+                                 masters_of(m));
+    }
+
+    if (!doc.full_text && !doc.focus && !shell.master_edit) {
+        std::vector<std::uint32_t> others =
+            view::stack_visible_pages(visible_page_rect(view), std::uint32_t(current), std::uint32_t(pages.size()),
+                                      shell.spread_view, w, h);
+        std::erase(others, std::uint32_t(current));
+        for (std::uint32_t p : others) {
+            document::Document& other = pages[p].doc;
+            if (document::any_layout_missing(other.objects))
+                document::relayout_doc_body(other, fonts, other.embedded_font_data());
+        }
+        for (std::uint32_t p : others) {
+            const geom::Point at = view::stack_page_origin(p, std::uint32_t(current), shell.spread_view, w, h);
+            const MasterBehind m = master_behind_for(pages, shell, layout.two_sided, fonts, p, master_cache);
+            scene_build::append_page(scene, pages[p].doc, fonts,
+                                     {canvas * geom::Affine::translate(at.x, at.y), view.zoom, w, h}, masters_of(m));
+        }
+        scene_build::draw_active_page_outline(scene, canvas, w, h, view.zoom);
+    }
+
+    if (doc.full_text) {
+        const double column = immersive::page_column_width(doc, layout, current);
+        const double W = surface_w / double(ppp), H = surface_h / double(ppp);
+        const double s = std::max(W - 96, 40.0) / std::max(column, 1.0);
+        std::vector<const document::Document*> views;
+        views.reserve(pages.size());
+        for (const ui::Page& p : pages) views.push_back(&p.doc);
+        const std::vector<immersive::Placed> blocks = immersive::placements(views, fonts, column, s, fulltext_cache);
+        const immersive::Current editing{current, immersive::editing_path(doc)};
+        scene_build::immersive_stack(scene, views, blocks, editing, doc.full_text_scroll, doc.full_text_inset + 28, W,
+                                     H, s, ppp, doc.caret, std::min(doc.caret, doc.anchor),
+                                     std::max(doc.caret, doc.anchor), immersive::theme_of(doc.full_text_theme), fonts);
+        immersive::follow_caret(doc, blocks, editing, W, H, s);
+    }
 }
 
 }  // namespace app

@@ -1,19 +1,29 @@
-// The application object: owns everything for the whole run and reacts to the
-// windowing layer's calls (resume, window events, redraws).
+// The application object: owns everything for the whole run and reacts to the windowing layer's
+// calls (resume, window events, redraws). One frame is `App::render`.
 #pragma once
 
+#include "app_frame.h"
 #include "base/geom.h"
 #include "base/vg.h"
-#include "render/tiles.h"
+#include "flow/page_fields.h"
+#include "model/document.h"
+#include "model/page.h"
+#include "model/view.h"
+#include "render/immersive.h"
+#include "text/richtext.h"
+#include "text/text.h"
+#include "tools/tool_states.h"
+#include "ui/shell.h"
 
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace platform {
 class EventLoop;
 class Window;
-class GpuSurface;
 struct WindowEvent;
 }  // namespace platform
 
@@ -21,56 +31,119 @@ namespace app {
 
 inline constexpr int kWindowWidth = 1280;
 inline constexpr int kWindowHeight = 800;
+inline constexpr int kIconSize = 256;
 inline constexpr vg::Color kBaseDark = vg::Color::rgb8(46, 46, 48);
 inline constexpr vg::Color kBaseLight = vg::Color::rgb8(222, 222, 224);
 
-// The toolkit's windowing bridge state, which owns the toolkit context.
-struct UiState {
-    UiState(const platform::Window& window, void* gl_context);
-    ~UiState();
-    UiState(const UiState&) = delete;
-    UiState& operator=(const UiState&) = delete;
+class App;
+
+// The window's surface as the frame uses it: acquired at the start of a frame, drawn into, then
+// presented. A failed acquisition skips the frame.
+class Presenter {
+public:
+    virtual ~Presenter() = default;
+    virtual bool acquire() = 0;
+    virtual void resize(int width, int height) = 0;
+    // Physical pixels.
+    virtual int width() const = 0;
+    virtual int height() const = 0;
+    virtual void set_title(const std::string& title) = 0;
+    virtual void request_redraw() = 0;
+    // Draws the scene, built in canvas space (device pixels, the current page's corner at the
+    // origin), with that origin at `origin` in the window, over `base`. `anchor` names the canvas:
+    // what was kept of another canvas, zoom or scale is not reused.
+    virtual void draw_canvas(const vg::Scene& scene, std::uint32_t anchor, double zoom, double scale,
+                             geom::Point origin, const vg::Color& base) = 0;
+    virtual void present() = 0;
 };
 
-// The toolkit's GPU renderer.
-struct UiRenderer {
-    UiRenderer();
-    ~UiRenderer();
-    UiRenderer(const UiRenderer&) = delete;
-    UiRenderer& operator=(const UiRenderer&) = delete;
+// The user-interface toolkit as the frame uses it.
+class Toolkit {
+public:
+    virtual ~Toolkit() = default;
+    // Every window event is given to the toolkit first.
+    virtual void on_event(const platform::WindowEvent& event) = 0;
+    // The key presses of the previous pass and whether a text field had the keyboard.
+    virtual const FrameInput& previous_input() const = 0;
+    // Seconds on the toolkit's input clock.
+    virtual double now() const = 0;
+    // One pass with the input gathered since the last: the user interface drawn from the app.
+    virtual void run_pass(App& app) = 0;
+    // The shapes of the pass, tessellated.
+    virtual void tessellate() = 0;
+    virtual bool pointer_down() const = 0;
+    virtual float pixels_per_point() const = 0;
+    virtual bool dark() const = 0;
+    // Draws the tessellated shapes over what the surface holds.
+    virtual void draw(int width, int height) = 0;
 };
 
-// Window and GPU state, made on the first resume; members are released in
-// reverse order of declaration.
+// Window and GPU state, made on the first resume. Released in reverse order of declaration: the
+// toolkit first, while the surface it draws on still exists.
 struct Active {
     std::shared_ptr<platform::Window> window;
-    std::unique_ptr<platform::GpuSurface> surface;
-    tiles::TileCache tiles;
-    std::unique_ptr<UiState> ui_state;
-    std::unique_ptr<UiRenderer> ui_renderer;
+    std::unique_ptr<Presenter> presenter;
+    std::unique_ptr<Toolkit> toolkit;
 
     Active();
     ~Active();
     Active(Active&&) = delete;
 };
 
-// Builds the scene of one frame in canvas space (device pixels at `scale` per logical pixel, the
-// page's top-left corner at the origin) and returns where that corner lands in the window, in
-// device pixels: the page is centred at zoom 1 in a window of the given logical size.
-geom::Point build_frame_scene(vg::Scene& scene, double window_w, double window_h, double scale);
-
 class App {
 public:
-    App();
+    App(text::FontLibrary fonts, ui::Shell shell);
     ~App();
 
+    // The first call makes the window and its state; later ones do nothing.
     void resumed(platform::EventLoop& loop);
-    void window_event(platform::EventLoop& loop, std::uint32_t window_id, const platform::WindowEvent& event);
+    // True when the event loop is to end.
+    bool window_event(std::uint32_t window_id, const platform::WindowEvent& event);
+    // One frame.
     void render();
+
+    // Opens the project PAGERA_OPEN names, when it is set (also when empty): the start screen is
+    // left when that succeeds.
+    void open_at_start(const char* path);
+
+    // The current page, clamped to the list.
+    ui::Page& page() { return pages[std::min(current, pages.size() - 1)]; }
 
     std::unique_ptr<Active> active;
     vg::Scene scene;
-    bool quit = false;
+    std::vector<ui::Page> pages;
+    tools::PenState pen;
+    tools::BrushState brush;
+    std::optional<tools::SelectDrag> select_drag;
+    std::optional<tools::DirectDrag> direct_drag;
+    std::vector<document::Object> clipboard;
+    std::optional<richtext::RichText> text_clipboard;
+    text::FontLibrary fonts;
+    ui::Shell shell;
+    std::size_t current = 0;
+    std::size_t previous = 0;
+    page::PageLayout layout;
+    view::Viewport view;
+    tools::Tool tool = tools::Tool::Select;
+    tools::EllipseDrag ellipse_drag;
+    tools::ShapeState shape;
+    tools::TableDrag table_tool;
+    std::optional<tools::GradientDrag> gradient_drag;
+    std::uint8_t canvas_state = 0;
+    CaretKey caret_key;
+    double caret_blink_start = 0;
+    std::optional<PageFlip> page_flip;
+
+    // Kept between frames to save work: the master objects shown behind pages, and the column
+    // layouts of the full-text view.
+    document::MasterObjectCache master_cache;
+    immersive::LayoutCache fulltext_cache;
+
+private:
+    void history_keys(const FrameInput& input);
+    void page_changed(double now);
+    void build_scene(double now, float ppp, int surface_w, int surface_h, geom::Point& origin,
+                     std::uint32_t& anchor, double& scale);
 };
 
 }  // namespace app

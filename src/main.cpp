@@ -2,8 +2,13 @@
 #include "platform/event_loop.h"
 #include "platform/log.h"
 #include "platform/memory.h"
+#include "text/text.h"
+#include "ui/shell.h"
 
+#include <clocale>
 #include <cstdio>
+#include <langinfo.h>
+#include <string_view>
 #include <cstdlib>
 
 namespace {
@@ -13,11 +18,20 @@ bool set(const char* name) {
     return v && *v;
 }
 
+// The window title is UTF-8 (the em dash, the unsaved bullet, file names) and the X11 layer
+// converts it through the C library's character type: that must be a UTF-8 one, also where the
+// environment names none.
+void use_utf8_ctype() {
+    if (std::setlocale(LC_CTYPE, "") && std::string_view(nl_langinfo(CODESET)) == "UTF-8") return;
+    std::setlocale(LC_CTYPE, "C.UTF-8");
+}
+
 }  // namespace
 
 int main() {
     platform::tune_allocator();
     platform::setup_logging();
+    use_utf8_ctype();
 
     // Say plainly why there is no window, before the display libraries print
     // their own less helpful complaints.
@@ -32,11 +46,13 @@ int main() {
         return 1;
     }
 
-    app::App app;
+    app::App app(text::FontLibrary::scan(), ui::Shell::make_default());
+    // Set also when empty: an empty path fails to open like any other.
+    app.open_at_start(std::getenv("PAGERA_OPEN"));
     const platform::EventLoop::Handler handler{
         [&](platform::EventLoop& l) { app.resumed(l); },
         [&](platform::EventLoop& l, std::uint32_t id, const platform::WindowEvent& e) {
-            app.window_event(l, id, e);
+            if (app.window_event(id, e)) l.exit();
         }};
     if (auto r = (*loop)->run(handler); !r) {
         std::fprintf(stderr, "pagera: run app: %s\n", r.error().c_str());

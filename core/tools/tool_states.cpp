@@ -38,4 +38,13 @@ std::optional<document::VectorPath> ShapeState::build(const std::optional<docume
     return path;
 }
 
+bool PenState::undo_point() {
+    if (!path) return false;
+    if (path->anchors.size() > 1)
+        path->anchors.pop_back();
+    else
+        path.reset();
+    return true;
+}
+
 }  // namespace tools

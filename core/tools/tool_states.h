@@ -42,6 +42,10 @@ struct PenState {
     std::optional<geom::Point> hover;          // where the next segment would end
     std::optional<document::VectorPath> path;  // absent: idle
     bool close_path = false;                   // finish closed (control strip)
+
+    // Takes back the last anchor of the path under construction; taking back the only one ends
+    // the path without committing it. False when no path is under construction.
+    bool undo_point();
 };
 
 struct BrushState {
@@ -66,6 +70,22 @@ struct ShapeState {
     std::optional<document::VectorPath> build(const std::optional<document::FillStyle>& fill,
                                               const std::optional<color::Hsva>& stroke,
                                               double stroke_width) const;
+};
+
+// The table tool's drag and the grid it creates.
+struct TableDrag {
+    std::optional<geom::Point> start;  // absent: idle
+    std::optional<geom::Point> current;
+    std::uint32_t rows = 2;
+    std::uint32_t cols = 2;
+};
+
+// A drag of the gradient tool: kind 0 none, 1 a handle, 2 a new gradient line from `press`.
+struct GradientDrag {
+    std::uint8_t kind = 0;
+    std::uint8_t handle = 0;
+    std::uint8_t stop = 0;  // for handle 4, an interior stop
+    geom::Point press;      // page points, for kind 2
 };
 
 struct EllipseDrag {

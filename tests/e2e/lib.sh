@@ -32,3 +32,69 @@ fail() {
     [ -f "$WORK/stderr.log" ] && { echo "--- program stderr:" >&2; cat "$WORK/stderr.log" >&2; }
     exit 1
 }
+
+# Starts the program in the background with software GL; its standard error goes to
+# $WORK/stderr.log. Extra arguments are environment assignments.
+start_app() {
+    unset WAYLAND_DISPLAY
+    # Leaks inside the GL and X libraries are not ours to fix; the unit tests check ours.
+    env LIBGL_ALWAYS_SOFTWARE=1 ASAN_OPTIONS=detect_leaks=0 XDG_CONFIG_HOME="$WORK/config" "$@" "$BIN" \
+        2>"$WORK/stderr.log" &
+    APP_PID=$!
+}
+
+# The window's title as the window manager reads it (UTF-8).
+window_title() {
+    xprop -id "$1" -notype _NET_WM_NAME 2>/dev/null | sed -n 's/^_NET_WM_NAME = "\(.*\)"$/\1/p'
+}
+
+# Waits for the program's window (by its class) to carry exactly this title; sets $wid.
+wait_window() {
+    wid=
+    for _ in $(seq 1 300); do
+        kill -0 "$APP_PID" 2>/dev/null || fail "the program exited during start-up"
+        wid=$(xdotool search --class '^pagera$' 2>/dev/null | head -1 || true)
+        [ -n "$wid" ] && [ "$(window_title "$wid")" = "$1" ] && return 0
+        sleep 0.2
+    done
+    fail "no window titled $1 (title: $( [ -n "$wid" ] && window_title "$wid"))"
+}
+
+# Takes screenshots of the window until the pixel at x y has the colour; leaves $WORK/shot.png.
+wait_pixel() {
+    for _ in $(seq 1 300); do
+        import -window "$wid" "$WORK/shot.png" 2>/dev/null && [ "$(px "$WORK/shot.png" "$1" "$2")" = "$3" ] && return 0
+        sleep 0.2
+    done
+    fail "pixel at $1 $2 is $(px "$WORK/shot.png" "$1" "$2"), not $3"
+}
+
+# Sends a close request as a window manager would and waits for the exit; sets $status.
+close_app() {
+    "$CLOSE" "$wid"
+    for _ in $(seq 1 100); do
+        kill -0 "$APP_PID" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -0 "$APP_PID" 2>/dev/null && fail "the program did not exit after the close request"
+    set +e
+    wait "$APP_PID"
+    status=$?
+    set -e
+    APP_PID=
+}
+
+# The common start of a test: a work folder and a private display, both removed at exit
+# together with the program if it still runs.
+e2e_begin() {
+    WORK=$(mktemp -d)
+    APP_PID=
+    trap e2e_cleanup EXIT
+    start_xvfb
+}
+
+e2e_cleanup() {
+    [ -n "${APP_PID:-}" ] && kill "$APP_PID" 2>/dev/null || true
+    [ -n "${XVFB_PID:-}" ] && kill "$XVFB_PID" 2>/dev/null || true
+    rm -rf "$WORK"
+}

@@ -1,0 +1,64 @@
+#include "ui/project_files.h"
+
+#include "file/file_io.h"
+#include "tools/note_layout.h"
+
+#include <cstdio>
+
+namespace ui {
+
+void recompose_notes(std::vector<Page>& pages, Shell& shell, const page::PageLayout& layout) {
+    if (shell.notes.empty() && shell.note_layout_key.empty()) return;
+    if (shell.master_edit) return;
+    std::vector<document::Document> docs;
+    docs.reserve(pages.size());
+    for (Page& p : pages) docs.push_back(std::move(p.doc));
+    std::vector<std::pair<std::uint32_t, std::size_t>> key;
+    for (const note_layout::NoteRef& r : note_layout::gather_note_refs(docs, shell.notes)) key.emplace_back(r.note, r.page);
+    if (key != shell.note_layout_key) {
+        note_layout::place_note_areas(docs, shell.outlets, shell.notes, layout);
+        shell.note_layout_key = std::move(key);
+    }
+    for (std::size_t i = 0; i < pages.size(); ++i) pages[i].doc = std::move(docs[i]);
+}
+
+bool load_document(const std::filesystem::path& path, std::vector<Page>& pages, std::size_t& current,
+                   page::PageLayout& layout, const text::FontLibrary& fonts, Shell& shell) {
+    auto opened = file_io::open_file(path, fonts);
+    if (!opened) {
+        std::fprintf(stderr, "Open failed: %s\n", opened.error().c_str());
+        return false;
+    }
+    file_io::Project& project = *opened;
+    layout = project.layout;
+    current = 0;  // the page stored in the file is not used
+    pages.clear();
+    pages.reserve(std::max<std::size_t>(project.pages.size(), 1));
+    for (document::Document& d : project.pages) pages.emplace_back(std::move(d));
+    if (pages.empty()) pages.emplace_back(document::Document{});
+
+    shell.path = path;
+    shell.unsaved = false;
+    shell.reframe = true;
+    shell.doc_colors = std::move(project.doc_colors);
+    shell.swatches = std::move(project.swatches);
+    shell.gstyles = std::move(project.gstyles);
+    shell.doc_fonts = std::move(project.doc_fonts);
+    shell.bookmarks = std::move(project.bookmarks);
+    shell.masters = std::move(project.masters);
+    shell.notes = std::move(project.notes);
+    shell.outlets = std::move(project.outlets);
+    shell.next_note_id = project.next_note_id;
+    shell.comments = std::move(project.comments);
+    shell.next_comment_id = project.next_comment_id;
+    shell.note_layout_key.clear();
+    shell.note_recent(path);
+
+    recompose_notes(pages, shell, layout);
+    // The placed note areas belong to the opened state: opening records no undo step.
+    for (Page& p : pages) p.history = history::History(p.doc);
+    shell.unsaved = false;
+    return true;
+}
+
+}  // namespace ui

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# PAGERA_OPEN naming a saved project: its first page shows at once, the title names the file,
+# nothing is reported and the file becomes the first recent project.
+set -euo pipefail
+BIN=$1
+CLOSE=$2
+MAKE_PROJECT=$3
+. "$(dirname "$0")/lib.sh"
+e2e_begin
+
+"$MAKE_PROJECT" "$WORK/report.pgr" || fail "could not write the project"
+start_app PAGERA_OPEN="$WORK/report.pgr"
+wait_window 'Pagera — report.pgr'
+
+# The first page's red square (page points 156..456 × 246..546), not the second page's blue one.
+red=255,0,0
+wait_pixel 640 420 "$red"
+for p in "500 300" "780 560"; do
+    got=$(px "$WORK/shot.png" $p)
+    [ "$got" = "$red" ] || fail "square pixel at $p is $got"
+done
+got=$(px "$WORK/shot.png" 640 200)
+[ "$got" = "255,255,255" ] || fail "page pixel above the square is $got"
+[ ! -s "$WORK/stderr.log" ] || fail "unexpected output on standard error"
+[ "$(head -1 "$WORK/config/pagera/recent.txt")" = "$WORK/report.pgr" ] || fail "not noted as a recent file"
+
+close_app
+[ "$status" -eq 0 ] || fail "exit status $status"
+echo "open test passed"

@@ -1,0 +1,442 @@
+// The frame driven with injected toolkit input and a fake presenter.
+#include "app.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "platform/event_loop.h"
+
+namespace {
+
+using app::KeyPress;
+using tools::Tool;
+
+struct FakePresenter final : app::Presenter {
+    bool acquire_ok = true;
+    int acquired = 0, canvases = 0, presented = 0, redraws = 0;
+    std::vector<std::pair<int, int>> resized;
+    std::vector<std::string> titles;
+    std::vector<vg::Color> bases;
+
+    bool acquire() override {
+        ++acquired;
+        return acquire_ok;
+    }
+    void resize(int w, int h) override { resized.emplace_back(w, h); }
+    int width() const override { return 1280; }
+    int height() const override { return 800; }
+    void set_title(const std::string& t) override { titles.push_back(t); }
+    void request_redraw() override { ++redraws; }
+    void draw_canvas(const vg::Scene&, std::uint32_t, double, double, geom::Point, const vg::Color& base) override {
+        ++canvases;
+        bases.push_back(base);
+    }
+    void present() override { ++presented; }
+};
+
+struct FakeToolkit final : app::Toolkit {
+    app::FrameInput input;  // what the previous pass saw
+    double time = 0;
+    bool pointer = false;
+    int passes = 0, events = 0;
+    std::function<void(app::App&)> on_pass;
+
+    void on_event(const platform::WindowEvent&) override { ++events; }
+    const app::FrameInput& previous_input() const override { return input; }
+    double now() const override { return time; }
+    void run_pass(app::App& a) override {
+        ++passes;
+        if (on_pass) on_pass(a);
+    }
+    void tessellate() override {}
+    bool pointer_down() const override { return pointer; }
+    float pixels_per_point() const override { return 1; }
+    bool dark() const override { return true; }
+    void draw(int, int) override {}
+};
+
+document::Object rect(double x) {
+    return document::Object(document::VectorPath::rect({x, 0}, {x + 10, 10}, std::nullopt, std::nullopt, 1));
+}
+
+// An application with a fake window: the presenter and toolkit are the test's.
+struct Rig {
+    Rig() : app(text::FontLibrary{}, ui::Shell{}) {
+        auto a = std::make_unique<app::Active>();
+        auto p = std::make_unique<FakePresenter>();
+        auto t = std::make_unique<FakeToolkit>();
+        presenter = p.get();
+        toolkit = t.get();
+        a->presenter = std::move(p);
+        a->toolkit = std::move(t);
+        app.active = std::move(a);
+    }
+
+    document::Document& doc() { return app.pages[app.current].doc; }
+
+    // One frame in which the previous pass saw these presses.
+    void frame_with(std::vector<KeyPress> keys, bool wants_text = false) {
+        toolkit->input = {std::move(keys), wants_text};
+        app.render();
+        toolkit->input = {};
+    }
+
+    // Two recorded steps (one object, then two), then one undone: undo and redo both possible.
+    void two_steps_one_undone() {
+        doc().push_object(rect(0));
+        app.render();
+        doc().push_object(rect(20));
+        app.render();
+        frame_with({{'z', true, false}});
+        ASSERT_EQ(doc().objects.size(), 1u);
+    }
+
+    bool window_event(platform::WindowEvent::Kind kind, int w = 0, int h = 0) {
+        platform::WindowEvent e;
+        e.kind = kind;
+        e.width = w;
+        e.height = h;
+        return app.window_event(0, e);
+    }
+
+    app::App app;
+    FakePresenter* presenter = nullptr;
+    FakeToolkit* toolkit = nullptr;
+};
+
+class Frame : public ::testing::Test, public Rig {};
+
+TEST_F(Frame, PenUndoTakesBackAnAnchorInsteadOfAPageStep) {
+    doc().push_object(rect(0));
+    app.render();  // one recorded step
+    app.tool = Tool::Pen;
+    document::VectorPath path;
+    path.anchors = {{{0, 0}}, {{10, 0}}, {{10, 10}}};
+    app.pen.path = path;
+
+    frame_with({{'z', true, false}});
+    ASSERT_TRUE(app.pen.path);
+    EXPECT_EQ(app.pen.path->anchors.size(), 2u);
+    EXPECT_EQ(doc().objects.size(), 1u);
+    EXPECT_EQ(app.pages[0].history.redo_stack().size(), 0u);
+
+    // With the pen idle the page is undone.
+    app.pen.path.reset();
+    frame_with({{'z', true, false}});
+    EXPECT_TRUE(doc().objects.empty());
+}
+
+TEST_F(Frame, LinePenUndoesAnchorsToTheEnd) {
+    app.tool = Tool::LinePen;
+    document::VectorPath path;
+    path.anchors = {{{0, 0}}, {{10, 0}}};
+    app.pen.path = path;
+    frame_with({{'z', true, false}});
+    ASSERT_TRUE(app.pen.path);
+    frame_with({{'z', true, false}});
+    EXPECT_FALSE(app.pen.path);  // the last anchor ends the path, uncommitted
+    EXPECT_TRUE(doc().objects.empty());
+}
+
+TEST_F(Frame, RedoAndUndoKeys) {
+    struct Case {
+        std::vector<KeyPress> keys;
+        std::size_t objects;
+    };
+    const Case cases[] = {
+        {{{'z', true, true}}, 2},                     // Ctrl+Shift+Z redoes
+        {{{'y', true, false}}, 2},                    // Ctrl+Y redoes
+        {{{'z', true, false}, {'y', true, false}}, 0},  // both: undo only
+        {{{'z', false, false}}, 1},                   // no command modifier
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        Rig fresh;
+        fresh.two_steps_one_undone();
+        fresh.frame_with(cases[i].keys);
+        EXPECT_EQ(fresh.doc().objects.size(), cases[i].objects) << "case " << i;
+    }
+}
+
+TEST_F(Frame, ToolKeys) {
+    frame_with({{'p'}});
+    EXPECT_EQ(app.tool, Tool::Pen);
+    frame_with({{'v'}});
+    EXPECT_EQ(app.tool, Tool::Select);
+    frame_with({{'b', true, false}});  // Ctrl+B is not a tool key
+    EXPECT_EQ(app.tool, Tool::Select);
+}
+
+TEST_F(Frame, KeysAreIgnoredWhileThePageEditsText) {
+    app.tool = Tool::Type;
+    doc().push_object(rect(0));
+    app.render();
+    doc().edit_text = 0;
+    frame_with({{'v'}});
+    EXPECT_EQ(app.tool, Tool::Type);
+    frame_with({{'z', true, false}});
+    EXPECT_EQ(doc().objects.size(), 1u);
+    doc().edit_text.reset();
+    frame_with({{'v'}});
+    EXPECT_EQ(app.tool, Tool::Select);
+}
+
+// Typing into a field of the interface (the find bar) is not a shortcut: "page" switches no
+// tool and Ctrl+Z there leaves the page alone.
+TEST_F(Frame, KeysAreIgnoredWhileAnInterfaceFieldTakesText) {
+    app.tool = Tool::Brush;
+    doc().push_object(rect(0));
+    app.render();
+    for (char c : std::string("page")) frame_with({{c}}, true);
+    EXPECT_EQ(app.tool, Tool::Brush);
+    frame_with({{'z', true, false}}, true);
+    EXPECT_EQ(doc().objects.size(), 1u);
+    frame_with({{'y', true, false}}, true);
+    EXPECT_EQ(doc().objects.size(), 1u);
+
+    frame_with({{'v'}}, false);
+    EXPECT_EQ(app.tool, Tool::Select);
+    frame_with({{'z', true, false}}, false);
+    EXPECT_TRUE(doc().objects.empty());
+}
+
+TEST_F(Frame, CheckpointWaitsForTheButtonRelease) {
+    toolkit->pointer = true;
+    toolkit->on_pass = [](app::App& a) { a.page().doc.push_object(rect(0)); };
+    app.render();
+    toolkit->on_pass = nullptr;
+    app.render();
+    EXPECT_FALSE(app.pages[0].history.can_undo());
+    EXPECT_FALSE(app.shell.unsaved);
+
+    toolkit->pointer = false;
+    app.render();
+    EXPECT_EQ(app.pages[0].history.undo_stack().size(), 1u);
+    EXPECT_TRUE(app.shell.unsaved);
+    app.render();
+    EXPECT_EQ(app.pages[0].history.undo_stack().size(), 1u);  // nothing new, nothing recorded
+}
+
+TEST_F(Frame, FailedAcquireSkipsTheFrame) {
+    presenter->acquire_ok = false;
+    app.render();
+    EXPECT_EQ(presenter->acquired, 1);
+    EXPECT_EQ(toolkit->passes, 0);
+    EXPECT_EQ(presenter->canvases, 0);
+    EXPECT_EQ(presenter->presented, 0);
+    EXPECT_EQ(presenter->redraws, 0);
+
+    // The next key press asks for a frame again; once acquiring works, frames follow.
+    EXPECT_FALSE(window_event(platform::WindowEvent::Kind::Other));
+    EXPECT_EQ(presenter->redraws, 1);
+    EXPECT_EQ(toolkit->events, 1);
+    presenter->acquire_ok = true;
+    EXPECT_FALSE(window_event(platform::WindowEvent::Kind::RedrawRequested));
+    EXPECT_EQ(presenter->presented, 1);
+    EXPECT_EQ(presenter->redraws, 2);
+    EXPECT_EQ(presenter->bases.back(), app::kBaseDark);
+}
+
+TEST_F(Frame, TitleIsSetOnlyWhenItChanges) {
+    app.render();
+    app.render();
+    app.shell.unsaved = true;
+    app.render();
+    app.render();
+    app.shell.unsaved = false;
+    app.render();
+    EXPECT_EQ(presenter->titles, (std::vector<std::string>{"Pagera", "\u2022 Pagera", "Pagera"}));
+}
+
+TEST_F(Frame, CloseRequests) {
+    using Kind = platform::WindowEvent::Kind;
+    // Without unsaved changes: the loop ends at once, without another frame.
+    EXPECT_TRUE(window_event(Kind::CloseRequested));
+    EXPECT_EQ(toolkit->passes, 0);
+
+    app.shell.unsaved = true;
+    EXPECT_FALSE(window_event(Kind::CloseRequested));
+    EXPECT_TRUE(app.shell.confirm_close);
+    EXPECT_EQ(presenter->redraws, 1);
+    EXPECT_FALSE(window_event(Kind::CloseRequested));  // the same again
+    EXPECT_TRUE(app.shell.confirm_close);
+    EXPECT_TRUE(app.shell.unsaved);
+    EXPECT_FALSE(app.shell.quit);
+    EXPECT_EQ(toolkit->passes, 0);
+
+    // A frame that sets quit ends the loop after it.
+    toolkit->on_pass = [](app::App& a) { a.shell.quit = true; };
+    EXPECT_TRUE(window_event(Kind::RedrawRequested));
+    EXPECT_EQ(presenter->presented, 1);
+}
+
+TEST_F(Frame, ResizeToNothingIsIgnored) {
+    using Kind = platform::WindowEvent::Kind;
+    EXPECT_FALSE(window_event(Kind::Resized, 0, 0));
+    EXPECT_FALSE(window_event(Kind::Resized, 800, 0));
+    EXPECT_TRUE(presenter->resized.empty());
+    EXPECT_EQ(presenter->redraws, 0);
+    EXPECT_FALSE(window_event(Kind::Resized, 800, 600));
+    EXPECT_EQ(presenter->resized, (std::vector<std::pair<int, int>>{{800, 600}}));
+    EXPECT_EQ(presenter->redraws, 1);
+}
+
+TEST_F(Frame, EventsWithoutAWindowAreDropped) {
+    app.active.reset();
+    app.render();
+    platform::WindowEvent e;
+    e.kind = platform::WindowEvent::Kind::CloseRequested;
+    EXPECT_FALSE(app.window_event(0, e));
+}
+
+TEST_F(Frame, SecondResumeMakesNoWindow) {
+    // The dummy video driver gives an event loop without a display.
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    auto loop = platform::EventLoop::create();
+    ASSERT_TRUE(loop) << loop.error();
+    const app::Active* before = app.active.get();
+    app.resumed(**loop);
+    EXPECT_EQ(app.active.get(), before);
+    EXPECT_EQ(presenter->redraws, 0);
+    unsetenv("SDL_VIDEODRIVER");
+}
+
+// Three pages; page 1 has a body frame and an image.
+class PageChange : public Frame {
+protected:
+    PageChange() {
+        app.pages.emplace_back(document::Document{});
+        app.pages.emplace_back(document::Document{});
+        document::ImageObject img;
+        img.image.width = img.image.height = 1;
+        img.image.rgba = std::make_shared<const std::vector<std::uint8_t>>(4, std::uint8_t(200));
+        img.image.id = 77;
+        document::ParagraphText body;
+        body.frame.kind = document::FrameKind::Page{400};
+        document::Document& d = app.pages[1].doc;
+        d.objects.push_back(document::Object(body));
+        d.objects.push_back(document::Object(img));
+        app.pages[1].history = history::History(d);
+        app.pages[0].doc.current_stroke_width = 7;
+        app.render();
+    }
+
+    static void edit_body(document::Document& d) {
+        d.edit_para = 0;
+        d.edit_path = {0};
+        d.select_only(0);
+    }
+
+    void go_to(std::size_t page) {
+        toolkit->on_pass = [page](app::App& a) { a.current = page; };
+        app.render();
+        toolkit->on_pass = nullptr;
+    }
+
+    document::Document& page(std::size_t i) { return app.pages[i].doc; }
+};
+
+TEST_F(PageChange, RefreshesImagesCarriesAttributesAndEndsEditing) {
+    edit_body(page(1));
+    go_to(1);
+    EXPECT_EQ(app.previous, 1u);
+    EXPECT_NE(page(1).objects[1].get_if<document::ImageObject>()->image.id, 77u);
+    EXPECT_EQ(page(1).current_stroke_width, 7);
+    EXPECT_FALSE(page(1).edit_para);
+    EXPECT_TRUE(page(1).edit_path.empty());
+    EXPECT_FALSE(page(1).primary);  // the body frame was the primary selection
+    EXPECT_TRUE(page(1).selection.empty());
+    // The change itself is no edit of the page.
+    EXPECT_FALSE(app.pages[1].history.can_undo());
+}
+
+TEST_F(PageChange, BodyTextToolKeepsEditing) {
+    app.tool = Tool::BodyText;
+    app.shell.keep_editing = true;
+    edit_body(page(1));
+    go_to(1);
+    EXPECT_EQ(page(1).edit_para, 0u);
+    EXPECT_EQ(page(1).primary, 0u);
+    EXPECT_TRUE(app.shell.keep_editing);  // not touched in body text mode
+}
+
+TEST_F(PageChange, GoingToAMatchKeepsEditingOnce) {
+    app.shell.keep_editing = true;  // a find match on the current page was gone to
+    edit_body(page(1));
+    go_to(1);
+    EXPECT_EQ(page(1).edit_para, 0u);
+    EXPECT_FALSE(app.shell.keep_editing);
+
+    edit_body(page(2));
+    page(2).objects.push_back(page(1).objects[0]);
+    go_to(2);
+    EXPECT_FALSE(page(2).edit_para);  // the next change ends editing as usual
+}
+
+TEST_F(PageChange, StaysOnThePageWithoutAChange) {
+    edit_body(page(0));
+    page(0).objects.push_back(page(1).objects[0]);
+    app.render();
+    app.render();
+    EXPECT_EQ(page(0).edit_para, 0u);
+}
+
+TEST_F(PageChange, OutOfRangePageIsClamped) {
+    go_to(9);
+    EXPECT_EQ(app.current, 2u);
+    EXPECT_EQ(app.previous, 2u);
+    EXPECT_EQ(page(2).current_stroke_width, 7);
+}
+
+TEST_F(PageChange, OffScreenPageFlipsForAQuarterSecond) {
+    toolkit->time = 10;
+    go_to(2);
+    ASSERT_TRUE(app.page_flip);
+    EXPECT_EQ(*app.page_flip, (app::PageFlip{10, 1, 0}));
+    toolkit->time = 10.2;
+    app.render();
+    EXPECT_TRUE(app.page_flip);
+    toolkit->time = 10.25;
+    app.render();
+    EXPECT_FALSE(app.page_flip);
+}
+
+TEST_F(PageChange, FrameMarksFollowTheBodyTool) {
+    struct Case {
+        Tool tool;
+        bool show_columns;
+        bool master_edit;
+        bool marks;
+    };
+    const Case cases[] = {
+        {Tool::BodyText, true, false, true},  {Tool::BodyText, false, false, false},
+        {Tool::Select, true, false, false},   {Tool::BodyText, false, true, true},
+        {Tool::Select, false, true, true},
+    };
+    for (const Case& c : cases) {
+        app.tool = c.tool;
+        app.shell.show_columns = c.show_columns;
+        if (c.master_edit)
+            app.shell.master_edit = std::pair<std::size_t, std::uint8_t>{0, 0};
+        else
+            app.shell.master_edit.reset();
+        app.render();
+        EXPECT_EQ(page(0).body_outlines, c.marks) << int(c.tool) << c.show_columns << c.master_edit;
+    }
+}
+
+TEST_F(PageChange, CaretBlinkRestartsWhenTheCaretMoves) {
+    edit_body(page(0));
+    page(0).objects.push_back(page(1).objects[0]);
+    toolkit->time = 5;
+    app.render();
+    EXPECT_EQ(app.caret_blink_start, 5);
+    toolkit->time = 5.6;
+    app.render();
+    EXPECT_EQ(app.caret_blink_start, 5);  // unmoved: the blink runs on
+    page(0).caret = 1;
+    app.render();
+    EXPECT_EQ(app.caret_blink_start, 5.6);
+}
+
+}  // namespace
