@@ -132,8 +132,12 @@ private:
 // Marks the phases of one frame when profiling; costs one clock read per mark otherwise not.
 class Phaser {
 public:
-    explicit Phaser(bool on) : on_(on) {
-        if (on_) last_ = std::chrono::steady_clock::now();
+    // Reuses the list of the last frame, so that profiling allocates nothing per frame.
+    Phaser(bool on, Phases& reuse) : on_(on) {
+        if (!on_) return;
+        phases_.swap(reuse);
+        phases_.clear();
+        last_ = std::chrono::steady_clock::now();
     }
     void mark(const char* name) {
         if (!on_) return;
@@ -141,9 +145,11 @@ public:
         phases_.emplace_back(name, t - last_);
         last_ = t;
     }
-    void report() const {
+    // Writes the slow-frame report and hands the phases over.
+    void report(Phases& out) {
         if (!on_) return;
         if (auto r = slow_frame_report(phases_)) std::fputs(r->c_str(), stderr);
+        out.swap(phases_);
     }
 
 private:
@@ -253,7 +259,7 @@ void App::page_changed(double now) {
 }
 
 void App::render() {
-    Phaser phases(std::getenv("PAGERA_PROFILE") != nullptr);
+    Phaser phases(std::getenv("PAGERA_PROFILE") != nullptr, last_phases);
     if (!active) return;
     Active& a = *active;
     if (!a.presenter->acquire()) return;  // skipped; the next window event asks again
@@ -314,7 +320,7 @@ void App::render() {
     tk.draw(a.presenter->width(), a.presenter->height());
     a.presenter->present();
     phases.mark("gpu_submit+present");
-    phases.report();
+    phases.report(last_phases);
     a.presenter->request_redraw();
 }
 

@@ -138,6 +138,8 @@ public:
     // layouts of the full-text view.
     document::MasterObjectCache master_cache;
     immersive::LayoutCache fulltext_cache;
+    // The phases of the last frame, while PAGERA_PROFILE is set.
+    Phases last_phases;
 
 private:
     void history_keys(const FrameInput& input);

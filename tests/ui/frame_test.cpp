@@ -6,55 +6,15 @@
 #include <functional>
 
 #include "platform/event_loop.h"
+#include "ui/fake_window.h"
 
 namespace {
 
 using app::KeyPress;
 using tools::Tool;
 
-struct FakePresenter final : app::Presenter {
-    bool acquire_ok = true;
-    int acquired = 0, canvases = 0, presented = 0, redraws = 0;
-    std::vector<std::pair<int, int>> resized;
-    std::vector<std::string> titles;
-    std::vector<vg::Color> bases;
-
-    bool acquire() override {
-        ++acquired;
-        return acquire_ok;
-    }
-    void resize(int w, int h) override { resized.emplace_back(w, h); }
-    int width() const override { return 1280; }
-    int height() const override { return 800; }
-    void set_title(const std::string& t) override { titles.push_back(t); }
-    void request_redraw() override { ++redraws; }
-    void draw_canvas(const vg::Scene&, std::uint32_t, double, double, geom::Point, const vg::Color& base) override {
-        ++canvases;
-        bases.push_back(base);
-    }
-    void present() override { ++presented; }
-};
-
-struct FakeToolkit final : app::Toolkit {
-    app::FrameInput input;  // what the previous pass saw
-    double time = 0;
-    bool pointer = false;
-    int passes = 0, events = 0;
-    std::function<void(app::App&)> on_pass;
-
-    void on_event(const platform::WindowEvent&) override { ++events; }
-    const app::FrameInput& previous_input() const override { return input; }
-    double now() const override { return time; }
-    void run_pass(app::App& a) override {
-        ++passes;
-        if (on_pass) on_pass(a);
-    }
-    void tessellate() override {}
-    bool pointer_down() const override { return pointer; }
-    float pixels_per_point() const override { return 1; }
-    bool dark() const override { return true; }
-    void draw(int, int) override {}
-};
+using app_test::FakePresenter;
+using app_test::FakeToolkit;
 
 document::Object rect(double x) {
     return document::Object(document::VectorPath::rect({x, 0}, {x + 10, 10}, std::nullopt, std::nullopt, 1));
@@ -215,6 +175,38 @@ TEST_F(Frame, CheckpointWaitsForTheButtonRelease) {
     EXPECT_TRUE(app.shell.unsaved);
     app.render();
     EXPECT_EQ(app.pages[0].history.undo_stack().size(), 1u);  // nothing new, nothing recorded
+}
+
+TEST_F(Frame, DirtyLinesOnlyWhileThePageDiffersFromItsStep) {
+    setenv("PAGERA_DIRTY", "1", 1);
+    doc().push_object(rect(0));
+    app.render();  // recorded: the baseline now holds the square
+    testing::internal::CaptureStderr();
+    app.render();
+    app.render();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+
+    // A change made during the pass shows in the same frame, before its step is recorded.
+    toolkit->on_pass = [](app::App& a) { a.page().doc.guides.push_back({false, 100}); };
+    testing::internal::CaptureStderr();
+    app.render();
+    toolkit->on_pass = nullptr;
+    app.render();
+    unsetenv("PAGERA_DIRTY");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "[PAGERA_DIRTY] page 0 differs from baseline: [\"guides\"]\n");
+}
+
+TEST_F(Frame, ProfiledPhasesInFrameOrder) {
+    app.render();
+    EXPECT_TRUE(app.last_phases.empty());  // not profiling: nothing is measured
+    setenv("PAGERA_PROFILE", "1", 1);
+    app.render();
+    unsetenv("PAGERA_PROFILE");
+    std::vector<std::string> names;
+    for (const auto& [name, d] : app.last_phases) names.emplace_back(name);
+    EXPECT_EQ(names, (std::vector<std::string>{"pre_ui", "ui_draw(canvas+panels)", "tessellate", "history.checkpoint",
+                                               "reflow+relayout", "scene_build", "render", "gpu_submit+present"}));
 }
 
 TEST_F(Frame, FailedAcquireSkipsTheFrame) {

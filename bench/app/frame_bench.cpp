@@ -1,0 +1,155 @@
+// Whole frames of the application (`app::App::render`) on a generated 350-page book, read
+// through the phases PAGERA_PROFILE makes the frame record: pre_ui, ui_draw(canvas+panels),
+// tessellate, history.checkpoint, reflow+relayout, scene_build, render and
+// gpu_submit+present, each reported as a counter in milliseconds per frame.
+//
+// The window is a stand-in without a display: the canvas is drawn into the tile cache exactly as
+// the window draws it, only the upload to the GPU and the toolkit's own drawing are left out. The
+// interface pass sets the canvas work area as the real one does and nothing else.
+//
+// BM_FrameIdle: the caret blinks in the body text of page 175, nothing else happens.
+// BM_FrameScroll: the view scrolls 37 px a frame through the stack (a steady wheel scroll).
+// BM_FrameTyping: a paragraph typed into the body frame of page 175, one character a frame.
+// Arg: pages of the book (35 and 350, to show what grows with the page count).
+#include <benchmark/benchmark.h>
+
+#include "bench_body.h"
+#include "bench_main.h"
+#include "bench_text.h"
+
+#include <cstdlib>
+#include <map>
+#include <string>
+
+#include "app.h"
+#include "editing/para_edit.h"
+#include "flow/story.h"
+#include "render/tiles.h"
+#include "tools/body.h"
+#include "ui/fake_window.h"
+
+namespace {
+
+using app_test::FakePresenter;
+using app_test::FakeToolkit;
+
+constexpr double kFrame = 1.0 / 60;
+
+// The editor, not the start screen; no per-user files are read.
+ui::Shell editor_shell() {
+    ui::Shell s;
+    s.show_start = false;
+    return s;
+}
+
+struct Book {
+    app::App app;
+    FakePresenter* presenter = nullptr;
+    FakeToolkit* toolkit = nullptr;
+    tiles::TileCache tiles;
+    std::size_t frame_index = 0;  // the edited body frame's object index
+    std::map<std::string, double> phase_ms;
+    std::size_t frames = 0, tiles_drawn = 0;
+
+    explicit Book(int page_count)
+        : app(text::FontLibrary(bench_text::library().faces()), editor_shell()) {
+        setenv("PAGERA_PROFILE", "1", 1);
+        body::PageList generated = bench_body::paginated(page_count);
+        app.pages.clear();
+        for (document::Document& d : generated.pages()) app.pages.emplace_back(std::move(d));
+        app.current = app.previous = app.pages.size() / 2;
+        document::Document& doc = app.page().doc;
+        frame_index = *body::body_frame_index(doc);
+        doc.edit_para = frame_index;
+        doc.edit_path = {frame_index};
+        doc.caret = doc.anchor = 200;
+        app.tool = tools::Tool::BodyText;
+
+        auto a = std::make_unique<app::Active>();
+        auto p = std::make_unique<FakePresenter>();
+        auto t = std::make_unique<FakeToolkit>();
+        presenter = p.get();
+        toolkit = t.get();
+        presenter->tiles = &tiles;
+        a->presenter = std::move(p);
+        a->toolkit = std::move(t);
+        app.active = std::move(a);
+        canvas_pass({});
+        for (int i = 0; i < 3; ++i) frame();  // lay out the visible pages and fill the tiles
+        phase_ms.clear();
+        frames = tiles_drawn = 0;
+    }
+
+    // The interface pass: the canvas below a menu bar, and what the test does on top.
+    void canvas_pass(std::function<void(app::App&)> extra) {
+        toolkit->on_pass = [extra](app::App& a) {
+            const auto [w, h] = a.page().doc.page_dims(a.layout);
+            a.view.set_work(0, 22, app::kWindowWidth, app::kWindowHeight - 22, w, h);
+            if (extra) extra(a);
+        };
+    }
+
+    void frame() {
+        toolkit->time += kFrame;
+        app.render();
+        for (const auto& [name, d] : app.last_phases) phase_ms[name] += std::chrono::duration<double, std::milli>(d).count();
+        tiles_drawn += tiles.stats().rendered;
+        ++frames;
+    }
+
+    void report(benchmark::State& state) const {
+        for (const auto& [name, ms] : phase_ms)
+            state.counters[name + "_ms"] = benchmark::Counter(ms / double(std::max<std::size_t>(frames, 1)));
+        state.counters["tiles_drawn_per_frame"] = double(tiles_drawn) / double(std::max<std::size_t>(frames, 1));
+        state.counters["pages"] = double(app.pages.size());
+    }
+};
+
+void BM_FrameIdle(benchmark::State& state) {
+    if (bench_text::fonts_missing(state)) return;
+    Book b(int(state.range(0)));
+    for (auto _ : state) b.frame();
+    b.report(state);
+}
+BENCHMARK(BM_FrameIdle)->Arg(35)->Arg(350)->Unit(benchmark::kMillisecond);
+
+void BM_FrameScroll(benchmark::State& state) {
+    if (bench_text::fonts_missing(state)) return;
+    Book b(int(state.range(0)));
+    double step = -37;
+    b.canvas_pass([&step](app::App& a) {
+        a.view.offset.y += step;
+        if (a.view.offset.y < -4000 || a.view.offset.y > 22) step = -step;
+    });
+    for (auto _ : state) b.frame();
+    b.report(state);
+}
+BENCHMARK(BM_FrameScroll)->Arg(35)->Arg(350)->Unit(benchmark::kMillisecond);
+
+void BM_FrameTyping(benchmark::State& state) {
+    if (bench_text::fonts_missing(state)) return;
+    Book b(int(state.range(0)));
+    const std::string paragraph =
+        "Typing a paragraph into the body of a long book, one character a frame, as a person types it. ";
+    std::size_t typed = 0;
+    const std::size_t start = b.app.page().doc.caret;
+    b.canvas_pass([&](app::App& a) {
+        document::Document& d = a.page().doc;
+        auto& content = d.objects[b.frame_index].get_if<document::ParagraphText>()->content;
+        if (typed == paragraph.size()) {
+            // Start the paragraph again where it began, so the page keeps its size.
+            para_edit::remove_range(content, start, start + typed);
+            d.caret = d.anchor = start;
+            typed = 0;
+        }
+        d.caret = d.anchor = para_edit::rt_insert(content, d.caret, paragraph.substr(typed, 1), nullptr);
+        ++typed;
+    });
+    for (auto _ : state) b.frame();
+    b.report(state);
+}
+BENCHMARK(BM_FrameTyping)->Arg(35)->Arg(350)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+PAGERA_BENCHMARK_MAIN()

@@ -1,0 +1,62 @@
+// A window for the frame without a display: a presenter that counts what the frame asks of it
+// (and draws the canvas tiles when given a cache) and a toolkit whose input the test sets.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app.h"
+#include "render/tiles.h"
+
+namespace app_test {
+
+struct FakePresenter final : app::Presenter {
+    bool acquire_ok = true;
+    int acquired = 0, canvases = 0, presented = 0, redraws = 0;
+    std::vector<std::pair<int, int>> resized;
+    std::vector<std::string> titles;
+    std::vector<vg::Color> bases;
+    tiles::TileCache* tiles = nullptr;  // when set, the canvas is drawn into it as the window would
+
+    bool acquire() override {
+        ++acquired;
+        return acquire_ok;
+    }
+    void resize(int w, int h) override { resized.emplace_back(w, h); }
+    int width() const override { return 1280; }
+    int height() const override { return 800; }
+    void set_title(const std::string& t) override { titles.push_back(t); }
+    void request_redraw() override { ++redraws; }
+    void draw_canvas(const vg::Scene& scene, std::uint32_t anchor, double zoom, double scale, geom::Point origin,
+                     const vg::Color& base) override {
+        ++canvases;
+        bases.push_back(base);
+        if (tiles) tiles->frame(anchor, zoom, scale, scene, geom::Affine::identity(), origin, width(), height(), base);
+    }
+    void present() override { ++presented; }
+};
+
+struct FakeToolkit final : app::Toolkit {
+    app::FrameInput input;  // what the previous pass saw
+    double time = 0;
+    bool pointer = false;
+    int passes = 0, events = 0;
+    std::function<void(app::App&)> on_pass;
+
+    void on_event(const platform::WindowEvent&) override { ++events; }
+    const app::FrameInput& previous_input() const override { return input; }
+    double now() const override { return time; }
+    void run_pass(app::App& a) override {
+        ++passes;
+        if (on_pass) on_pass(a);
+    }
+    void tessellate() override {}
+    bool pointer_down() const override { return pointer; }
+    float pixels_per_point() const override { return 1; }
+    bool dark() const override { return true; }
+    void draw(int, int) override {}
+};
+
+}  // namespace app_test
