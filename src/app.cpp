@@ -16,6 +16,7 @@
 #include <backends/imgui_impl_opengl3.h>
 #include <backends/imgui_impl_sdl.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <chrono>
 #include <cstdio>
@@ -112,7 +113,8 @@ public:
                  a.table_tool, a.brush, a.select_drag, a.direct_drag, a.gradient_drag, a.clipboard,
                  a.text_clipboard, a.fonts, a.view, a.canvas_state, a.shell);
         ImGui::EndFrame();
-        last_.wants_text_input = ImGui::GetIO().WantTextInput;
+        // The io flag follows the widgets one pass late; the context's own flag is this pass's.
+        last_.wants_text_input = ImGui::GetIO().WantTextInput || GImGui->WantTextInputNextFrame > 0;
     }
     void tessellate() override { ImGui::Render(); }
     bool pointer_down() const override { return ImGui::IsAnyMouseDown(); }

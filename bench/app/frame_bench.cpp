@@ -11,14 +11,17 @@
 // BM_FrameScroll: the view scrolls 37 px a frame through the stack (a steady wheel scroll).
 // BM_FrameTyping: a paragraph typed into the body frame of page 175, one character a frame.
 // Arg: pages of the book (35 and 350, to show what grows with the page count).
+// allocations_per_frame counts the frame's calls of operator new.
 #include <benchmark/benchmark.h>
 
 #include "bench_body.h"
 #include "bench_main.h"
 #include "bench_text.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <map>
+#include <new>
 #include <string>
 
 #include "app.h"
@@ -27,6 +30,21 @@
 #include "render/tiles.h"
 #include "tools/body.h"
 #include "ui/fake_window.h"
+
+// Every allocation of the process is counted, so that a frame's allocations can be reported. The
+// replacement keeps to malloc and free, which GCC takes for a mismatch where it inlines them.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+namespace {
+std::atomic<std::uint64_t> g_allocations{0};
+}  // namespace
+
+void* operator new(std::size_t n) {
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { ::operator delete(p); }
 
 namespace {
 
@@ -50,6 +68,7 @@ struct Book {
     std::size_t frame_index = 0;  // the edited body frame's object index
     std::map<std::string, double> phase_ms;
     std::size_t frames = 0, tiles_drawn = 0;
+    std::uint64_t allocations = 0;
 
     explicit Book(int page_count)
         : app(text::FontLibrary(bench_text::library().faces()), editor_shell()) {
@@ -78,6 +97,7 @@ struct Book {
         for (int i = 0; i < 3; ++i) frame();  // lay out the visible pages and fill the tiles
         phase_ms.clear();
         frames = tiles_drawn = 0;
+        allocations = 0;
     }
 
     // The interface pass: the canvas below a menu bar, and what the test does on top.
@@ -91,7 +111,9 @@ struct Book {
 
     void frame() {
         toolkit->time += kFrame;
+        const std::uint64_t before = g_allocations.load(std::memory_order_relaxed);
         app.render();
+        allocations += g_allocations.load(std::memory_order_relaxed) - before;
         for (const auto& [name, d] : app.last_phases) phase_ms[name] += std::chrono::duration<double, std::milli>(d).count();
         tiles_drawn += tiles.stats().rendered;
         ++frames;
@@ -102,6 +124,7 @@ struct Book {
             state.counters[name + "_ms"] = benchmark::Counter(ms / double(std::max<std::size_t>(frames, 1)));
         state.counters["tiles_drawn_per_frame"] = double(tiles_drawn) / double(std::max<std::size_t>(frames, 1));
         state.counters["pages"] = double(app.pages.size());
+        state.counters["allocations_per_frame"] = double(allocations) / double(std::max<std::size_t>(frames, 1));
     }
 };
 
@@ -111,7 +134,7 @@ void BM_FrameIdle(benchmark::State& state) {
     for (auto _ : state) b.frame();
     b.report(state);
 }
-BENCHMARK(BM_FrameIdle)->Arg(35)->Arg(350)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameIdle)->Arg(35)->Arg(175)->Arg(350)->Unit(benchmark::kMillisecond);
 
 void BM_FrameScroll(benchmark::State& state) {
     if (bench_text::fonts_missing(state)) return;
