@@ -1,5 +1,7 @@
 #include "base/geom.h"
 
+#include <limits>
+
 namespace geom {
 
 std::optional<Affine> Affine::inverse() const {
@@ -235,21 +237,7 @@ constexpr int kMaxArcDepth = 24;
 
 int degree(ElKind k) { return k == ElKind::CurveTo ? 3 : k == ElKind::QuadTo ? 2 : 1; }
 
-// De Casteljau halves.
-std::pair<PathSeg, PathSeg> halve(const PathSeg& s) {
-    PathSeg a = s, b = s;
-    const int n = degree(s.kind);
-    Point q[4];
-    for (int i = 0; i <= n; ++i) q[i] = s.p[i];
-    a.p[0] = q[0];
-    b.p[n] = q[n];
-    for (int level = 1; level <= n; ++level) {
-        for (int i = 0; i <= n - level; ++i) q[i] = (q[i] + q[i + 1]) * 0.5;
-        a.p[level] = q[0];
-        b.p[n - level] = q[n - level];
-    }
-    return {a, b};
-}
+std::pair<PathSeg, PathSeg> halve(const PathSeg& s) { return s.split(0.5); }
 
 // Chord and control-polygon lengths: the arc lies between them.
 std::pair<double, double> chord_and_poly(const PathSeg& s) {
@@ -293,6 +281,68 @@ Point PathSeg::eval(double t) const {
         case ElKind::CurveTo: return eval_cubic(p[0], p[1], p[2], p[3], t);
         default: return p[0] + (p[1] - p[0]) * t;
     }
+}
+
+std::pair<PathSeg, PathSeg> PathSeg::split(double t) const {
+    PathSeg a = *this, b = *this;
+    const int n = degree(kind);
+    Point q[4];
+    for (int i = 0; i <= n; ++i) q[i] = p[i];
+    a.p[0] = q[0];
+    b.p[n] = q[n];
+    for (int level = 1; level <= n; ++level) {
+        for (int i = 0; i <= n - level; ++i) q[i] = Point::lerp(q[i], q[i + 1], t);
+        a.p[level] = q[0];
+        b.p[n - level] = q[n - level];
+    }
+    return {a, b};
+}
+
+PathSeg::Nearest PathSeg::nearest(Point q, double accuracy) const {
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    const int n = degree(kind);
+    for (int i = 0; i <= n; ++i)
+        if (!p[i].is_finite()) return {0.0, kInf};
+    if (!q.is_finite()) return {0.0, kInf};
+    if (kind == ElKind::LineTo) {
+        const Point d = p[1] - p[0];
+        const double len_sq = d.dot(d);
+        const double t = len_sq > 0 ? std::clamp((q - p[0]).dot(d) / len_sq, 0.0, 1.0) : 0.0;
+        const Point r = eval(t) - q;
+        return {t, r.dot(r)};
+    }
+    // Branch and bound over de Casteljau pieces: a piece lies inside the box of its control
+    // points, so the distance to that box bounds it from below, and any point of it from above.
+    // A piece is dropped once it cannot beat the best by more than the accuracy, and settled once
+    // its bounds are that close, so the work follows the accuracy rather than the curve's size.
+    const double acc = sane_tolerance(accuracy);
+    Nearest best{0.0, (p[0] - q).dot(p[0] - q)};
+    if (const double e = (p[n] - q).dot(p[n] - q); e < best.dist_sq) best = {1.0, e};
+    struct Piece {
+        PathSeg seg;
+        double t0, t1;
+        int depth;
+    };
+    std::vector<Piece> stack{{*this, 0.0, 1.0, 0}};
+    while (!stack.empty()) {
+        const Piece piece = stack.back();
+        stack.pop_back();
+        Rect box{piece.seg.p[0].x, piece.seg.p[0].y, piece.seg.p[0].x, piece.seg.p[0].y};
+        for (int i = 1; i <= n; ++i) include(box, piece.seg.p[i]);
+        const double dx = std::max({box.x0 - q.x, 0.0, q.x - box.x1});
+        const double dy = std::max({box.y0 - q.y, 0.0, q.y - box.y1});
+        const double lower = std::hypot(dx, dy);
+        const double best_d = std::sqrt(best.dist_sq);
+        if (lower >= best_d - acc) continue;
+        const double tm = (piece.t0 + piece.t1) / 2;
+        const Point mid = piece.seg.eval(0.5) - q;
+        if (const double m = mid.dot(mid); m < best.dist_sq) best = {tm, m};
+        if (std::sqrt(mid.dot(mid)) - lower <= acc || piece.depth >= kMaxArcDepth * 2) continue;
+        const auto [a, b] = piece.seg.split(0.5);
+        stack.push_back({a, piece.t0, tm, piece.depth + 1});
+        stack.push_back({b, tm, piece.t1, piece.depth + 1});
+    }
+    return best;
 }
 
 double PathSeg::arclen(double accuracy) const { return arclen_rec(*this, sane_tolerance(accuracy), 0); }

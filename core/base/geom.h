@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "base/saved.h"
@@ -240,6 +241,15 @@ struct PathSeg {
     // The parameter at which the arc length from the start reaches s (clamped to the segment),
     // within `accuracy` in length.
     double inv_arclen(double s, double accuracy) const;
+    // De Casteljau: the two halves of the segment cut at parameter t, of the same kind.
+    std::pair<PathSeg, PathSeg> split(double t) const;
+    // The point of the segment nearest to p: its parameter and squared distance, the distance
+    // within `accuracy` of the exact minimum. Non-finite input gives an infinite distance.
+    struct Nearest {
+        double t = 0.0;
+        double dist_sq = 0.0;
+    };
+    Nearest nearest(Point p, double accuracy) const;
     bool operator==(const PathSeg&) const = default;
 };
 

@@ -417,3 +417,70 @@ TEST(GeomStroke, AwkwardPolylinesGiveFiniteOutlines) {
             }
     }
 }
+
+TEST(GeomSegment, SplitKeepsTheCurveAndItsKind) {
+    const geom::PathSeg segs[] = {
+        {geom::ElKind::LineTo, {{0, 0}, {10, 4}, {}, {}}},
+        {geom::ElKind::QuadTo, {{0, 0}, {5, 12}, {10, 0}, {}}},
+        {geom::ElKind::CurveTo, {{0, 0}, {3, 9}, {8, -7}, {12, 2}}},
+    };
+    for (const geom::PathSeg& s : segs) {
+        for (double t : {0.0, 0.3, 0.5, 1.0}) {
+            const auto [a, b] = s.split(t);
+            EXPECT_EQ(a.kind, s.kind);
+            EXPECT_EQ(b.kind, s.kind);
+            // Each half runs over its share of the parameter range.
+            for (double u : {0.0, 0.25, 0.7, 1.0}) {
+                const Point pa = a.eval(u), wa = s.eval(t * u);
+                const Point pb = b.eval(u), wb = s.eval(t + (1 - t) * u);
+                EXPECT_NEAR(pa.x, wa.x, 1e-12);
+                EXPECT_NEAR(pa.y, wa.y, 1e-12);
+                EXPECT_NEAR(pb.x, wb.x, 1e-12);
+                EXPECT_NEAR(pb.y, wb.y, 1e-12);
+            }
+        }
+    }
+}
+
+TEST(GeomSegment, NearestPointWithinTheAccuracy) {
+    const geom::PathSeg line{geom::ElKind::LineTo, {{0, 0}, {10, 0}, {}, {}}};
+    struct LineCase {
+        Point q;
+        double t, d;
+    };
+    for (const LineCase& c : {LineCase{{4, 3}, 0.4, 3}, LineCase{{-3, 4}, 0, 5}, LineCase{{13, -4}, 1, 5}}) {
+        const auto n = line.nearest(c.q, 0.001);
+        EXPECT_DOUBLE_EQ(n.t, c.t);
+        EXPECT_DOUBLE_EQ(std::sqrt(n.dist_sq), c.d);
+    }
+    const geom::PathSeg dot{geom::ElKind::LineTo, {{2, 2}, {2, 2}, {}, {}}};
+    EXPECT_DOUBLE_EQ(dot.nearest({5, 6}, 0.001).dist_sq, 25);
+
+    // A quarter circle seen from its centre: every point is at the radius (up to the cubic's
+    // own error), the case where the search has the least to prune.
+    const double k = geom::kCircleK * 100;
+    const geom::PathSeg arc{geom::ElKind::CurveTo, {{100, 0}, {100, k}, {k, 100}, {0, 100}}};
+    EXPECT_NEAR(std::sqrt(arc.nearest({0, 0}, 0.001).dist_sq), 100, 0.03);
+
+    const geom::PathSeg curves[] = {
+        {geom::ElKind::QuadTo, {{0, 0}, {50, 80}, {100, 0}, {}}},
+        {geom::ElKind::CurveTo, {{0, 0}, {30, -60}, {90, 80}, {120, 0}}},
+        {geom::ElKind::CurveTo, {{0, 0}, {100, 100}, {0, 100}, {100, 0}}},  // a loop
+    };
+    const Point probes[] = {{50, 10}, {50, 100}, {-30, 5}, {60, 0}, {140, -20}};
+    for (const geom::PathSeg& s : curves) {
+        for (Point q : probes) {
+            double best = std::numeric_limits<double>::infinity();
+            for (int i = 0; i <= 100000; ++i) best = std::min(best, (s.eval(i / 100000.0) - q).hypot());
+            for (double acc : {0.001, 0.05}) {
+                const auto n = s.nearest(q, acc);
+                const double d = std::sqrt(n.dist_sq);
+                EXPECT_LE(d, best + acc);
+                EXPECT_GE(d, best - 1e-3);
+                EXPECT_NEAR((s.eval(n.t) - q).hypot(), d, 1e-9);
+            }
+        }
+    }
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_EQ(line.nearest({nan, 0}, 0.001).dist_sq, std::numeric_limits<double>::infinity());
+}
