@@ -78,4 +78,13 @@ MidStops* FillStyle::mid_stops() noexcept {
     return nullptr;
 }
 
+LinearGeom default_linear(const geom::Rect& b) {
+    const double my = (b.y0 + b.y1) / 2;
+    return {{b.x0, my}, {b.x1, my}};
+}
+
+RadialGeom default_radial(const geom::Rect& b) {
+    return {b.center(), std::max(std::hypot(b.x1 - b.x0, b.y1 - b.y0) / 2, 1.0)};
+}
+
 }  // namespace document

@@ -78,6 +78,11 @@ struct RadialGeom {
     friend bool operator==(const RadialGeom&, const RadialGeom&) = default;
 };
 
+// The geometry a gradient without its own takes from the filled outline's box: across the
+// middle from left to right, or from the centre to half the diagonal (at least 1).
+LinearGeom default_linear(const geom::Rect& box);
+RadialGeom default_radial(const geom::Rect& box);
+
 // At most 10 stops (start, 8 interior, end), held without allocating because
 // the renderers ask for them every frame.
 class StopList {

@@ -21,11 +21,6 @@ private:
     std::vector<std::uint32_t> seqs_;
 };
 
-bool is_body_frame(const Object& obj) {
-    const auto* f = obj.get_if<ParagraphText>();
-    return f && f->frame.kind.is_page();
-}
-
 WrapOutline box_outline(const Object& obj, const text_layout::Margins& margins) {
     return {geom::rect_path(obj.bbox()), margins};
 }

@@ -47,6 +47,12 @@ void Document::select_only(std::size_t i) {
     clear_sub_selection(*this);
 }
 
+void Document::select_none() {
+    selection.clear();
+    primary.reset();
+    clear_sub_selection(*this);
+}
+
 void Document::select_toggle(std::size_t i) {
     const auto it = std::find(selection.begin(), selection.end(), i);
     if (it != selection.end()) {

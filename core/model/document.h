@@ -156,6 +156,8 @@ struct Document {
     void select_only(std::size_t i);
     // Adds or removes i; primary is the new last element (or i when added).
     void select_toggle(std::size_t i);
+    // Nothing selected: no primary, and the marquee, anchors and cell targets cleared.
+    void select_none();
     // Union of the bounding boxes of the selected objects that exist.
     std::optional<geom::Rect> selection_bbox() const;
 

@@ -59,16 +59,6 @@ double table_height(const TableObject& t) {
     return h;
 }
 
-// The geometry a gradient without one takes from the filled outline's box.
-LinearGeom default_linear(const Rect& b) {
-    const double my = (b.y0 + b.y1) / 2;
-    return {{b.x0, my}, {b.x1, my}};
-}
-RadialGeom default_radial(const Rect& b) {
-    const double half_diag = std::hypot(b.x1 - b.x0, b.y1 - b.y0) / 2;
-    return {b.center(), std::max(half_diag, 1.0)};
-}
-
 void transform_gradient(VectorPath& p, const Rect& before, const Affine& a, double s) {
     if (!p.fill || p.fill->is_solid()) return;
     const bool turns = std::abs(a.b) > kScaleEps || std::abs(a.c) > kScaleEps || a.a < 0 || a.d < 0;
@@ -274,6 +264,11 @@ void Object::set_blend(std::uint8_t code) {
 }
 
 // ---- Bounding box -----------------------------------------------------------------------------
+
+bool is_body_frame(const Object& obj) {
+    const auto* f = obj.get_if<ParagraphText>();
+    return f && f->frame.kind.is_page();
+}
 
 geom::Rect Object::bbox() const {
     struct Visitor {

@@ -214,6 +214,9 @@ struct Object {
     friend bool operator==(const Object&, const Object&) = default;
 };
 
+// A paragraph frame of the page's main text flow: the tools never pick, move or restyle one.
+bool is_body_frame(const Object& obj);
+
 // A short label made from text: whitespace-separated words joined by single spaces, cut to 19
 // characters and "…" beyond 20; none when there is no word.
 std::optional<std::string> name_snippet(std::string_view text);

@@ -54,6 +54,10 @@ struct Viewport {
     // callers' sake; the view is framed to the top of the page whatever it is.
     void zoom_at(double x, double y, double factor);
 
+    // A screen position (logical pixels) as a page point, and back.
+    geom::Point to_page(double sx, double sy) const { return {(sx - offset.x) / zoom, (sy - offset.y) / zoom}; }
+    geom::Point to_screen(geom::Point p) const { return offset + p * zoom; }
+
     // Page points of the current page to physical window pixels, `scale` physical pixels per
     // logical one.
     geom::Affine doc_to_phys(double scale) const;

@@ -10,6 +10,7 @@ namespace body {
 
 using document::Document;
 using document::Object;
+using document::is_body_frame;
 using document::ParagraphText;
 
 namespace {
@@ -36,11 +37,6 @@ bool only_white_space(const richtext::RichText& t) {
             for (char32_t c : utf8::to_u32(r.text))
                 if (!white_space(c)) return false;
     return true;
-}
-
-bool is_body_frame(const Object& o) {
-    const auto* f = o.get_if<ParagraphText>();
-    return f && f->frame.kind.is_page();
 }
 
 // Removes empty auto-added pages; the page `keep` (an index before removal) stays whatever it
