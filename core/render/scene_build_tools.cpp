@@ -25,20 +25,6 @@ constexpr vg::Color kLinkedFrame = vg::Color::rgb8(40, 120, 230, 120);
 
 Rect normalized(Point a, Point b) { return Rect::from_points(a, b); }
 
-std::optional<Rect> union_box(const tools::Snapshot& snapshot) {
-    std::optional<Rect> r;
-    for (const auto& [index, obj] : snapshot) {
-        const Rect b = obj.bbox();
-        r = r ? r->united(b) : b;
-    }
-    return r;
-}
-
-bool is_body(const document::Object& obj) {
-    const auto* f = obj.get_if<document::ParagraphText>();
-    return f && f->frame.kind.is_page();
-}
-
 void dashed_box(vg::Scene& scene, const Rect& box, const Affine& view, double dash, double gap,
                 const vg::Color& color = kSelectionBlue) {
     scene.stroke(round_stroke(1.0, {dash, gap}), view, color, std::nullopt, geom::rect_path(box));
@@ -75,7 +61,7 @@ void draw_edit_box(vg::Scene& scene, const document::Document& page, std::size_t
 // ---- Selection tool ----
 
 void draw_rotation(vg::Scene& scene, const tools::SelectDrag::Rotate& rot, const PageView& view) {
-    const auto box = union_box(rot.snapshot);
+    const auto box = tools::snapshot_box(rot.snapshot);
     if (!box) return;
     const Affine turn = Affine::translate(rot.centre.x, rot.centre.y) * Affine::rotate(rot.delta) *
                         Affine::translate(-rot.centre.x, -rot.centre.y);
@@ -102,9 +88,9 @@ void draw_selection(vg::Scene& scene, const document::Document& page, const Page
     for (std::size_t i : page.selection)
         if (i < page.objects.size()) selected.push_back(&page.objects[i]);
     for (const document::Object* obj : selected)
-        if (!is_body(*obj)) dashed_box(scene, obj->bbox(), t, 4, 3);
+        if (!document::is_body_frame(*obj)) dashed_box(scene, obj->bbox(), t, 4, 3);
     if (selected.size() == 1) {
-        if (!is_body(*selected.front())) {
+        if (!document::is_body_frame(*selected.front())) {
             const auto* g = selected.front()->get_if<document::Group>();
             draw_transform(scene, *bbox, t, g && g->wrap, view.zoom);
             if (const document::VectorPath* p = page.representative_path(); p && p->shape)
@@ -143,7 +129,7 @@ void draw_select_marks(vg::Scene& scene, const tools::SelectDrag* drag, const do
         }
         if (const auto* k = std::get_if<tools::SelectDrag::Skew>(&drag->kind)) {
             // The frames' edges as the drag reshapes them; no handles meanwhile.
-            if (const auto box = union_box(k->snapshot)) {
+            if (const auto box = tools::snapshot_box(k->snapshot)) {
                 const Affine& a = k->current;
                 scene.stroke(round_stroke(1.0, {4, 3}), t, kSelectionBlue, std::nullopt,
                              polygon({a.apply({box->x0, box->y0}), a.apply({box->x1, box->y0}),
@@ -188,16 +174,16 @@ void draw_gradient_marks(vg::Scene& scene, const document::Document& page, const
     if (!fill) return;
     const vg::Stroke line = round_stroke(1.0);
     if (const auto* l = std::get_if<document::FillStyle::Linear>(&fill->kind)) {
-        const double ym = (box.y0 + box.y1) / 2;
-        const Point a = l->geom ? l->geom->start : Point{box.x0, ym};
-        const Point b = l->geom ? l->geom->end : Point{box.x1, ym};
+        const document::LinearGeom g = l->geom.value_or(document::default_linear(box));
+        const Point a = g.start, b = g.end;
         scene.stroke(line, view, kSelectionBlue, std::nullopt, segment(a, b));
         handle(scene, geom::circle(view.apply(a), 4), kWhite);
         handle(scene, geom::circle(view.apply(b), 4), kWhite);
         draw_stop_knobs(scene, l->mid, [&](double off) { return view.apply(a + (b - a) * off); });
     } else if (const auto* r = std::get_if<document::FillStyle::Radial>(&fill->kind)) {
-        const Point c = r->geom ? r->geom->center : box.center();
-        const double radius = r->geom ? r->geom->radius : std::max(std::hypot(box.width(), box.height()) / 2, 1.0);
+        const document::RadialGeom g = r->geom.value_or(document::default_radial(box));
+        const Point c = g.center;
+        const double radius = g.radius;
         scene.stroke(line, view, kSelectionBlue, std::nullopt, geom::circle(c, radius));
         handle(scene, geom::circle(view.apply(c), 4), kWhite);
         handle(scene, geom::circle(view.apply({c.x + radius, c.y}), 4), kWhite);

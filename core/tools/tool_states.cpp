@@ -5,6 +5,15 @@
 
 namespace tools {
 
+std::optional<geom::Rect> snapshot_box(const Snapshot& snapshot) {
+    std::optional<geom::Rect> u;
+    for (const auto& [index, obj] : snapshot) {
+        const geom::Rect b = obj.bbox();
+        u = u ? u->united(b) : b;
+    }
+    return u;
+}
+
 std::optional<document::VectorPath> ShapeState::build(const std::optional<document::FillStyle>& fill,
                                                        const std::optional<color::Hsva>& stroke,
                                                        double stroke_width) const {

@@ -18,6 +18,10 @@
 #include "model/document_object.h"
 #include "model/document_path.h"
 
+namespace document {
+struct Document;
+}  // namespace document
+
 namespace tools {
 
 // The codes the application keeps for the current tool.
@@ -38,13 +42,24 @@ enum class Tool : std::uint8_t {
     Eyedropper = 13,
 };
 
+// Positions are page points; the zoom turns the screen-pixel reaches into points. A committed
+// path goes on top of the page with the next seq and becomes the only selection.
 struct PenState {
     std::optional<geom::Point> hover;          // where the next segment would end
     std::optional<document::VectorPath> path;  // absent: idle
     bool close_path = false;                   // finish closed (control strip)
 
-    // Takes back the last anchor of the path under construction; taking back the only one ends
-    // the path without committing it. False when no path is under construction.
+    // Starts a path in the page's current fill, stroke, width and brush, or appends a corner
+    // anchor; a click within 8 pixels of the first anchor of a path of two or more anchors
+    // finishes it closed instead.
+    void click(document::Document& page, double x, double y, double zoom);
+    // As click; with handles the new anchor's handles sit on its point, ready to be dragged out.
+    void press(document::Document& page, bool with_handles, double x, double y, double zoom);
+    // The last anchor's out-handle follows the pointer and its in-handle mirrors it.
+    void drag(double x, double y);
+    // Commits the path with its dash when it has two anchors or more, else drops it; idle after.
+    void finish(document::Document& page, bool closed);
+    // Removes the last anchor (the path ends, uncommitted, when none is left); false when idle.
     bool undo_point();
 };
 
@@ -52,6 +67,14 @@ struct BrushState {
     std::optional<document::VectorPath> path;  // the raw samples being captured; absent: idle
     double tolerance = 2.5;                    // simplification, points
     std::uint8_t closed = 0;                   // the finished stroke is a closed contour
+
+    // A new capture with one sample (a capture in progress is dropped).
+    void start(document::Document& page, double x, double y);
+    // Keeps the sample when it lies more than 2.5 pixels from the last one.
+    void extend(double x, double y, double zoom);
+    // Smooths and simplifies two or more samples and commits them (the raw smoothed anchors stay
+    // in orig_anchors); fewer are dropped. Idle after.
+    void finish(document::Document& page);
 };
 
 // The shape tool's drag and settings; the paragraph-text tool drags its frame box in the same
@@ -70,6 +93,9 @@ struct ShapeState {
     std::optional<document::VectorPath> build(const std::optional<document::FillStyle>& fill,
                                               const std::optional<color::Hsva>& stroke,
                                               double stroke_width) const;
+    // Commits the outline in the page's current attributes, if the drag gives one; the two
+    // points are cleared either way.
+    void finish(document::Document& page);
 };
 
 // The table tool's drag and the grid it creates.
@@ -81,6 +107,8 @@ struct TableDrag {
 };
 
 // A drag of the gradient tool: kind 0 none, 1 a handle, 2 a new gradient line from `press`.
+// Handles: 0 linear start, 1 linear end, 2 radial centre, 3 radial radius, 4 an interior stop,
+// 5 none.
 struct GradientDrag {
     std::uint8_t kind = 0;
     std::uint8_t handle = 0;
@@ -95,6 +123,8 @@ struct EllipseDrag {
 
 // Objects as they were when a drag began: (object index, copy), in selection order.
 using Snapshot = std::vector<std::pair<std::size_t, document::Object>>;
+// The union of the copies' bounding boxes; none for an empty snapshot.
+std::optional<geom::Rect> snapshot_box(const Snapshot& snapshot);
 
 // One drag of the selection tool.
 struct SelectDrag {
