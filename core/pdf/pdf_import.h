@@ -17,6 +17,7 @@
 #include <tuple>
 #include <unordered_map>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "base/color.h"
@@ -254,6 +255,59 @@ struct Operation {
     std::vector<Obj> operands;
 };
 
+// ---- Content streams ----------------------------------------------------------------
+//
+// Content is outside input: the tokenizer keeps every operation's memory bounded whatever the
+// bytes say.
+
+// Operands one operation keeps: past this the oldest half is dropped, so the last ones
+// (which "'" and the double quote show) survive.
+inline constexpr std::size_t max_operands = 100;
+// Arrays and dictionaries nested deeper than this are read over and dropped.
+inline constexpr std::size_t max_operand_nesting = 32;
+// Objects (operands and everything inside them) one operation keeps; later ones are dropped.
+inline constexpr std::size_t max_operation_objects = 65'536;
+
+// Reads decoded content one operation at a time. Inline images ("BI" … "ID" data "EI") come
+// out as one "BI" operation without operands; operands with no operator after them, brackets
+// never closed and stray closing brackets are dropped.
+class ContentParser {
+public:
+    // Each token read (operator, operand, bracket) takes one from `budget`; reading stops when
+    // it is spent. No budget: no limit.
+    explicit ContentParser(std::span<const std::uint8_t> data, std::uint64_t* budget = nullptr);
+    // The next operation into `op` (its storage reused); false at the end.
+    bool next(Operation& op);
+    std::uint64_t tokens() const noexcept { return tokens_; }
+
+private:
+    struct Open {
+        bool dict = false;
+        std::vector<Obj> items;
+    };
+    void skip_white();
+    std::string_view word();
+    std::string literal_string();
+    std::string hex_string();
+    std::string name();
+    void push(Obj value, Operation& op, bool counted = false);
+    void open(bool dict);
+    void close(bool dict, Operation& op);
+    void skip_image_data();
+
+    std::span<const std::uint8_t> data_;
+    std::size_t pos_ = 0;
+    std::uint64_t tokens_ = 0;
+    std::uint64_t* budget_;
+    std::vector<Open> open_;
+    std::size_t skipped_levels_ = 0;
+    std::size_t objects_ = 0;
+    bool in_inline_image_ = false;
+};
+
+// All operations of decoded content.
+std::vector<Operation> parse_content(std::span<const std::uint8_t> data, std::uint64_t* budget = nullptr);
+
 // Operand i as a number through a 32-bit float; 0 when missing or not a number.
 double num(std::span<const Obj> operands, std::size_t i);
 // A dictionary entry read the same way; nothing when missing or not a number.
@@ -415,6 +469,52 @@ std::vector<document::Object> clip_groups(std::vector<Produced> objects);
 // The interpreter
 // =====================================================================================
 
+// Limits of one page's interpretation, its forms included: content is outside input, and a
+// page must finish in bounded time and memory whatever it says. Past a budget the rest is
+// skipped and the page keeps what it made.
+inline constexpr std::uint64_t max_page_operations = 4'000'000;  // operations run
+inline constexpr std::uint64_t max_page_tokens = 16'000'000;     // tokens read
+inline constexpr std::uint32_t max_form_placements = 10'000;     // forms run
+inline constexpr std::uint64_t max_page_content_bytes = std::uint64_t{256} << 20;  // content decoded
+// A content stream that decodes to more than this is not read.
+inline constexpr std::size_t max_content_bytes = std::size_t{64} << 20;
+// Saved graphics states: a deeper "q" is ignored, and so is the "Q" that matches it.
+inline constexpr std::size_t max_saved_states = 256;
+// Runs of depth 0 … max_form_depth − 1 place forms, so 12 levels of forms are drawn.
+inline constexpr std::uint32_t max_form_depth = 12;
+// Forms of at most this much decoded content are kept parsed for the page's later placements,
+// while the kept ones hold less than max_kept_form_bytes; larger forms are read at each one.
+inline constexpr std::size_t max_kept_form_bytes_each = std::size_t{1} << 20;
+inline constexpr std::size_t max_kept_form_bytes = std::size_t{4} << 20;
+
+// What is left of each budget.
+struct PageBudget {
+    std::uint64_t operations = max_page_operations;
+    std::uint64_t tokens = max_page_tokens;
+    std::uint32_t form_placements = max_form_placements;
+    std::uint64_t content_bytes = max_page_content_bytes;
+};
+
+// What all runs of one page share, forms included: the budgets, the forms read so far (their
+// operations, resource maps and font tables, the same for every placement) and the chain of
+// forms being drawn. Belongs to the page's thread.
+class PageContext {
+public:
+    explicit PageContext(PageBudget budget = {});
+    ~PageContext();
+    PageContext(const PageContext&) = delete;
+    PageContext& operator=(const PageContext&) = delete;
+
+    PageBudget left;
+    struct Form;
+    std::unordered_map<ObjId, std::unique_ptr<Form>, pdf_reader::ObjIdHash> forms;
+    std::vector<ObjId> active;  // forms being drawn, outermost first
+    std::size_t kept_bytes = 0;
+    // Used when the run's inputs bring none.
+    std::unique_ptr<FaceFinder> faces;
+    ImageCache images;
+};
+
 // What one run of the interpreter borrows from its caller, unchanged for the whole run.
 struct RunInputs {
     const Doc& doc;
@@ -432,6 +532,8 @@ struct RunInputs {
     // Shared by the whole import; null: the page finishing makes one for its page.
     FaceFinder* faces = nullptr;
     std::uint64_t max_image_pixels = pdf_import::max_image_pixels;
+    // Shared by the runs of one page; null: `run_ops` makes one for the run.
+    PageContext* page = nullptr;
 };
 
 // The state of one run of the interpreter over one content stream.
@@ -465,6 +567,17 @@ struct Interp {
     bool clip_even_odd = false;  // the pending clip came from "W*"
 
     FunctionCache functions;
+    // "q" beyond `max_saved_states` not pushed, each waiting for its "Q".
+    std::size_t ignored_saves = 0;
+
+    // Runs one operation.
+    void exec(const Operation& op);
+    // "sh": a shading painted inside the clip.
+    void shade(const Obj& name);
+    // "Do".
+    void draw_xobject(const Obj& name);
+    // Runs a form XObject (a stream) one level deeper and appends its objects as one group.
+    void place_form(const Obj& stream);
 
     // The Separation a "cs"/"CS" operand selects from the ColorSpace resources, if any.
     std::optional<Sep> resolve_sep(const Obj& operand) const;
@@ -502,6 +615,87 @@ private:
         measure_;
     text::ShapedRun run_;  // reused by every string's layout
     std::unique_ptr<ImageCache> own_images_;
+    std::unique_ptr<PageContext> own_page_;  // forms placed by a run made without a page context
 };
+
+// The decoded bytes of a "Contents" entry: a stream, or the streams of an array joined by line
+// breaks, up to `cap` bytes in all; a stream that would pass it is not read. Nothing when no
+// stream can be read.
+std::optional<pdf_reader::Bytes> content_of(const Doc& doc, const Obj& contents, std::size_t cap = max_content_bytes);
+
+// The form matrix of a "Matrix" entry: six numbers, else the identity.
+geom::Affine form_matrix(const Obj& matrix);
+// The font tables a form's text uses: encodings of the fonts given by reference and widths of
+// every font dictionary, by resource name.
+FontTables form_font_tables(const Doc& doc, const Obj& resources);
+
+// Runs the operations of one content stream (a page's or a form's) from the initial `ctm`,
+// then finishes it; returns its page objects. Never fails. With no page context in the
+// inputs, the run has budgets of its own.
+std::vector<document::Object> run_ops(const RunInputs& in, const geom::Affine& ctm, std::span<const Operation> ops);
+// The same over decoded content, read one operation at a time.
+std::vector<document::Object> run_content(const RunInputs& in, const geom::Affine& ctm,
+                                          std::span<const std::uint8_t> content);
+
+// =====================================================================================
+// Page finishing
+// =====================================================================================
+
+// The end of a content stream: culls objects off the page, groups them by clip, turns ruled
+// grids with text into tables, rebuilds the remaining text into text frames, gives filled
+// boxes behind paragraphs to them as backgrounds; content objects, then text frames, then
+// tables.
+std::vector<document::Object> finish(const RunInputs& in, std::vector<Produced> objects, std::vector<Frag> frags,
+                                     FaceFinder& faces);
+
+// Tables from ruling lines.
+namespace extract_tables {
+// Rulings beyond this many (or fewer than 4) on a page: no table is looked for.
+inline constexpr std::size_t max_rules = 4000;
+// Cells of one table at most.
+inline constexpr std::size_t max_cells = 900;
+// The root of i's set, every entry on the way pointed at it.
+std::size_t find(std::vector<std::size_t>& parent, std::size_t i);
+// Sorted, each value within 3 of the last kept one merged into it.
+std::vector<double> cluster_positions(std::vector<double> values);
+// The tables of ruled grids holding text: their ruling paths are removed from `objects` and
+// their fragments from `frags`; the caller places the tables after everything else.
+std::vector<document::TableObject> extract(std::vector<document::Object>& objects, std::vector<Frag>& frags);
+}  // namespace extract_tables
+
+// One cell per list of fragments: lines of fragments at one height become paragraphs; an
+// empty cell gets an empty paragraph at `median_size`.
+std::vector<document::TableCell> cells_from_frags(std::vector<std::vector<Frag>> cells, double median_size);
+
+// How light the page's background is at a point.
+struct BgSampler {
+    struct Solid {
+        geom::Rect box;
+        float lum = 0;
+    };
+    struct Image {
+        std::shared_ptr<const std::vector<std::uint8_t>> rgba;
+        geom::Affine inverse;  // page → pixel
+        std::uint64_t width = 0, height = 0;
+        geom::Rect box;
+    };
+    using Sample = std::variant<Solid, Image>;
+
+    // Appends the samples of opaque filled paths larger than 12 points both ways and of images,
+    // into groups, in drawing order.
+    static void from_objects(std::span<const document::Object> objects, std::vector<Sample>& out);
+    // The luminance of the first sample covering the point.
+    static std::optional<float> lum(std::span<const Sample> samples, double x, double y);
+};
+
+// A run of a fragment's text in its font, size and colour, bold for fill-and-stroke text and
+// italic for sheared text.
+richtext::TextRun frag_run(const Frag& f, std::string text);
+
+// Text reconstruction of one content stream's fragments into text frames. For now one frame
+// per fragment, holding its text in its font, size and colour at its place.
+std::vector<document::Object> group_text(std::vector<Frag> frags, const text::FontLibrary& library,
+                                         std::span<const text::FontData> embedded,
+                                         std::span<const BgSampler::Sample> samples);
 
 }  // namespace pdf_import

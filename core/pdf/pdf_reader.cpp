@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <map>
 #include <new>
 #include <stdexcept>
 #include <unordered_map>
@@ -345,6 +346,48 @@ std::optional<Bytes> Obj::raw_stream_data(std::size_t cap) const {
 
 std::string Obj::unparse() const {
     return guarded(std::string{}, [&] { return *this ? handle(*this).unparse() : std::string{}; });
+}
+
+Obj Obj::make_null() {
+    return guarded(Obj{}, [] { return ObjAccess::make(H::newNull()); });
+}
+Obj Obj::make_bool(bool v) {
+    return guarded(Obj{}, [&] { return ObjAccess::make(H::newBool(v)); });
+}
+Obj Obj::make_int(std::int64_t v) {
+    return guarded(Obj{}, [&] { return ObjAccess::make(H::newInteger(static_cast<long long>(v))); });
+}
+Obj Obj::make_real(std::string_view text) {
+    return guarded(Obj{}, [&] { return ObjAccess::make(H::newReal(std::string(text))); });
+}
+Obj Obj::make_name(std::string_view name) {
+    return guarded(Obj{}, [&] {
+        std::string n;
+        n.reserve(name.size() + 1);
+        n += '/';
+        n += name;
+        return ObjAccess::make(H::newName(n));
+    });
+}
+Obj Obj::make_string(std::string_view bytes) {
+    return guarded(Obj{}, [&] { return ObjAccess::make(H::newString(std::string(bytes))); });
+}
+Obj Obj::make_array(std::vector<Obj> items) {
+    return guarded(Obj{}, [&] {
+        std::vector<H> hs;
+        hs.reserve(items.size());
+        for (Obj& o : items)
+            if (o) hs.push_back(std::move(handle(o)));
+        return ObjAccess::make(H::newArray(hs));
+    });
+}
+Obj Obj::make_dict(std::vector<std::pair<std::string, Obj>> entries) {
+    return guarded(Obj{}, [&] {
+        std::map<std::string, H> m;
+        for (auto& [k, v] : entries)
+            if (v) m.insert_or_assign('/' + k, std::move(handle(v)));
+        return ObjAccess::make(H::newDictionary(m));
+    });
 }
 
 // ---- Doc ----------------------------------------------------------------------------

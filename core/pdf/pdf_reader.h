@@ -124,6 +124,20 @@ public:
     // The PDF syntax of the value (for tests and diagnostics).
     std::string unparse() const;
 
+    // Direct values made outside any file, as a content-stream parser reads its operands;
+    // they belong to no Doc. Nothing when the parser refuses the value.
+    static Obj make_null();
+    static Obj make_bool(bool v);
+    static Obj make_int(std::int64_t v);
+    // A real from its written digits: an optional sign, digits and one point.
+    static Obj make_real(std::string_view text);
+    // A name without its slash, escapes already decoded.
+    static Obj make_name(std::string_view name);
+    static Obj make_string(std::string_view bytes);
+    static Obj make_array(std::vector<Obj> items);
+    // A later entry of a key replaces an earlier one.
+    static Obj make_dict(std::vector<std::pair<std::string, Obj>> entries);
+
 private:
     friend class Doc;
     friend struct ObjAccess;

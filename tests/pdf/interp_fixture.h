@@ -69,6 +69,15 @@ inline void end_path(pdf_import::Interp& in) {
     in.subpaths.clear();
 }
 
+inline std::span<const std::uint8_t> bytes(const std::string& s) {
+    return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
+}
+
+// Runs content text operation by operation.
+inline void run(pdf_import::Interp& in, const std::string& content) {
+    for (const pdf_import::Operation& op : pdf_import::parse_content(bytes(content))) in.exec(op);
+}
+
 // Anchor points of a path, for comparing.
 inline std::vector<geom::Point> points(const std::vector<document::Anchor>& anchors) {
     std::vector<geom::Point> out;
