@@ -78,6 +78,24 @@ inline void run(pdf_import::Interp& in, const std::string& content) {
     for (const pdf_import::Operation& op : pdf_import::parse_content(bytes(content))) in.exec(op);
 }
 
+// A form XObject object with this content (BBox 0 0 1 1); `dict` adds entries.
+inline std::string form_xobject(const std::string& content, const std::string& dict = "") {
+    return pdf_fixture::stream(content, "/Type /XObject /Subtype /Form /BBox [0 0 1 1] " + dict);
+}
+
+// Forms as objects 2, 3, …: each of `levels` forms places the next one `fan` times under the
+// name /N; the last draws a unit square.
+inline std::vector<std::string> fan_out_forms(int levels, int fan) {
+    std::vector<std::string> forms;
+    for (int k = 2; k < 2 + levels; ++k) {
+        std::string content;
+        for (int i = 0; i < fan; ++i) content += "/N Do ";
+        if (k == 1 + levels) content = "0 0 1 1 re f";
+        forms.push_back(form_xobject(content, "/Resources << /XObject << /N " + std::to_string(k + 1) + " 0 R >> >>"));
+    }
+    return forms;
+}
+
 // Anchor points of a path, for comparing.
 inline std::vector<geom::Point> points(const std::vector<document::Anchor>& anchors) {
     std::vector<geom::Point> out;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "pdf/pdf_import.h"
+#include "text/text.h"
 
 namespace {
 
@@ -68,6 +69,61 @@ TEST(PdfCorpus, FilesOpenSilentlyAndTheirFontsRead) {
     EXPECT_GT(opened, files.size() * 9 / 10);
     EXPECT_GT(widths, fonts / 2);
     EXPECT_GT(maps, 10u);
+}
+
+// The resources a page uses: its own, else the nearest ancestor's.
+Obj page_resources(const pdf_reader::Doc& doc, Obj node) {
+    for (int level = 0; node && level < 64; ++level) {
+        if (const Obj res = resolve_dictionary(doc, node.get("Resources"))) return res;
+        node = resolve_dictionary(doc, node.get("Parent"));
+    }
+    return {};
+}
+
+// Every page of every file runs through the interpreter and its finishing, silently, with the
+// page's resource maps and the fonts' encodings and widths.
+TEST(PdfCorpus, EveryPageInterpretsSlow) {
+    const auto files = corpus_pdfs();
+    if (files.empty()) GTEST_SKIP() << "no PDF corpus";
+    const text::FontLibrary library;
+    std::size_t pages_run = 0, objects = 0, tables = 0;
+    for (const fs::path& path : files) {
+        testing::internal::CaptureStderr();
+        const auto doc = pdf_reader::Doc::open(read_file(path));
+        if (!doc) {
+            (void)testing::internal::GetCapturedStderr();
+            continue;
+        }
+        for (const Obj& page : doc->pages()) {
+            const ObjId id = page.id();
+            const Obj box = resolve_array(*doc, page.get("MediaBox"));
+            const std::vector<double> b = floats_of(*doc, box);
+            const double x0 = b.size() == 4 ? b[0] : 0, y0 = b.size() == 4 ? b[1] : 0;
+            const double x1 = b.size() == 4 ? b[2] : 612, y1 = b.size() == 4 ? b[3] : 792;
+            const FontTables fonts = form_font_tables(*doc, page_resources(*doc, page));
+            const ResourceMaps maps{page_xobjects(*doc, id), page_shadings(*doc, id), page_extgstates(*doc, id),
+                                    page_colorspaces(*doc, id)};
+            PageContext context;
+            RunInputs in{*doc, library, fonts, {}, maps, geom::Affine{1, 0, 0, -1, -x0, y1}, x1 - x0, y1 - y0};
+            in.page = &context;
+            const auto content = content_of(*doc, page.get("Contents"));
+            if (!content) continue;
+            const auto out = run_content(in, geom::Affine::identity(), *content);
+            ++pages_run;
+            objects += out.size();
+            for (const auto& o : out)
+                if (const auto* t = o.get_if<document::TableObject>()) {
+                    ++tables;
+                    EXPECT_TRUE(t->is_well_formed()) << path.filename();
+                }
+            EXPECT_TRUE(context.active.empty()) << path.filename();
+        }
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << path.filename();
+    }
+    EXPECT_GT(pages_run, 400u);
+    EXPECT_GT(objects, pages_run);
+    RecordProperty("pages", static_cast<int>(pages_run));
+    RecordProperty("tables", static_cast<int>(tables));
 }
 
 }  // namespace

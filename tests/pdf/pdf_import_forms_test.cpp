@@ -14,10 +14,6 @@ using namespace pdf_import;
 using document::Group;
 using document::VectorPath;
 
-std::string form(const std::string& content, const std::string& dict = "") {
-    return pdf_fixture::stream(content, "/Type /XObject /Subtype /Form /BBox [0 0 1 1] " + dict);
-}
-
 std::string image() {
     return pdf_fixture::stream(std::string(1, '\x80'),
                                "/Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceGray "
@@ -63,7 +59,7 @@ TEST(PdfForms, MatrixPlacesTheFormSpace) {
         {"5", {0, 0}, {1, 1}},
     };
     for (const Case& c : cases) {
-        FormPage p({form("0 0 1 1 re f", std::string("/Matrix ") + c.matrix)});
+        FormPage p({form_xobject("0 0 1 1 re f", std::string("/Matrix ") + c.matrix)});
         const auto objects = p.draw("/F Do");
         ASSERT_EQ(objects.size(), 1u) << c.matrix;
         const Group* g = objects[0].get_if<Group>();
@@ -76,7 +72,7 @@ TEST(PdfForms, MatrixPlacesTheFormSpace) {
         EXPECT_EQ(path->anchors[2].point, c.high) << c.matrix;
     }
     // The form matrix applies before the placing transformation.
-    FormPage p({form("0 0 1 1 re f", "/Matrix [2 0 0 2 10 20]")});
+    FormPage p({form_xobject("0 0 1 1 re f", "/Matrix [2 0 0 2 10 20]")});
     const auto objects = p.draw("1 0 0 1 100 0 cm /F Do");
     EXPECT_EQ(objects.at(0).get_if<Group>()->children.at(0).get_if<VectorPath>()->anchors[0].point,
               (geom::Point{110, 20}));
@@ -89,9 +85,9 @@ TEST(PdfForms, ResourcesAndEmptyForms) {
         std::size_t groups;
     };
     const std::vector<Case> cases = {
-        {"without resources a page image is not drawn", form("/Im0 Do"), 0},
-        {"with its own resources it is", form("/Im0 Do", "/Resources << /XObject << /Im0 3 0 R >> >>"), 1},
-        {"an empty form adds no group", form(""), 0},
+        {"without resources a page image is not drawn", form_xobject("/Im0 Do"), 0},
+        {"with its own resources it is", form_xobject("/Im0 Do", "/Resources << /XObject << /Im0 3 0 R >> >>"), 1},
+        {"an empty form adds no group", form_xobject(""), 0},
         {"a form that cannot be decoded draws nothing",
          pdf_fixture::stream("xx", "/Subtype /Form /Filter /FlateDecode"), 0},
     };
@@ -105,7 +101,7 @@ TEST(PdfForms, NestingStopsAfterTwelveLevels) {
     // Form k draws a square and places form k + 1; thirteen forms in all.
     std::vector<std::string> forms;
     for (int k = 2; k <= 14; ++k)
-        forms.push_back(form("0 0 1 1 re f /N Do", "/Resources << /XObject << /N " + std::to_string(k + 1) + " 0 R >> >>"));
+        forms.push_back(form_xobject("0 0 1 1 re f /N Do", "/Resources << /XObject << /N " + std::to_string(k + 1) + " 0 R >> >>"));
     FormPage p(forms);
     const auto objects = p.draw("/F Do");
     ASSERT_EQ(objects.size(), 1u);
@@ -113,7 +109,7 @@ TEST(PdfForms, NestingStopsAfterTwelveLevels) {
 }
 
 TEST(PdfForms, AFormInAClipCarriesIt) {
-    FormPage p({form("0 0 100 100 re f")});
+    FormPage p({form_xobject("0 0 100 100 re f")});
     Interp& in = **p.run;
     const std::string content = "0 0 50 50 re W n /F Do";
     run(in, content);
@@ -136,7 +132,7 @@ TEST(PdfForms, ReadOncePerPageWithTheSameResult) {
     const std::string body = "0 0 1 1 re f";
     const std::string padding = "%" + std::string(max_kept_form_bytes_each, 'x') + "\n";
     for (const std::string& content : {body, padding + body}) {
-        FormPage p({form(content)});
+        FormPage p({form_xobject(content)});
         const auto objects = p.draw("/F Do 1 0 0 1 5 0 cm /F Do /F Do");
         ASSERT_EQ(objects.size(), 3u);
         EXPECT_EQ(p.page.forms.size(), 1u);
@@ -149,7 +145,7 @@ TEST(PdfForms, ReadOncePerPageWithTheSameResult) {
 TEST(PdfForms, HostileFormsAndStatesFinishWithinTheBudgets) {
     // A form that places itself is drawn once.
     {
-        FormPage p({form("0 0 1 1 re f /Me Do", "/Resources << /XObject << /Me 2 0 R >> >>")});
+        FormPage p({form_xobject("0 0 1 1 re f /Me Do", "/Resources << /XObject << /Me 2 0 R >> >>")});
         const auto objects = p.draw("/F Do");
         ASSERT_EQ(objects.size(), 1u);
         EXPECT_EQ(group_depth(objects[0]), 1u);
@@ -157,14 +153,7 @@ TEST(PdfForms, HostileFormsAndStatesFinishWithinTheBudgets) {
     }
     // Ten placements of the next level on each of 12 levels: the placement budget ends it.
     {
-        std::vector<std::string> forms;
-        for (int k = 2; k <= 13; ++k) {
-            std::string content;
-            for (int i = 0; i < 10; ++i) content += "/N Do ";
-            if (k == 13) content = "0 0 1 1 re f";
-            forms.push_back(form(content, "/Resources << /XObject << /N " + std::to_string(k + 1) + " 0 R >> >>"));
-        }
-        FormPage p(forms);
+        FormPage p(fan_out_forms(12, 10));
         std::string page_content;
         for (int i = 0; i < 10; ++i) page_content += "/F Do ";
         const auto objects = p.draw(page_content);
@@ -173,7 +162,7 @@ TEST(PdfForms, HostileFormsAndStatesFinishWithinTheBudgets) {
     }
     // A million "q": the saved states stay capped and the square after them is drawn.
     {
-        FormPage p({form("")});
+        FormPage p({form_xobject("")});
         std::string content;
         content.reserve(2'000'100);
         for (int i = 0; i < 1'000'000; ++i) content += "q ";
@@ -205,7 +194,7 @@ TEST(PdfForms, BudgetsKeepWhatThePageMade) {
         {"content bytes of forms", bytes_left, "/F Do 0 0 1 1 re f", 1},
     };
     for (const Case& c : cases) {
-        FormPage p({form("0 0 1 1 re f")}, c.budget);
+        FormPage p({form_xobject("0 0 1 1 re f")}, c.budget);
         EXPECT_EQ(p.draw(c.content).size(), c.objects) << c.name;
     }
 }

@@ -1,0 +1,308 @@
+// Page finishing: culling, ruled tables and their cells, background samples, text frames and
+// paragraph backgrounds.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "interp_fixture.h"
+#include "test_layout.h"
+
+namespace {
+
+using namespace interp_fixture;
+using namespace pdf_import;
+using document::Object;
+using document::TableObject;
+using document::VectorPath;
+
+Object line(double x0, double y0, double x1, double y1, double width = 1) {
+    VectorPath p = paint_path({}, color::Hsva::from_srgb(200, 0, 0), width, false, true, std::nullopt);
+    p.anchors = {{{x0, y0}, {}, {}}, {{x1, y1}, {}, {}}};
+    return p;
+}
+
+// A closed rectangle, filled with `fill` when given, stroked when `stroke`.
+Object rect(double x0, double y0, double x1, double y1, std::optional<color::Hsva> fill, bool stroke = false) {
+    VectorPath p = paint_path(fill.value_or(color::Hsva{}), color::Hsva::from_srgb(0, 0, 200), 1, fill.has_value(),
+                              stroke, std::nullopt);
+    p.anchors = {{{x0, y0}, {}, {}}, {{x1, y0}, {}, {}}, {{x1, y1}, {}, {}}, {{x0, y1}, {}, {}}};
+    p.closed = true;
+    return p;
+}
+
+// A fragment whose centre lies at (cx, cy): 5 points a character, ascent 5.
+Frag frag(std::string text, double cx, double cy, double size = 10) {
+    Frag f;
+    f.width = 5.0 * static_cast<double>(text.size());
+    f.text = std::move(text);
+    f.size = size;
+    f.ascent = 5;
+    f.height = size;
+    f.x = cx - f.width / 2;
+    f.y = cy + 0.4 * f.ascent;
+    return f;
+}
+
+// Horizontal lines at the ys from x0 to x1, vertical lines at the xs from y0 to y1.
+std::vector<Object> grid(const std::vector<double>& ys, const std::vector<double>& xs, double width = 1) {
+    std::vector<Object> out;
+    for (double y : ys) out.push_back(line(xs.front(), y, xs.back(), y, width));
+    for (double x : xs) out.push_back(line(x, ys.front(), x, ys.back(), width));
+    return out;
+}
+
+std::vector<double> steps(double from, double step, int n) {
+    std::vector<double> v;
+    for (int i = 0; i < n; ++i) v.push_back(from + step * i);
+    return v;
+}
+
+template <class T>
+std::size_t count(const std::vector<Object>& objects) {
+    return static_cast<std::size_t>(std::ranges::count_if(objects, [](const Object& o) { return o.get_if<T>(); }));
+}
+
+std::vector<Produced> produced(std::vector<Object> objects) {
+    std::vector<Produced> out;
+    for (Object& o : objects) out.push_back({std::move(o), nullptr});
+    return out;
+}
+
+TEST(PdfTables, RuledGridsWithTextBecomeTables) {
+    struct Case {
+        const char* name;
+        std::vector<Object> objects;
+        std::vector<Frag> frags;
+        std::size_t tables, objects_left, frags_left;
+        std::size_t rows = 0, cols = 0;
+    };
+    const std::vector<double> r3 = {100, 120, 140}, c3 = {100, 130, 160};
+    const std::vector<Frag> four = {frag("a", 115, 110), frag("b", 145, 110), frag("c", 115, 130), frag("d", 145, 130)};
+    auto plus = [](std::vector<Object> a, std::vector<Object> b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    std::vector<Object> many = grid(r3, c3);
+    for (int i = 0; many.size() < 4001; ++i) many.push_back(line(400, 300 + 7 * i, 500, 300 + 7 * i));
+    const std::vector<Case> cases = {
+        {"3 × 3 lines with text in 4 cells", grid(r3, c3), four, 1, 0, 0, 2, 2},
+        {"the same without text", grid(r3, c3), {frag("out", 300, 300)}, 0, 6, 1},
+        {"a lone box", {rect(100, 100, 160, 140, std::nullopt, true)}, {frag("in", 130, 120)}, 0, 1, 1},
+        {"three segments", {line(100, 100, 160, 100), line(100, 120, 160, 120), line(100, 100, 100, 120)},
+         {frag("in", 130, 110)}, 0, 3, 1},
+        {"31 × 31 rulings", grid(steps(0, 10, 31), steps(0, 10, 31)), {frag("x", 5, 5)}, 1, 0, 0, 30, 30},
+        {"32 × 31 rulings", grid(steps(0, 10, 32), steps(0, 10, 31)), {frag("x", 5, 5)}, 0, 63, 1},
+        {"4,001 segments", many, four, 0, 4001, 4},
+        {"a line 2 short of its crossing joins",
+         plus(grid({100, 120}, {100, 160}), {line(102, 140, 158, 140), line(100, 120, 100, 140), line(160, 120, 160, 140)}),
+         {frag("a", 130, 110), frag("b", 130, 130)}, 1, 0, 0, 2, 1},
+        {"2.01 short does not",
+         plus(grid({100, 120}, {100, 160}),
+              {line(102.01, 140, 157.99, 140), line(100, 120, 100, 140), line(160, 120, 160, 140)}),
+         {frag("a", 130, 110), frag("b", 130, 130)}, 0, 7, 2},
+        {"a ruling 4.01 long", plus(grid({100, 110}, {100, 115}), {line(100, 105, 104.01, 105)}), {frag("a", 110, 103)},
+         1, 0, 0, 2, 1},
+        {"4 long is none", plus(grid({100, 110}, {100, 115}), {line(100, 105, 104, 105)}), {frag("a", 110, 103)}, 0, 5, 1},
+        {"filled 200 × 1 bars are rulings",
+         plus({rect(0, 99.5, 200, 100.5, color::Hsva{0, 0, 0, 1}), rect(0, 119.5, 200, 120.5, color::Hsva{0, 0, 0, 1}),
+               rect(0, 139.5, 200, 140.5, color::Hsva{0, 0, 0, 1})},
+              {line(0, 100, 0, 140), line(100, 100, 100, 140), line(200, 100, 200, 140)}),
+         {frag("a", 50, 110)}, 1, 0, 0, 2, 2},
+        {"filled 200 × 30 bands are not",
+         plus({rect(0, 85, 200, 115, color::Hsva{0, 0, 0, 1}), rect(0, 125, 200, 155, color::Hsva{0, 0, 0, 1})},
+              {line(0, 100, 0, 140), line(100, 100, 100, 140), line(200, 100, 200, 140)}),
+         {frag("a", 50, 110)}, 0, 5, 1},
+    };
+    for (const Case& c : cases) {
+        std::vector<Object> objects = c.objects;
+        std::vector<Frag> frags = c.frags;
+        const auto tables = extract_tables::extract(objects, frags);
+        ASSERT_EQ(tables.size(), c.tables) << c.name;
+        EXPECT_EQ(objects.size(), c.objects_left) << c.name;
+        EXPECT_EQ(frags.size(), c.frags_left) << c.name;
+        if (tables.empty()) continue;
+        EXPECT_EQ(tables[0].rows(), c.rows) << c.name;
+        EXPECT_EQ(tables[0].cols(), c.cols) << c.name;
+        EXPECT_TRUE(tables[0].is_well_formed()) << c.name;
+    }
+}
+
+TEST(PdfTables, ClusteringAndUnionFind) {
+    using extract_tables::cluster_positions;
+    EXPECT_EQ(cluster_positions({103, 100, 102}), (std::vector<double>{100}));
+    EXPECT_EQ(cluster_positions({100, 103.01}), (std::vector<double>{100, 103.01}));
+    EXPECT_EQ(cluster_positions({100, 102, 103.5}), (std::vector<double>{100, 103.5}));
+    EXPECT_TRUE(cluster_positions({}).empty());
+    std::vector<std::size_t> parent = {1, 2, 3, 3, 4};
+    EXPECT_EQ(extract_tables::find(parent, 0), 3u);
+    EXPECT_EQ(parent, (std::vector<std::size_t>{3, 3, 3, 3, 4}));
+    EXPECT_EQ(extract_tables::find(parent, 4), 4u);
+}
+
+TEST(PdfTables, CellsPlacementBordersAndInsets) {
+    const auto table_of = [](std::vector<Object> objects, std::vector<Frag> frags) {
+        auto tables = extract_tables::extract(objects, frags);
+        return tables.size() == 1 ? std::optional(tables[0]) : std::nullopt;
+    };
+    const auto text = [](const TableObject& t, std::size_t r, std::size_t c) {
+        return t.cell(r, c)->content.plain_text();
+    };
+    // Centres on the outer frame stay out; on an inner line they go left or up.
+    auto t = table_of(grid({100, 120, 140}, {100, 130, 160}),
+                      {frag("edge", 100, 110), frag("x", 130, 130), frag("y", 145, 120), frag("z", 145, 135)});
+    ASSERT_TRUE(t);
+    EXPECT_EQ(text(*t, 1, 0), "x");
+    EXPECT_EQ(text(*t, 0, 1), "y");
+    EXPECT_EQ(text(*t, 1, 1), "z");
+    EXPECT_EQ(text(*t, 0, 0), "");
+    EXPECT_EQ(t->xform, geom::Affine::translate(100, 100));
+    EXPECT_EQ(t->col_widths, (std::vector<double>{30, 30}));
+    EXPECT_EQ(t->row_min, t->row_heights);
+
+    // Fragments at one height make one paragraph of trimmed texts; 12 apart at size 10, two.
+    t = table_of(grid({100, 140, 180}, {100, 130, 160}),
+                 {frag("B ", 125, 120), frag(" A ", 110, 120), frag("up", 145, 110), frag("down", 145, 122)});
+    ASSERT_TRUE(t);
+    EXPECT_EQ(text(*t, 0, 0), "A B");
+    EXPECT_EQ(text(*t, 0, 1), "up\ndown");
+
+    // Empty cells take the median size.
+    t = table_of(grid({100, 120, 140}, {100, 130, 160}), {frag("a", 115, 110, 9), frag("b", 145, 110, 12),
+                                                          frag("c", 115, 130, 10)});
+    ASSERT_TRUE(t);
+    EXPECT_EQ(text(*t, 1, 1), "");
+    EXPECT_EQ(t->cell(1, 1)->content.paragraphs.at(0).runs.at(0).size, 10);
+    EXPECT_EQ(t->cell(1, 1)->content.paragraphs.at(0).runs.at(0).color, richtext::default_text_color());
+
+    struct Inset {
+        double row, stroke, inset, border;
+    };
+    for (const Inset& c : std::vector<Inset>{{10, 0.1, 0.6, 0.5}, {20, 5, 2, 3}, {15, 1, 0.9, 1}}) {
+        t = table_of(grid({100, 100 + c.row, 100 + 2 * c.row}, {100, 150, 200}, c.stroke), {frag("a", 120, 100 + c.row / 2)});
+        ASSERT_TRUE(t) << c.row;
+        EXPECT_NEAR(t->inset, c.inset, 1e-12) << c.row;
+        EXPECT_EQ(t->internal.width, c.border) << c.row;
+        EXPECT_EQ(t->external, t->internal) << c.row;
+        EXPECT_EQ(t->internal.color, color::Hsva::from_srgb(200, 0, 0)) << c.row;
+    }
+}
+
+struct FinishRun : PageRun, test_layout::FixedLayout {
+    std::vector<Object> finished(std::vector<Object> objects, std::vector<Frag> frags) {
+        FaceFinder faces(library);
+        return finish(*inputs, produced(std::move(objects)), std::move(frags), faces);
+    }
+};
+
+TEST(PdfFinish, CullsGroupsAndOrdersTheResult) {
+    FinishRun run;
+    // Off the page by more than 2 points goes; closer stays.
+    auto out = run.finished({rect(-50, 10, -3, 20, color::Hsva{0, 0, 0, 1}), rect(-50, 30, -1, 40, color::Hsva{0, 0, 0, 1})}, {});
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].bbox().x1, -1);
+
+    // Content, then text frames, then tables; the table's text is in no frame.
+    std::vector<Object> objects = grid({100, 120, 140}, {100, 130, 160});
+    objects.insert(objects.begin(), line(10, 10, 10, 11));
+    out = run.finished(objects, {frag("a", 115, 110), frag("b", 145, 130), frag("free", 300, 300)});
+    ASSERT_EQ(out.size(), 3u);
+    EXPECT_TRUE(out[0].get_if<VectorPath>());
+    const auto* frame = out[1].get_if<document::ParagraphText>();
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->content.plain_text(), "free");
+    EXPECT_TRUE(out[2].get_if<TableObject>());
+
+    // A page of 1 point or less culls nothing.
+    PageRun tiny(pdf_fixture::build_pdf({"<< /Type /Catalog >>"}), 1, 1);
+    FaceFinder faces(tiny.library);
+    EXPECT_EQ(finish(*tiny.inputs, produced({rect(-50, 10, -3, 20, color::Hsva{0, 0, 0, 1})}), {}, faces).size(), 1u);
+}
+
+TEST(PdfFinish, FilledBoxesBehindParagraphsBecomeBackgrounds) {
+    struct Case {
+        const char* name;
+        Object box;
+        bool background;
+    };
+    const color::Hsva blue = color::Hsva::from_srgb(0, 0, 255);
+    const std::vector<Case> cases = {
+        {"a 200 × 50 box", rect(40, 100, 240, 150, blue), true},
+        {"one 20 wide", rect(48, 100, 68, 150, blue), false},
+        {"one below the text", rect(40, 200, 240, 250, blue), false},
+        {"an unfilled one", rect(40, 100, 240, 150, std::nullopt, true), false},
+    };
+    for (const Case& c : cases) {
+        FinishRun run;
+        const auto out = run.finished({c.box}, {frag("H", 52.5, 126)});
+        ASSERT_EQ(out.size(), c.background ? 1u : 2u) << c.name;
+        const auto* frame = out.back().get_if<document::ParagraphText>();
+        ASSERT_TRUE(frame) << c.name;
+        const auto& bg = frame->content.paragraphs.at(0).style.background;
+        EXPECT_EQ(bg.has_value(), c.background) << c.name;
+        if (bg) EXPECT_EQ(*bg, document::FillStyle::solid(blue)) << c.name;
+    }
+}
+
+TEST(PdfFinish, AFormGetsItsOwnTablesAndFrames) {
+    PageRun run(pdf_fixture::build_pdf({
+        "<< /Type /Catalog >>",
+        pdf_fixture::stream("100 100 m 160 100 l S 100 120 m 160 120 l S 100 140 m 160 140 l S "
+                            "100 100 m 100 140 l S 130 100 m 130 140 l S 160 100 m 160 140 l S "
+                            "BT 110 108 Td (a) Tj 300 300 Td (free) Tj ET",
+                            "/Type /XObject /Subtype /Form /BBox [0 0 1 1]"),
+    }));
+    run.resources.xobjects.set("F", run.doc.object({2, 0}));
+    run.restart();
+    const auto out = run_content(*run.inputs, geom::Affine::identity(), bytes("/F Do"));
+    ASSERT_EQ(out.size(), 1u);
+    const auto& children = out[0].get_if<document::Group>()->children;
+    EXPECT_EQ(count<TableObject>(children), 1u);
+    EXPECT_EQ(count<document::ParagraphText>(children), 1u);
+    EXPECT_EQ(count<VectorPath>(children), 0u);
+}
+
+TEST(PdfFinish, BackgroundSamples) {
+    using S = BgSampler;
+    const color::Hsva grey = color::Hsva::from_srgb(100, 100, 100);
+    color::Hsva half = grey;
+    half.a = 127.0f / 255.0f;
+    struct Case {
+        const char* name;
+        Object object;
+        std::size_t samples;
+    };
+    const std::vector<Case> cases = {
+        {"a 12 × 200 rule", rect(0, 0, 12, 200, grey), 0},
+        {"a 13 × 13 box", rect(0, 0, 13, 13, grey), 1},
+        {"alpha 127", rect(0, 0, 50, 50, half), 0},
+        {"no fill", rect(0, 0, 50, 50, std::nullopt, true), 0},
+        {"a group's children", document::Group{{rect(0, 0, 50, 50, grey), rect(0, 0, 60, 60, grey)}}, 2},
+    };
+    for (const Case& c : cases) {
+        std::vector<S::Sample> samples;
+        S::from_objects(std::span(&c.object, 1), samples);
+        EXPECT_EQ(samples.size(), c.samples) << c.name;
+    }
+
+    // An image of two pixels, the left one transparent, over a grey box.
+    document::ImageObject img;
+    img.image.width = 2;
+    img.image.height = 1;
+    img.image.rgba = std::make_shared<const std::vector<std::uint8_t>>(std::vector<std::uint8_t>{0, 0, 0, 0, 255, 255, 255, 255});
+    img.xform = geom::Affine{10, 0, 0, 10, 0, 0};
+    const std::vector<Object> page = {rect(0, 0, 20, 20, grey), img};
+    std::vector<S::Sample> samples;
+    S::from_objects(page, samples);
+    std::ranges::reverse(samples);
+    const float grey_lum = 100.0f / 255.0f * (0.299f + 0.587f + 0.114f);
+    EXPECT_NEAR(*S::lum(samples, 5, 5), grey_lum, 1e-6);
+    EXPECT_NEAR(*S::lum(samples, 15, 5), 1.0f, 1e-6);
+    EXPECT_NEAR(*S::lum(samples, 0, 0), grey_lum, 1e-6);
+    EXPECT_NEAR(*S::lum(samples, 15, 15), grey_lum, 1e-6);  // below the image, on the box
+    EXPECT_FALSE(S::lum(samples, 20, 5));                     // the right edge is outside
+    EXPECT_FALSE(S::lum(samples, 5, 20));                     // and the bottom one
+    EXPECT_FALSE(S::lum({}, 5, 5));
+}
+
+}  // namespace
