@@ -66,7 +66,8 @@ const Book& book() {
                 node = resolve_dictionary(d, node.get("Parent"));
             }
             p.fonts = form_font_tables(d, res);
-            for (const auto& [name, x] : page_xobjects(d, id).entries())
+            const ResourceMap xobjects = page_xobjects(d, id);
+            for (const auto& [name, x] : xobjects.entries())
                 if (!resolve_dict(d, x).get("Subtype").is_name("Image")) p.maps.xobjects.set(name, x);
             p.maps.shadings = page_shadings(d, id);
             p.maps.extgstates = page_extgstates(d, id);
