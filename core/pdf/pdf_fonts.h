@@ -102,8 +102,10 @@ inline thread_local bool FAIL_SUBSET = false;
 
 namespace pdf_io {
 
-// Records every glyph a page's text shows: point text in its first run's library face, runs of
-// paragraph frames and table cells in their embedded or library face, groups recursively.
+// Records every glyph a page's text shows, from the same laid-out glyph runs the drawing shows
+// (pdf_content.h): point text, paragraph frames and table cells with their list markers and tab
+// leaders, each run in its embedded or library face, groups recursively. Text on a path is drawn
+// as outlines and records nothing. Defined with the text drawing.
 void collect_text_fonts(std::span<const document::Object> objects, const text::FontLibrary& fonts,
                         std::span<const text::FontData> embedded, pdf_fonts::FontSet& set);
 

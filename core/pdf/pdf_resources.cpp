@@ -14,19 +14,10 @@ namespace pdf_io {
 
 namespace {
 
-constexpr float kOpaque = 0.999f;
 // Image samples are compressed at zlib's default level: photos gain little from more effort.
 constexpr int kImageLevel = 6;
 
-float clamp01(float a) noexcept {
-    if (!(a > 0.0f)) return 0.0f;  // NaN as well
-    return a > 1.0f ? 1.0f : a;
-}
-
-std::array<float, 3> rgb_of(const color::Hsva& c) {
-    const auto px = c.to_srgba_unmultiplied();
-    return {px[0] / 255.0f, px[1] / 255.0f, px[2] / 255.0f};
-}
+float clamp01(float a) noexcept { return clamp_alpha(a); }
 
 // The decoded pixels of an image object: the model's, else decoded from its file.
 std::optional<vg::Image> pixels_of(const document::ImageObject& img) {
@@ -126,8 +117,7 @@ struct ObjectStateCollector {
                     const std::uint16_t k0 = alpha_key(a * inherited);
                     if (k0 < 999) add(k0, 0);
                     for (int i = 1; i <= 4; ++i) {
-                        const float edge = (1.0f - static_cast<float>(i) / 5.0f) * a * 0.45f;
-                        const std::uint16_t ki = alpha_key(edge * inherited);
+                        const std::uint16_t ki = alpha_key(shadow_edge_alpha(a, i) * inherited);
                         if (ki < 999) add(ki, 0);
                     }
                 }
@@ -152,6 +142,20 @@ void write_type2(pdf_writer::Value& v, const std::array<float, 3>& c0, const std
 }
 
 }  // namespace
+
+float clamp_alpha(float a) noexcept {
+    if (!(a > 0.0f)) return 0.0f;  // NaN as well
+    return a > 1.0f ? 1.0f : a;
+}
+
+std::array<float, 3> rgb_of(const color::Hsva& c) {
+    const auto px = c.to_srgba_unmultiplied();
+    return {px[0] / 255.0f, px[1] / 255.0f, px[2] / 255.0f};
+}
+
+float shadow_edge_alpha(float a, int i) noexcept {
+    return (1.0f - static_cast<float>(i) / 5.0f) * a * 0.45f;
+}
 
 std::uint16_t alpha_key(float alpha) noexcept {
     return numeric::saturating_round<std::uint16_t>(clamp01(alpha) * 1000.0f);

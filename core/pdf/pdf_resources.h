@@ -27,8 +27,21 @@ struct ImageObject;
 namespace brush {
 struct BrushDef;
 }
+namespace color {
+struct Hsva;
+}
 
 namespace pdf_io {
+
+// Alphas at or above this draw opaque: no graphics state is made or looked up for them.
+inline constexpr float kOpaque = 0.999f;
+
+// An alpha clamped to [0, 1]; NaN gives 0.
+float clamp_alpha(float a) noexcept;
+// A model colour as PDF colour operands: its sRGB bytes divided by 255 (alpha left out).
+std::array<float, 3> rgb_of(const color::Hsva& c);
+// The alpha of soft edge i (1 … 4) of a shadow whose colour has alpha `a`.
+float shadow_edge_alpha(float a, int i) noexcept;
 
 // clamp(alpha, 0, 1) × 1000 in 32-bit arithmetic, rounded half away from zero; NaN gives 0.
 std::uint16_t alpha_key(float alpha) noexcept;

@@ -160,6 +160,14 @@ Content& Content::op(std::string_view op, std::span<const float> operands) {
     return *this;
 }
 
+Content& Content::dash(std::span<const float> lengths, float phase) {
+    Value v;
+    v.num_array(lengths).num(phase);
+    out_ += v.str();
+    out_ += " d\n";
+    return *this;
+}
+
 Content& Content::name_op(std::string_view name, std::string_view op) {
     Value v;
     v.name(name);

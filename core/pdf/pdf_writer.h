@@ -87,6 +87,8 @@ public:
     // Operands, then the operator.
     Content& op(std::string_view op, std::initializer_list<float> operands = {});
     Content& op(std::string_view op, std::span<const float> operands);
+    // "[lengths] phase d": a dash pattern (an empty one for solid lines).
+    Content& dash(std::span<const float> lengths, float phase);
     // "/name op" (gs, sh, Do, cs …).
     Content& name_op(std::string_view name, std::string_view op);
     // "/font size Tf".

@@ -57,15 +57,6 @@ BezPath image_outline(const document::ImageObject& img) {
     return p;
 }
 
-BezPath shadow_silhouette(const document::Object& obj) {
-    if (const auto* p = obj.get_if<document::VectorPath>()) return document::path_shadow_silhouette(*p);
-    if (const auto* img = obj.get_if<document::ImageObject>()) {
-        if (auto border = img->border_path()) return std::move(*border);
-        return image_outline(*img);
-    }
-    return geom::rect_path(obj.bbox());
-}
-
 const std::optional<document::Shadow>& shadow_of(const document::Object& obj) {
     return std::visit([](const auto& o) -> const std::optional<document::Shadow>& { return o.shadow; },
                       obj.kind);
@@ -127,6 +118,15 @@ Rect path_drawn_bounds(const document::VectorPath& p, const Rect& box,
 double border_reach(const document::FrameBorder& b) { return half_width(std::max(b.width, 0.1)); }
 
 }  // namespace
+
+BezPath shadow_silhouette(const document::Object& obj) {
+    if (const auto* p = obj.get_if<document::VectorPath>()) return document::path_shadow_silhouette(*p);
+    if (const auto* img = obj.get_if<document::ImageObject>()) {
+        if (auto border = img->border_path()) return std::move(*border);
+        return image_outline(*img);
+    }
+    return geom::rect_path(obj.bbox());
+}
 
 vg::Color col(const color::Hsva& c) {
     const auto b = c.to_srgba_unmultiplied();

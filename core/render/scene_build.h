@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <utility>
@@ -39,6 +40,7 @@ struct Document;
 struct Object;
 struct VectorPath;
 struct TableObject;
+struct TableCell;
 struct ParagraphText;
 struct TextObject;
 struct LiveShape;
@@ -76,6 +78,9 @@ inline constexpr vg::Color kUndecodedImage = vg::Color::rgb8(0xB4, 0xB4, 0xB4);
 void draw_object(vg::Scene& scene, const document::Object& obj, const text::FontLibrary& fonts,
                  std::span<const text::FontData> embedded, const geom::Affine& view,
                  std::span<const brush::BrushDef> brushes);
+// The page-space outline an object's shadow takes: a path's silhouette, an image's border or
+// pixel rectangle, the bounding box of anything else; moved by the shadow's offset when drawn.
+geom::BezPath shadow_silhouette(const document::Object& obj);
 // The object's body only, by kind.
 void draw_object_inner(vg::Scene& scene, const document::Object& obj,
                        const text::FontLibrary& fonts, std::span<const text::FontData> embedded,
@@ -121,6 +126,12 @@ void draw_transform(vg::Scene& scene, const geom::Rect& box, const geom::Affine&
 void draw_table(vg::Scene& scene, const document::TableObject& table,
                 const text::FontLibrary& fonts, std::span<const text::FontData> embedded,
                 const geom::Affine& view);
+
+// Every anchor cell a table draws, rows in order, with the table-space area it covers with its
+// spans: rows with both cells and a height, columns with a width, cells with an edge on each side.
+void each_drawn_cell(const document::TableObject& table,
+                     const std::function<void(std::size_t, std::size_t, const document::TableCell&,
+                                              const geom::Rect&)>& f);
 
 // Table space to a cell's text space (inset and vertical alignment); none for a cell the table
 // does not have or one without a layout.

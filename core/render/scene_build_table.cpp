@@ -1,5 +1,6 @@
 // Table drawing: cell fills and texts, inner lines that follow merged cells, the outer border.
 #include <algorithm>
+#include <functional>
 
 #include "model/document_table.h"
 #include "render/scene_build.h"
@@ -52,6 +53,22 @@ void stroke_segment(vg::Scene& scene, const Affine& t, const vg::Stroke& s, cons
 
 }  // namespace
 
+void each_drawn_cell(const document::TableObject& table,
+                     const std::function<void(std::size_t, std::size_t, const document::TableCell&,
+                                              const geom::Rect&)>& f) {
+    const std::vector<double> xs = table.col_x();
+    const std::vector<double> ys = table.row_y();
+    // A table read from outside may have rows and heights that disagree: only rows with both
+    // cells and a height, and columns with a width, are drawn.
+    const std::size_t rows = std::min(table.rows(), table.row_heights.size());
+    for (std::size_t r = 0; r < rows; ++r)
+        for (std::size_t c = 0; c < table.cols(); ++c) {
+            const document::TableCell* cell = table.cell(r, c);
+            if (!cell || !cell->is_anchor()) continue;
+            if (const auto rect = spanned_rect(*cell, r, c, xs, ys)) f(r, c, *cell, *rect);
+        }
+}
+
 std::optional<Affine> cell_text_transform(const document::TableObject& table, std::size_t row,
                                           std::size_t col) {
     const document::TableCell* cell = table.cell(row, col);
@@ -67,20 +84,13 @@ void draw_table(vg::Scene& scene, const document::TableObject& table,
     const Affine t = view * table.xform;
     const std::vector<double> xs = table.col_x();
     const std::vector<double> ys = table.row_y();
-    // A table read from outside may have rows and heights that disagree: only rows with both
-    // cells and a height, and columns with a width, are drawn.
     const std::size_t rows = std::min(table.rows(), table.row_heights.size());
     const std::size_t cols = table.cols();
 
-    for (std::size_t r = 0; r < rows; ++r)
-        for (std::size_t c = 0; c < cols; ++c) {
-            const document::TableCell* cell = table.cell(r, c);
-            if (!cell || !cell->is_anchor()) continue;
-            const auto rect = spanned_rect(*cell, r, c, xs, ys);
-            if (!rect) continue;
-            if (cell->bg) fill_shape_ruled(scene, *cell->bg, t, *rect);
-            if (cell->layout) draw_cell_text(scene, *cell, *rect, table.inset, t, fonts, embedded);
-        }
+    each_drawn_cell(table, [&](std::size_t, std::size_t, const document::TableCell& cell, const geom::Rect& rect) {
+        if (cell.bg) fill_shape_ruled(scene, *cell.bg, t, rect);
+        if (cell.layout) draw_cell_text(scene, cell, rect, table.inset, t, fonts, embedded);
+    });
 
     // Each inner segment is stroked alone, so a dash pattern starts afresh at every cell edge.
     const document::FrameBorder& vertical = table.internal_v ? *table.internal_v : table.internal;

@@ -212,6 +212,7 @@ TEST(PdfToUnicode, SurrogatePairsAndBlocksOfAHundred) {
 
 document::Object frame(std::string text, std::uint64_t font) {
     document::ParagraphText p;
+    p.frame.kind = document::FrameKind::Box{400};
     p.content = richtext::RichText::plain(std::move(text), font, 12, color::Hsva{});
     return document::Object(std::move(p));
 }
@@ -276,11 +277,12 @@ TEST(PdfFontSet, TwoLibraryFacesGiveFiveObjectsEachInOrderOfFirstUse) {
             EXPECT_EQ(parsed.map.at(code->code), utf16_hex(ch));
         }
     }
-    // The smiley is outside both faces' maps; the Serif text's other characters are there.
+    // The smiley is outside both faces' maps (a .notdef stands for no character); the Serif
+    // text's other characters are there, the spaces as the gaps the layout leaves.
     const auto& serif = set.entries()[0];
     std::set<char32_t> chars;
     for (auto [g, c] : serif.unicode) chars.insert(c);
-    EXPECT_EQ(chars, (std::set<char32_t>{U'S', U'e', U'r', U'i', U'f', U' ', U'é', U'A'}));
+    EXPECT_EQ(chars, (std::set<char32_t>{U'S', U'e', U'r', U'i', U'f', U'é', U'A'}));
 
     if (auto check = pdf_check::qpdf_check(w.bytes)) EXPECT_EQ(check->first, 0) << check->second;
 }
@@ -427,7 +429,7 @@ TEST(PdfCollectTextFonts, WhatEachObjectRecords) {
     point.content = richtext::RichText::plain("pq", 0, 12, color::Hsva{});
     point.content.paragraphs.push_back(point.content.paragraphs[0]);
     point.content.paragraphs[1].runs[0].text = "r";
-    point.content.paragraphs[1].runs[0].font = 1;  // later runs use the first run's face
+    point.content.paragraphs[1].runs[0].font = 1;  // each run in its own face: this one is missing
     document::TextObject on_path = point;
     on_path.content = richtext::RichText::plain("zzz", 0, 12, color::Hsva{});
     on_path.path = document::VectorPath{};
@@ -435,6 +437,9 @@ TEST(PdfCollectTextFonts, WhatEachObjectRecords) {
     table.cells.resize(1);
     table.cells[0].resize(2);
     table.cells[0][1].content = richtext::RichText::plain("s", 0, 12, color::Hsva{});
+    table.col_widths = {50, 50};
+    table.row_heights = {20};
+    table.relayout_cells(fonts, embedded);
 
     std::vector<document::Object> objs{document::Object(std::move(p)), document::Object(std::move(point)),
                                        document::Object(std::move(on_path)), document::Object(std::move(table))};
@@ -449,9 +454,9 @@ TEST(PdfCollectTextFonts, WhatEachObjectRecords) {
     };
     EXPECT_EQ(set.entries()[0].font, embedded[0]);
     EXPECT_EQ(chars(set.entries()[0]), U"AB");
-    // Point text "pq" and "r" in its first run's face (the line feed is not in the map), then
-    // the cell; the path text and the missing face record nothing.
-    EXPECT_EQ(chars(set.entries()[1]), U"pqrs");
+    // Point text "pq", then the cell, as laid out; "r" in the missing face, the path text (drawn as
+    // outlines) and the run past the embedded fonts record nothing.
+    EXPECT_EQ(chars(set.entries()[1]), U"pqs");
 }
 
 }  // namespace
