@@ -1,8 +1,11 @@
 // The export's resources: a font set of 10 faces over 500 pages of text (collect, subset, write
-// the font objects) and the images of 50 photos (collect, compress, write).
+// the font objects) and the images of 50 photos (collect, compress, write). The whole export of a
+// generated document (body text in two faces, a table every ten pages, masters with page
+// numbers; with and without 20 photos) with its time per phase and its peak memory.
 #include <benchmark/benchmark.h>
 
 #include "bench_main.h"
+#include "bench_memory.h"
 
 #include <cmath>
 #include <filesystem>
@@ -11,6 +14,8 @@
 #include <vector>
 
 #include "model/document_object.h"
+#include "pdf/export_fixture.h"
+#include "pdf/pdf_export.h"
 #include "pdf/pdf_fonts.h"
 #include "pdf/pdf_resources.h"
 #include "pdf/pdf_writer.h"
@@ -123,6 +128,41 @@ void BM_Resources50Photos(benchmark::State& state) {
     state.counters["pixels"] = 50.0 * W * H;
 }
 BENCHMARK(BM_Resources50Photos)->Unit(benchmark::kMillisecond);
+
+// The whole export of `pages` pages, with or without photos. Counters: the share of each phase
+// of the export's time, the PDF's size, and the peak resident memory the export added.
+void export_document(benchmark::State& state, std::size_t photos) {
+    if (!export_fixture::fonts_present()) return state.SkipWithError("DejaVu fonts missing");
+    const auto pages = static_cast<std::size_t>(state.range(0));
+    const text::FontLibrary fonts = export_fixture::two_faces();
+    const file_io::Project project = export_fixture::project(pages, photos, fonts);
+    pdf_io::detail::Phases phases;
+    std::size_t bytes = 0;
+    std::int64_t peak = 0;
+    for (auto _ : state) {
+        pdf_io::detail::PHASES = &phases;
+        peak = std::max(peak, bench_memory::peak_growth([&] {
+            auto pdf = pdf_io::export_pdf(project, fonts);
+            bytes = pdf ? pdf->size() : 0;
+        }));
+        pdf_io::detail::PHASES = nullptr;
+    }
+    const double total = phases.layout + phases.subsetting + phases.content + phases.project;
+    if (total > 0) {
+        state.counters["layout_share"] = phases.layout / total;
+        state.counters["subset_share"] = phases.subsetting / total;
+        state.counters["content_share"] = phases.content / total;
+        state.counters["project_share"] = phases.project / total;
+    }
+    state.counters["pdf_bytes"] = static_cast<double>(bytes);
+    state.counters["peak_bytes"] = static_cast<double>(peak);
+}
+
+void BM_ExportTextPages(benchmark::State& state) { export_document(state, 0); }
+BENCHMARK(BM_ExportTextPages)->Arg(100)->Arg(300)->Unit(benchmark::kMillisecond);
+
+void BM_ExportPagesWith20Photos(benchmark::State& state) { export_document(state, 20); }
+BENCHMARK(BM_ExportPagesWith20Photos)->Arg(300)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -23,24 +23,13 @@ namespace {
 
 using detail::f32;
 using detail::rgb;
+using detail::line_style;
 
 // The model's cap and join codes (0 round, 1 butt or miter, 2 square or bevel; anything else
 // round, as the screen draws them) as PDF's.
 float pdf_cap(std::uint8_t code) { return code == 1 ? 0.0f : code == 2 ? 2.0f : 1.0f; }
 float pdf_join(std::uint8_t code) { return code == 1 ? 0.0f : code == 2 ? 2.0f : 1.0f; }
 
-// A stroke style of the scene (border and decoration lines) as PDF's line state.
-void line_style(pdf_writer::Content& out, const vg::Stroke& s, double scale) {
-    out.op("w", {f32(s.width * scale)});
-    out.op("J", {s.cap == vg::Cap::Butt ? 0.0f : s.cap == vg::Cap::Square ? 2.0f : 1.0f});
-    out.op("j", {s.join == vg::Join::Miter ? 0.0f : s.join == vg::Join::Bevel ? 2.0f : 1.0f});
-    if (!s.dashes.empty()) {
-        std::vector<float> d;
-        d.reserve(s.dashes.size());
-        for (double v : s.dashes) d.push_back(f32(v * scale));
-        out.dash(d, 0);
-    }
-}
 
 bool has_segments(const BezPath& p) {
     return std::any_of(p.elements().begin(), p.elements().end(), [](const geom::PathEl& e) {
@@ -198,6 +187,18 @@ void draw_table(DrawContext& ctx, const document::TableObject& table, float fact
 }
 
 }  // namespace
+
+void detail::line_style(pdf_writer::Content& out, const vg::Stroke& s, double scale) {
+    out.op("w", {f32(s.width * scale)});
+    out.op("J", {s.cap == vg::Cap::Butt ? 0.0f : s.cap == vg::Cap::Square ? 2.0f : 1.0f});
+    out.op("j", {s.join == vg::Join::Miter ? 0.0f : s.join == vg::Join::Bevel ? 2.0f : 1.0f});
+    if (!s.dashes.empty()) {
+        std::vector<float> d;
+        d.reserve(s.dashes.size());
+        for (double v : s.dashes) d.push_back(f32(v * scale));
+        out.dash(d, 0);
+    }
+}
 
 void gs_alpha(DrawContext& ctx, bool stroke, float alpha) {
     if (auto it = ctx.alphas.find({stroke, alpha_key(alpha)}); it != ctx.alphas.end())

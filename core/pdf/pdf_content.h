@@ -45,6 +45,9 @@ class Lines;
 namespace brush {
 struct BrushDef;
 }
+namespace vg {
+struct Stroke;
+}
 
 namespace pdf_io {
 
@@ -123,6 +126,9 @@ inline float f32(double v) { return numeric::to_f32(v); }
 inline void rgb(pdf_writer::Content& out, std::string_view op, const std::array<float, 3>& c) {
     out.op(op, {c[0], c[1], c[2]});
 }
+// A stroke style of the screen's (borders, decoration lines) as PDF's line state: width, cap,
+// join and dashes, each length times `scale`.
+void line_style(pdf_writer::Content& out, const vg::Stroke& s, double scale);
 }  // namespace detail
 
 }  // namespace pdf_io

@@ -95,10 +95,14 @@ void draw_segment(DrawContext& ctx, const text_layout::LineRef& line, const text
         });
         return;
     }
+    // A horizontal scale widens the matrix's x axis; positions along it shrink to match.
     const double k = seg.scale_x;
-    std::vector<text_layout::PlacedGlyph> glyphs(seg.glyphs);
-    if (k != 1)
-        for (auto& g : glyphs) g.x /= k;
+    std::vector<text_layout::PlacedGlyph> scaled;
+    if (k != 1) {
+        scaled = seg.glyphs;
+        for (auto& g : scaled) g.x /= k;
+    }
+    const std::span<const text_layout::PlacedGlyph> glyphs = k != 1 ? std::span(scaled) : std::span(seg.glyphs);
     const Affine matrix = m * Affine::translate(seg.x, yb) * Affine::scale(k, 1.0);
     with_run_alpha(ctx, seg.color.a, factor, [&] {
         emit_text_run(out, ctx.font_set, font, glyphs, matrix, seg.size, color, seg.bold, seg.italic);
@@ -286,6 +290,14 @@ void draw_paragraph_laid(DrawContext& ctx, const document::ParagraphText& frame,
         emit_path(out, poly, F);
         out.op("f");
         if (a < kOpaque) out.op("Q");
+    }
+    if (!f.kind.is_page() && f.border) {
+        out.op("q");
+        rgb(out, "RG", rgb_of(f.border->color));
+        detail::line_style(out, scene_build::border_stroke(f.border->style, f.border->width),
+                           std::sqrt(std::abs(F.determinant())));
+        emit_path(out, scene_build::frame_border_outline(*f.border, frame.local_corners()), F);
+        out.op("S").op("Q");
     }
     const bool clip = fixed_height(f);
     if (clip) {

@@ -4,6 +4,7 @@
 #include "pdf/pdf_export.h"
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 
 #include "base/numeric.h"
@@ -24,6 +25,19 @@ namespace pdf_io {
 namespace {
 
 using pdf_writer::ObjNum;
+
+// Adds the time since the last mark to one phase, when phases are being recorded.
+class PhaseClock {
+public:
+    void mark(double detail::Phases::*phase) {
+        const auto now = std::chrono::steady_clock::now();
+        if (detail::PHASES) detail::PHASES->*phase += std::chrono::duration<double>(now - last_).count();
+        last_ = now;
+    }
+
+private:
+    std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
+};
 
 // What one output page draws: its master's objects (in the master's fonts and brushes), then
 // its own.
@@ -106,12 +120,15 @@ void write_resources(pdf_writer::Value& v, const Record& r, const AlphaStates& a
 std::expected<std::vector<std::uint8_t>, std::string> export_pdf(const file_io::Project& project,
                                                                  const text::FontLibrary& fonts) {
     const auto& pages = project.pages;
+    PhaseClock clock;
+    using P = detail::Phases;
     // 1. The layout settings every pass starts from.
     text_layout::WRAP_MIN_EM = !pages.empty() && pages.front().wrap_loose ? 7.0 : 2.0;
     text::KERNING = !pages.empty() && pages.front().kerning;
 
     // 2–4. Masters and layout.
     const std::vector<Prepared> prepared = prepare(project, fonts);
+    clock.mark(&P::layout);
 
     // 5. Page records with their images and shadings.
     pdf_writer::Counter counter(3);
@@ -144,21 +161,29 @@ std::expected<std::vector<std::uint8_t>, std::string> export_pdf(const file_io::
         each_layer(p, [&](auto objects, auto, auto) { collect_object_gses(objects, counter, states); });
     }
 
+    clock.mark(&P::content);
     // 7. Fonts, from the glyphs the pages show.
     pdf_fonts::FontSet font_set;
     for (const Prepared& p : prepared)
         each_layer(p, [&](auto objects, auto embedded, auto) { collect_text_fonts(objects, fonts, embedded, font_set); });
     font_set.finalize(counter);
     const auto font_list = font_set.font_list();
+    clock.mark(&P::subsetting);
 
     // 8. The embedded project.
     std::optional<std::vector<std::uint8_t>> source;
     if (!detail::FAIL_PROJECT_SAVE) {
-        file_io::Project copy = project;
-        copy.current = 0;
-        if (auto saved = file_io::save(copy, fonts)) source = std::move(*saved);
+        // Opened again, the PDF shows its first page; a copy only when that changes anything.
+        auto saved = [&] {
+            if (project.current == 0) return file_io::save(project, fonts);
+            file_io::Project copy = project;
+            copy.current = 0;
+            return file_io::save(copy, fonts);
+        }();
+        if (saved) source = std::move(*saved);
     }
     const ObjNum source_ref = source ? counter.next() : 0;
+    clock.mark(&P::project);
 
     // 9. The file.
     using pdf_writer::Value;
@@ -217,13 +242,17 @@ std::expected<std::vector<std::uint8_t>, std::string> export_pdf(const file_io::
                  pdf_writer::deflate(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), 7));
     }
 
+    clock.mark(&P::content);
     font_set.write_objects(w, counter);
+    clock.mark(&P::subsetting);
     for (const Record& r : records) {
         write_images(w, r.images);
         write_gradients(w, r.gradients);
     }
     write_states(w, alphas, states);
-    return std::move(w).finish(1);
+    auto bytes = std::move(w).finish(1);
+    clock.mark(&P::content);
+    return bytes;
 }
 
 }  // namespace pdf_io

@@ -38,6 +38,15 @@ std::expected<std::vector<std::uint8_t>, std::string> export_pdf(const file_io::
 namespace detail {
 // When set, saving the embedded project fails on this thread (tests reach that path through it).
 inline thread_local bool FAIL_PROJECT_SAVE = false;
+// Where an export's time went, in seconds; filled by export_pdf on this thread while set (the
+// benchmarks read it). Subsetting includes writing the font objects.
+struct Phases {
+    double layout = 0;      // masters resolved, pages copied and laid out again
+    double subsetting = 0;  // glyphs collected, faces subset, font objects written
+    double content = 0;     // resources collected, content streams drawn and compressed
+    double project = 0;     // the embedded project saved
+};
+inline thread_local Phases* PHASES = nullptr;
 }  // namespace detail
 
 }  // namespace pdf_io

@@ -8,6 +8,7 @@
 // allocates only the paths and glyph lists it records.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -44,6 +45,7 @@ struct TableCell;
 struct ParagraphText;
 struct TextObject;
 struct LiveShape;
+struct FrameBorder;
 }  // namespace document
 namespace page {
 struct Margins;
@@ -170,6 +172,10 @@ struct Band {
 void draw_paragraph(vg::Scene& scene, const document::ParagraphText& frame,
                     const text::FontLibrary& fonts, std::span<const text::FontData> embedded,
                     const geom::Affine& view);
+
+// The outline a frame border is stroked along, in frame space: the rectangle of the frame's
+// corners (local_corners), with rounded corners when the border has a radius.
+geom::BezPath frame_border_outline(const document::FrameBorder& border, const std::array<geom::Point, 4>& corners);
 
 // One band per run of consecutive lines whose paragraphs have equal backgrounds, in line order;
 // x0 = −inset and x1 = the layout's width + inset.

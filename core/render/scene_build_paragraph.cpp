@@ -16,6 +16,26 @@ using geom::BezPath;
 using geom::Point;
 using geom::Rect;
 
+BezPath frame_border_outline(const document::FrameBorder& border, const std::array<Point, 4>& corners) {
+    const Point origin = corners[0];
+    const Point size = corners[2] - corners[0];
+    BezPath outline;
+    if (border.corner > 1e-6) {
+        const Rect r = Rect::from_points(origin, corners[2]);
+        const double half_short = std::min(r.width(), r.height()) / 2;
+        const double radius =
+            std::min(std::max(std::min({border.corner, size.x / 2, size.y / 2}), 0.0), half_short);
+        outline = geom::rounded_rect(r, radius, 0.1);
+    } else {
+        outline.move_to(origin);
+        outline.line_to({origin.x + size.x, origin.y});
+        outline.line_to({origin.x + size.x, origin.y + size.y});
+        outline.line_to({origin.x, origin.y + size.y});
+        outline.close_path();
+    }
+    return outline;
+}
+
 namespace {
 
 // Fixed height: the frame neither grows nor shrinks with its text, so its text is cut at its
@@ -36,23 +56,8 @@ void draw_background(vg::Scene& scene, const document::ParagraphText& frame,
 
 void draw_border(vg::Scene& scene, const document::FrameBorder& border,
                  const std::array<Point, 4>& corners, const Affine& t) {
-    const Point origin = corners[0];
-    const Point size = corners[2] - corners[0];
-    BezPath outline;
-    if (border.corner > 1e-6) {
-        const Rect r = Rect::from_points(origin, corners[2]);
-        const double half_short = std::min(r.width(), r.height()) / 2;
-        const double radius =
-            std::min(std::max(std::min({border.corner, size.x / 2, size.y / 2}), 0.0), half_short);
-        outline = geom::rounded_rect(r, radius, 0.1);
-    } else {
-        outline.move_to(origin);
-        outline.line_to({origin.x + size.x, origin.y});
-        outline.line_to({origin.x + size.x, origin.y + size.y});
-        outline.line_to({origin.x, origin.y + size.y});
-        outline.close_path();
-    }
-    scene.stroke(border_stroke(border.style, border.width), t, col(border.color), std::nullopt, outline);
+    scene.stroke(border_stroke(border.style, border.width), t, col(border.color), std::nullopt,
+                 frame_border_outline(border, corners));
 }
 
 }  // namespace

@@ -416,4 +416,41 @@ TEST(PdfContentText, TranslucentRunsAndHighlightsUseTheirStates) {
     EXPECT_EQ(count(ops, "Tj"), 5u);
 }
 
+TEST(PdfContentText, FrameBackgroundBorderAndFixedHeightClip) {
+    if (!fs::exists(kSans)) GTEST_SKIP() << "DejaVu fonts missing";
+    const text::FontLibrary fonts({text::FontFace{"DejaVu Sans", kSans, 0}});
+    struct Case {
+        std::string name;
+        bool background, border, fixed;
+        document::FrameKind kind;
+        std::vector<std::string> before_text;  // painting operators before "BT"
+    };
+    const Case cases[] = {
+        {"plain", false, false, false, document::FrameKind::Box{200}, {}},
+        {"background and border", true, true, false, document::FrameKind::Box{200}, {"f", "S"}},
+        {"fixed height", false, false, true, document::FrameKind::Box{200}, {"W", "n"}},
+        {"body frame", true, true, false, document::FrameKind::Page{200}, {}},
+    };
+    for (const Case& c : cases) {
+        document::ParagraphText p;
+        p.frame.kind = c.kind;
+        p.content = richtext::RichText::plain("Text", 0, 12, rgba(0, 0, 0));
+        if (c.background) p.frame.background = document::FillStyle::solid(rgba(250, 240, 200));
+        if (c.border) p.frame.border = document::FrameBorder{};
+        if (c.fixed) p.frame.height = 40;
+        document::relayout(p, fonts, {});
+        Page page{fonts};
+        page.objects.emplace_back(std::move(p));
+        const auto ops = page.draw();
+        std::vector<std::string> before;
+        for (const Op& o : ops) {
+            if (o.op == "BT") break;
+            if (o.op == "f" || o.op == "S" || o.op == "W" || o.op == "n") before.push_back(o.op);
+        }
+        EXPECT_EQ(before, c.before_text) << c.name;
+        EXPECT_EQ(count(ops, "Tj"), 4u) << c.name;
+        EXPECT_EQ(count(ops, "q"), count(ops, "Q")) << c.name;
+    }
+}
+
 }  // namespace

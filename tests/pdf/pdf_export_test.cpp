@@ -20,6 +20,7 @@
 #include "flow/document_frame.h"
 #include "model/document.h"
 #include "model/document_object.h"
+#include "pdf/export_fixture.h"
 #include "pdf/pdf_reader.h"
 #include "pdf_check.h"
 #include "render/raster.h"
@@ -110,6 +111,24 @@ std::optional<std::pair<int, std::string>> run_tool(const char* tool, const std:
     return std::pair{WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, text};
 }
 
+// pdffonts lists `faces` fonts, every one a CID TrueType font embedded as a subset with a
+// ToUnicode map.
+void expect_embedded_subsets(const Bytes& pdf, int faces) {
+    const auto listed = run_tool("pdffonts", "{}", pdf);
+    if (!listed) return;
+    ASSERT_EQ(listed->first, 0) << listed->second;
+    std::istringstream in(listed->second);
+    std::string line;
+    std::getline(in, line);  // the heading and its rule
+    std::getline(in, line);
+    int rows = 0;
+    for (; std::getline(in, line); ++rows) {
+        EXPECT_NE(line.find("CID TrueType"), std::string::npos) << line;
+        EXPECT_NE(line.find("yes yes yes"), std::string::npos) << line;
+    }
+    EXPECT_EQ(rows, faces) << listed->second;
+}
+
 TEST(PdfExportStructure, ObjectNumbersAndFileOrder) {
     if (!fs::exists(kSans)) GTEST_SKIP() << "DejaVu fonts missing";
     const text::FontLibrary fonts({text::FontFace{"DejaVu Sans", kSans, 0}});
@@ -142,7 +161,9 @@ TEST(PdfExportStructure, ObjectNumbersAndFileOrder) {
             EXPECT_TRUE(res.get("Font").get("RF0"));
             EXPECT_TRUE(content_of(page).starts_with("1 0 0 -1 0 792 cm\n"));
         }
-        if (auto check = pdf_check::qpdf_check(*pdf)) EXPECT_EQ(check->first, 0) << check->second;
+        if (auto check = pdf_check::qpdf_check(*pdf)) {
+            EXPECT_EQ(check->first, 0) << check->second;
+        }
     }
 }
 
@@ -163,8 +184,12 @@ TEST(PdfExportStructure, EmptyPageListGivesOneBlankPageOfTheLayoutsSize) {
     ASSERT_TRUE(reopened) << reopened.error();
     // Opening gives at least one page: a blank one.
     ASSERT_LE(reopened->pages.size(), 1u);
-    if (!reopened->pages.empty()) EXPECT_TRUE(reopened->pages[0].objects.empty());
-    if (auto check = pdf_check::qpdf_check(*pdf)) EXPECT_EQ(check->first, 0) << check->second;
+    if (!reopened->pages.empty()) {
+        EXPECT_TRUE(reopened->pages[0].objects.empty());
+    }
+    if (auto check = pdf_check::qpdf_check(*pdf)) {
+        EXPECT_EQ(check->first, 0) << check->second;
+    }
 }
 
 // A master whose three variants each draw one square of their own colour.
@@ -358,23 +383,11 @@ TEST(PdfExportOutside, CheckersReadTheTextFontsAndPixels) {
     const file_io::Project project = checked_project();
     const auto pdf = pdf_io::export_pdf(project, fonts);
     ASSERT_TRUE(pdf) << pdf.error();
-    if (auto check = pdf_check::qpdf_check(*pdf)) EXPECT_EQ(check->first, 0) << check->second;
-
-    // Every font embedded, subset, with a ToUnicode map.
-    if (auto listed = run_tool("pdffonts", "{}", *pdf)) {
-        ASSERT_EQ(listed->first, 0) << listed->second;
-        std::istringstream in(listed->second);
-        std::string line;
-        int fonts_listed = 0;
-        std::getline(in, line);
-        std::getline(in, line);
-        while (std::getline(in, line)) {
-            ++fonts_listed;
-            EXPECT_NE(line.find("CID TrueType"), std::string::npos) << line;
-            EXPECT_NE(line.find("yes yes yes"), std::string::npos) << line;
-        }
-        EXPECT_EQ(fonts_listed, 2) << listed->second;
+    if (auto check = pdf_check::qpdf_check(*pdf)) {
+        EXPECT_EQ(check->first, 0) << check->second;
     }
+
+    expect_embedded_subsets(*pdf, 2);
 
     // Each page's text in reading order, as the model holds it.
     const std::vector<std::string> expected{
@@ -439,6 +452,35 @@ TEST(PdfExportOutside, CheckersReadTheTextFontsAndPixels) {
         EXPECT_NEAR(xt / dark_theirs, xo / dark_ours, 3.0);
         EXPECT_NEAR(yt / dark_theirs, yo / dark_ours, 3.0);
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PdfExportOutside, TheBenchmarkDocumentPassesTheSameChecks) {
+    if (!export_fixture::fonts_present()) GTEST_SKIP() << "DejaVu fonts missing";
+    const text::FontLibrary fonts = export_fixture::two_faces();
+    const file_io::Project project = export_fixture::project(300, 20, fonts);
+    const auto pdf = pdf_io::export_pdf(project, fonts);
+    ASSERT_TRUE(pdf) << pdf.error();
+    EXPECT_EQ(pdf_check::problems(*pdf), "");
+    if (auto check = pdf_check::qpdf_check(*pdf)) {
+        EXPECT_EQ(check->first, 0) << check->second;
+    }
+    expect_embedded_subsets(*pdf, 2);
+    // Page 300's running head and body, in reading order.
+    if (auto text = run_tool("pdftotext", "-f 300 -l 300 {} -", *pdf)) {
+        ASSERT_EQ(text->first, 0) << text->second;
+        const std::string got = letters(text->second);
+        EXPECT_TRUE(got.starts_with(letters("Annual report — page 300 of 300 Page 300, paragraph 1."))) << text->second;
+        EXPECT_NE(got.find(letters("Cell 300.12")), std::string::npos) << text->second;
+    }
+    const auto r = read(*pdf);
+    ASSERT_EQ(r.pages.size(), 300u);
+    std::size_t images = 0;
+    for (const auto& page : r.pages) images += page.get("Resources").get("XObject").entries().size();
+    EXPECT_EQ(images, 20u);
 }
 
 }  // namespace
