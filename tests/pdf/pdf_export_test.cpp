@@ -65,7 +65,12 @@ struct Read {
     std::vector<pdf_reader::Obj> pages;
 };
 
+// Opens an exported file for reading; every one must first read cleanly and pass `qpdf --check`.
 Read read(const Bytes& pdf) {
+    EXPECT_EQ(pdf_check::problems(pdf), "");
+    if (auto check = pdf_check::qpdf_check(pdf)) {
+        EXPECT_EQ(check->first, 0) << check->second;
+    }
     auto shared = std::make_shared<const pdf_reader::Bytes>(pdf);
     auto doc = pdf_reader::Doc::open(shared);
     EXPECT_TRUE(doc) << (doc ? "" : doc.error());
