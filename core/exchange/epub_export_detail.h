@@ -39,6 +39,14 @@ struct ChapterBody {
 // The runs' text without white space at either end.
 std::string trimmed_text(std::span<const richtext::TextRun> runs);
 
+// Which list is open while paragraphs are written: lists are never nested.
+struct ListWriter {
+    richtext::ListKind open = richtext::ListKind::None;
+    void close(std::string& out);
+    // Opens the list a paragraph of this kind needs (closing another); none closes.
+    void item(std::string& out, richtext::ListKind kind);
+};
+
 // The heading level of a style name (Title 1, Heading 1 to 3 as 2 to 4), 0 for none.
 int heading_level(const std::optional<std::string>& style_name);
 

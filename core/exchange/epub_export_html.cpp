@@ -53,7 +53,7 @@ namespace {
 
 // A face name as a CSS string inside a style attribute.
 std::string font_decl(const text::FontLibrary& fonts, std::uint64_t font) {
-    const std::string name = font < fonts.faces().size() ? fonts.name(std::size_t(font)) : std::string();
+    const std::string name = fonts.name(std::size_t(std::min<std::uint64_t>(font, SIZE_MAX)));
     if (name.empty()) return {};
     return "font-family:'" + detail::css_string(name) + "';";
 }
@@ -184,6 +184,20 @@ std::string runs_html(std::span<const richtext::TextRun> runs, const text::FontL
     return out;
 }
 
+void detail::ListWriter::close(std::string& out) {
+    if (open == richtext::ListKind::Bullet) out += "</ul>\n";
+    else if (open == richtext::ListKind::Numbered) out += "</ol>\n";
+    open = richtext::ListKind::None;
+}
+
+void detail::ListWriter::item(std::string& out, richtext::ListKind kind) {
+    if (kind == open) return;
+    close(out);
+    if (kind == richtext::ListKind::Bullet) out += "<ul>\n";
+    else if (kind == richtext::ListKind::Numbered) out += "<ol>\n";
+    open = kind;
+}
+
 int detail::heading_level(const std::optional<std::string>& name) {
     if (!name) return 0;
     if (*name == "Title") return 1;
@@ -242,30 +256,20 @@ detail::ChapterBody detail::chapter_body(std::span<const richtext::Paragraph> pa
                                          const std::map<std::uint32_t, notes::Note>& note_texts) {
     ChapterBody out;
     std::string& t = out.text;
-    richtext::ListKind open = richtext::ListKind::None;
-    const auto close_list = [&] {
-        if (open == richtext::ListKind::Bullet) t += "</ul>\n";
-        else if (open == richtext::ListKind::Numbered) t += "</ol>\n";
-        open = richtext::ListKind::None;
-    };
+    ListWriter list;
     int headings = 0;
     for (std::size_t i = 0; i < paras.size(); ++i) {
         const richtext::Paragraph& p = paras[i];
         if (const auto it = local.find(i); it != local.end()) {
-            close_list();
+            list.close(t);
             for (const auto& f : it->second) t += f;
         }
+        list.item(t, p.style.list);
         if (is_list(p)) {
-            if (open != p.style.list) {
-                close_list();
-                t += p.style.list == richtext::ListKind::Bullet ? "<ul>\n" : "<ol>\n";
-                open = p.style.list;
-            }
             t += para_html(p, fonts, notes);
             t += '\n';
             continue;
         }
-        close_list();
         if (const int level = heading_level(p.style_name)) {
             Heading h{fmt::format("h{}", ++headings), level, trimmed_text(p.runs)};
             t += fmt::format("<h{} id=\"{}\"{}>{}</h{}>\n", level, h.id, align_attr(p), runs_html(p.runs, fonts, notes),
@@ -276,7 +280,7 @@ detail::ChapterBody detail::chapter_body(std::span<const richtext::Paragraph> pa
             t += '\n';
         }
     }
-    close_list();
+    list.close(t);
     for (auto it = local.lower_bound(paras.size()); it != local.end(); ++it)
         for (const auto& f : it->second) t += f;
 

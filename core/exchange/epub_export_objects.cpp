@@ -55,24 +55,13 @@ std::optional<Img> image_media(const document::ImageObject& img) {
 std::string paras_html(const richtext::RichText& rt, const text::FontLibrary& fonts, NoteIndex& notes) {
     std::string out;
     // List paragraphs are wrapped in their list, as in the chapters: a bare <li> is not XHTML.
-    richtext::ListKind open = richtext::ListKind::None;
-    const auto close = [&] {
-        if (open == richtext::ListKind::Bullet) out += "</ul>\n";
-        else if (open == richtext::ListKind::Numbered) out += "</ol>\n";
-        open = richtext::ListKind::None;
-    };
+    ListWriter list;
     for (const auto& p : rt.paragraphs) {
-        const richtext::ListKind kind = p.style.list;
-        if (kind != open) {
-            close();
-            if (kind == richtext::ListKind::Bullet) out += "<ul>\n";
-            else if (kind == richtext::ListKind::Numbered) out += "<ol>\n";
-            open = kind;
-        }
+        list.item(out, p.style.list);
         out += para_html(p, fonts, notes);
         out += '\n';
     }
-    close();
+    list.close(out);
     return out;
 }
 
@@ -126,14 +115,17 @@ struct Placer::Impl {
     std::size_t page = 0;
     std::vector<text::FontData> embedded;
     std::vector<std::uint32_t> wrap_set, wrap_list;
-    std::vector<std::size_t> on_page;  // indices into frames
+    std::vector<std::vector<std::size_t>> frames_of_page;  // indices into frames, by page
+    std::span<const std::size_t> on_page;
     NoteIndex* notes = nullptr;
     std::vector<Img>* media = nullptr;
     Attachments* attachments = nullptr;
 
     Impl(std::span<const document::Document> p, const richtext::RichText& s, std::vector<FlowFrame> f,
          const text::FontLibrary& fl)
-        : pages(p), story(s), frames(std::move(f)), fonts(fl) {
+        : pages(p), story(s), frames(std::move(f)), fonts(fl), frames_of_page(p.size()) {
+        for (std::size_t k = 0; k < frames.size(); ++k)
+            if (frames[k].page < frames_of_page.size()) frames_of_page[frames[k].page].push_back(k);
         std::size_t at = 0;
         for (const auto& para : story.paragraphs) {
             at += para.char_len();
@@ -299,7 +291,7 @@ struct Placer::Impl {
         const geom::Rect b = o.bbox();
         const geom::Point anchor{mid_x(b), std::min(b.y0, b.y1)};
         const std::uint32_t seq = o.seq();
-        const bool floats = in(wrap_set, seq);
+        const bool floats = std::binary_search(wrap_set.begin(), wrap_set.end(), seq);
         const bool shaped = !in(doc().body_wrap_box, seq);
         if (const auto* t = o.get_if<ParagraphText>()) {
             if (t->frame.kind.is_page() || t->frame.note_area || frames.empty()) return;
@@ -334,9 +326,7 @@ void Placer::place_page(std::size_t i, NoteIndex& notes, std::vector<Img>& media
     m.wrap_list = document::body_wrap_seqs(page.objects, page.body_no_wrap);
     m.wrap_set = m.wrap_list;
     std::sort(m.wrap_set.begin(), m.wrap_set.end());
-    m.on_page.clear();
-    for (std::size_t k = 0; k < m.frames.size(); ++k)
-        if (m.frames[k].page == i) m.on_page.push_back(k);
+    m.on_page = m.frames_of_page[i];
 
     std::vector<std::size_t> order(page.objects.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
