@@ -7,6 +7,7 @@
 #include "file/file_io.h"
 #include "file/sample_records.h"
 #include "render/image_io.h"
+#include "cff_builder.h"
 #include "font_builder.h"
 #include "text/text.h"
 
@@ -71,6 +72,12 @@ int main(int argc, char** argv) {
     const fs::path run = root / "font_glyph_run_fuzz";
     write(run, "plain", build_font(plain));
     write(run, "gpos", build_font(gpos_font));
+
+    // Font repair: a header (space request flag and width count, widths, space width), then the font.
+    const fs::path repair = root / "font_repair_fuzz";
+    const Bytes widths = {0x05, 0x00, 0x41, 0x01, 0xF4, 0x00, 0x20, 0x00, 0xFA, 0x00, 0xFA};
+    write(repair, "truetype", widths + build_font(plain));
+    write(repair, "cff", widths + cfffix::build_cff({{"A", "B", "uni0043"}, {0x41, 0x42, 0x43}, "0.001"}));
 
     const fs::path strip = root / "font_strip_fuzz";
     write(strip, "single", build_font(bitmaps));

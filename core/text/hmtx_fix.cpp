@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 
+#include "base/numeric.h"
 #include "text/sfnt.h"
 
 namespace hmtx_fix {
@@ -121,6 +122,153 @@ std::optional<std::vector<std::uint8_t>> extract_face(std::span<const std::uint8
     kept.reserve(dir->num_tables());
     for (std::size_t i = 0; i < dir->num_tables(); ++i) kept.push_back(dir->record(i));
     return write_face(data, *dir, kept);
+}
+
+}  // namespace hmtx_fix
+
+// ---- metrics from the PDF ------------------------------------------------------------
+
+namespace hmtx_fix {
+
+namespace {
+
+std::uint16_t units_of(double width, std::uint16_t upem) {
+    return numeric::saturating_round<std::uint16_t>(width / 1000.0 * upem);
+}
+
+}  // namespace
+
+std::optional<std::vector<std::uint8_t>> rebuild_hmtx(std::span<const std::uint8_t> data,
+                                                      const std::map<std::uint16_t, double>& widths,
+                                                      const std::optional<SpaceRequest>& space) {
+    if (widths.empty() && !space) return std::nullopt;
+    if (data.size() < 6 || sfnt::tag_at(data, 0) == sfnt::kCollectionTag) return std::nullopt;
+    const std::uint16_t num_tables = *sfnt::u16_at(data, 4);
+    if (!sfnt::fits(data.size(), sfnt::kOffsetTableSize, sfnt::kTableRecordSize * std::uint64_t{num_tables}))
+        return std::nullopt;
+    std::vector<sfnt::TableRecord> records(num_tables);
+    for (std::size_t i = 0; i < num_tables; ++i) {
+        const std::size_t at = sfnt::kOffsetTableSize + sfnt::kTableRecordSize * i;
+        records[i] = {*sfnt::tag_at(data, at), *sfnt::u32_at(data, at + 4), *sfnt::u32_at(data, at + 8),
+                      *sfnt::u32_at(data, at + 12)};
+    }
+    // The first record of a tag; its table only when it lies inside the data.
+    auto index_of = [&](const char(&t)[5]) -> std::optional<std::size_t> {
+        for (std::size_t i = 0; i < records.size(); ++i)
+            if (records[i].tag == sfnt::tag(t)) return i;
+        return std::nullopt;
+    };
+    auto table = [&](std::optional<std::size_t> i) -> std::optional<std::span<const std::uint8_t>> {
+        if (!i) return std::nullopt;
+        return sfnt::slice(data, records[*i].offset, records[*i].length);
+    };
+    const auto head_i = index_of("head"), maxp_i = index_of("maxp"), hhea_i = index_of("hhea"),
+               hmtx_i = index_of("hmtx"), loca_i = index_of("loca"), cmap_i = index_of("cmap");
+    const auto head = table(head_i), maxp = table(maxp_i), hhea = table(hhea_i), hmtx = table(hmtx_i);
+    if (!head || head->size() < 20 || !maxp || maxp->size() < 6 || !hhea || hhea->size() < 36 || !hmtx)
+        return std::nullopt;
+    const std::uint16_t upem = *sfnt::u16_at(*head, 18);
+    const std::uint16_t glyphs = *sfnt::u16_at(*maxp, 4);
+    const std::uint16_t long_metrics = *sfnt::u16_at(*hhea, 34);
+
+    // The current metrics, every glyph written out.
+    const std::size_t n = std::max<std::size_t>(1, std::min(glyphs, long_metrics));
+    std::vector<std::uint16_t> advances(glyphs);
+    std::vector<std::int16_t> lsbs(glyphs);
+    for (std::size_t i = 0; i < glyphs; ++i) {
+        if (i < n) {
+            advances[i] = sfnt::u16_at(*hmtx, 4 * i).value_or(0);
+            lsbs[i] = sfnt::i16_at(*hmtx, 4 * i + 2).value_or(0);
+        } else {
+            advances[i] = advances[n - 1];
+            lsbs[i] = sfnt::i16_at(*hmtx, 4 * n + 2 * (i - n)).value_or(0);
+        }
+    }
+    for (const auto& [glyph, width] : widths)
+        if (glyph < glyphs) advances[glyph] = units_of(width, upem);
+
+    std::optional<std::vector<std::uint8_t>> new_cmap, new_loca;
+    if (space && glyphs < 65535) {
+        const auto added = glyphs;
+        advances.push_back(units_of(space->width, upem));
+        lsbs.push_back(0);
+        std::vector<cff_wrap::CharPair> pairs;
+        pairs.reserve(space->pairs.size() + 1);
+        for (const auto& p : space->pairs)
+            if (p.code_point != 0x20) pairs.push_back(p);
+        pairs.push_back({0x20, added});
+        std::sort(pairs.begin(), pairs.end());
+        pairs.erase(std::unique(pairs.begin(), pairs.end(),
+                                [](const auto& a, const auto& b) { return a.code_point == b.code_point; }),
+                    pairs.end());
+        new_cmap = cff_wrap::cmap(pairs);
+        if (loca_i) {
+            const auto loca = table(loca_i);
+            if (!loca || head->size() < 52) return std::nullopt;
+            const std::size_t entry = *sfnt::i16_at(*head, 50) == 0 ? 2 : 4;
+            if (loca->size() < entry) return std::nullopt;
+            new_loca.emplace(loca->begin(), loca->end());
+            new_loca->insert(new_loca->end(), loca->end() - static_cast<std::ptrdiff_t>(entry), loca->end());
+        }
+    }
+    const auto count = static_cast<std::uint32_t>(advances.size());
+
+    std::vector<std::uint8_t> new_hmtx(4 * std::size_t{count});
+    for (std::size_t i = 0; i < count; ++i) {
+        put16(new_hmtx, 4 * i, advances[i]);
+        put16(new_hmtx, 4 * i + 2, static_cast<std::uint16_t>(lsbs[i]));
+    }
+    std::vector<std::uint8_t> new_hhea(hhea->begin(), hhea->end());
+    put16(new_hhea, 34, static_cast<std::uint16_t>(count));
+    std::vector<std::uint8_t> new_maxp(maxp->begin(), maxp->end());
+    put16(new_maxp, 4, static_cast<std::uint16_t>(count));
+    std::vector<std::uint8_t> new_head(head->begin(), head->end());
+    put32(new_head, 8, 0);
+
+    // Each record's new data; the others are copied, and a hostile directory whose records
+    // overlap must not multiply the output.
+    std::vector<std::span<const std::uint8_t>> out_data(records.size());
+    std::uint64_t copied = 0;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        if (i == hmtx_i) out_data[i] = new_hmtx;
+        else if (i == hhea_i) out_data[i] = new_hhea;
+        else if (i == maxp_i) out_data[i] = new_maxp;
+        else if (i == head_i) out_data[i] = new_head;
+        else if (new_cmap && i == cmap_i) out_data[i] = *new_cmap;
+        else if (new_loca && i == loca_i) out_data[i] = *new_loca;
+        else {
+            const auto t = table(i);
+            if (!t) return std::nullopt;
+            copied += t->size();
+            out_data[i] = *t;
+        }
+    }
+    if (copied > data.size()) return std::nullopt;
+
+    // Data in the order of the input's offsets, records in their places.
+    std::vector<std::size_t> order(records.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return records[a].offset < records[b].offset; });
+    std::uint64_t size = sfnt::kOffsetTableSize + sfnt::kTableRecordSize * std::uint64_t{num_tables};
+    for (const auto& d : out_data) size += pad4(d.size());
+    std::vector<std::uint8_t> out(static_cast<std::size_t>(size), 0);
+    std::copy(data.begin(), data.begin() + 12, out.begin());
+    std::size_t at = sfnt::kOffsetTableSize + sfnt::kTableRecordSize * std::size_t{num_tables};
+    std::size_t head_at = 0;
+    for (const std::size_t i : order) {
+        const auto d = out_data[i];
+        std::copy(d.begin(), d.end(), out.begin() + static_cast<std::ptrdiff_t>(at));
+        const std::size_t r = sfnt::kOffsetTableSize + sfnt::kTableRecordSize * i;
+        std::copy(records[i].tag.begin(), records[i].tag.end(), out.begin() + static_cast<std::ptrdiff_t>(r));
+        put32(out, r + 4, table_checksum(d));
+        put32(out, r + 8, static_cast<std::uint32_t>(at));
+        put32(out, r + 12, static_cast<std::uint32_t>(d.size()));
+        if (i == head_i) head_at = at;
+        at += static_cast<std::size_t>(pad4(d.size()));
+    }
+    put32(out, head_at + 8, 0xB1B0AFBAu - table_checksum(out));
+    return out;
 }
 
 }  // namespace hmtx_fix

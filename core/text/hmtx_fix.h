@@ -2,11 +2,33 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <span>
 #include <vector>
 
+#include "text/cff_wrap.h"
+
 namespace hmtx_fix {
+
+// An empty glyph to add for U+0020: its advance in thousandths of the text size, and the
+// font's character map as pairs sorted ascending by code point (then glyph), which the new
+// character map keeps beside the space.
+struct SpaceRequest {
+    double width = 0;
+    std::vector<cff_wrap::CharPair> pairs;
+};
+
+// A copy of a single-face font whose horizontal advances are the given widths (glyph → width in
+// thousandths of the text size; glyphs past the font's count are ignored), every metric written
+// long, and, on request, an empty glyph appended and mapped from U+0020 in a new (3,10)
+// character map. Tables keep their directory records and their order in the file; checksums are
+// recomputed. None when there is nothing to do, for a collection, or when a required table
+// ("head", "maxp", "hhea", "hmtx") is missing, short or outside the data; the caller then keeps
+// the font as it is.
+std::optional<std::vector<std::uint8_t>> rebuild_hmtx(std::span<const std::uint8_t> data,
+                                                      const std::map<std::uint16_t, double>& widths,
+                                                      const std::optional<SpaceRequest>& space);
 
 // A standalone single-face copy of face `face_index` without its embedded-bitmap
 // tables ("EBLC", "EBDT", "bloc", "bdat"), when the face has at least one of

@@ -1,0 +1,41 @@
+// Bare CFF font programs (as PDFs embed them) wrapped into minimal OpenType fonts, and the
+// character-map table writer the wrapper, the metrics repair and the font builder share.
+#pragma once
+
+#include <compare>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace cff_wrap {
+
+// One character-map entry.
+struct CharPair {
+    std::uint32_t code_point = 0;
+    std::uint16_t glyph = 0;
+    friend auto operator<=>(const CharPair&, const CharPair&) = default;
+};
+
+// A PDF width: a simple font's one-byte code and its advance in thousandths of the text size.
+struct WidthPair {
+    std::uint32_t code = 0;
+    float width = 0;
+};
+
+// A complete "cmap" table with one (3,10) format 12 subtable; consecutive code points on
+// consecutive glyphs share a group. `pairs` sorted ascending by code point. Never fails.
+std::vector<std::uint8_t> cmap(std::span<const CharPair> pairs);
+
+// An OpenType font around the CFF program: a character map from its glyph names, advances from
+// the PDF widths through the program's own encoding, and an empty space glyph when the program
+// has none and the widths say how wide one is. None when the data is not a CFF font, has no
+// glyphs or too many, or none of its glyph names stands for a character (CID-keyed programs).
+std::optional<std::vector<std::uint8_t>> cff_to_otf(std::span<const std::uint8_t> cff,
+                                                    std::span<const WidthPair> widths);
+
+// Advance in font units of a width in thousandths: computed in single precision, rounded half
+// away from zero and clamped to 0 … 65535.
+std::uint16_t advance_units(float width, std::uint32_t upem);
+
+}  // namespace cff_wrap
