@@ -1,6 +1,7 @@
 #include "tools/edit.h"
 
 #include "base/utf8.h"
+#include "model/document.h"
 #include "model/document_object.h"
 #include "model/document_path.h"
 #include "model/document_text.h"
@@ -73,6 +74,25 @@ std::optional<document::Object> outline_text(const document::TextObject& t, cons
     g.children = std::move(em.paths);
     g.wrap_margins = {kGroupWrapMargin, kGroupWrapMargin, kGroupWrapMargin, kGroupWrapMargin};
     return document::Object(std::move(g));
+}
+
+}  // namespace edit
+
+namespace edit {
+
+void create_outlines(document::Document& page, const text::FontLibrary& fonts) {
+    if (!page.primary || *page.primary >= page.objects.size()) return;
+    const std::size_t i = *page.primary;
+    const auto* t = page.objects[i].get_if<document::TextObject>();
+    if (!t) return;
+    const std::vector<text::FontData> embedded = page.embedded_font_data();
+    std::optional<document::Object> out = outline_text(*t, fonts, embedded);
+    if (!out) return;
+    // The glyph paths of a group need seqs of their own: the wrap lists and bookmarks find
+    // objects by seq.
+    page.assign_fresh_seqs(*out);
+    page.objects[i] = std::move(*out);
+    page.select_only(i);
 }
 
 }  // namespace edit

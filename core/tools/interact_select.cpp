@@ -6,6 +6,7 @@
 
 #include "model/document.h"
 #include "tools/interact.h"
+#include "tools/interact_detail.h"
 
 namespace interact {
 
@@ -15,6 +16,8 @@ using geom::Affine;
 using geom::Point;
 using geom::Rect;
 using tools::SelectDrag;
+using detail::factor;
+using detail::kFlat;
 
 namespace {
 
@@ -22,7 +25,6 @@ constexpr double kKnobReach = 12.0;    // pixels
 constexpr double kRotateLift = 24.0;   // pixels above the top-middle handle
 constexpr double kMovePad = 7.0;       // pixels: thin boxes are grabbed this wide
 constexpr double kSnapReach = 6.0;     // pixels
-constexpr double kFlat = 1e-6;         // extents below this give a factor of 1
 
 std::array<Point, 9> knob_points(const Rect& b, double zoom) {
     const double mx = (b.x0 + b.x1) / 2, my = (b.y0 + b.y1) / 2;
@@ -94,11 +96,6 @@ void apply_to_snapshot(Document& page, const tools::Snapshot& snapshot, const Af
         if (index < page.objects.size()) page.objects[index] = copy.transformed(a);
 }
 
-double factor(double p, double handle, double fixed) {
-    const double extent = handle - fixed;
-    return std::abs(extent) < kFlat ? 1.0 : (p - fixed) / extent;
-}
-
 }  // namespace
 
 std::uint8_t hit_knob(const Rect& box, const view::Viewport& vp, double sx, double sy) {
@@ -126,6 +123,7 @@ SelectDrag begin_select_drag(Document& page, const view::Viewport& vp, bool /*sh
                              double sy) {
     const Point at = vp.to_page(sx, sy);
     if (const auto knob = hit_shape_knob(page, vp, sx, sy)) return {SelectDrag::ShapeKnob{knob->first, knob->second}};
+    if (auto member = detail::begin_wrap_member(page, vp, sx, sy)) return std::move(*member);
     if (const auto box = page.selection_bbox()) {
         const std::uint8_t k = hit_knob(*box, vp, sx, sy);
         const bool counts = k < 9 && (!single_wrap_group(page) || k == 3 || k == 7 || k == 8);
@@ -168,6 +166,7 @@ void apply_select_drag(Document& page, SelectDrag& drag, const view::Viewport& v
             s = snap_offset(page, Rect{box->x0 + d.x, box->y0 + d.y, box->x1 + d.x, box->y1 + d.y}, margins, vp.zoom);
         apply_to_snapshot(page, mv->snapshot, Affine::translate(d.x + s.x, d.y + s.y));
     } else if (auto* sc = std::get_if<SelectDrag::Scale>(&drag.kind)) {
+        if (detail::resize_single(page, *sc, at)) return;
         const double fx = changes_width(sc->knob) ? factor(at.x, sc->handle.x, sc->fixed.x) : 1.0;
         const double fy = changes_height(sc->knob) ? factor(at.y, sc->handle.y, sc->fixed.y) : 1.0;
         apply_to_snapshot(page, sc->snapshot, about(sc->fixed, Affine::scale(fx, fy)));
@@ -190,6 +189,8 @@ void apply_select_drag(Document& page, SelectDrag& drag, const view::Viewport& v
     } else if (auto* knob = std::get_if<SelectDrag::ShapeKnob>(&drag.kind)) {
         const double ratio = (at - knob->centre).hypot() / std::max(knob->radius, kFlat);
         page.edit_selection_shape(std::clamp(ratio, 0.02, 0.98));
+    } else if (auto* member = std::get_if<SelectDrag::WrapMember>(&drag.kind)) {
+        detail::apply_wrap_member(page, *member, at);
     }
 }
 

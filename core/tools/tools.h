@@ -71,4 +71,29 @@ void marquee_select(document::Document& page, bool add, double ax, double ay, do
 // sets the page's current fill, stroke and width instead. False when nothing is under the point.
 bool eyedrop(document::Document& page, double x, double y, double tolerance);
 
+// ---- Recorded transforms and selection transforms ---------------------------------------------
+// The page remembers the last move, scale, skew or rotation of its selection (drag, numeric
+// field or Duplicate) so that Transform Again can repeat it; one recorded after a Duplicate
+// duplicates first, which keeps a chain of copies evenly spaced.
+
+// Records the drag that just ended: a step that continues a duplicate chain (the selection is
+// the one the chain left) is folded into the chain's step, anything else starts a plain record.
+// A drag that moved nothing records nothing.
+void record_drag_end(document::Document& page);
+// Repeats the record on the selection, duplicating first when it says so; false without a record
+// or without a selection list.
+bool transform_again(document::Document& page);
+// Continues the duplicate chain when the selection is the chain's, else a plain Duplicate.
+void smart_duplicate(document::Document& page);
+// Transforms the selection and records the affine as a plain step.
+void apply_recorded(document::Document& page, const geom::Affine& a);
+// The union of the selected objects' boxes.
+std::optional<geom::Rect> selection_bbox(const document::Document& page);
+// Moves the selection so that its box's top-left corner lies at (x, y).
+void place_selection(document::Document& page, double x, double y);
+// Scales the selection about its box's top-left corner to the size (each at least 0.1 point).
+void size_selection(document::Document& page, double width, double height);
+// Turns the selection about its box's centre, clockwise on screen for a positive angle.
+void rotate_selection(document::Document& page, double degrees);
+
 }  // namespace tools

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/geom.h"
+#include "model/document_object.h"
 #include "model/view.h"
 
 namespace canvas_fixture {
@@ -15,6 +16,15 @@ inline view::Viewport viewport(double zoom) {
     vp.offset = {100, 50};
     vp.zoom = zoom;
     return vp;
+}
+
+// An image of w × h pixels, one point each, with its top-left corner at (x, y).
+inline document::ImageObject image(double x, double y, std::uint32_t w, std::uint32_t h) {
+    document::ImageObject i;
+    i.image.width = w;
+    i.image.height = h;
+    i.xform = geom::Affine::translate(x, y);
+    return i;
 }
 
 // A press at a page point, then the drag steps, each handed over as screen coordinates; the drag

@@ -26,13 +26,7 @@ Object square(double x0, double y0, double x1, double y1) {
     return VectorPath::rect({x0, y0}, {x1, y1}, kRed, color::Hsva::from_srgb(0, 0, 0), 2);
 }
 
-document::ImageObject image(double x, double y, std::uint32_t w, std::uint32_t h) {
-    document::ImageObject i;
-    i.image.width = w;
-    i.image.height = h;
-    i.xform = Affine::translate(x, y);
-    return i;
-}
+using canvas_fixture::image;
 
 document::ParagraphText body_frame() {
     document::ParagraphText f;
