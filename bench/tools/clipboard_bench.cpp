@@ -39,27 +39,31 @@ Document selected_grid(int n) {
     return d;
 }
 
+// Each iteration pastes the copies and then drops them again, so that every paste lands on the
+// same page; the drop is timed too (it is linear as well).
 void BM_Paste(benchmark::State& st) {
-    const Document base = selected_grid(int(st.range(0)));
-    const std::vector<Object> clip = edit::copy(base);
+    Document d = selected_grid(int(st.range(0)));
+    const std::size_t n = d.objects.size();
+    const std::vector<Object> clip = edit::copy(d);
     for (auto _ : st) {
-        st.PauseTiming();
-        Document d = base;
-        st.ResumeTiming();
         edit::paste(d, clip);
         benchmark::DoNotOptimize(d.objects.data());
+        d.objects.resize(n, Object{});
     }
     st.SetComplexityN(st.range(0));
 }
 
 void BM_Duplicate(benchmark::State& st) {
-    const Document base = selected_grid(int(st.range(0)));
+    Document d = selected_grid(int(st.range(0)));
+    const std::size_t n = d.objects.size();
+    const std::vector<std::size_t> selection = d.selection;
     for (auto _ : st) {
-        st.PauseTiming();
-        Document d = base;
-        st.ResumeTiming();
         tools::smart_duplicate(d);
         benchmark::DoNotOptimize(d.objects.data());
+        d.objects.resize(n, Object{});
+        d.selection = selection;
+        d.last_xform.reset();
+        d.dup_selection.reset();
     }
     st.SetComplexityN(st.range(0));
 }
@@ -96,9 +100,9 @@ void BM_OutlineText(benchmark::State& st) {
 
 }  // namespace
 
-BENCHMARK(BM_Paste)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->Complexity();
-BENCHMARK(BM_Duplicate)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->Complexity();
-BENCHMARK(BM_TransformAgain)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_Paste)->Arg(1000)->Arg(5000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_Duplicate)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_TransformAgain)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond)->Complexity();
 BENCHMARK(BM_OutlineText)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond)->Complexity();
 
 PAGERA_BENCHMARK_MAIN();

@@ -34,6 +34,32 @@ std::uint32_t next_frame_id(const Document& page) {
     return top + 1;
 }
 
+// Appends a moved copy of source(k) for every k below count. The page's list is grown first, so
+// a source may be one of the page's own objects: nothing moves while the copies are appended.
+template <class Source>
+void paste_each(Document& page, std::size_t count, Source&& source, double d) {
+    if (count == 0) return;
+    std::uint32_t next_id = next_frame_id(page);
+    const geom::Affine shift = geom::Affine::translate(d, d);
+    const std::size_t first = page.objects.size();
+    page.objects.reserve(first + count);
+    for (std::size_t k = 0; k < count; ++k) {
+        Object c = source(k).transformed(shift);
+        page.assign_fresh_seqs(c);
+        detach_frames(c, next_id);
+        page.objects.push_back(std::move(c));
+    }
+    page.select_only(page.objects.size() - 1);
+    page.selection.clear();
+    for (std::size_t i = first; i < page.objects.size(); ++i) page.selection.push_back(i);
+}
+
+// Copies of the selection pasted from the page itself, without a list of copies in between.
+void paste_selection(Document& page, double d) {
+    const std::vector<std::size_t> from = selection_indices(page);
+    paste_each(page, from.size(), [&](std::size_t k) -> const Object& { return page.objects[from[k]]; }, d);
+}
+
 }  // namespace
 
 std::vector<std::size_t> selection_indices(const Document& page) {
@@ -77,34 +103,17 @@ std::vector<Object> cut(Document& page) {
 }
 
 void paste_with_offset(Document& page, std::span<const Object> objects, double d) {
-    if (objects.empty()) return;
-    std::uint32_t next_id = next_frame_id(page);
-    const geom::Affine shift = geom::Affine::translate(d, d);
-    const std::size_t first = page.objects.size();
-    page.objects.reserve(first + objects.size());
-    for (const Object& o : objects) {
-        Object c = o.transformed(shift);
-        page.assign_fresh_seqs(c);
-        detach_frames(c, next_id);
-        page.objects.push_back(std::move(c));
-    }
-    page.select_only(page.objects.size() - 1);
-    page.selection.clear();
-    for (std::size_t i = first; i < page.objects.size(); ++i) page.selection.push_back(i);
+    paste_each(page, objects.size(), [&](std::size_t k) -> const Object& { return objects[k]; }, d);
 }
 
 void paste(Document& page, std::span<const Object> clipboard) { paste_with_offset(page, clipboard, kPasteOffset); }
 
 void duplicate(Document& page) {
-    const std::vector<Object> objs = copy(page);
-    paste_with_offset(page, objs, kPasteOffset);
+    paste_selection(page, kPasteOffset);
     page.last_xform = document::LastXform{geom::Affine::translate(kPasteOffset, kPasteOffset), true};
     page.dup_selection = page.selection;
 }
 
-void duplicate_in_place(Document& page) {
-    const std::vector<Object> objs = copy(page);
-    paste_with_offset(page, objs, 0);
-}
+void duplicate_in_place(Document& page) { paste_selection(page, 0); }
 
 }  // namespace edit
