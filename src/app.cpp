@@ -10,6 +10,7 @@
 #include "render/scene_build.h"
 #include "render/tiles.h"
 #include "ui/draw.h"
+#include "ui/memory.h"
 #include "ui/project_files.h"
 
 #include <SDL.h>
@@ -98,7 +99,8 @@ public:
         ImGui_ImplSDL2_ProcessEvent(e.sdl);
         if (e.sdl->type == SDL_KEYDOWN) {
             const SDL_Keysym& k = e.sdl->key.keysym;
-            pending_.push_back({std::int32_t(k.sym), (k.mod & KMOD_CTRL) != 0, (k.mod & KMOD_SHIFT) != 0});
+            pending_.push_back({std::int32_t(k.sym), (k.mod & KMOD_CTRL) != 0, (k.mod & KMOD_SHIFT) != 0,
+                                (k.mod & KMOD_ALT) != 0});
         }
     }
     const FrameInput& previous_input() const override { return last_; }
@@ -109,6 +111,7 @@ public:
         ImGui_ImplOpenGL3_NewFrame();
         ImGui_ImplSDL2_NewFrame();
         ImGui::NewFrame();
+        ui::memory(ImGui::GetCurrentContext()).keys.assign(last_.pressed);
         ui::draw(ImGui::GetCurrentContext(), a.pages, a.current, a.layout, a.tool, a.pen, a.ellipse_drag, a.shape,
                  a.table_tool, a.brush, a.select_drag, a.direct_drag, a.gradient_drag, a.clipboard,
                  a.text_clipboard, a.fonts, a.view, a.canvas_state, a.shell);

@@ -20,6 +20,7 @@
 #include "model/view.h"
 #include "text/font_data.h"
 #include "tools/tool_states.h"
+#include "ui/input.h"
 
 namespace text {
 class FontLibrary;
@@ -36,13 +37,8 @@ namespace app {
 
 // ---- Keys that act outside the toolkit pass ---------------------------------------------------
 
-// A key press of one toolkit pass: the layout's key code (letters as lower-case ASCII) and the
-// modifiers held with it. Ctrl is the command modifier.
-struct KeyPress {
-    std::int32_t key = 0;
-    bool ctrl = false;
-    bool shift = false;
-};
+// A key press of one toolkit pass, by the layout's key code (letters as lower-case ASCII).
+using KeyPress = ui::KeyPress;
 
 // What the frame reads of the previous toolkit pass before it runs the next one.
 struct FrameInput {

@@ -1,20 +1,21 @@
 #include "ui/menus.h"
 
+#include "ui/slots.h"
+
 #include <imgui.h>
 
 #include <string>
 
 namespace ui {
 
-float draw_menu_bar() {
-    if (!ImGui::BeginMainMenuBar()) return 0;
+// Drawn in the menu bar of the panel the pass gives it.
+void menu_bar(Pass&) {
+    if (!ImGui::BeginMenuBar()) return;
     for (std::string_view title : kMenuTitles) {
         const std::string label(title);
         if (ImGui::BeginMenu(label.c_str())) ImGui::EndMenu();
     }
-    const float h = ImGui::GetWindowSize().y;
-    ImGui::EndMainMenuBar();
-    return h;
+    ImGui::EndMenuBar();
 }
 
 }  // namespace ui

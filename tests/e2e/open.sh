@@ -13,13 +13,15 @@ start_app PAGERA_OPEN="$WORK/report.pgr"
 wait_window 'Pagera — report.pgr'
 
 # The first page's red square (page points 156..456 × 246..546), not the second page's blue one.
+# The page's corner lies at (360, 61): the canvas is right of the 52-point tool palette and
+# below the menu bar and the ribbon, and the page is centred across it at its top.
 red=255,0,0
-wait_pixel 640 420 "$red"
-for p in "500 300" "780 560"; do
+wait_pixel 666 457 "$red"
+for p in "520 310" "812 603"; do
     got=$(px "$WORK/shot.png" $p)
     [ "$got" = "$red" ] || fail "square pixel at $p is $got"
 done
-got=$(px "$WORK/shot.png" 640 200)
+got=$(px "$WORK/shot.png" 666 200)
 [ "$got" = "255,255,255" ] || fail "page pixel above the square is $got"
 [ ! -s "$WORK/stderr.log" ] || fail "unexpected output on standard error"
 [ "$(head -1 "$WORK/config/pagera/recent.txt")" = "$WORK/report.pgr" ] || fail "not noted as a recent file"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Starts the real program under Xvfb with software GL and checks its window: title, class,
-# size, icon, one window only, the empty Letter page under the menu bar; then closes it as a
+# size, icon, one window only, the empty Letter page among the panels; then closes it as a
 # window manager would: without unsaved changes the program ends at once with status 0.
 set -euo pipefail
 BIN=$1
@@ -21,23 +21,25 @@ icon=$(xprop -id "$wid" -f _NET_WM_ICON 32c ' = $0 $1\n' _NET_WM_ICON)
 
 white=255,255,255
 base=46,46,48
-wait_pixel 640 400 "$white"
+wait_pixel 666 400 "$white"
 shot="$WORK/shot.png"
 
-# The Letter page (612 × 792) is centred in the work area below the menu bar: x 334..946,
-# from the menu bar down past the window's bottom edge.
-for p in "640 400" "340 40" "940 780" "335 798" "640 798"; do
+# The Letter page (612 × 792) is centred across the canvas, which lies right of the 52-point
+# tool palette, below the menu bar and the ribbon and above the status bar and the pages panel:
+# x 360..972, from y 61 down past the canvas's bottom edge.
+for p in "666 400" "365 70" "965 750" "640 740"; do
     got=$(px "$shot" $p)
     [ "$got" = "$white" ] || fail "page pixel at $p is $got"
 done
-for p in "320 400" "960 400" "10 790" "1270 790" "20 40"; do
+for p in "340 400" "100 700" "990 300" "1200 600"; do
     got=$(px "$shot" $p)
     [ "$got" = "$base" ] || fail "background pixel at $p is $got"
 done
-# The menu bar covers the top edge, over page and background alike, and has light text in it.
-for p in "640 6" "100 6" "1200 6"; do
+# Panels cover the rest: the menu bar at the top, the tool palette on the left, the pages panel
+# at the bottom.
+for p in "640 6" "100 6" "1200 6" "20 400" "640 795"; do
     got=$(px "$shot" $p)
-    [ "$got" != "$white" ] && [ "$got" != "$base" ] || fail "menu bar pixel at $p is $got"
+    [ "$got" != "$white" ] && [ "$got" != "$base" ] || fail "panel pixel at $p is $got"
 done
 bright=$(convert "$shot" -crop 420x18+0+0 +repage -colorspace gray -format '%[fx:int(255*maxima+.5)]' info:)
 [ "$bright" -gt 180 ] || fail "no menu titles drawn in the menu bar (brightest $bright)"

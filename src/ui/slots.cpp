@@ -1,0 +1,62 @@
+// Panels, windows and steps of the pass that are not built yet: each shows nothing or does
+// nothing until its own code takes its place here.
+#include "ui/slots.h"
+
+namespace ui {
+
+void find_bar(Pass&) {}
+void full_text_bar(Pass&) {}
+void paragraph_toolbar(Pass&) {}
+void text_toolbar(Pass&) {}
+void ribbon_tabs(Pass&, RibbonTab&) {}
+void control_strip(Pass&) {}
+void table_ribbon(Pass&) {}
+void view_ribbon(Pass&) {}
+void tool_palette(Pass&) {}
+void object_ribbon(Pass&) {}
+void status_bar(Pass&) {}
+void canvas_panel(Pass&) {}
+void master_bar(Pass&) {}
+
+void about_window(Pass&) {}
+void stroke_window(Pass&) {}
+void layers_panel(Pass&) {}
+void wrap_window(Pass&) {}
+void borders_window(Pass&) {}
+void unsaved_changes_window(Pass&) {}
+void bookmarks_window(Pass&) {}
+void document_colors_window(Pass&) {}
+void word_count_window(Pass&) {}
+void text_import_window(Pass&) {}
+void comments_window(Pass&) {}
+void swatches_window(Pass&) {}
+void graphic_styles_window(Pass&) {}
+void font_editor_window(Pass&) {}
+void insert_character_window(Pass&) {}
+void document_fonts_window(Pass&) {}
+void notes_window(Pass&) {}
+void update_window(Pass&) {}
+void missing_fonts_window(Pass&) {}
+void styles_dialog_window(Pass&) {}
+
+void arrange_keys(Pass&) {}
+void edit_keys(Pass&) {}
+void tool_housekeeping(Pass&) {}
+void measure_point_text(Pass&) {}
+void zoom_keys(Pass&) {}
+void history_request(Pass&) {}
+void body_text_entry(Pass&) {}
+void wrap_and_kerning(Pass&) {}
+void view_toggles(Pass&) {}
+void master_page_action(Pass&) {}
+void text_flow_command(Pass&) {}
+void body_template_request(Pass&) {}
+void body_click(Pass&) {}
+void body_edit_settlement(Pass&) {}
+void find_step(Pass&) {}
+void toc_request(Pass&) {}
+
+// Until the start screen is built, the editor is shown from the first frame.
+void start_screen(Pass& pass, std::optional<FileAction>&) { pass.shell.show_start = false; }
+
+}  // namespace ui
