@@ -237,7 +237,7 @@ void editor_mode(Pass& pass) {
     // 23–24. Full-text events and the scroll bars.
     pass.caches.column.begin_pass();
     if (pass.requests.full_text || pass.carried_full_text)
-        full_text_events(pass.pages, pass.current, pass.layout, pass.fonts, shell, pass.requests.canvas,
+        full_text_events(pass.pages, pass.current, pass.layout, pass.fonts, shell, size.x, size.y,
                          pass.requests.full_text, pass.carried_full_text, pass.caches.column);
     if (pass.requests.canvas.width() > 1)
         scroll_bars(pass.ctx, pass.pages, pass.current, pass.layout, pass.fonts, shell, pass.view,

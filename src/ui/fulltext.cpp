@@ -5,6 +5,8 @@
 #include "text/text.h"
 #include "ui/widgets.h"
 
+#include <imgui.h>
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -70,9 +72,8 @@ bool may_focus(const immersive::Target& t, std::size_t current, const Shell& she
 }  // namespace
 
 void full_text_events(std::vector<Page>& pages, std::size_t& current, const page::PageLayout& layout,
-                      const text::FontLibrary& fonts, const Shell& shell, const Rect& canvas,
+                      const text::FontLibrary& fonts, const Shell& shell, double W, double H,
                       const std::optional<FullTextEvent>& event, bool carried, FullTextColumn& column) {
-    const double W = canvas.width(), H = canvas.height();
     const std::span<const immersive::Placed> blocks = column.blocks(pages, current, layout, fonts, W);
     const double s = column.last_scale();
 
@@ -133,9 +134,11 @@ void scroll_bars(ImGuiContext* ctx, std::vector<Page>& pages, std::size_t curren
                  const text::FontLibrary& fonts, const Shell& shell, view::Viewport& view, const Rect& canvas,
                  FullTextColumn& column) {
     if (!(canvas.width() > 1)) return;
+    ImGui::SetCurrentContext(ctx);
     document::Document& doc = pages[current].doc;
     if (doc.full_text) {
-        const double W = canvas.width(), H = canvas.height();
+        const ImVec2 screen = ImGui::GetIO().DisplaySize;
+        const double W = screen.x, H = screen.y;
         const auto blocks = column.blocks(pages, current, layout, fonts, W);
         const immersive::ScrollMetrics m = immersive::scroll_metrics(blocks, doc, H);
         const Rect bar{canvas.x1 - 11, canvas.y0, canvas.x1, canvas.y1};

@@ -68,11 +68,12 @@ private:
 void immersive_focus(std::vector<Page>& pages, std::size_t& current, std::size_t target, immersive::Path path,
                      std::size_t pos);
 
-// The pass's full-text step. `carried`: the page changed in this pass from a page in full-text
-// mode. A target on another page is not taken while a master page is edited (its page is set
-// aside, and the list must not move under it).
+// The pass's full-text step over a screen W × H, the column's area as the frame draws it.
+// `carried`: the page changed in this pass from a page in full-text mode. A target on another
+// page is not taken while a master page is edited (its page is set aside, and the list must not
+// move under it).
 void full_text_events(std::vector<Page>& pages, std::size_t& current, const page::PageLayout& layout,
-                      const text::FontLibrary& fonts, const Shell& shell, const Rect& canvas,
+                      const text::FontLibrary& fonts, const Shell& shell, double W, double H,
                       const std::optional<FullTextEvent>& event, bool carried, FullTextColumn& column);
 
 // One page-scroll step of the column: one visible height less its margins, at least 40.
@@ -87,7 +88,8 @@ struct StackSpan {
 StackSpan scroll_stack_span(std::size_t current, std::size_t count, bool focus, bool master_edit, bool spread,
                             double page_w, double page_h, double zoom);
 
-// The pass's scroll bars, only for a canvas wider than 1 point.
+// The pass's scroll bars, only for a canvas wider than 1 point. The column's bar measures the
+// column over the whole screen, as the frame draws it.
 void scroll_bars(ImGuiContext* ctx, std::vector<Page>& pages, std::size_t current, const page::PageLayout& layout,
                  const text::FontLibrary& fonts, const Shell& shell, view::Viewport& view, const Rect& canvas,
                  FullTextColumn& column);
