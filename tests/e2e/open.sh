@@ -17,6 +17,7 @@ wait_window 'Pagera — report.pgr'
 # below the menu bar and the ribbon, and the page is centred across it at its top.
 red=255,0,0
 wait_pixel 666 457 "$red"
+wait_pixel 520 310 "$red"  # near the corner: the first frames may frame the page for another size
 for p in "520 310" "812 603"; do
     got=$(px "$WORK/shot.png" $p)
     [ "$got" = "$red" ] || fail "square pixel at $p is $got"

@@ -21,7 +21,9 @@ icon=$(xprop -id "$wid" -f _NET_WM_ICON 32c ' = $0 $1\n' _NET_WM_ICON)
 
 white=255,255,255
 base=46,46,48
+# Near the page's corner: the first frames may still frame the page for another window size.
 wait_pixel 666 400 "$white"
+wait_pixel 365 70 "$white"
 shot="$WORK/shot.png"
 
 # The Letter page (612 × 792) is centred across the canvas, which lies right of the 52-point
