@@ -411,13 +411,11 @@ void App::build_scene(double now, float ppp, int surface_w, int surface_h, geom:
     }
 
     if (doc.full_text) {
-        const double column = immersive::page_column_width(doc, layout, current);
         const double W = surface_w / double(ppp), H = surface_h / double(ppp);
-        const double s = std::max(W - 96, 40.0) / std::max(column, 1.0);
-        std::vector<const document::Document*> views;
-        views.reserve(pages.size());
-        for (const ui::Page& p : pages) views.push_back(&p.doc);
-        const std::vector<immersive::Placed> blocks = immersive::placements(views, fonts, column, s, fulltext_cache);
+        fulltext.begin_pass();
+        const std::span<const immersive::Placed> blocks = fulltext.blocks(pages, current, layout, fonts, W);
+        const double s = fulltext.last_scale();
+        const std::span<const document::Document* const> views = fulltext.views();
         const immersive::Current editing{current, immersive::editing_path(doc)};
         scene_build::immersive_stack(scene, views, blocks, editing, doc.full_text_scroll, doc.full_text_inset + 28, W,
                                      H, s, ppp, doc.caret, std::min(doc.caret, doc.anchor),

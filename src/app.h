@@ -13,6 +13,7 @@
 #include "text/richtext.h"
 #include "text/text.h"
 #include "tools/tool_states.h"
+#include "ui/fulltext.h"
 #include "ui/shell.h"
 
 #include <cstdint>
@@ -135,9 +136,9 @@ public:
     std::optional<PageFlip> page_flip;
 
     // Kept between frames to save work: the master objects shown behind pages, and the column
-    // layouts of the full-text view.
+    // of the full-text view.
     document::MasterObjectCache master_cache;
-    immersive::LayoutCache fulltext_cache;
+    ui::FullTextColumn fulltext;
     // The phases of the last frame, while PAGERA_PROFILE is set.
     Phases last_phases;
 

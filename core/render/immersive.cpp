@@ -105,6 +105,15 @@ struct LayoutCache::Impl {
     };
     std::vector<Entry> entries;  // in column order
     std::size_t laid_out_last = 0;
+    // The last call's inputs beyond the entries, for `unchanged`.
+    bool called = false;
+    bool body_mode = false;
+    std::size_t pages = 0;
+    double width = 0;
+    double wrap_min = 0;
+    bool kerning = false;
+    std::uint64_t library = 0;
+    Path scratch;  // the path walked by `unchanged`, kept for its capacity
 };
 
 LayoutCache::LayoutCache() : impl_(std::make_unique<Impl>()) {}
@@ -186,6 +195,13 @@ std::vector<Placed> placements(Pages pages, const text::FontLibrary& fonts, doub
     const double width = std::max(column_width, kMinLayoutWidth);
     const double wrap_min = text_layout::WRAP_MIN_EM;
     const bool kerning = text::KERNING;
+    impl.called = true;
+    impl.body_mode = body_mode;
+    impl.pages = pages.size();
+    impl.width = width;
+    impl.wrap_min = wrap_min;
+    impl.kerning = kerning;
+    impl.library = fonts.id();
 
     std::vector<Placed> out;
     out.reserve(old.size());
@@ -260,6 +276,47 @@ std::vector<Placed> placements(Pages pages, const text::FontLibrary& fonts, doub
         }
     }
     return out;
+}
+
+namespace {
+
+// Walks the frames of one page as `placements` collects them and compares each with the next
+// entry; false at the first difference.
+bool same_frames(const std::vector<Object>& objects, const Document& page, std::size_t p, bool body_mode,
+                 Path& prefix, const std::vector<Entry>& entries, std::size_t& k) {
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        prefix.push_back(i);
+        bool same = true;
+        if (const auto* f = objects[i].get_if<ParagraphText>()) {
+            if (!f->frame.note_area && !(body_mode && !f->frame.kind.is_page())) {
+                const Entry* e = k < entries.size() ? &entries[k++] : nullptr;
+                same = e && e->page == p && e->path == prefix && e->seq == f->seq &&
+                       same_blobs(e->blobs, page.embedded_fonts) && e->content == f->content;
+            }
+        } else if (const auto* g = objects[i].get_if<Group>()) {
+            same = same_frames(g->children, page, p, body_mode, prefix, entries, k);
+        }
+        prefix.pop_back();
+        if (!same) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool unchanged(Pages pages, const text::FontLibrary& fonts, double column_width, LayoutCache& cache) {
+    if (!cache.impl_ || !cache.impl_->called) return false;
+    LayoutCache::Impl& impl = *cache.impl_;
+    if (impl.pages != pages.size() || impl.width != std::max(column_width, kMinLayoutWidth) ||
+        impl.wrap_min != text_layout::WRAP_MIN_EM || impl.kerning != text::KERNING || impl.library != fonts.id())
+        return false;
+    const bool body_mode = body::find_body_flow(pages).has_value();
+    if (body_mode != impl.body_mode) return false;
+    std::size_t k = 0;
+    impl.scratch.clear();
+    for (std::size_t p = 0; p < pages.size(); ++p)
+        if (!same_frames(pages[p]->objects, *pages[p], p, body_mode, impl.scratch, impl.entries, k)) return false;
+    return k == impl.entries.size();
 }
 
 // ---- Scrolling --------------------------------------------------------------------------------

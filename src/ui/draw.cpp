@@ -284,7 +284,7 @@ void editor_mode(Pass& pass) {
     finish_save_and_quit(shell);
     // 41. Note areas.
     step(pass, 41);
-    recompose_notes(pass.pages, shell, pass.layout);
+    recompose_notes(pass.pages, shell, pass.layout, pass.caches.notes);
     // 42–48. The other windows.
     step(pass, 42);
     shell_window(pass, shell.show_bookmarks, win::kBookmarks, bookmarks_window);
@@ -302,6 +302,7 @@ void editor_mode(Pass& pass) {
     shell_window(pass, shell.show_swatches, win::kSwatches, swatches_window);
     shell_window(pass, shell.show_gstyles, win::kGraphicStyles, graphic_styles_window);
     if (memory.take(mem::kInsertCharRequest).value_or(false)) shell.show_insert_char = true;
+    if (shell.show_font_editor && !shell.editable_font) load_editable_font(pass);
     if (shell.show_font_editor && shell.editable_font) {
         Window w(win::kFontEditor, &shell.show_font_editor);
         if (w.body()) font_editor_window(pass);

@@ -18,21 +18,24 @@ double FullTextColumn::scale(double W, double column_width) {
     return std::max(W - 96, 40.0) / std::max(column_width, 1.0);
 }
 
-void FullTextColumn::begin_pass() { valid_ = false; }
-
 std::span<const immersive::Placed> FullTextColumn::blocks(std::span<const Page> pages, std::size_t current,
                                                           const page::PageLayout& layout,
                                                           const text::FontLibrary& fonts, double W) {
     const double column = immersive::page_column_width(pages[current].doc, layout, current);
     const double s = scale(W, column);
-    if (valid_ && s == scale_ && column == column_ && &fonts == fonts_) return blocks_;
-    views_.clear();
-    for (const Page& p : pages) views_.push_back(&p.doc);
-    blocks_ = immersive::placements(views_, fonts, column, s, cache_);
-    scale_ = s;
-    column_ = column;
-    fonts_ = &fonts;
-    valid_ = true;
+    bool same = valid_ && s == scale_ && column == column_ && views_.size() == pages.size();
+    for (std::size_t i = 0; same && i < pages.size(); ++i) same = views_[i] == &pages[i].doc;
+    if (same && !checked_) same = immersive::unchanged(views_, fonts, column, cache_);
+    if (!same) {
+        views_.clear();
+        for (const Page& p : pages) views_.push_back(&p.doc);
+        blocks_ = immersive::placements(views_, fonts, column, s, cache_);
+        scale_ = s;
+        column_ = column;
+        valid_ = true;
+        ++made_;
+    }
+    checked_ = true;
     return blocks_;
 }
 

@@ -36,30 +36,36 @@ struct FullTextEvent {
     bool dragged = false;
 };
 
-// The column's layout for one pass, shared by the event step, the scroll bar and the frame's
-// scene: the blocks are laid out again only when a page, the fonts or the scale changed.
+// The column's layout, shared by the event step and the scroll bar of a pass and kept from pass
+// to pass: the blocks are made again only when the pages' frames, the fonts, the column width
+// or the scale changed, and are then the same as made afresh.
 class FullTextColumn {
 public:
     // The reading scale for a screen rectangle W wide: max(W − 96, 40) ÷ max(column width, 1).
     static double scale(double W, double column_width);
 
-    // A new pass: the blocks are made again before they are used.
-    void begin_pass();
+    // A new pass: the pages are compared with the blocks before these are used again.
+    void begin_pass() { checked_ = false; }
 
-    // The blocks of all pages at the current page's column width and the scale of a rectangle
-    // W wide.
+    // The blocks of all pages at the current page's column width and the scale of a screen W
+    // wide.
     std::span<const immersive::Placed> blocks(std::span<const Page> pages, std::size_t current,
                                               const page::PageLayout& layout, const text::FontLibrary& fonts,
                                               double W);
     double last_scale() const { return scale_; }
+    // The pages the blocks were made of, as `blocks` last saw them.
+    std::span<const document::Document* const> views() const { return views_; }
+    // How many times the blocks were made.
+    std::size_t made() const { return made_; }
 
 private:
     immersive::LayoutCache cache_;
     std::vector<const document::Document*> views_;
     std::vector<immersive::Placed> blocks_;
     double scale_ = 0, column_ = 0;
-    const text::FontLibrary* fonts_ = nullptr;
     bool valid_ = false;
+    bool checked_ = false;  // compared with the pages in this pass
+    std::size_t made_ = 0;
 };
 
 // Moves the full-text focus to a block: page `target` takes over the view of the current page

@@ -1,6 +1,7 @@
 #include "ui/pass.h"
 
 #include "editing/para_edit.h"
+#include "ui/pages_panel.h"
 
 #include <algorithm>
 
@@ -76,12 +77,8 @@ void answer_delete_page(DeleteAnswer answer, std::vector<Page>& pages, std::size
                         Memory& memory) {
     // The page being edited as a master is set aside: the list must not change under it.
     if (shell.master_edit || answer == DeleteAnswer::None) return;
-    if (answer == DeleteAnswer::Delete && pages.size() >= 2 && current < pages.size()) {
-        pages.erase(pages.begin() + std::ptrdiff_t(current));
-        if (current >= pages.size()) current = pages.size() - 1;
-        // No page's checkpoint sees a removed page: the deletion is only kept by saving.
-        shell.unsaved = true;
-    }
+    // No page's checkpoint sees a removed page: the deletion marks the project unsaved.
+    if (answer == DeleteAnswer::Delete) delete_current_page(pages, current, shell.unsaved);
     memory.remove(mem::kDeletePage);
 }
 
@@ -124,13 +121,60 @@ void finish_save_and_quit(Shell& shell) {
 
 namespace ui {
 
+namespace {
+
+// Walks the texts the search reads (every top-level paragraph frame and point text) and compares
+// them with those of the last count; with `store`, makes them those of this count.
+bool same_texts(std::span<const Page> pages, PassCaches::Matches& m, bool store) {
+    std::size_t k = 0;
+    bool same = true;
+    for (std::size_t p = 0; p < pages.size(); ++p) {
+        const auto& objects = pages[p].doc.objects;
+        for (std::size_t i = 0; i < objects.size(); ++i) {
+            const richtext::RichText* rt = nullptr;
+            if (const auto* f = objects[i].get_if<document::ParagraphText>()) rt = &f->content;
+            else if (const auto* t = objects[i].get_if<document::TextObject>()) rt = &t->content;
+            if (!rt) continue;
+            const bool here = k < m.texts.size() && m.where[k] == std::pair{p, i} && m.texts[k] == *rt;
+            if (!here && !store) return false;
+            if (!here) {
+                same = false;
+                if (k < m.texts.size()) {
+                    m.where[k] = {p, i};
+                    m.texts[k] = *rt;
+                } else {
+                    m.where.emplace_back(p, i);
+                    m.texts.push_back(*rt);
+                }
+            }
+            ++k;
+        }
+    }
+    if (k != m.texts.size()) {
+        if (!store) return false;
+        same = false;
+        m.where.resize(k);
+        m.texts.resize(k);
+    }
+    return same;
+}
+
+}  // namespace
+
 std::size_t match_count(std::span<const Page> pages, const FindState& find, PassCaches& caches) {
     if (!find.open || find.query.empty()) return 0;
-    std::vector<const document::Document*> docs;
-    docs.reserve(pages.size());
-    for (const Page& p : pages) docs.push_back(&p.doc);
-    find::all_matches(docs, find.query, find.match_case, caches.matches);
-    return caches.matches.size();
+    PassCaches::Matches& m = caches.matches;
+    if (m.valid && m.query == find.query && m.match_case == find.match_case && same_texts(pages, m, false))
+        return m.count;
+    same_texts(pages, m, true);
+    m.docs.clear();
+    for (const Page& p : pages) m.docs.push_back(&p.doc);
+    find::all_matches(m.docs, find.query, find.match_case, m.found);
+    m.query = find.query;
+    m.match_case = find.match_case;
+    m.count = m.found.size();
+    m.valid = true;
+    return m.count;
 }
 
 }  // namespace ui

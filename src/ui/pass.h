@@ -19,6 +19,7 @@
 #include "ui/fulltext.h"
 #include "ui/layout.h"
 #include "ui/memory.h"
+#include "ui/project_files.h"
 #include "ui/shell.h"
 
 namespace ui {
@@ -138,7 +139,18 @@ namespace ui {
 // What the pass keeps between frames to save work; every result equals the one computed afresh.
 struct PassCaches {
     FullTextColumn column;
-    std::vector<find::Match> matches;
+    NoteRefsWatch notes;
+    // The match count with the query and the texts it was counted over.
+    struct Matches {
+        std::string query;
+        bool match_case = false;
+        bool valid = false;
+        std::size_t count = 0;
+        std::vector<std::pair<std::size_t, std::size_t>> where;  // page, object of each text
+        std::vector<richtext::RichText> texts;
+        std::vector<const document::Document*> docs;
+        std::vector<find::Match> found;
+    } matches;
 };
 
 // The number of matches of the find bar's query over all pages; 0 while the bar is closed or

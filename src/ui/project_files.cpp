@@ -22,6 +22,32 @@ void recompose_notes(std::vector<Page>& pages, Shell& shell, const page::PageLay
     for (std::size_t i = 0; i < pages.size(); ++i) pages[i].doc = std::move(docs[i]);
 }
 
+void recompose_notes(std::vector<Page>& pages, Shell& shell, const page::PageLayout& layout, NoteRefsWatch& w) {
+    if (shell.notes.empty() && shell.note_layout_key.empty()) return;
+    if (shell.master_edit) return;
+    w.scratch.clear();
+    for (std::size_t p = 0; p < pages.size(); ++p) {
+        w.texts.clear();
+        for (const document::Object& obj : pages[p].doc.objects) obj.rich_contents(w.texts);
+        for (const richtext::RichText* rt : w.texts)
+            for (const richtext::Paragraph& para : rt->paragraphs)
+                for (const richtext::TextRun& run : para.runs)
+                    if (run.note) w.scratch.emplace_back(p, *run.note);
+    }
+    bool same = w.valid && w.scratch == w.refs && w.key == shell.note_layout_key && w.ids.size() == shell.notes.size();
+    if (same) {
+        auto id = w.ids.begin();
+        for (const auto& [k, note] : shell.notes) same = same && *id++ == k;
+    }
+    if (same) return;
+    recompose_notes(pages, shell, layout);
+    w.refs.swap(w.scratch);
+    w.ids.clear();
+    for (const auto& [k, note] : shell.notes) w.ids.push_back(k);
+    w.key = shell.note_layout_key;
+    w.valid = true;
+}
+
 bool load_document(const std::filesystem::path& path, std::vector<Page>& pages, std::size_t& current,
                    page::PageLayout& layout, const text::FontLibrary& fonts, Shell& shell) {
     auto opened = file_io::open_file(path, fonts);

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <utility>
 #include <vector>
 
 #include "model/page.h"
@@ -25,5 +26,21 @@ bool load_document(const std::filesystem::path& path, std::vector<Page>& pages, 
 // placement. Notes no reference reaches are kept (an undo or a paste may bring the reference
 // back); nothing is done while a master page is edited, since its page is not in the list.
 void recompose_notes(std::vector<Page>& pages, Shell& shell, const page::PageLayout& layout);
+
+// What decided the last placement of a frame-to-frame caller: the note references of the pages
+// in reading order, the notes there were and the placement they gave.
+struct NoteRefsWatch {
+    std::vector<std::pair<std::size_t, std::uint32_t>> refs;  // page, note id of every reference run
+    std::vector<std::uint32_t> ids;                            // the notes' ids
+    std::vector<std::pair<std::uint32_t, std::size_t>> key;    // the shell's note-layout key after it
+    bool valid = false;
+    // Kept for their capacity.
+    std::vector<std::pair<std::size_t, std::uint32_t>> scratch;
+    std::vector<const richtext::RichText*> texts;
+};
+
+// The same, but looks for the references first: while they, the notes and the placement are as
+// the watch last saw them, nothing is moved or placed.
+void recompose_notes(std::vector<Page>& pages, Shell& shell, const page::PageLayout& layout, NoteRefsWatch& watch);
 
 }  // namespace ui

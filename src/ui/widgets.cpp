@@ -4,7 +4,7 @@
 
 #include <algorithm>
 #include <array>
-#include <string>
+#include <cstdio>
 
 namespace ui {
 
@@ -106,8 +106,9 @@ std::optional<double> scrollbar(ImGuiContext* ctx, const char* name, const Rect&
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {0, 0});
     ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowMinSize, {1, 1});
-    const std::string layer = std::string("##layer_") + name;
-    ImGui::Begin(layer.c_str(), nullptr,
+    char layer[96];
+    std::snprintf(layer, sizeof layer, "##layer_%s", name);
+    ImGui::Begin(layer, nullptr,
                  ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoMove |
                      ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoFocusOnAppearing);
     ImGui::PopStyleVar(3);

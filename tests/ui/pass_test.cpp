@@ -292,9 +292,15 @@ TEST(PassPlacement, FloatingWindowsAtTheirPlacesUnderTheirConditions) {
         r.pass();
         ImGuiWindow* w = r.ui.shown(c.title);
         ASSERT_TRUE(w) << c.title;
-        if (c.x >= 0) EXPECT_EQ(w->Pos.x, c.x) << c.title;
-        if (c.y >= 0) EXPECT_EQ(w->Pos.y, c.y) << c.title;
-        if (c.width >= 0) EXPECT_EQ(w->Size.x, c.width) << c.title;
+        if (c.x >= 0) {
+            EXPECT_EQ(w->Pos.x, c.x) << c.title;
+        }
+        if (c.y >= 0) {
+            EXPECT_EQ(w->Pos.y, c.y) << c.title;
+        }
+        if (c.width >= 0) {
+            EXPECT_EQ(w->Size.x, c.width) << c.title;
+        }
     }
 }
 
