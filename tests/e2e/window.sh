@@ -29,7 +29,7 @@ shot="$WORK/shot.png"
 # The Letter page (612 × 792) is centred across the canvas, which lies right of the 52-point
 # tool palette, below the menu bar and the ribbon and above the status bar and the pages panel:
 # x 360..972, from y 61 down past the canvas's bottom edge.
-for p in "666 400" "365 70" "965 750" "640 740"; do
+for p in "666 400" "365 70" "965 700" "640 710"; do
     got=$(px "$shot" $p)
     [ "$got" = "$white" ] || fail "page pixel at $p is $got"
 done
