@@ -10,6 +10,7 @@
 
 #include "model/document.h"
 #include "model/document_object.h"
+#include "ui/widgets.h"
 
 namespace ui {
 
@@ -64,14 +65,15 @@ void custom_size_row(std::pair<double, double>& size) {
                       ImGuiSliderFlags_AlwaysClamp);
 }
 
-const char* nav_glyph(PageNav nav) {
+// The page-navigation glyphs of the shared icon button.
+std::uint8_t nav_icon(PageNav nav) {
     switch (nav) {
-        case PageNav::First: return "|<";
-        case PageNav::Previous: return "<";
-        case PageNav::Next: return ">";
-        case PageNav::Last: return ">|";
+        case PageNav::Previous: return 7;
+        case PageNav::Next: return 8;
+        case PageNav::First: return 9;
+        case PageNav::Last: return 10;
     }
-    return "?";
+    return 7;
 }
 
 void navigator(std::size_t& current, std::size_t count) {
@@ -80,13 +82,10 @@ void navigator(std::size_t& current, std::size_t count) {
             ImGui::TextUnformatted(navigator_label(current, count).c_str());
             ImGui::SameLine();
         }
-        ImGui::PushID(static_cast<int>(nav));
+        const std::string name(kPageNavNames[static_cast<std::size_t>(nav)]);
         ImGui::BeginDisabled(!page_nav_enabled(nav, current, count));
-        if (ImGui::Button(nav_glyph(nav))) current = page_nav_target(nav, current, count);
+        if (ribbon_icon_button(false, nav_icon(nav), name.c_str())) current = page_nav_target(nav, current, count);
         ImGui::EndDisabled();
-        ImGui::PopID();
-        if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
-            ImGui::SetTooltip("%s", std::string(kPageNavNames[static_cast<std::size_t>(nav)]).c_str());
         ImGui::SameLine();
     }
 }
