@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "model/document.h"
+#include "numbered_page.h"
 
 namespace {
 
@@ -51,15 +52,8 @@ Object other(std::uint32_t seq) {
     return g;
 }
 
-Document page_of(std::vector<Object> objs, std::vector<std::size_t> sel) {
-    Document d;
-    d.objects = std::move(objs);
-    for (std::size_t i = 0; i < d.objects.size(); ++i)
-        std::visit([&](auto& o) { o.seq = std::uint32_t(100 + i); }, d.objects[i].kind);
-    d.next_seq = 500;
-    d.selection = std::move(sel);
-    if (!d.selection.empty()) d.primary = d.selection.back();
-    return d;
+Document page_of(std::vector<Object> objs, std::vector<std::size_t> sel, std::vector<std::size_t> anchors = {}) {
+    return numbered_page::make(std::move(objs), std::move(sel), std::move(anchors));
 }
 
 // ---- Converters ------------------------------------------------------------------------------
