@@ -110,6 +110,6 @@ void BM_OutlineBrushStroke(benchmark::State& st) {
 BENCHMARK(BM_UniteLongCurves)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExcludeStars)->Arg(5)->Arg(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OffsetComplexPath)->Arg(5)->Arg(-5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OutlineBrushStroke)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OutlineBrushStroke)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
 
 PAGERA_BENCHMARK_MAIN();

@@ -70,4 +70,12 @@ CubicContours combine(std::span<const FilledShape> operands, BoolOp op);
 // when nothing is left, or for a d that is not finite or beyond the coordinate limit.
 CubicContours offset(const FilledShape& shape, double d);
 
+// The area the stroke of the path covers (every subpath taken as drawn: open ones get caps, closed
+// ones a join where they close), as non-overlapping contours with holes wound the other way. Each
+// segment, join and cap is a piece of its own before they are united, so a stroke wider than the
+// shape it runs around covers that shape whole, as the drawn stroke does, instead of leaving the
+// fold of its inner edge as a hole. Curves and round parts are polygons within `tolerance`.
+// Empty for a width that is not positive and finite, or a non-finite path.
+CubicContours stroke_area(const BezPath& path, const StrokeStyle& style, double tolerance);
+
 }  // namespace geom

@@ -88,8 +88,6 @@ geom::FilledShape shape_of(const VectorPath& p) {
     return {bez_to_cubics(p.to_bez()), p.even_odd ? geom::FillRule::EvenOdd : geom::FillRule::NonZero};
 }
 
-geom::FilledShape shape_of(const geom::BezPath& outline) { return {bez_to_cubics(outline), geom::FillRule::NonZero}; }
-
 std::uint32_t take_seq(Document& page) { return page.next_seq++; }
 
 // The tolerance every stroke outline here is computed at.
@@ -210,10 +208,7 @@ void outline_stroke(Document& page) {
         const std::size_t i = sources[k];
         VectorPath& src = *page.objects[i].get_if<VectorPath>();
         const geom::StrokeStyle style{src.stroke_width, join_of(src.join), cap_of(src.cap), kMiterLimit};
-        // The stroker's pieces overlap where the path turns or crosses itself: resolved into one
-        // outline under the non-zero rule.
-        const geom::FilledShape outline[] = {shape_of(geom::stroke_outline(src.to_bez(), style, kOutlineTolerance))};
-        const CubicContours result = geom::combine(outline, geom::BoolOp::Unite);
+        const CubicContours result = geom::stroke_area(src.to_bez(), style, kOutlineTolerance);
         std::optional<VectorPath> p =
             result.empty() ? std::nullopt
                            : document::compound_path_from_bez(cubics_to_bez(result), document::FillStyle::solid(src.stroke));

@@ -207,4 +207,87 @@ TEST(BooleanOffset, RefusesDistancesItCannotHold) {
     EXPECT_NEAR(area(geom::offset({sq}, 1e5)), 1e4 + 4e7 + M_PI * 1e10, 2 * M_PI * 1e5 * 10);
 }
 
+geom::BezPath polyline(std::vector<Point> pts, bool closed) {
+    geom::BezPath b;
+    b.move_to(pts[0]);
+    for (std::size_t i = 1; i < pts.size(); ++i) b.line_to(pts[i]);
+    if (closed) b.close_path();
+    return b;
+}
+
+TEST(StrokeArea, CapsJoinsAndWidths) {
+    using geom::LineCap;
+    using geom::LineJoin;
+    const geom::BezPath line = polyline({{0, 0}, {100, 0}}, false);
+    const geom::BezPath corner = polyline({{0, 0}, {100, 0}, {100, 100}}, false);
+    // A turn of about 174°: its miter would reach 20 widths out.
+    const geom::BezPath spike = polyline({{0, 0}, {100, 0}, {0, 10}}, false);
+    const double bevel_spike = area(geom::stroke_area(spike, {10, LineJoin::Bevel, LineCap::Butt, 4}, 0.1));
+    struct Case {
+        const char* what;
+        geom::BezPath path;
+        geom::StrokeStyle style;
+        double area;
+        double within = 0.5;
+    };
+    const Case cases[] = {
+        {"butt caps", line, {10, LineJoin::Round, LineCap::Butt, 4}, 1000},
+        {"square caps", line, {10, LineJoin::Round, LineCap::Square, 4}, 1100},
+        {"round caps", line, {10, LineJoin::Round, LineCap::Round, 4}, 1000 + M_PI * 25, 1.5},
+        // Two 100 × 10 bars overlapping by 5 × 5, plus the outer corner.
+        {"miter", corner, {10, LineJoin::Miter, LineCap::Butt, 4}, 1975 + 25},
+        {"bevel", corner, {10, LineJoin::Bevel, LineCap::Butt, 4}, 1975 + 12.5},
+        {"round join", corner, {10, LineJoin::Round, LineCap::Butt, 4}, 1975 + M_PI * 25 / 4},
+        {"a miter past its limit is a bevel", spike, {10, LineJoin::Miter, LineCap::Butt, 4}, bevel_spike},
+        {"a closed contour of two points: round ends", polyline({{0, 0}, {100, 0}}, true),
+         {10, LineJoin::Round, LineCap::Butt, 4}, 1000 + M_PI * 25, 1.5},
+        {"a closed contour of two points: flat ends", polyline({{0, 0}, {100, 0}}, true),
+         {10, LineJoin::Miter, LineCap::Round, 4}, 1000},
+        // Wider than the square: the drawn stroke covers the middle too.
+        {"wider than the shape, mitred", polyline({{0, 0}, {20, 0}, {20, 20}, {0, 20}}, true),
+         {30, LineJoin::Miter, LineCap::Butt, 4}, 50 * 50},
+        {"wider than the shape, round", polyline({{0, 0}, {20, 0}, {20, 20}, {0, 20}}, true),
+         {30, LineJoin::Round, LineCap::Butt, 4}, 400 + 4 * 20 * 15 + M_PI * 225, 3},
+        {"a ring when narrow", polyline({{0, 0}, {20, 0}, {20, 20}, {0, 20}}, true),
+         {4, LineJoin::Miter, LineCap::Butt, 4}, 24 * 24 - 16 * 16},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_NEAR(area(geom::stroke_area(c.path, c.style, 0.1)), c.area, c.within);
+    }
+    EXPECT_GT(area(geom::stroke_area(spike, {10, LineJoin::Miter, LineCap::Butt, 30}, 0.1)), bevel_spike + 100)
+        << "within a higher limit the spike keeps its miter";
+}
+
+TEST(StrokeArea, CrossingsAndFoldsLeaveNoHoles) {
+    // An open path that crosses itself, and a closed one whose stroke folds over its middle.
+    struct Case {
+        const char* what;
+        geom::BezPath path;
+        double width;
+        Point inside;
+    };
+    const Case cases[] = {
+        {"the crossing of a loop", polyline({{0, 0}, {100, 0}, {100, 50}, {50, 50}, {50, -50}}, false), 4, {50, 0}},
+        {"the middle of a small square", polyline({{0, 0}, {20, 0}, {20, 20}, {0, 20}}, true), 30, {10, 10}},
+        {"the middle of a thin triangle", polyline({{0, 0}, {100, 0}, {50, 8}}, true), 12, {50, 3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const CubicContours out = geom::stroke_area(c.path, {c.width, geom::LineJoin::Round, geom::LineCap::Round, 4}, 0.1);
+        EXPECT_NE(geom::winding(to_bez(out), c.inside), 0);
+    }
+}
+
+TEST(StrokeArea, NothingToStroke) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const geom::BezPath line = polyline({{0, 0}, {100, 0}}, false);
+    EXPECT_TRUE(geom::stroke_area(line, {0}, 0.1).empty());
+    EXPECT_TRUE(geom::stroke_area(line, {-1}, 0.1).empty());
+    EXPECT_TRUE(geom::stroke_area(line, {nan}, 0.1).empty());
+    EXPECT_TRUE(geom::stroke_area(polyline({{0, 0}, {nan, 5}}, false), {2}, 0.1).empty());
+    EXPECT_TRUE(geom::stroke_area(polyline({{5, 5}, {5, 5}}, false), {2}, 0.1).empty());
+    EXPECT_TRUE(geom::stroke_area(geom::BezPath{}, {2}, 0.1).empty());
+}
+
 }  // namespace

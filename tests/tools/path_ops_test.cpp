@@ -452,6 +452,8 @@ TEST(OutlineStroke, AreaFollowsCapsAndJoins) {
         {"bevel join cuts it diagonally", stroked(corner, 10, 1, 2), 1975 + 12.5},
         {"round join", stroked(corner, 10, 1, 0), 1975 + M_PI * 25 / 4},
         {"an unknown join is round", stroked(corner, 10, 1, 9), 1975 + M_PI * 25 / 4},
+        {"a stroke wider than its closed path covers it whole",
+         stroked(polyline({{0, 0}, {20, 0}, {20, 20}, {0, 20}}, true), 30, 1, 1), 50 * 50},
         {"a dashed stroke is outlined solid",
          [&] {
              VectorPath p = stroked(line, 10, 1, 0);
