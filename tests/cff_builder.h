@@ -24,6 +24,8 @@ struct CffSpec {
     std::vector<std::uint8_t> codes;
     // The FontMatrix scale as written ("0.001"); none: no FontMatrix.
     std::optional<std::string> matrix_scale;
+    // Every glyph's charstring.
+    Bytes charstring = {14};  // endchar
 };
 
 inline void index_of(Bytes& out, const std::vector<Bytes>& items) {
@@ -76,7 +78,7 @@ inline Bytes build_cff(const CffSpec& s) {
         encoding.push_back(static_cast<std::uint8_t>(s.codes.size()));
         fontfix::append(encoding, Bytes(s.codes.begin(), s.codes.end()));
     }
-    std::vector<Bytes> charstrings(glyphs, Bytes{14});  // endchar
+    std::vector<Bytes> charstrings(glyphs, s.charstring);
     const Bytes priv = {139, 20, 139, 21};             // defaultWidthX 0, nominalWidthX 0
 
     auto top_dict = [&](std::int32_t charset_at, std::int32_t encoding_at, std::int32_t charstrings_at,

@@ -24,6 +24,8 @@
 #include "base/geom.h"
 #include "base/vg.h"
 #include "model/document_anchor.h"
+#include "model/document.h"
+#include "model/document_fonts.h"
 #include "model/document_object.h"
 #include "pdf/pdf_reader.h"
 #include "text/font_data.h"
@@ -76,8 +78,9 @@ std::vector<double> floats_of(const Doc& doc, const Obj& obj);
 // nothing for other objects.
 std::optional<double> f32_number(const Obj& obj);
 
-// The "Shading", "XObject", "ExtGState" and "ColorSpace" maps of a resources dictionary.
+// The "Shading", "XObject", "ExtGState", "ColorSpace" and "Font" maps of a resources dictionary.
 ResourceMap shadings_of(const Doc& doc, const Obj& resources);
+ResourceMap fonts_of(const Doc& doc, const Obj& resources);
 ResourceMap xobjects_of(const Doc& doc, const Obj& resources);
 ResourceMap extgstates_of(const Doc& doc, const Obj& resources);
 ResourceMap colorspaces_of(const Doc& doc, const Obj& resources);
@@ -89,6 +92,7 @@ ResourceMap page_shadings(const Doc& doc, ObjId page);
 ResourceMap page_xobjects(const Doc& doc, ObjId page);
 ResourceMap page_extgstates(const Doc& doc, ObjId page);
 ResourceMap page_colorspaces(const Doc& doc, ObjId page);
+ResourceMap page_fonts(const Doc& doc, ObjId page);
 
 // =====================================================================================
 // ToUnicode maps, glyph widths and simple-font encodings
@@ -317,6 +321,9 @@ std::optional<double> dict_num(const Obj& dict, std::string_view key);
 struct FontTables {
     std::unordered_map<std::string, font_encoding::Encoding> encodings;
     std::unordered_map<std::string, ToUnicodeMap> cid_maps;
+    // Simple fonts' ToUnicode maps (one-byte codes): a shown byte reads through these first,
+    // then through the encoding.
+    std::unordered_map<std::string, ToUnicodeMap> byte_maps;
     std::unordered_map<std::string, std::uint32_t> font_slots;
     std::unordered_map<std::string, std::size_t> lib_fonts;
     std::unordered_map<std::string, FontWidths> font_widths;
@@ -509,6 +516,9 @@ public:
     struct Form;
     std::unordered_map<ObjId, std::unique_ptr<Form>, pdf_reader::ObjIdHash> forms;
     std::vector<ObjId> active;  // forms being drawn, outermost first
+    // Font tables of forms, made with the page's fonts by the page set-up; a form read without
+    // one here gets only the encodings and widths of its fonts.
+    std::unordered_map<ObjId, FontTables, pdf_reader::ObjIdHash> form_fonts;
     std::size_t kept_bytes = 0;
     // Used when the run's inputs bring none.
     std::unique_ptr<FaceFinder> faces;
@@ -636,6 +646,61 @@ std::vector<document::Object> run_ops(const RunInputs& in, const geom::Affine& c
 // The same over decoded content, read one operation at a time.
 std::vector<document::Object> run_content(const RunInputs& in, const geom::Affine& ctm,
                                           std::span<const std::uint8_t> content);
+
+// =====================================================================================
+// Page set-up and font loading
+// =====================================================================================
+
+// Everything font loading makes of one font dictionary: the same for every page and form that
+// uses it, so it is made once per import.
+struct LoadedFont {
+    std::optional<font_encoding::Encoding> encoding;
+    std::optional<ToUnicodeMap> cid_map;   // Type0 fonts with an Identity encoding
+    std::optional<ToUnicodeMap> byte_map;  // simple fonts' ToUnicode, one-byte codes
+    document::FontBlob program;            // the embedded program, wrapped and repaired; null: none
+    std::optional<std::size_t> lib_face;
+    std::optional<FontWidths> widths;
+};
+
+// The fonts of one import, shared by its workers: each font dictionary loaded once (by object
+// number) and each distinct program held once, so that pages share its bytes.
+class ImportFonts {
+public:
+    explicit ImportFonts(const text::FontLibrary& library);
+    ~ImportFonts();
+    ImportFonts(const ImportFonts&) = delete;
+    ImportFonts& operator=(const ImportFonts&) = delete;
+
+    // The font a /Font resource entry names; an entry that is no font dictionary loads as nothing.
+    std::shared_ptr<const LoadedFont> load(const Doc& doc, const Obj& font);
+
+    // Metrics repairs made, distinct programs held and their bytes.
+    std::size_t repairs() const;
+    std::size_t programs() const;
+    std::size_t program_bytes() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// Page user space → page coordinates (origin at the displayed page's top-left corner, y down)
+// for a box (x0, y0, x1, y1) turned by `rotation` degrees (90, 180, 270; anything else is 0).
+geom::Affine page_matrix(const geom::Rect& box, std::int64_t rotation);
+// The displayed width and height: the box's sides, exchanged for 90 and 270.
+std::pair<double, double> page_dims(const geom::Rect& box, std::int64_t rotation);
+
+// The index of a program in the page's embedded fonts, appended when no equal one is there.
+std::uint32_t register_font(document::Document& page, const document::FontBlob& program);
+
+// The font tables of a /Font resource map, its programs registered with the page.
+FontTables font_tables(const Doc& doc, const ResourceMap& fonts, ImportFonts& loaded, document::Document& page);
+
+// Interprets one page into `page`: its embedded fonts and its objects, appended. `fonts` and
+// `faces` are the import's, shared by its workers; null: the call makes its own.
+void interpret_page(const Doc& doc, std::uint32_t number, std::uint16_t generation, const geom::Rect& box,
+                    std::int64_t rotation, const text::FontLibrary& library, document::Document& page,
+                    std::span<const OcrWord> ocr_words, ImportFonts* fonts = nullptr, FaceFinder* faces = nullptr);
 
 // =====================================================================================
 // Page finishing

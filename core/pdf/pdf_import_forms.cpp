@@ -81,7 +81,12 @@ std::unique_ptr<PageContext::Form> read_form(const Doc& doc, const Obj& stream, 
     form->matrix = form_matrix(stream.get("Matrix"));
     // A form without resources of its own does not use the page's.
     Obj resources = resolve_dictionary(doc, stream.get("Resources"));
-    form->fonts = form_font_tables(doc, resources);
+    if (auto set_up = page.form_fonts.find(stream.id()); set_up != page.form_fonts.end()) {
+        form->fonts = std::move(set_up->second);
+        page.form_fonts.erase(set_up);
+    } else {
+        form->fonts = form_font_tables(doc, resources);
+    }
     form->resources = {xobjects_of(doc, resources), shadings_of(doc, resources), extgstates_of(doc, resources),
                        colorspaces_of(doc, resources)};
     if (content->size() <= max_kept_form_bytes_each && page.kept_bytes + content->size() <= max_kept_form_bytes) {

@@ -112,10 +112,12 @@ ResourceMap shadings_of(const Doc& doc, const Obj& resources) { return sub_map(d
 ResourceMap xobjects_of(const Doc& doc, const Obj& resources) { return sub_map(doc, resources, "XObject"); }
 ResourceMap extgstates_of(const Doc& doc, const Obj& resources) { return sub_map(doc, resources, "ExtGState"); }
 ResourceMap colorspaces_of(const Doc& doc, const Obj& resources) { return sub_map(doc, resources, "ColorSpace"); }
+ResourceMap fonts_of(const Doc& doc, const Obj& resources) { return sub_map(doc, resources, "Font"); }
 
 ResourceMap page_shadings(const Doc& doc, ObjId page) { return page_map(doc, page, "Shading"); }
 ResourceMap page_xobjects(const Doc& doc, ObjId page) { return page_map(doc, page, "XObject"); }
 ResourceMap page_extgstates(const Doc& doc, ObjId page) { return page_map(doc, page, "ExtGState"); }
 ResourceMap page_colorspaces(const Doc& doc, ObjId page) { return page_map(doc, page, "ColorSpace"); }
+ResourceMap page_fonts(const Doc& doc, ObjId page) { return page_map(doc, page, "Font"); }
 
 }  // namespace pdf_import

@@ -32,6 +32,17 @@ std::string decode_text(const FontTables& fonts, const std::optional<std::string
             const auto it = cid->find(static_cast<std::uint16_t>(bytes[i] << 8 | bytes[i + 1]));
             if (it != cid->end()) text += it->second;
         }
+    } else if (const ToUnicodeMap* map = entry(fonts.byte_maps, font_name)) {
+        // Subsets often number their codes in their own order: the map knows what each one is.
+        const font_encoding::Encoding* enc = entry(fonts.encodings, font_name);
+        for (const std::uint8_t b : bytes) {
+            if (const auto it = map->find(b); it != map->end())
+                text += it->second;
+            else if (enc)
+                text += enc->text(b);
+            else if (b < 0x80)
+                text += static_cast<char>(b);
+        }
     } else if (const font_encoding::Encoding* enc = entry(fonts.encodings, font_name)) {
         text = enc->decode(bytes);
     } else {

@@ -1,0 +1,348 @@
+// Page set-up: the page matrix, the fonts of the page and of its forms (text maps, embedded
+// programs wrapped and repaired, library faces, widths), the merged resources, and the run of
+// the page's content.
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <unordered_set>
+
+#include "base/numeric.h"
+#include "base/utf8.h"
+#include "pdf/pdf_import.h"
+#include "text/cff_wrap.h"
+#include "text/char_map.h"
+#include "text/hmtx_fix.h"
+#include "text/sfnt.h"
+
+namespace pdf_import {
+
+// ---- the page matrix ----------------------------------------------------------------------
+
+geom::Affine page_matrix(const geom::Rect& b, std::int64_t rotation) {
+    switch (rotation) {
+        case 90: return {0, 1, 1, 0, -b.y0, -b.x0};
+        case 180: return {-1, 0, 0, 1, b.x1, -b.y0};
+        case 270: return {0, -1, -1, 0, b.y1, b.x1};
+        default: return {1, 0, 0, -1, -b.x0, b.y1};
+    }
+}
+
+std::pair<double, double> page_dims(const geom::Rect& b, std::int64_t rotation) {
+    // A page turned a quarter is displayed with its sides exchanged; the interpreter culls what
+    // lies off the displayed page, so it must be given that one.
+    if (rotation == 90 || rotation == 270) return {b.y1 - b.y0, b.x1 - b.x0};
+    return {b.x1 - b.x0, b.y1 - b.y0};
+}
+
+// ---- loading one font -----------------------------------------------------------------------
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+bool is_sfnt(std::span<const std::uint8_t> d) {
+    if (d.size() < 4) return false;
+    const auto t = *sfnt::tag_at(d, 0);
+    return t == sfnt::tag("true") || t == sfnt::tag("ttcf") || t == sfnt::tag("typ1") || t == sfnt::tag("OTTO") ||
+           t == sfnt::Tag{0, 1, 0, 0};
+}
+
+// The first descendant of a Type0 font, as a dictionary.
+Obj descendant_of(const Doc& doc, const Obj& font) {
+    const Obj descendants = resolve_array(doc, font.get("DescendantFonts"));
+    if (descendants.size() == 0) return {};
+    return resolve_dictionary(doc, descendants.at(0));
+}
+
+// A descriptor's /FontFile2, else /FontFile3: it must be a reference to a stream that decodes.
+std::optional<Bytes> font_file_of(const Obj& descriptor) {
+    Obj file = descriptor.get("FontFile2");
+    if (!file) file = descriptor.get("FontFile3");
+    if (!file.is_ref() || !file.is_stream()) return std::nullopt;
+    return file.stream_data();
+}
+
+// ToUnicode: a reference to a stream, decoded (its raw bytes when the filters fail) and parsed.
+ToUnicodeMap tounicode_of(const Obj& font) {
+    const Obj tu = font.get("ToUnicode");
+    if (!tu.is_ref() || !tu.is_stream()) return {};
+    auto data = tu.stream_data();
+    if (!data) data = tu.raw_stream_data();
+    if (!data) return {};
+    return parse_tounicode(*data);
+}
+
+// The text of each glyph of a program's character map: the first (lowest) code point that reaches
+// it, surrogates skipped. The glyph stands for the code under the Identity encodings.
+ToUnicodeMap map_from_program(const char_map::CharMap& map) {
+    ToUnicodeMap out;
+    for (const auto& p : map.pairs) {
+        if (p.code_point >= 0xD800 && p.code_point <= 0xDFFF) continue;
+        if (!out.contains(p.glyph)) out.emplace(p.glyph, utf8::encode(p.code_point));
+    }
+    return out;
+}
+
+std::optional<ToUnicodeMap> cid_map_of(const Doc& doc, const Obj& font) {
+    if (!font.get("Subtype").is_name("Type0")) return std::nullopt;
+    const Obj enc = font.get("Encoding");
+    if (!enc.is_name("Identity-H") && !enc.is_name("Identity-V")) return std::nullopt;
+    if (ToUnicodeMap map = tounicode_of(font); !map.empty()) return map;
+    const Obj descriptor = resolve_dictionary(doc, descendant_of(doc, font).get("FontDescriptor"));
+    const auto bytes = font_file_of(descriptor);
+    if (!bytes) return std::nullopt;
+    const auto program = char_map::read_program(*bytes);
+    if (!program) return std::nullopt;
+    ToUnicodeMap map = map_from_program(program->map);
+    if (map.empty()) return std::nullopt;
+    return map;
+}
+
+// A simple font's ToUnicode, its one-byte codes.
+std::optional<ToUnicodeMap> byte_map_of(const Obj& font) {
+    if (font.get("Subtype").is_name("Type0")) return std::nullopt;
+    ToUnicodeMap map = tounicode_of(font);
+    std::erase_if(map, [](const auto& e) { return e.first > 0xFF; });
+    if (map.empty()) return std::nullopt;
+    return map;
+}
+
+// A simple font's widths as the CFF wrapper takes them: (FirstChar + i, width) for codes 0 … 255.
+std::vector<cff_wrap::WidthPair> simple_width_pairs(const Doc& doc, const Obj& font) {
+    std::vector<cff_wrap::WidthPair> out;
+    const Obj first_obj = font.get("FirstChar");
+    const std::int64_t first = first_obj.is_int() ? first_obj.int_value().value_or(0) : 0;
+    const std::vector<Obj> items = resolve_array(doc, font.get("Widths")).items();
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const std::int64_t code = first + static_cast<std::int64_t>(i);
+        if (code > 255) break;
+        const auto w = f32_number(items[i]);
+        if (code >= 0 && w) out.push_back({static_cast<std::uint32_t>(code), numeric::to_f32(*w)});
+    }
+    return out;
+}
+
+// Glyph → width from the PDF's widths, through the program's character map.
+std::map<std::uint16_t, double> glyph_widths(const Doc& doc, const Obj& font, const FontWidths& fw,
+                                             const std::optional<font_encoding::Encoding>& encoding,
+                                             const char_map::CharMap& map) {
+    std::map<std::uint16_t, double> out;
+    if (fw.is_cid) {
+        const Obj to_gid = resolve_obj(doc, descendant_of(doc, font).get("CIDToGIDMap"));
+        if (to_gid && !to_gid.is_name("Identity")) return out;
+        for (const auto& [code, width] : fw.cid_widths)
+            if (code < 65536) out[static_cast<std::uint16_t>(code)] = width;
+        return out;
+    }
+    for (std::size_t i = 0; i < fw.widths.size(); ++i) {
+        const std::uint64_t code = std::uint64_t{fw.first_char} + i;
+        if (code >= 256) break;
+        char32_t c = static_cast<char32_t>(code);
+        if (encoding) {
+            const std::string_view text = encoding->text(static_cast<std::uint8_t>(code));
+            if (text.empty()) continue;
+            c = utf8::decode(text, 0).cp;
+        }
+        if (const auto g = map.glyph(c)) out[*g] = fw.widths[i];
+    }
+    return out;
+}
+
+// The advance of an empty space glyph, when the program has no glyph for U+0020.
+std::optional<double> space_width(const FontWidths* fw, const std::map<std::uint16_t, double>& widths) {
+    if (fw && !fw->is_cid && fw->first_char <= 32 && 32 - fw->first_char < fw->widths.size() &&
+        fw->widths[32 - fw->first_char] > 0)
+        return fw->widths[32 - fw->first_char];
+    double sum = 0;
+    std::size_t n = 0;
+    for (const auto& [g, w] : widths)
+        if (w > 0) {
+            sum += w;
+            ++n;
+        }
+    if (n == 0) return std::nullopt;
+    return sum / static_cast<double>(n) / 2;
+}
+
+}  // namespace
+
+struct ImportFonts::Impl {
+    explicit Impl(const text::FontLibrary& lib) : library(lib) {}
+
+    struct Slot {
+        std::once_flag once;
+        std::shared_ptr<const LoadedFont> value;
+    };
+
+    const text::FontLibrary& library;
+    mutable std::mutex mu;
+    std::unordered_map<ObjId, std::shared_ptr<Slot>, pdf_reader::ObjIdHash> slots;
+    std::unordered_multimap<std::size_t, document::FontBlob> programs;  // by a hash of their bytes
+    std::size_t bytes = 0;
+    std::atomic<std::size_t> repairs{0};
+
+    // One buffer per distinct program.
+    document::FontBlob intern(Bytes data) {
+        const std::size_t h = std::hash<std::string_view>{}(
+            std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
+        const std::lock_guard lock(mu);
+        const auto [lo, hi] = programs.equal_range(h);
+        for (auto it = lo; it != hi; ++it)
+            if (*it->second == data) return it->second;
+        bytes += data.size();
+        auto blob = std::make_shared<const Bytes>(std::move(data));
+        programs.emplace(h, blob);
+        return blob;
+    }
+
+    document::FontBlob program_of(const Doc& doc, const Obj& font, const std::optional<font_encoding::Encoding>& enc,
+                                  const std::optional<FontWidths>& fw) {
+        const bool type0 = font.get("Subtype").is_name("Type0");
+        const Obj descriptor = type0 ? resolve_dictionary(doc, descendant_of(doc, font).get("FontDescriptor"))
+                                     : resolve_dictionary(doc, font.get("FontDescriptor"));
+        if (!descriptor) return nullptr;
+        auto data = font_file_of(descriptor);
+        if (!data) return nullptr;
+        if (!is_sfnt(*data)) {
+            data = cff_wrap::cff_to_otf(*data, simple_width_pairs(doc, font));
+            if (!data) return nullptr;
+        }
+        const auto program = char_map::read_program(*data);
+        if (!program || program->map.pairs.empty()) return nullptr;
+
+        const std::map<std::uint16_t, double> widths =
+            fw ? glyph_widths(doc, font, *fw, enc, program->map) : std::map<std::uint16_t, double>{};
+        std::optional<hmtx_fix::SpaceRequest> space;
+        if (!program->map.glyph(0x20))
+            if (const auto w = space_width(fw ? &*fw : nullptr, widths))
+                space = hmtx_fix::SpaceRequest{*w, program->map.unicode_pairs()};
+        if (!widths.empty() || space) {
+            repairs.fetch_add(1, std::memory_order_relaxed);
+            if (auto repaired = hmtx_fix::rebuild_hmtx(*data, widths, space)) data = std::move(repaired);
+        }
+        return intern(std::move(*data));
+    }
+
+    std::shared_ptr<const LoadedFont> compute(const Doc& doc, const Obj& font) {
+        auto out = std::make_shared<LoadedFont>();
+        if (!font) return out;
+        out->encoding = font_encoding_of(doc, font);
+        out->cid_map = cid_map_of(doc, font);
+        out->byte_map = byte_map_of(font);
+        out->widths = font_widths_of(doc, font);
+        out->program = program_of(doc, font, out->encoding, out->widths);
+        if (const auto base = font.get("BaseFont").name()) {
+            const auto face = library.find(utf8::repair(*base));
+            if (face && library.usable(*face)) out->lib_face = face;
+        }
+        return out;
+    }
+};
+
+ImportFonts::ImportFonts(const text::FontLibrary& library) : impl_(std::make_unique<Impl>(library)) {}
+ImportFonts::~ImportFonts() = default;
+
+std::shared_ptr<const LoadedFont> ImportFonts::load(const Doc& doc, const Obj& value) {
+    const Obj font = resolve_dictionary(doc, value);
+    const ObjId id = font ? font.id() : ObjId{};
+    if (id == ObjId{}) return impl_->compute(doc, font);  // a direct dictionary: nothing to key it by
+    std::shared_ptr<Impl::Slot> slot;
+    {
+        const std::lock_guard lock(impl_->mu);
+        auto& s = impl_->slots[id];
+        if (!s) s = std::make_shared<Impl::Slot>();
+        slot = s;
+    }
+    std::call_once(slot->once, [&] { slot->value = impl_->compute(doc, font); });
+    return slot->value;
+}
+
+std::size_t ImportFonts::repairs() const { return impl_->repairs.load(std::memory_order_relaxed); }
+std::size_t ImportFonts::programs() const {
+    const std::lock_guard lock(impl_->mu);
+    return impl_->programs.size();
+}
+std::size_t ImportFonts::program_bytes() const {
+    const std::lock_guard lock(impl_->mu);
+    return impl_->bytes;
+}
+
+// ---- the tables of a page or form -----------------------------------------------------------
+
+std::uint32_t register_font(document::Document& page, const document::FontBlob& program) {
+    auto& fonts = page.embedded_fonts;
+    for (std::size_t i = 0; i < fonts.size(); ++i)
+        if (fonts[i] == program || (fonts[i] && *fonts[i] == *program)) return static_cast<std::uint32_t>(i);
+    fonts.push_back(program);
+    return static_cast<std::uint32_t>(fonts.size() - 1);
+}
+
+FontTables font_tables(const Doc& doc, const ResourceMap& fonts, ImportFonts& loaded, document::Document& page) {
+    FontTables t;
+    for (const auto& [name, value] : fonts.entries()) {
+        const std::shared_ptr<const LoadedFont> f = loaded.load(doc, value);
+        if (f->encoding) t.encodings.emplace(name, *f->encoding);
+        if (f->cid_map) t.cid_maps.emplace(name, *f->cid_map);
+        if (f->byte_map) t.byte_maps.emplace(name, *f->byte_map);
+        if (f->program) t.font_slots.emplace(name, register_font(page, f->program));
+        if (f->lib_face) t.lib_fonts.emplace(name, *f->lib_face);
+        if (f->widths) t.font_widths.emplace(name, *f->widths);
+    }
+    return t;
+}
+
+namespace {
+
+// The forms a page can place, through its XObjects and theirs, get their font tables made with
+// the page's: their programs join the page's embedded fonts before the run.
+void prepare_forms(const Doc& doc, const ResourceMap& xobjects, ImportFonts& loaded, document::Document& page,
+                   PageContext& context) {
+    std::vector<std::pair<ResourceMap, std::uint32_t>> pending;
+    pending.emplace_back(xobjects, 0);
+    std::unordered_set<ObjId, pdf_reader::ObjIdHash> seen;
+    while (!pending.empty()) {
+        auto [map, depth] = std::move(pending.back());
+        pending.pop_back();
+        for (const auto& [name, entry] : map.entries()) {
+            if (!entry.is_ref() || seen.size() >= max_form_placements) continue;
+            const Obj stream = doc.fetch(entry);
+            if (!stream.is_stream() || !stream.get("Subtype").is_name("Form")) continue;
+            if (!seen.insert(stream.id()).second) continue;
+            const Obj resources = resolve_dictionary(doc, stream.get("Resources"));
+            if (!resources) continue;
+            context.form_fonts.emplace(stream.id(), font_tables(doc, fonts_of(doc, resources), loaded, page));
+            if (depth + 1 < max_form_depth) pending.emplace_back(xobjects_of(doc, resources), depth + 1);
+        }
+    }
+}
+
+}  // namespace
+
+void interpret_page(const Doc& doc, std::uint32_t number, std::uint16_t generation, const geom::Rect& box,
+                    std::int64_t rotation, const text::FontLibrary& library, document::Document& page,
+                    std::span<const OcrWord> ocr_words, ImportFonts* fonts, FaceFinder* faces) {
+    std::optional<ImportFonts> own_fonts;
+    if (!fonts) fonts = &own_fonts.emplace(library);
+    const ObjId id{numeric::saturating_cast<int>(static_cast<double>(number)), int{generation}};
+    const Obj page_obj = resolve_dictionary(doc, doc.object(id));
+
+    const geom::Affine base = page_matrix(box, rotation);
+    const auto [width, height] = page_dims(box, rotation);
+    const FontTables tables = font_tables(doc, page_fonts(doc, id), *fonts, page);
+    const ResourceMaps maps{page_xobjects(doc, id), page_shadings(doc, id), page_extgstates(doc, id),
+                            page_colorspaces(doc, id)};
+    PageContext context;
+    prepare_forms(doc, maps.xobjects, *fonts, page, context);
+
+    const std::size_t cap = static_cast<std::size_t>(std::min<std::uint64_t>(max_content_bytes, context.left.content_bytes));
+    const auto content = page_obj ? content_of(doc, page_obj.get("Contents"), cap) : std::nullopt;
+    if (!content) return;  // the fonts already added stay
+    context.left.content_bytes -= std::min<std::uint64_t>(context.left.content_bytes, content->size());
+
+    const std::vector<text::FontData> handles = page.embedded_font_data();
+    const RunInputs in{doc,      library, tables, handles,        maps,  base, width, height, ocr_words, 0,
+                       &context.images, faces,  max_image_pixels, &context};
+    for (document::Object& o : run_content(in, geom::Affine::identity(), *content)) page.push_object(std::move(o));
+}
+
+}  // namespace pdf_import
