@@ -51,7 +51,9 @@ void BM_InterpretPageFreeculture(benchmark::State& state) {
     const text::FontLibrary& library = machine_library();
     const std::vector<Obj> pages = doc->pages();
     std::size_t objects = 0, repairs = 0, programs = 0, program_bytes = 0, page_fonts = 0;
+    double elapsed_ms = 0;
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         ImportFonts fonts(library);
         FaceFinder faces(library);
         objects = page_fonts = 0;
@@ -65,14 +67,14 @@ void BM_InterpretPageFreeculture(benchmark::State& state) {
             objects += page.objects.size();
             page_fonts += page.embedded_fonts.size();
         }
+        elapsed_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         repairs = fonts.repairs();
         programs = fonts.programs();
         program_bytes = fonts.program_bytes();
     }
     const double n = static_cast<double>(pages.size());
     state.counters["pages"] = n;
-    state.counters["ms_per_page"] = benchmark::Counter(n / 1e3, benchmark::Counter::kIsIterationInvariantRate |
-                                                                    benchmark::Counter::kInvert);
+    state.counters["ms_per_page"] = elapsed_ms / n;
     state.counters["objects"] = static_cast<double>(objects);
     state.counters["rebuild_hmtx_calls"] = static_cast<double>(repairs);
     state.counters["programs_held"] = static_cast<double>(programs);
@@ -87,13 +89,15 @@ void BM_PdftotextFreeculture(benchmark::State& state) {
     const auto doc = pdf_reader::Doc::open(book_bytes());
     const double n = doc ? static_cast<double>(doc->pages().size()) : 1;
     const std::string cmd = "pdftotext -q '" + kBook.string() + "' /dev/null";
+    double best = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         if (std::system(cmd.c_str()) != 0) return state.SkipWithError("pdftotext is not installed");
-        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.SetIterationTime(s);
+        best = best == 0 ? s : std::min(best, s);
     }
-    state.counters["ms_per_page"] = benchmark::Counter(n / 1e3, benchmark::Counter::kIsIterationInvariantRate |
-                                                                      benchmark::Counter::kInvert);
+    state.counters["ms_per_page"] = best * 1e3 / n;
 }
 BENCHMARK(BM_PdftotextFreeculture)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 

@@ -113,6 +113,16 @@ std::vector<std::uint8_t> assemble(std::span<const Table> tables) {
 
 }  // namespace
 
+void settle(std::vector<CharPair>& pairs) {
+    auto key = [](const CharPair& p) { return std::uint64_t{p.code_point} << 16 | p.glyph; };
+    auto less = [&](const CharPair& a, const CharPair& b) { return key(a) < key(b); };
+    // Maps arrive sorted more often than not.
+    if (!std::is_sorted(pairs.begin(), pairs.end(), less)) std::sort(pairs.begin(), pairs.end(), less);
+    pairs.erase(std::unique(pairs.begin(), pairs.end(),
+                            [](const CharPair& a, const CharPair& b) { return a.code_point == b.code_point; }),
+                pairs.end());
+}
+
 std::uint16_t advance_units(float width, std::uint32_t upem) {
     const float v = width * static_cast<float>(upem) / 1000.0f;
     return numeric::saturating_round<std::uint16_t>(v);
@@ -178,10 +188,7 @@ std::optional<std::vector<std::uint8_t>> cff_to_otf(std::span<const std::uint8_t
             if (const auto c = name_char({name.data(), len})) pairs.push_back({*c, static_cast<std::uint16_t>(g)});
         }
     }
-    std::sort(pairs.begin(), pairs.end());
-    pairs.erase(std::unique(pairs.begin(), pairs.end(),
-                            [](const CharPair& a, const CharPair& b) { return a.code_point == b.code_point; }),
-                pairs.end());
+    settle(pairs);
     if (pairs.empty()) return std::nullopt;
 
     // Advances from the PDF widths, through the program's encoding.
@@ -253,11 +260,10 @@ std::optional<std::vector<std::uint8_t>> cff_to_otf(std::span<const std::uint8_t
     be16(hhea, 0);  // metricDataFormat
     be16(hhea, count);
 
-    std::vector<std::uint8_t> hmtx;
-    hmtx.reserve(4 * std::size_t{count});
-    for (std::uint16_t a : advances) {
-        be16(hmtx, a);
-        be16(hmtx, 0);
+    std::vector<std::uint8_t> hmtx(4 * std::size_t{count}, 0);
+    for (std::size_t i = 0; i < count; ++i) {
+        hmtx[4 * i] = static_cast<std::uint8_t>(advances[i] >> 8);
+        hmtx[4 * i + 1] = static_cast<std::uint8_t>(advances[i]);
     }
     std::vector<std::uint8_t> maxp;
     be32(maxp, 0x00005000);

@@ -23,6 +23,9 @@ struct WidthPair {
     float width = 0;
 };
 
+// Sorts pairs by code point, then glyph, and keeps the first pair of each code point.
+void settle(std::vector<CharPair>& pairs);
+
 // A complete "cmap" table with one (3,10) format 12 subtable; consecutive code points on
 // consecutive glyphs share a group. `pairs` sorted ascending by code point. Never fails.
 std::vector<std::uint8_t> cmap(std::span<const CharPair> pairs);

@@ -109,14 +109,6 @@ std::optional<std::vector<CharPair>> subtable(Bytes cmap, std::uint16_t platform
     return std::nullopt;
 }
 
-// Sorted by code point then glyph, one pair per code point.
-void settle(std::vector<CharPair>& pairs) {
-    std::sort(pairs.begin(), pairs.end());
-    pairs.erase(std::unique(pairs.begin(), pairs.end(),
-                            [](const CharPair& a, const CharPair& b) { return a.code_point == b.code_point; }),
-                pairs.end());
-}
-
 // What the bytes of a Macintosh Roman subtable stand for.
 std::array<char32_t, 256> mac_roman_chars() {
     std::array<char32_t, 256> out{};
@@ -148,7 +140,7 @@ std::vector<CharPair> CharMap::unicode_pairs() const {
     if (kind == Kind::Symbol)
         for (const CharPair& p : pairs)
             if (p.code_point >= 0xF000 && p.code_point <= 0xF0FF) out.push_back({p.code_point - 0xF000, p.glyph});
-    settle(out);
+    cff_wrap::settle(out);
     return out;
 }
 
@@ -185,7 +177,7 @@ std::optional<Program> read_program(std::span<const std::uint8_t> font) {
             return std::nullopt;
         }
     }
-    settle(*pairs);
+    cff_wrap::settle(*pairs);
     p.map.pairs = std::move(*pairs);
     return p;
 }

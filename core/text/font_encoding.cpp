@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <unordered_map>
 
 #include "base/utf8.h"
 #include "text/font_encoding_data.h"
@@ -30,11 +31,15 @@ bool is_scalar(char32_t c) noexcept { return c <= 0x10FFFF && (c < 0xD800 || c >
 
 // One "_"-separated piece of a glyph name; false when it names nothing.
 bool append_piece(std::string& out, std::string_view piece) {
-    const auto& list = data::glyph_list;
-    const auto it = std::lower_bound(std::begin(list), std::end(list), piece,
-                                     [](const data::GlyphListEntry& e, std::string_view n) { return e.name < n; });
-    if (it != std::end(list) && it->name == piece) {
-        for (char16_t c : it->chars)
+    // Every glyph name of a font program is looked up (ten thousand in a large one): by hash.
+    static const std::unordered_map<std::string_view, const data::GlyphListEntry*> by_name = [] {
+        std::unordered_map<std::string_view, const data::GlyphListEntry*> m;
+        m.reserve(std::size(data::glyph_list));
+        for (const auto& e : data::glyph_list) m.emplace(e.name, &e);
+        return m;
+    }();
+    if (const auto it = by_name.find(piece); it != by_name.end()) {
+        for (char16_t c : it->second->chars)
             if (c != 0) utf8::append(out, c);
         return true;
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 
 #include "base/numeric.h"
 #include "text/sfnt.h"
@@ -36,9 +37,13 @@ constexpr std::uint64_t pad4(std::uint64_t n) { return (n + 3) & ~std::uint64_t{
 std::uint32_t table_checksum(std::span<const std::uint8_t> data) {
     std::uint32_t sum = 0;
     std::size_t i = 0;
-    for (; i + 4 <= data.size(); i += 4)
-        sum += (std::uint32_t{data[i]} << 24) | (std::uint32_t{data[i + 1]} << 16) |
-               (std::uint32_t{data[i + 2]} << 8) | std::uint32_t{data[i + 3]};
+    // Fonts of a megabyte are summed on every repair: whole words, byte-swapped.
+    for (; i + 4 <= data.size(); i += 4) {
+        std::uint32_t w;
+        std::memcpy(&w, data.data() + i, 4);
+        if constexpr (std::endian::native == std::endian::little) w = __builtin_bswap32(w);
+        sum += w;
+    }
     std::uint32_t last = 0;
     for (std::size_t k = 0; i + k < data.size(); ++k) last |= std::uint32_t{data[i + k]} << (24 - 8 * k);
     return sum + last;
@@ -194,13 +199,17 @@ std::optional<std::vector<std::uint8_t>> rebuild_hmtx(std::span<const std::uint8
         lsbs.push_back(0);
         std::vector<cff_wrap::CharPair> pairs;
         pairs.reserve(space->pairs.size() + 1);
-        for (const auto& p : space->pairs)
-            if (p.code_point != 0x20) pairs.push_back(p);
-        pairs.push_back({0x20, added});
-        std::sort(pairs.begin(), pairs.end());
-        pairs.erase(std::unique(pairs.begin(), pairs.end(),
-                                [](const auto& a, const auto& b) { return a.code_point == b.code_point; }),
-                    pairs.end());
+        bool space_added = false;
+        for (const auto& p : space->pairs) {
+            if (p.code_point == 0x20) continue;
+            if (!space_added && p.code_point > 0x20) {
+                pairs.push_back({0x20, added});
+                space_added = true;
+            }
+            pairs.push_back(p);
+        }
+        if (!space_added) pairs.push_back({0x20, added});
+        cff_wrap::settle(pairs);
         new_cmap = cff_wrap::cmap(pairs);
         if (loca_i) {
             const auto loca = table(loca_i);
@@ -256,18 +265,23 @@ std::optional<std::vector<std::uint8_t>> rebuild_hmtx(std::span<const std::uint8
     std::copy(data.begin(), data.begin() + 12, out.begin());
     std::size_t at = sfnt::kOffsetTableSize + sfnt::kTableRecordSize * std::size_t{num_tables};
     std::size_t head_at = 0;
+    std::uint32_t file_sum = 0;  // the tables' sums, each padded to whole words, plus the directory's
     for (const std::size_t i : order) {
         const auto d = out_data[i];
         std::copy(d.begin(), d.end(), out.begin() + static_cast<std::ptrdiff_t>(at));
         const std::size_t r = sfnt::kOffsetTableSize + sfnt::kTableRecordSize * i;
         std::copy(records[i].tag.begin(), records[i].tag.end(), out.begin() + static_cast<std::ptrdiff_t>(r));
-        put32(out, r + 4, table_checksum(d));
+        const std::uint32_t sum = table_checksum(d);
+        file_sum += sum;
+        put32(out, r + 4, sum);
         put32(out, r + 8, static_cast<std::uint32_t>(at));
         put32(out, r + 12, static_cast<std::uint32_t>(d.size()));
         if (i == head_i) head_at = at;
         at += static_cast<std::size_t>(pad4(d.size()));
     }
-    put32(out, head_at + 8, 0xB1B0AFBAu - table_checksum(out));
+    const std::size_t directory = sfnt::kOffsetTableSize + sfnt::kTableRecordSize * std::size_t{num_tables};
+    file_sum += table_checksum(std::span(out).first(directory));
+    put32(out, head_at + 8, 0xB1B0AFBAu - file_sum);
     return out;
 }
 

@@ -311,6 +311,9 @@ struct FontLibrary::Caches {
     std::map<fs::path, std::weak_ptr<const std::vector<std::uint8_t>>> files;
     std::mutex usable_mu;
     std::unordered_map<std::size_t, bool> usable;
+    // The default face is asked for by every font a PDF page selects: worked out once.
+    std::once_flag default_once;
+    std::size_t default_face = 0;
 };
 
 FontLibrary::FontLibrary() : caches_(std::make_unique<Caches>()) {}
@@ -338,6 +341,11 @@ std::string FontLibrary::name(std::size_t index) const {
 }
 
 std::size_t FontLibrary::default_index() const {
+    std::call_once(caches_->default_once, [&] { caches_->default_face = find_default(); });
+    return caches_->default_face;
+}
+
+std::size_t FontLibrary::find_default() const {
     if (faces_.empty()) return 0;
     static constexpr std::string_view kPreferred[] = {
         "Helvetica",     "Arial",  "Helvetica Neue", "Times New Roman", "Times",

@@ -78,6 +78,7 @@ private:
         return n.fetch_add(1, std::memory_order_relaxed);
     }
     struct Caches;
+    std::size_t find_default() const;
     // What `find` compares, worked out once per face.
     struct FindKey {
         std::string key;
