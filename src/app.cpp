@@ -306,8 +306,8 @@ void App::render() {
     doc.body_outlines = shell.master_edit.has_value() || (tool == tools::Tool::BodyText && shell.show_columns);
     {
         const std::vector<text::FontData> embedded = doc.embedded_font_data();
-        const auto edited = doc.edit_para ? immersive::editing_path(doc) : std::nullopt;
-        document::mark_editing(doc.objects, edited ? std::span<const std::size_t>(*edited) : std::span<const std::size_t>{});
+        std::size_t lone = 0;
+        document::mark_editing(doc.objects, immersive::editing_path_view(doc, lone));
         thread::reflow_threads(doc.objects, fonts, embedded);
         document::relayout_doc_body(doc, fonts, embedded);
     }
@@ -392,9 +392,9 @@ void App::build_scene(double now, float ppp, int surface_w, int surface_h, geom:
     }
 
     if (!doc.full_text && !doc.focus && !shell.master_edit) {
-        std::vector<std::uint32_t> others =
-            view::stack_visible_pages(visible_page_rect(view), std::uint32_t(current), std::uint32_t(pages.size()),
-                                      shell.spread_view, w, h);
+        std::vector<std::uint32_t>& others = visible_pages;
+        view::stack_visible_pages(visible_page_rect(view), std::uint32_t(current), std::uint32_t(pages.size()),
+                                  shell.spread_view, w, h, others);
         std::erase(others, std::uint32_t(current));
         for (std::uint32_t p : others) {
             document::Document& other = pages[p].doc;

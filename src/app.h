@@ -139,6 +139,7 @@ public:
     // of the full-text view.
     document::MasterObjectCache master_cache;
     ui::FullTextColumn fulltext;
+    std::vector<std::uint32_t> visible_pages;  // the frame's working list, kept for its memory
     // The phases of the last frame, while PAGERA_PROFILE is set.
     Phases last_phases;
 

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <unordered_map>
+#include <utility>
 
 namespace vg {
 
@@ -22,44 +23,172 @@ std::uint64_t next_image_id() {
 
 // ---- Scene ----------------------------------------------------------------------
 
+namespace {
+
+void rect_into(geom::BezPath& path, const geom::Rect& r) {
+    path.clear();
+    path.move_to({r.x0, r.y0});
+    path.line_to({r.x1, r.y0});
+    path.line_to({r.x1, r.y1});
+    path.line_to({r.x0, r.y1});
+    path.close_path();
+}
+
+}  // namespace
+
+Scene::Scene(const Scene& o) : cmds_(o.cmds_.begin(), o.cmds_.begin() + std::ptrdiff_t(o.used_)), used_(o.used_) {}
+
+Scene::Scene(Scene&& o) noexcept : cmds_(std::move(o.cmds_)), used_(std::exchange(o.used_, 0)) { o.cmds_.clear(); }
+
+Scene& Scene::operator=(const Scene& o) {
+    if (this == &o) return *this;
+    // Element-wise, so that slots holding the same kind of command keep their vectors.
+    const std::size_t n = o.used_;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i < cmds_.size())
+            cmds_[i] = o.cmds_[i];
+        else
+            cmds_.push_back(o.cmds_[i]);
+    }
+    used_ = n;
+    return *this;
+}
+
+Scene& Scene::operator=(Scene&& o) noexcept {
+    cmds_ = std::move(o.cmds_);
+    used_ = std::exchange(o.used_, 0);
+    o.cmds_.clear();
+    return *this;
+}
+
+bool Scene::operator==(const Scene& o) const {
+    const std::span<const Command> a = commands(), b = o.commands();
+    return std::equal(a.begin(), a.end(), b.begin(), b.end());
+}
+
+void Scene::reset() {
+    for (Command& c : cmds_) {
+        if (auto* img = std::get_if<ImageCmd>(&c)) img->image.rgba.reset();
+        else if (auto* run = std::get_if<GlyphRunCmd>(&c)) run->font.bytes.reset();
+    }
+    used_ = 0;
+}
+
+template <class T>
+T& Scene::slot() {
+    if (used_ == cmds_.size()) cmds_.emplace_back(std::in_place_type<T>);
+    Command& c = cmds_[used_++];
+    if (T* t = std::get_if<T>(&c)) return *t;
+    return c.emplace<T>();
+}
+
 void Scene::fill(FillRule rule, const geom::Affine& transform, const Paint& paint,
                  std::optional<geom::Affine> paint_transform, const geom::BezPath& path) {
-    cmds_.emplace_back(FillCmd{rule, transform, paint, paint_transform, path});
+    FillCmd& c = slot<FillCmd>();
+    c.rule = rule;
+    c.transform = transform;
+    c.paint = paint;
+    c.paint_transform = paint_transform;
+    c.path = path;
+}
+
+void Scene::fill_rect(FillRule rule, const geom::Affine& transform, const Paint& paint,
+                      std::optional<geom::Affine> paint_transform, const geom::Rect& rect) {
+    FillCmd& c = slot<FillCmd>();
+    c.rule = rule;
+    c.transform = transform;
+    c.paint = paint;
+    c.paint_transform = paint_transform;
+    rect_into(c.path, rect);
 }
 
 void Scene::stroke(const Stroke& style, const geom::Affine& transform, const Paint& paint,
                    std::optional<geom::Affine> paint_transform, const geom::BezPath& path) {
-    cmds_.emplace_back(StrokeCmd{style, transform, paint, paint_transform, path});
+    StrokeCmd& c = slot<StrokeCmd>();
+    c.style = style;
+    c.transform = transform;
+    c.paint = paint;
+    c.paint_transform = paint_transform;
+    c.path = path;
+}
+
+void Scene::stroke_rect(const Stroke& style, const geom::Affine& transform, const Paint& paint,
+                        std::optional<geom::Affine> paint_transform, const geom::Rect& rect) {
+    StrokeCmd& c = slot<StrokeCmd>();
+    c.style = style;
+    c.transform = transform;
+    c.paint = paint;
+    c.paint_transform = paint_transform;
+    rect_into(c.path, rect);
+}
+
+void Scene::stroke_line(const Stroke& style, const geom::Affine& transform, const Paint& paint,
+                        std::optional<geom::Affine> paint_transform, geom::Point a, geom::Point b) {
+    StrokeCmd& c = slot<StrokeCmd>();
+    c.style = style;
+    c.transform = transform;
+    c.paint = paint;
+    c.paint_transform = paint_transform;
+    c.path.clear();
+    c.path.move_to(a);
+    c.path.line_to(b);
 }
 
 void Scene::draw_image(const Image& image, const geom::Affine& transform, Sampling sampling) {
-    cmds_.emplace_back(ImageCmd{image, transform, sampling});
+    ImageCmd& c = slot<ImageCmd>();
+    c.image = image;
+    c.transform = transform;
+    c.sampling = sampling;
 }
 
 void Scene::glyph_run(const FontRef& font, float size, const geom::Affine& transform,
                       const Color& color, const std::optional<Stroke>& outline,
-                      std::vector<Glyph> glyphs) {
+                      std::span<const Glyph> glyphs) {
     if (glyphs.empty()) return;
-    cmds_.emplace_back(GlyphRunCmd{font, size, transform, color, outline, std::move(glyphs)});
+    GlyphRunCmd& c = slot<GlyphRunCmd>();
+    c.font = font;
+    c.size = size;
+    c.transform = transform;
+    c.color = color;
+    c.outline = outline;
+    c.glyphs.assign(glyphs.begin(), glyphs.end());
 }
 
 void Scene::push_layer(BlendMode blend, float alpha, const geom::Affine& transform,
                        const geom::BezPath& clip) {
-    cmds_.emplace_back(PushLayerCmd{blend, alpha, transform, clip});
+    PushLayerCmd& c = slot<PushLayerCmd>();
+    c.blend = blend;
+    c.alpha = alpha;
+    c.transform = transform;
+    c.clip = clip;
 }
 
-void Scene::pop_layer() { cmds_.emplace_back(PopLayerCmd{}); }
+void Scene::push_layer_rect(BlendMode blend, float alpha, const geom::Affine& transform, const geom::Rect& clip) {
+    PushLayerCmd& c = slot<PushLayerCmd>();
+    c.blend = blend;
+    c.alpha = alpha;
+    c.transform = transform;
+    rect_into(c.clip, clip);
+}
+
+void Scene::pop_layer() { slot<PopLayerCmd>(); }
 
 void Scene::append(const Scene& other, const geom::Affine& transform) {
-    cmds_.reserve(cmds_.size() + other.cmds_.size());
-    for (const Command& c : other.cmds_) {
-        Command copy = c;
+    // Appending a scene to itself reads the commands it is about to add.
+    if (&other == this) {
+        const Scene copy = other;
+        append(copy, transform);
+        return;
+    }
+    for (const Command& src : other.commands()) {
         std::visit(
-            [&](auto& cmd) {
-                if constexpr (requires { cmd.transform; }) cmd.transform = transform * cmd.transform;
+            [&](const auto& cmd) {
+                using T = std::decay_t<decltype(cmd)>;
+                T& dst = slot<T>();
+                dst = cmd;
+                if constexpr (requires { dst.transform; }) dst.transform = transform * dst.transform;
             },
-            copy);
-        cmds_.push_back(std::move(copy));
+            src);
     }
 }
 
@@ -602,7 +731,7 @@ void draw_scene(cairo_t* cr, const Scene& scene, const RenderTarget& target,
         layer_blend.pop_back();
     };
 
-    const std::vector<Command>& all = scene.commands();
+    const std::span<const Command> all = scene.commands();
     const std::size_t count = subset ? subset->size() : all.size();
     for (std::size_t k = 0; k < count; ++k) {
         const std::size_t index = subset ? (*subset)[k] : k;

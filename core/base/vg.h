@@ -181,32 +181,53 @@ struct PopLayerCmd {
 
 using Command = std::variant<FillCmd, StrokeCmd, ImageCmd, GlyphRunCmd, PushLayerCmd, PopLayerCmd>;
 
+// Commands are kept in slots that outlive reset(): a frame that records what the last one did
+// copies into the same vectors and allocates nothing.
 class Scene {
 public:
+    Scene() = default;
+    Scene(const Scene& o);
+    Scene(Scene&& o) noexcept;
+    Scene& operator=(const Scene& o);
+    Scene& operator=(Scene&& o) noexcept;
+
     void fill(FillRule rule, const geom::Affine& transform, const Paint& paint,
               std::optional<geom::Affine> paint_transform, const geom::BezPath& path);
+    void fill_rect(FillRule rule, const geom::Affine& transform, const Paint& paint,
+                   std::optional<geom::Affine> paint_transform, const geom::Rect& rect);
     void stroke(const Stroke& style, const geom::Affine& transform, const Paint& paint,
                 std::optional<geom::Affine> paint_transform, const geom::BezPath& path);
+    void stroke_rect(const Stroke& style, const geom::Affine& transform, const Paint& paint,
+                     std::optional<geom::Affine> paint_transform, const geom::Rect& rect);
+    // A straight stroke from `a` to `b`.
+    void stroke_line(const Stroke& style, const geom::Affine& transform, const Paint& paint,
+                     std::optional<geom::Affine> paint_transform, geom::Point a, geom::Point b);
     void draw_image(const Image& image, const geom::Affine& transform, Sampling sampling = Sampling::Smooth);
     // Nothing is recorded for a run without glyphs.
     void glyph_run(const FontRef& font, float size, const geom::Affine& transform,
                    const Color& color, const std::optional<Stroke>& outline,
-                   std::vector<Glyph> glyphs);
+                   std::span<const Glyph> glyphs);
     void push_layer(BlendMode blend, float alpha, const geom::Affine& transform,
                     const geom::BezPath& clip);
+    void push_layer_rect(BlendMode blend, float alpha, const geom::Affine& transform, const geom::Rect& clip);
     void pop_layer();
     // Appends another scene's commands, each transformed by `transform` first.
     void append(const Scene& other, const geom::Affine& transform = geom::Affine::identity());
 
-    // Empties the scene but keeps its memory for the next frame.
-    void reset() { cmds_.clear(); }
-    bool empty() const { return cmds_.empty(); }
-    const std::vector<Command>& commands() const { return cmds_; }
+    // Empties the scene but keeps its memory for the next frame (pixels and font bytes the old
+    // commands pointed at are let go).
+    void reset();
+    bool empty() const { return used_ == 0; }
+    std::span<const Command> commands() const { return {cmds_.data(), used_}; }
 
-    bool operator==(const Scene&) const = default;
+    bool operator==(const Scene& o) const;
 
 private:
-    std::vector<Command> cmds_;
+    template <class T>
+    T& slot();
+
+    std::vector<Command> cmds_;  // [0, used_) is the scene; the rest are spare slots
+    std::size_t used_ = 0;
 };
 
 // A rendered frame: premultiplied ARGB32 in native byte order (B, G, R, A in

@@ -33,9 +33,17 @@ std::optional<geom::Affine> text_area_map(const ParagraphText& f) {
 // last layout, and stores the result.
 void lay_out(ParagraphText& f, const text::FontLibrary& fonts, std::span<const text::FontData> embedded,
              std::span<const WrapObstacle> obstacles) {
+    // An idle frame lays nothing out again (and allocates nothing); a typed one compares the
+    // paragraphs before the edit once.
+    const double width = f.frame.usable_width();
+    text_layout::MemoMatch match;
+    if (f.layout_memo) {
+        match = text_layout::match_memo(*f.layout_memo, f.content, fonts, embedded, obstacles, width, 0, false);
+        if (match.holds && f.layout) return;
+    }
     const text_layout::LayoutMemo* previous[] = {f.layout_memo.get()};
-    text_layout::MemoLayout r = text_layout::layout_excl_memo(f.content, fonts, embedded, obstacles,
-                                                              f.frame.usable_width(), 0, false, previous);
+    text_layout::MemoLayout r = text_layout::layout_excl_memo(f.content, fonts, embedded, obstacles, width, 0, false,
+                                                              previous, match.same_paragraphs);
     text_layout::store_layout(f.layout, std::move(r.layout));
     f.layout_memo = std::move(r.memo);
 }
@@ -119,12 +127,14 @@ void relayout_doc_body(Document& page, const text::FontLibrary& fonts, std::span
     text::KERNING = page.kerning;
     // Only top-level body frames flow around the page's objects: without one, no outline is
     // needed (the result is the same).
+    // A page of body text alone (most of a book) has nothing to flow around.
     std::vector<WrapOutline> outlines;
-    const bool has_body = std::any_of(page.objects.begin(), page.objects.end(), [](const Object& o) {
+    bool has_body = false, has_other = false;
+    for (const Object& o : page.objects) {
         const auto* f = o.get_if<ParagraphText>();
-        return f && f->frame.kind.is_page();
-    });
-    if (has_body) {
+        (f && f->frame.kind.is_page() ? has_body : has_other) = true;
+    }
+    if (has_body && has_other) {
         const std::vector<std::uint32_t> seqs = body_wrap_seqs(page.objects, page.body_no_wrap);
         outlines = body_obstacles_cfg(page.objects, seqs, page.body_wrap_box, page.body_wrap_margin);
     }

@@ -82,7 +82,9 @@ void reflow_one(std::vector<Object>& objects, std::uint32_t id, const text::Font
 
 void reflow_threads(std::vector<Object>& objects, const text::FontLibrary& fonts,
                     std::span<const text::FontData> embedded, std::span<const std::uint32_t> body_no_wrap) {
-    std::vector<std::uint32_t> ids;
+    // Kept between frames: an idle frame allocates nothing here.
+    thread_local std::vector<std::uint32_t> ids;
+    ids.clear();
     for (const Object& o : objects)
         if (const auto* f = o.get_if<ParagraphText>(); f && f->flow) ids.push_back(*f->flow);
     std::sort(ids.begin(), ids.end());

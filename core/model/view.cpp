@@ -133,7 +133,14 @@ std::vector<std::uint32_t> stack_visible_pages(const geom::Rect& visible, std::u
                                                std::uint32_t count, bool spread, double page_w,
                                                double page_h) {
     std::vector<std::uint32_t> out;
-    if (!(visible.x0 < visible.x1) || !(visible.y0 < visible.y1)) return out;
+    stack_visible_pages(visible, current, count, spread, page_w, page_h, out);
+    return out;
+}
+
+void stack_visible_pages(const geom::Rect& visible, std::uint32_t current, std::uint32_t count, bool spread,
+                         double page_w, double page_h, std::vector<std::uint32_t>& out) {
+    out.clear();
+    if (!(visible.x0 < visible.x1) || !(visible.y0 < visible.y1)) return;
     const geom::Point base = absolute_origin(current, spread, page_w, page_h);
     std::uint32_t first = 0, last = count;
     if (!spread && count > 0) {
@@ -151,7 +158,6 @@ std::vector<std::uint32_t> stack_visible_pages(const geom::Rect& visible, std::u
         if (visible.x1 > p.x && visible.x0 < p.x + page_w && visible.y1 > p.y && visible.y0 < p.y + page_h)
             out.push_back(i);
     }
-    return out;
 }
 
 std::optional<double> page_flip_remaining(double t) {

@@ -84,6 +84,9 @@ geom::Rect stack_span(std::uint32_t current, std::uint32_t count, bool spread, d
 std::vector<std::uint32_t> stack_visible_pages(const geom::Rect& visible, std::uint32_t current,
                                                std::uint32_t count, bool spread, double page_w,
                                                double page_h);
+// The same into `out` (emptied first), whose memory a caller keeps from frame to frame.
+void stack_visible_pages(const geom::Rect& visible, std::uint32_t current, std::uint32_t count, bool spread,
+                         double page_w, double page_h, std::vector<std::uint32_t>& out);
 
 // The remaining fraction of the page-turn slide t seconds after the page changed (an ease-out
 // cubic over a quarter second), or none once it is over.

@@ -360,10 +360,18 @@ double page_top_scroll(std::span<const Placed> blocks, std::size_t page_index) {
 
 // ---- Editing ----------------------------------------------------------------------------------
 
-std::optional<Path> editing_path(const Document& page) {
-    if (!page.edit_para) return std::nullopt;
+std::span<const std::size_t> editing_path_view(const Document& page, std::size_t& lone) {
+    if (!page.edit_para) return {};
     if (!page.edit_path.empty() && page.edit_path.front() == *page.edit_para) return page.edit_path;
-    return Path{*page.edit_para};
+    lone = *page.edit_para;
+    return {&lone, 1};
+}
+
+std::optional<Path> editing_path(const Document& page) {
+    std::size_t lone = 0;
+    const std::span<const std::size_t> view = editing_path_view(page, lone);
+    if (view.empty()) return std::nullopt;
+    return Path(view.begin(), view.end());
 }
 
 namespace {

@@ -163,6 +163,9 @@ double page_top_scroll(std::span<const Placed> blocks, std::size_t page_index);
 // The edit path of the frame the page edits: its edit path when that starts at the edited
 // top-level object, else that object alone; none when no paragraph frame is edited.
 std::optional<Path> editing_path(const document::Document& page);
+// The same as a view: of the page's own path, or of `lone` set to the edited frame's index;
+// empty when nothing is edited. A frame asking each time allocates nothing.
+std::span<const std::size_t> editing_path_view(const document::Document& page, std::size_t& lone);
 
 // Scrolls just enough to show the caret's line, and only when the caret moved or another frame
 // is edited since the last call, so that the user may scroll away from a resting caret.

@@ -109,8 +109,8 @@ void draw(vg::Scene& scene, const document::Object& obj, const Affine& transform
         const auto pixels = image_io::decode(*img->data);
         if (!pixels) {
             const Rect box{0, 0, double(img->image.width), double(img->image.height)};
-            scene.fill(vg::FillRule::NonZero, transform * img->xform, scene_build::kUndecodedImage, std::nullopt,
-                       geom::rect_path(box));
+            scene.fill_rect(vg::FillRule::NonZero, transform * img->xform, scene_build::kUndecodedImage, std::nullopt,
+                       box);
             return;
         }
         scene.draw_image(*pixels, transform * img->xform, vg::Sampling::Nearest);

@@ -198,7 +198,7 @@ void draw_object(vg::Scene& scene, const document::Object& obj, const text::Font
         return;
     }
     const Rect clip = drawn_bounds(obj, brushes).inflated(2, 2);
-    scene.push_layer(blend_of(blend), document::clamp_opacity(opacity), view, geom::rect_path(clip));
+    scene.push_layer_rect(blend_of(blend), document::clamp_opacity(opacity), view, clip);
     draw_object_inner(scene, obj, fonts, embedded, view, brushes);
     scene.pop_layer();
 }
@@ -212,7 +212,7 @@ void draw_pixels(vg::Scene& scene, const document::ImageObject& img, const Affin
         return;
     }
     const Rect box{0, 0, double(img.image.width), double(img.image.height)};
-    scene.fill(vg::FillRule::NonZero, t, kUndecodedImage, std::nullopt, geom::rect_path(box));
+    scene.fill_rect(vg::FillRule::NonZero, t, kUndecodedImage, std::nullopt, box);
 }
 
 void draw_image(vg::Scene& scene, const document::ImageObject& img, const Affine& view) {
@@ -383,7 +383,7 @@ void draw_transform(vg::Scene& scene, const Rect& box, const Affine& view, bool 
     }
     const Point top = view.apply(points[1]);
     const Point knob = view.apply({cx, box.y0 - 24.0 / zoom});
-    scene.stroke(thin, id, kHandleBlue, std::nullopt, detail::segment(top, knob));
+    scene.stroke_line(thin, id, kHandleBlue, std::nullopt, top, knob);
     const BezPath circle = geom::circle(knob, 4.5);
     scene.fill(vg::FillRule::NonZero, id, kHandleFill, std::nullopt, circle);
     scene.stroke(thin, id, kHandleBlue, std::nullopt, circle);

@@ -35,13 +35,6 @@ inline vg::Stroke round_stroke(double width, std::initializer_list<double> dashe
     return s;
 }
 
-inline geom::BezPath segment(geom::Point a, geom::Point b) {
-    geom::BezPath p;
-    p.move_to(a);
-    p.line_to(b);
-    return p;
-}
-
 // A closed polygon through the points.
 inline geom::BezPath polygon(std::initializer_list<geom::Point> points) {
     geom::BezPath p;

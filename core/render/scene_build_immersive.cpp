@@ -50,8 +50,8 @@ void immersive_stack(vg::Scene& scene, std::span<const document::Document* const
     using immersive::kInset;
     const Palette pal = palette(theme);
     const Affine T = Affine::scale(window_scale);
-    scene.fill(vg::FillRule::NonZero, T, pal.background, std::nullopt, geom::rect_path({0, 0, W, H}));
-    scene.push_layer(vg::BlendMode::Normal, 1.0f, T, geom::rect_path({0, origin_y, W, H}));
+    scene.fill_rect(vg::FillRule::NonZero, T, pal.background, std::nullopt, {0, 0, W, H});
+    scene.push_layer_rect(vg::BlendMode::Normal, 1.0f, T, {0, origin_y, W, H});
 
     const color::Hsva label_color = color::Hsva::from_srgb(pal.label);
     const double label_width = std::max(W - 2 * kInset, immersive::kMinColumnWidth);
@@ -59,8 +59,8 @@ void immersive_stack(vg::Scene& scene, std::span<const document::Document* const
         const double y = b.top + origin_y - scroll;
         if (y > H || y + b.height < origin_y - immersive::kBlockGap) continue;
 
-        scene.stroke(round_stroke(1.0, {5, 4}), T, pal.separator, std::nullopt,
-                     segment({kInset, y - immersive::kSeparatorRise}, {W - kInset, y - immersive::kSeparatorRise}));
+        scene.stroke_line(round_stroke(1.0, {5, 4}), T, pal.separator, std::nullopt,
+                     {kInset, y - immersive::kSeparatorRise}, {W - kInset, y - immersive::kSeparatorRise});
 
         const richtext::RichText label =
             richtext::RichText::plain(b.label, fonts.default_index(), immersive::kLabelSize, label_color);

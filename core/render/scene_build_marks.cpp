@@ -68,8 +68,8 @@ void draw_laid_selection(vg::Scene& scene, const text_layout::Lines& lines, cons
         if (s >= e) continue;
         const text_layout::LineRef line = lines[i];
         const double xs = x_at(line, s), xe = x_at(line, e);
-        scene.fill(vg::FillRule::NonZero, transform, kSelectionFill, std::nullopt,
-                   geom::rect_path({std::min(xs, xe), line.top(), std::max(xs, xe), line.bottom()}));
+        scene.fill_rect(vg::FillRule::NonZero, transform, kSelectionFill, std::nullopt,
+                   {std::min(xs, xe), line.top(), std::max(xs, xe), line.bottom()});
     }
 }
 
@@ -79,8 +79,8 @@ void draw_laid_caret(vg::Scene& scene, const text_layout::LaidOut& laid, const A
     if (!CARET_VISIBLE) return;
     const auto box = laid.caret_at(pos32(caret));
     if (!box) return;
-    scene.stroke(round_stroke(1.2), transform, kSelectionBlue, std::nullopt,
-                 segment({box->x, box->top}, {box->x, box->top + box->height}));
+    scene.stroke_line(round_stroke(1.2), transform, kSelectionBlue, std::nullopt,
+                 {box->x, box->top}, {box->x, box->top + box->height});
 }
 
 void draw_laid_misspellings(vg::Scene& scene, const text_layout::Lines& lines, const Affine& transform,
@@ -121,7 +121,7 @@ void draw_anchors_sel(vg::Scene& scene, const document::VectorPath& path,
             for (const auto& handle : {a.handle_in, a.handle_out}) {
                 if (!handle) continue;
                 const Point h = view.apply(*handle);
-                scene.stroke(round_stroke(1.0), id, kSelectionBlue, std::nullopt, segment(p, h));
+                scene.stroke_line(round_stroke(1.0), id, kSelectionBlue, std::nullopt, p, h);
                 fill_circle(scene, id, kSelectionBlue, h, 3);
             }
             const bool on = std::find(selected.begin(), selected.end(), flat) != selected.end();
@@ -142,7 +142,7 @@ void draw_shape_knobs(vg::Scene& scene, const document::LiveShape& shape, const 
 }
 
 void draw_box(vg::Scene& scene, const Rect& box, const Affine& view) {
-    scene.stroke(round_stroke(1.0, {4, 3}), view, kSelectionBlue, std::nullopt, geom::rect_path(box));
+    scene.stroke_rect(round_stroke(1.0, {4, 3}), view, kSelectionBlue, std::nullopt, box);
 }
 
 // ---- Formatting marks ---------------------------------------------------------------------
@@ -186,23 +186,23 @@ void draw_invisibles(vg::Scene& scene, const document::ParagraphText& frame, con
                 const double ya = y - 0.3 * a;
                 const double xt = std::max(x1 - 1.5, x0 + 3);
                 const double h = std::min(std::max(1.5, 0.16 * a), 3.5);
-                scene.stroke(thin, m, kInvisibles, std::nullopt, segment({x0 + 1.5, ya}, {xt, ya}));
-                scene.stroke(thin, m, kInvisibles, std::nullopt, segment({xt - h, ya - h}, {xt, ya}));
-                scene.stroke(thin, m, kInvisibles, std::nullopt, segment({xt - h, ya + h}, {xt, ya}));
+                scene.stroke_line(thin, m, kInvisibles, std::nullopt, {x0 + 1.5, ya}, {xt, ya});
+                scene.stroke_line(thin, m, kInvisibles, std::nullopt, {xt - h, ya - h}, {xt, ya});
+                scene.stroke_line(thin, m, kInvisibles, std::nullopt, {xt - h, ya + h}, {xt, ya});
             }
         }
         if (!stops.empty()) {
             const text_layout::CaretStop last = stops.back();
             if (last.pos == len || (last.pos < len && chars[last.pos] == U'\n')) {
                 const double s = 0.75 * a, x = last.x;
-                scene.stroke(thin, m, kInvisibles, std::nullopt, segment({x + 0.45 * s, y - s}, {x + 0.45 * s, y}));
-                scene.stroke(thin, m, kInvisibles, std::nullopt, segment({x + 0.7 * s, y - s}, {x + 0.7 * s, y}));
+                scene.stroke_line(thin, m, kInvisibles, std::nullopt, {x + 0.45 * s, y - s}, {x + 0.45 * s, y});
+                scene.stroke_line(thin, m, kInvisibles, std::nullopt, {x + 0.7 * s, y - s}, {x + 0.7 * s, y});
                 fill_circle(scene, m, kInvisibles, {x + 0.45 * s, y - 0.7 * s}, 0.3 * s);
             }
         }
         if (std::find(breaks.begin(), breaks.end(), line.start()) != breaks.end())
-            scene.stroke(round_stroke(1.0, {4, 3}), m, kInvisibles, std::nullopt,
-                         segment({0, y - a - 1}, {laid.width, y - a - 1}));
+            scene.stroke_line(round_stroke(1.0, {4, 3}), m, kInvisibles, std::nullopt,
+                         {0, y - a - 1}, {laid.width, y - a - 1});
     }
 }
 

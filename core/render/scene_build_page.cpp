@@ -37,9 +37,9 @@ vg::Color sheet_color(const document::Document& page) {
 }
 
 void draw_sheet(vg::Scene& scene, const document::Document& page, const PageView& view) {
-    const BezPath sheet = geom::rect_path({0, 0, view.width, view.height});
-    scene.fill(vg::FillRule::NonZero, view.transform, sheet_color(page), std::nullopt, sheet);
-    scene.stroke(round_stroke(1.0), view.transform, kPageBorder, std::nullopt, sheet);
+    const Rect sheet{0, 0, view.width, view.height};
+    scene.fill_rect(vg::FillRule::NonZero, view.transform, sheet_color(page), std::nullopt, sheet);
+    scene.stroke_rect(round_stroke(1.0), view.transform, kPageBorder, std::nullopt, sheet);
 }
 
 void draw_masters(vg::Scene& scene, const MasterObjects& masters, const text::FontLibrary& fonts,
@@ -90,8 +90,8 @@ void draw_frame_marks(vg::Scene& scene, const document::Document& page,
     if (!page.flow_anchor && a < b) draw_laid_selection(scene, f.layout->lines, m, a, b);
     if (caret_visible()) {
         if (const auto box = f.layout->caret_at(pos32(page.caret)))
-            scene.stroke(round_stroke(1.2), m, kSelectionBlue, std::nullopt,
-                         segment({box->x, box->top}, {box->x, box->top + box->height}));
+            scene.stroke_line(round_stroke(1.2), m, kSelectionBlue, std::nullopt,
+                         {box->x, box->top}, {box->x, box->top + box->height});
     }
     draw_laid_misspellings(scene, f.layout->lines, m, page.misspellings, page.caret);
 }
@@ -108,8 +108,8 @@ void draw_edited_table(vg::Scene& scene, const document::Document& page, std::si
         const std::size_t r0 = std::min({r.row0, r.row1, rows - 1}), r1 = std::min(std::max(r.row0, r.row1), rows - 1);
         const std::size_t c0 = std::min({r.col0, r.col1, cols - 1}), c1 = std::min(std::max(r.col0, r.col1), cols - 1);
         if (c1 + 1 < xs.size() && r1 + 1 < ys.size())
-            scene.fill(vg::FillRule::NonZero, t, kCellRange, std::nullopt,
-                       geom::rect_path({xs[c0], ys[r0], xs[c1 + 1], ys[r1 + 1]}));
+            scene.fill_rect(vg::FillRule::NonZero, t, kCellRange, std::nullopt,
+                       {xs[c0], ys[r0], xs[c1 + 1], ys[r1 + 1]});
     }
     if (page.edit_cell && page.edit_cell->table == index) {
         const document::TableCell* cell = table.cell(page.edit_cell->row, page.edit_cell->col);
@@ -189,17 +189,20 @@ void draw_story_selection(vg::Scene& scene, const document::Document& page, cons
 void draw_body_wireframes(vg::Scene& scene, const document::Document& page, const PageView& view,
                           const page::Margins& margins) {
     const double z = view.zoom;
-    const vg::Stroke s = round_stroke(1 / z, {5 / z, 4 / z});
+    // Kept between frames so that the dash list is not allocated again each time.
+    thread_local vg::Stroke s = round_stroke(1);
+    s.width = 1 / z;
+    s.dashes.assign({5 / z, 4 / z});
     bool any = false;
     for (const document::Object& obj : page.objects)
         if (body_frame(obj)) {
             any = true;
-            scene.stroke(s, view.transform, kBodyWireframe, std::nullopt, geom::rect_path(obj.bbox()));
+            scene.stroke_rect(s, view.transform, kBodyWireframe, std::nullopt, obj.bbox());
         }
     if (any) return;
     for (const page::BodyRect& r : page.body_template.body_blocks(margins, 0, view.width, view.height))
-        scene.stroke(s, view.transform, kBodyWireframe, std::nullopt,
-                     geom::rect_path({r.x, r.y, r.x + r.w, r.y + r.h}));
+        scene.stroke_rect(s, view.transform, kBodyWireframe, std::nullopt,
+                     {r.x, r.y, r.x + r.w, r.y + r.h});
 }
 
 BezPath frame_outline(const Rect& box) {
@@ -217,30 +220,31 @@ void draw_thread_ports(vg::Scene& scene, const document::Document& page, const P
         scene.stroke(round_stroke(1 / view.zoom), t, kFrameOutline, std::nullopt, frame_outline(box));
         const Point tl = t.apply({box.x0, box.y0}), br = t.apply({box.x1, box.y1});
         if (f->has_prev)
-            scene.fill(vg::FillRule::NonZero, id, kPortBlue, std::nullopt, geom::rect_path({tl.x, tl.y, tl.x + 9, tl.y + 9}));
+            scene.fill_rect(vg::FillRule::NonZero, id, kPortBlue, std::nullopt, {tl.x, tl.y, tl.x + 9, tl.y + 9});
         if (f->has_next) {
-            scene.fill(vg::FillRule::NonZero, id, kPortBlue, std::nullopt, geom::rect_path({br.x - 9, br.y - 9, br.x, br.y}));
+            scene.fill_rect(vg::FillRule::NonZero, id, kPortBlue, std::nullopt, {br.x - 9, br.y - 9, br.x, br.y});
             continue;
         }
         const Rect mark{br.x - 9, br.y + 4, br.x, br.y + 13};
         const bool overflows = f->frame.height && f->layout &&
                                2 * f->frame.inset + f->layout->height > *f->frame.height + 1;
         if (overflows)
-            scene.fill(vg::FillRule::NonZero, id, kOverflowRed, std::nullopt, geom::rect_path(mark));
+            scene.fill_rect(vg::FillRule::NonZero, id, kOverflowRed, std::nullopt, mark);
         else if (f->flow)
             scene.stroke(round_stroke(1.3), id, kPortBlue, std::nullopt, geom::rounded_rect(mark, 1.5, 0.1));
     }
     if (page.link_line)
-        scene.stroke(round_stroke(2 / view.zoom), t, kPortBlue, std::nullopt,
-                     segment((*page.link_line)[0], (*page.link_line)[1]));
+        scene.stroke_line(round_stroke(2 / view.zoom), t, kPortBlue, std::nullopt,
+                     (*page.link_line)[0], (*page.link_line)[1]);
 }
 
 void draw_guides(vg::Scene& scene, const document::Document& page, const PageView& view) {
     const vg::Stroke s = round_stroke(1 / view.zoom);
     for (const document::Guide& g : page.guides)
-        scene.stroke(s, view.transform, kGuideCyan, std::nullopt,
-                     g.vertical ? segment({g.pos, -100000}, {g.pos, 100000})
-                                : segment({-100000, g.pos}, {100000, g.pos}));
+        if (g.vertical)
+            scene.stroke_line(s, view.transform, kGuideCyan, std::nullopt, {g.pos, -100000}, {g.pos, 100000});
+        else
+            scene.stroke_line(s, view.transform, kGuideCyan, std::nullopt, {-100000, g.pos}, {100000, g.pos});
 }
 
 }  // namespace
@@ -257,8 +261,8 @@ void build(vg::Scene& scene, const ToolStates& tools, const document::Document& 
     draw_sheet(scene, page, view);
     if (page.margins_visible && w > margins.left + margins.right && h > margins.top + margins.bottom &&
         margins.top + margins.right + margins.bottom + margins.left > 0)
-        scene.stroke(round_stroke(0.75), t, kMarginGuide, std::nullopt,
-                     geom::rect_path({margins.left, margins.top, w - margins.right, h - margins.bottom}));
+        scene.stroke_rect(round_stroke(0.75), t, kMarginGuide, std::nullopt,
+                     {margins.left, margins.top, w - margins.right, h - margins.bottom});
 
     const std::vector<text::FontData> embedded = page.embedded_font_data();
     draw_masters(scene, masters, fonts, t);
@@ -273,7 +277,7 @@ void build(vg::Scene& scene, const ToolStates& tools, const document::Document& 
         const double e = 2 * std::max(w + h, 1000.0);
         vg::Color veil = sheet_color(page);
         veil.a = 0.78f;
-        scene.fill(vg::FillRule::NonZero, t, veil, std::nullopt, geom::rect_path({-e, -e, w + e, h + e}));
+        scene.fill_rect(vg::FillRule::NonZero, t, veil, std::nullopt, {-e, -e, w + e, h + e});
         for (std::size_t i = 0; i < n; ++i)
             if (selected(i)) draw_page_object(scene, page, i, fonts, embedded, t);
     } else {
@@ -287,8 +291,8 @@ void build(vg::Scene& scene, const ToolStates& tools, const document::Document& 
     if (tools.tool == tools::Tool::Paragraph) draw_thread_ports(scene, page, view);
     if (page.guides_visible) draw_guides(scene, page, view);
     if (page.highlight_box)
-        scene.stroke(round_stroke(1.5, {5, 3}), t, kHighlightAmber, std::nullopt,
-                     geom::rect_path(*page.highlight_box));
+        scene.stroke_rect(round_stroke(1.5, {5, 3}), t, kHighlightAmber, std::nullopt,
+                     *page.highlight_box);
     draw_tool_marks(scene, tools, page, view);
     draw_tool_previews(scene, tools, page, view);
 }
@@ -307,8 +311,8 @@ void append_page(vg::Scene& scene, const document::Document& page, const text::F
 void draw_active_page_outline(vg::Scene& scene, const Affine& view, double page_w, double page_h,
                               double zoom) {
     const double w = 2 / std::max(zoom, 0.01);
-    scene.stroke(round_stroke(w), view, kSelectionBlue, std::nullopt,
-                 geom::rect_path({-w / 2, -w / 2, page_w + w / 2, page_h + w / 2}));
+    scene.stroke_rect(round_stroke(w), view, kSelectionBlue, std::nullopt,
+                 {-w / 2, -w / 2, page_w + w / 2, page_h + w / 2});
 }
 
 }  // namespace scene_build

@@ -76,7 +76,7 @@ void draw_paragraph(vg::Scene& scene, const document::ParagraphText& frame,
         if (f.border) draw_border(scene, *f.border, corners, t);
     }
     const bool clip = fixed_height(f);
-    if (clip) scene.push_layer(vg::BlendMode::Normal, 1.0f, t, geom::rect_path({0, 0, f.width(), *f.height}));
+    if (clip) scene.push_layer_rect(vg::BlendMode::Normal, 1.0f, t, {0, 0, f.width(), *f.height});
     const Affine m = t * Affine::translate(f.inset, f.inset + frame.content_dy());
     for (const Band& b : para_bands(frame.content, laid, f.inset))
         fill_shape_ruled(scene, b.fill, m, Rect{b.x0, b.y0, b.x1, b.y1});
@@ -86,8 +86,8 @@ void draw_paragraph(vg::Scene& scene, const document::ParagraphText& frame,
     // While the frame is edited, text running past its bottom shows faded below it.
     const double total = 2 * f.inset + laid.height;
     if (frame.editing && total > *f.height + 1) {
-        scene.push_layer(vg::BlendMode::Normal, 0.4f, t,
-                         geom::rect_path({0, *f.height, f.width(), total + 2}));
+        scene.push_layer_rect(vg::BlendMode::Normal, 0.4f, t,
+                         {0, *f.height, f.width(), total + 2});
         draw_laid_full(scene, laid.lines, m, fonts, embedded, std::nullopt);
         scene.pop_layer();
     }

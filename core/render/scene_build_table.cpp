@@ -45,10 +45,7 @@ void draw_cell_text(vg::Scene& scene, const document::TableCell& cell, const geo
 
 void stroke_segment(vg::Scene& scene, const Affine& t, const vg::Stroke& s, const vg::Color& c,
                     geom::Point a, geom::Point b) {
-    BezPath p;
-    p.move_to(a);
-    p.line_to(b);
-    scene.stroke(s, t, c, std::nullopt, p);
+    scene.stroke_line(s, t, c, std::nullopt, a, b);
 }
 
 }  // namespace

@@ -47,17 +47,21 @@ vg::Stroke line_stroke(double width) { return detail::round_stroke(width); }
 
 void stroke_line(vg::Scene& scene, const Affine& t, const vg::Color& c, const vg::Stroke& s,
                  double x0, double x1, double y) {
-    scene.stroke(s, t, c, std::nullopt, detail::segment({x0, y}, {x1, y}));
+    scene.stroke_line(s, t, c, std::nullopt, {x0, y}, {x1, y});
 }
 
 // The glyphs of a segment at their positions in glyph space (before the horizontal scale),
-// moved by (dx, dy) there.
-std::vector<vg::Glyph> placed(const text_layout::Segment& seg, double dx, double dy) {
-    std::vector<vg::Glyph> out;
-    out.reserve(seg.glyphs.size());
-    for (const text_layout::PlacedGlyph& g : seg.glyphs)
-        out.push_back({g.id, float(g.x / seg.scale_x + dx), float(dy)});
+// moved by (dx, dy) there. The list lives until the next call on this thread: a scene copies it,
+// and a frame that draws the same text allocates nothing for it.
+std::span<const vg::Glyph> placed(std::span<const text_layout::PlacedGlyph> glyphs, double scale_x, double dx,
+                                  double dy) {
+    thread_local std::vector<vg::Glyph> out;
+    out.clear();
+    for (const text_layout::PlacedGlyph& g : glyphs) out.push_back({g.id, float(g.x / scale_x + dx), float(dy)});
     return out;
+}
+std::span<const vg::Glyph> placed(const text_layout::Segment& seg, double dx, double dy) {
+    return placed(seg.glyphs, seg.scale_x, dx, dy);
 }
 
 // Dots, dashes or other leader characters repeated from the right end of the segment
@@ -185,21 +189,17 @@ void draw_laid_full(vg::Scene& scene, const text_layout::Lines& lines, const Aff
     for (const text_layout::LineRef line : lines) {
         if (const auto& marker = line.marker()) {
             if (const auto font = font_of(fonts, embedded, marker->embedded, marker->font)) {
-                std::vector<vg::Glyph> glyphs;
-                glyphs.reserve(marker->glyphs.size());
-                for (const text_layout::PlacedGlyph& g : marker->glyphs)
-                    glyphs.push_back({g.id, float(g.x), 0.0f});
                 scene.glyph_run(ref_of(*font), float(marker->size),
                                 m * Affine::translate(marker->x, line.baseline()),
                                 override_color.value_or(col(marker->color)), std::nullopt,
-                                std::move(glyphs));
+                                placed(marker->glyphs, 1.0, 0, 0));
             }
         }
         for (const text_layout::Segment& seg : line.segments()) {
             if (seg.highlight)
-                scene.fill(vg::FillRule::NonZero, m, col(*seg.highlight), std::nullopt,
-                           geom::rect_path({seg.x, line.baseline() - line.ascent(), seg.x + seg.width,
-                                            line.baseline() + line.descent()}));
+                scene.fill_rect(vg::FillRule::NonZero, m, col(*seg.highlight), std::nullopt,
+                           {seg.x, line.baseline() - line.ascent(), seg.x + seg.width,
+                                            line.baseline() + line.descent()});
             if (seg.fill == U' ') continue;
             const auto font = font_of(fonts, embedded, seg.embedded, seg.font);
             if (!font) continue;

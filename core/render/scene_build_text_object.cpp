@@ -34,15 +34,15 @@ void draw_point_text(vg::Scene& scene, const document::TextObject& t, bool editi
             const std::size_t e = std::min<std::size_t>(sel_end, stops.empty() ? line.start() : stops.back().pos);
             if (s >= e) continue;
             const double xs = text_layout::stop_x(line, pos32(s)), xe = text_layout::stop_x(line, pos32(e));
-            scene.fill(vg::FillRule::NonZero, m, kSelectionFill, std::nullopt,
-                       geom::rect_path({std::min(xs, xe), line.top(), std::max(xs, xe), line.bottom()}));
+            scene.fill_rect(vg::FillRule::NonZero, m, kSelectionFill, std::nullopt,
+                       {std::min(xs, xe), line.top(), std::max(xs, xe), line.bottom()});
         }
     }
     draw_laid_full(scene, laid.lines, m, fonts, embedded, std::nullopt);
     if (!editing || !caret_visible()) return;
     if (const auto box = laid.caret_at(pos32(caret)))
-        scene.stroke(round_stroke(1.0), Affine::identity(), kSelectionBlue, std::nullopt,
-                     segment(m.apply({box->x, box->top}), m.apply({box->x, box->top + box->height})));
+        scene.stroke_line(round_stroke(1.0), Affine::identity(), kSelectionBlue, std::nullopt,
+                     m.apply({box->x, box->top}), m.apply({box->x, box->top + box->height}));
 }
 
 // The stop at a flat position, if the path has one there.
@@ -58,11 +58,12 @@ void draw_path_glyph(vg::Scene& scene, const text::PathGlyph& g, const text::Fon
     const Affine glyph = frame * (g.italic ? kSlant : Affine::identity()) * Affine::scale(g.scale_x, 1.0);
     const vg::Color c = col(g.color);
     const float size = float(g.size);
-    scene.glyph_run(ref_of(font), size, glyph, c, std::nullopt, {vg::Glyph{g.glyph, 0, 0}});
+    const vg::Glyph one{g.glyph, 0, 0};
+    scene.glyph_run(ref_of(font), size, glyph, c, std::nullopt, {&one, 1});
     // Along the glyph's scaled axis, unlike laid-out text.
     if (g.bold)
         scene.glyph_run(ref_of(font), size, glyph * Affine::translate(std::max(0.035 * g.size, 0.4), 0), c,
-                        std::nullopt, {vg::Glyph{g.glyph, 0, 0}});
+                        std::nullopt, {&one, 1});
     if (!g.underline && !g.strikethrough && !g.dstrike) return;
     const text::PathStop* next = stop_at(stops, std::size_t(g.index) + 1);
     if (!next) return;
@@ -76,10 +77,10 @@ void draw_path_glyph(vg::Scene& scene, const text::PathGlyph& g, const text::Fon
                        0, x_end, 0.12 * g.size);
     if (g.dstrike) {
         const vg::Stroke thin = round_stroke(std::max(0.75 * t, 0.4));
-        scene.stroke(thin, frame, c, std::nullopt, segment({0, strike_y - t}, {x_end, strike_y - t}));
-        scene.stroke(thin, frame, c, std::nullopt, segment({0, strike_y + t}, {x_end, strike_y + t}));
+        scene.stroke_line(thin, frame, c, std::nullopt, {0, strike_y - t}, {x_end, strike_y - t});
+        scene.stroke_line(thin, frame, c, std::nullopt, {0, strike_y + t}, {x_end, strike_y + t});
     } else if (g.strikethrough) {
-        scene.stroke(round_stroke(t), frame, c, std::nullopt, segment({0, strike_y}, {x_end, strike_y}));
+        scene.stroke_line(round_stroke(t), frame, c, std::nullopt, {0, strike_y}, {x_end, strike_y});
     }
 }
 
@@ -116,8 +117,8 @@ void draw_text_on_path(vg::Scene& scene, const document::TextObject& t, bool edi
             s = g.size;
             break;
         }
-    scene.stroke(round_stroke(1.0), view, kSelectionBlue, std::nullopt,
-                 segment(at->transform.apply({0, -0.8 * s}), at->transform.apply({0, 0.25 * s})));
+    scene.stroke_line(round_stroke(1.0), view, kSelectionBlue, std::nullopt,
+                 at->transform.apply({0, -0.8 * s}), at->transform.apply({0, 0.25 * s}));
 }
 
 }  // namespace

@@ -27,7 +27,7 @@ Rect normalized(Point a, Point b) { return Rect::from_points(a, b); }
 
 void dashed_box(vg::Scene& scene, const Rect& box, const Affine& view, double dash, double gap,
                 const vg::Color& color = kSelectionBlue) {
-    scene.stroke(round_stroke(1.0, {dash, gap}), view, color, std::nullopt, geom::rect_path(box));
+    scene.stroke_rect(round_stroke(1.0, {dash, gap}), view, color, std::nullopt, box);
 }
 
 // A handle in device pixels at a mapped point: filled, outlined 1 pixel in selection blue.
@@ -75,7 +75,7 @@ void draw_rotation(vg::Scene& scene, const tools::SelectDrag::Rotate& rot, const
     scene.stroke(round_stroke(1.0, {4, 3}), id, kSelectionBlue, std::nullopt, polygon({p[0], p[2], p[4], p[6]}));
     for (const Point& q : p) handle(scene, square(q, 7), kWhite);
     const Point knob = t.apply({cx, box->y0 - 24.0 / view.zoom});
-    scene.stroke(round_stroke(1.0), id, kSelectionBlue, std::nullopt, segment(p[1], knob));
+    scene.stroke_line(round_stroke(1.0), id, kSelectionBlue, std::nullopt, p[1], knob);
     handle(scene, geom::circle(knob, 4.5), kWhite);
 }
 
@@ -176,7 +176,7 @@ void draw_gradient_marks(vg::Scene& scene, const document::Document& page, const
     if (const auto* l = std::get_if<document::FillStyle::Linear>(&fill->kind)) {
         const document::LinearGeom g = l->geom.value_or(document::default_linear(box));
         const Point a = g.start, b = g.end;
-        scene.stroke(line, view, kSelectionBlue, std::nullopt, segment(a, b));
+        scene.stroke_line(line, view, kSelectionBlue, std::nullopt, a, b);
         handle(scene, geom::circle(view.apply(a), 4), kWhite);
         handle(scene, geom::circle(view.apply(b), 4), kWhite);
         draw_stop_knobs(scene, l->mid, [&](double off) { return view.apply(a + (b - a) * off); });
@@ -227,8 +227,8 @@ void draw_tool_previews(vg::Scene& scene, const ToolStates& tools, const documen
         const document::VectorPath& path = *tools.pen->path;
         draw_path(scene, path, t, page.brushes);
         if (!path.anchors.empty() && tools.pen->hover)
-            scene.stroke(round_stroke(1.0), t, kSelectionBlue, std::nullopt,
-                         segment(path.anchors.back().point, *tools.pen->hover));
+            scene.stroke_line(round_stroke(1.0), t, kSelectionBlue, std::nullopt,
+                         path.anchors.back().point, *tools.pen->hover);
         draw_anchors_sel(scene, path, {}, t);
     }
     if (tools.direct)

@@ -197,10 +197,17 @@ std::uint64_t command_hash(const vg::Command& command) {
 }
 
 std::vector<Rect> command_boxes(const vg::Scene& scene, const Affine& device) {
-    const std::vector<vg::Command>& cmds = scene.commands();
-    std::vector<Rect> out;
+    std::vector<Rect> out, clips;
+    command_boxes_into(scene, device, out, clips);
+    return out;
+}
+
+void command_boxes_into(const vg::Scene& scene, const Affine& device, std::vector<Rect>& out,
+                        std::vector<Rect>& clips) {
+    const std::span<const vg::Command> cmds = scene.commands();
+    out.clear();
     out.reserve(cmds.size());
-    std::vector<Rect> clips;  // the open layers' boxes, innermost last
+    clips.clear();  // the open layers' boxes, innermost last
     for (const vg::Command& c : cmds) {
         if (std::holds_alternative<vg::PopLayerCmd>(c)) {
             // The pop goes wherever its push went; an unbalanced one is ignored by the renderer.
@@ -225,7 +232,6 @@ std::vector<Rect> command_boxes(const vg::Scene& scene, const Affine& device) {
         out.push_back(b);
         if (std::holds_alternative<vg::PushLayerCmd>(c)) clips.push_back(b);
     }
-    return out;
 }
 
 std::span<const Placed> TileCache::frame(std::uint32_t anchor, double zoom, double scale, const vg::Scene& scene,
@@ -250,8 +256,8 @@ std::span<const Placed> TileCache::frame(std::uint32_t anchor, double zoom, doub
     if (width == 0 || height == 0 || tx1 < tx0 || ty1 < ty0) return {};
     const std::size_t cols = std::size_t(tx1 - tx0 + 1), rows = std::size_t(ty1 - ty0 + 1);
 
-    boxes_ = command_boxes(scene, device);
-    const std::vector<vg::Command>& cmds = scene.commands();
+    command_boxes_into(scene, device, boxes_, clip_boxes_);
+    const std::span<const vg::Command> cmds = scene.commands();
     hashes_.resize(cmds.size());
     for (std::size_t i = 0; i < cmds.size(); ++i) hashes_[i] = command_hash(cmds[i]);
 

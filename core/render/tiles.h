@@ -37,6 +37,9 @@ struct FrameStats {
 // grown by what antialiasing, strokes and glyph outlines reach; none when it paints nowhere. A
 // layer's box is its clip's; commands inside a layer are cut to it.
 std::vector<geom::Rect> command_boxes(const vg::Scene& scene, const geom::Affine& device);
+// The same into `out`, with `clips` as working storage: a frame reuses both.
+void command_boxes_into(const vg::Scene& scene, const geom::Affine& device, std::vector<geom::Rect>& out,
+                        std::vector<geom::Rect>& clips);
 
 // A hash of everything a command draws.
 std::uint64_t command_hash(const vg::Command& command);
@@ -90,6 +93,7 @@ private:
     // Reused from frame to frame.
     std::vector<Placed> placed_;
     std::vector<geom::Rect> boxes_;
+    std::vector<geom::Rect> clip_boxes_;
     std::vector<std::uint64_t> hashes_;
     std::vector<std::vector<std::uint32_t>> bins_;
 };

@@ -93,7 +93,21 @@ struct MemoLayout {
 MemoLayout layout_excl_memo(const richtext::RichText& rt, const text::FontLibrary& fonts,
                             std::span<const text::FontData> embedded, std::span<const WrapObstacle> obstacles,
                             double width, double height_limit, bool stop_early,
-                            std::span<const LayoutMemo* const> previous);
+                            std::span<const LayoutMemo* const> previous, std::size_t known_same = 0);
+
+// How far a memo still describes these inputs. `same_paragraphs` counts the leading paragraphs
+// of `rt` equal to those the memo was made from, when everything else it was made from (fonts,
+// the thread's settings, width, obstacles, height limit) is the same, else 0; handed to
+// layout_excl_memo as `known_same` with that memo first in `previous`, they are not compared
+// again. `holds`: laying out again would give the memo's own layout, so a caller holding that
+// layout has nothing to do. Allocates nothing.
+struct MemoMatch {
+    std::size_t same_paragraphs = 0;
+    bool holds = false;
+};
+MemoMatch match_memo(const LayoutMemo& memo, const richtext::RichText& rt, const text::FontLibrary& fonts,
+                     std::span<const text::FontData> embedded, std::span<const WrapObstacle> obstacles, double width,
+                     double height_limit, bool stop_early);
 
 // Puts a new layout in a cache slot, keeping the one already there when it is
 // equal: a relayout that changes nothing leaves the cached layout as it was.

@@ -691,25 +691,29 @@ bool same_surroundings(const MemoEntry& e, const Surroundings& around, double y0
 // further (between the frames of a story) are found by their content.
 class Keeper {
 public:
+    // The first `known_same` paragraphs are known to equal those of previous[0].
     Keeper(std::span<const LayoutMemo* const> previous, std::span<const std::uint64_t> fonts, double wrap_min,
-           bool kerning, std::size_t paragraphs) {
+           bool kerning, std::size_t paragraphs, std::size_t known_same) {
         for (const LayoutMemo* m : previous)
             if (m && m->wrap_min == wrap_min && m->kerning == kerning &&
                 std::equal(m->fonts.begin(), m->fonts.end(), fonts.begin(), fonts.end()))
                 usable_.push_back(m);
         if (usable_.size() == 1) shift_ = std::ptrdiff_t(usable_[0]->entries.size()) - std::ptrdiff_t(paragraphs);
+        if (usable_.size() == 1 && usable_[0] == previous[0])
+            known_same_ = std::min(known_same, usable_[0]->entries.size());
     }
 
     const std::shared_ptr<const MemoEntry>* find(std::size_t i, const richtext::Paragraph& para,
                                                  const std::optional<std::string>& marker, double width,
                                                  const Surroundings& around, double y0) {
-        const auto fits = [&](const std::shared_ptr<const MemoEntry>& e) {
-            return e->width == width && e->marker == marker && same_surroundings(*e, around, y0) && e->para == para;
+        const auto fits = [&](const std::shared_ptr<const MemoEntry>& e, bool known = false) {
+            return e->width == width && e->marker == marker && same_surroundings(*e, around, y0) &&
+                   (known || e->para == para);
         };
         if (usable_.empty()) return nullptr;
         if (usable_.size() == 1) {
             const auto& entries = usable_[0]->entries;
-            if (i < entries.size() && fits(entries[i])) return &entries[i];
+            if (i < entries.size() && fits(entries[i], i < known_same_)) return &entries[i];
             const std::ptrdiff_t j = std::ptrdiff_t(i) + shift_;
             if (shift_ != 0 && j >= 0 && std::size_t(j) < entries.size() && fits(entries[std::size_t(j)]))
                 return &entries[std::size_t(j)];
@@ -736,6 +740,7 @@ private:
 
     std::vector<const LayoutMemo*> usable_;
     std::ptrdiff_t shift_ = 0;
+    std::size_t known_same_ = 0;
     std::unordered_multimap<std::size_t, const std::shared_ptr<const MemoEntry>*> by_content_;
 };
 
@@ -748,7 +753,7 @@ LaidOut layout_with(const richtext::RichText& rt, Shaper& shaper, std::span<cons
 
 LaidOut layout_with(const richtext::RichText& rt, Shaper& shaper, std::span<const WrapObstacle> obstacles,
                     double width, double height_limit, bool stop_early, std::span<const LayoutMemo* const> previous,
-                    std::span<const std::uint64_t> fonts, LayoutMemo* memo) {
+                    std::span<const std::uint64_t> fonts, LayoutMemo* memo, std::size_t known_same) {
     LaidOut out;
     const double W = width > 0 ? width : kUnlimitedWidth;
     out.width = W;
@@ -760,8 +765,13 @@ LaidOut layout_with(const richtext::RichText& rt, Shaper& shaper, std::span<cons
         memo->kerning = kerning;
         memo->entries.clear();
         memo->entries.reserve(rt.paragraphs.size());
+        memo->width = width;
+        memo->height_limit = height_limit;
+        memo->stop_early = stop_early;
+        memo->complete = false;
+        memo->obstacles.assign(obstacles.begin(), obstacles.end());
     }
-    Keeper keeper(previous, fonts, wrap_min, kerning, rt.paragraphs.size());
+    Keeper keeper(previous, fonts, wrap_min, kerning, rt.paragraphs.size(), known_same);
     Surroundings around(obstacles);
     Workspace ws{shaper, around, W, wrap_min, {}, {}, {}, {}, {}, {}};
 
@@ -805,6 +815,7 @@ LaidOut layout_with(const richtext::RichText& rt, Shaper& shaper, std::span<cons
         }
     }
     out.height = y;
+    if (memo) memo->complete = true;
     return out;
 }
 

@@ -253,7 +253,7 @@ LaidOut layout_with(const richtext::RichText& rt, Shaper& shaper, std::span<cons
 // memos.
 LaidOut layout_with(const richtext::RichText& rt, Shaper& shaper, std::span<const WrapObstacle> obstacles,
                     double width, double height_limit, bool stop_early, std::span<const LayoutMemo* const> previous,
-                    std::span<const std::uint64_t> fonts, LayoutMemo* memo);
+                    std::span<const std::uint64_t> fonts, LayoutMemo* memo, std::size_t known_same = 0);
 
 }  // namespace text_layout::detail
 
@@ -263,6 +263,12 @@ struct LayoutMemo {
     std::vector<std::uint64_t> fonts;
     double wrap_min = 0;
     bool kerning = false;
+    // The rest of what the layout was made from, so that an unchanged text is known as such.
+    double width = 0;  // as given
+    double height_limit = 0;
+    bool stop_early = false;
+    bool complete = false;  // every paragraph has its entry
+    std::vector<WrapObstacle> obstacles;
     // In paragraph order; shared with the memos of later layouts that keep them.
     std::vector<std::shared_ptr<const detail::MemoEntry>> entries;
 };

@@ -80,7 +80,7 @@ LaidOut layout_excl(const richtext::RichText& rt, const text::FontLibrary& fonts
 MemoLayout layout_excl_memo(const richtext::RichText& rt, const text::FontLibrary& fonts,
                             std::span<const text::FontData> embedded, std::span<const WrapObstacle> obstacles,
                             double width, double height_limit, bool stop_early,
-                            std::span<const LayoutMemo* const> previous) {
+                            std::span<const LayoutMemo* const> previous, std::size_t known_same) {
     if (auto fn = testing::active_layout()) return {fn(rt, obstacles, width, height_limit, stop_early), nullptr};
     // What the shaper shapes with: the library, then each embedded font.
     std::vector<std::uint64_t> key;
@@ -92,8 +92,26 @@ MemoLayout layout_excl_memo(const richtext::RichText& rt, const text::FontLibrar
     }
     LibraryShaper shaper(fonts, embedded);
     auto memo = std::make_shared<LayoutMemo>();
-    LaidOut lo = detail::layout_with(rt, shaper, obstacles, width, height_limit, stop_early, previous, key, memo.get());
+    LaidOut lo = detail::layout_with(rt, shaper, obstacles, width, height_limit, stop_early, previous, key, memo.get(),
+                                     known_same);
     return {std::move(lo), std::move(memo)};
+}
+
+MemoMatch match_memo(const LayoutMemo& memo, const richtext::RichText& rt, const text::FontLibrary& fonts,
+                     std::span<const text::FontData> embedded, std::span<const WrapObstacle> obstacles, double width,
+                     double height_limit, bool stop_early) {
+    if (testing::active_layout()) return {};
+    if (memo.width != width || memo.height_limit != height_limit || memo.stop_early != stop_early ||
+        memo.wrap_min != WRAP_MIN_EM || memo.kerning != text::KERNING)
+        return {};
+    if (memo.fonts.size() != 1 + 2 * embedded.size() || memo.fonts[0] != fonts.id()) return {};
+    for (std::size_t i = 0; i < embedded.size(); ++i)
+        if (memo.fonts[1 + 2 * i] != embedded[i].id || memo.fonts[2 + 2 * i] != embedded[i].index) return {};
+    if (!std::equal(memo.obstacles.begin(), memo.obstacles.end(), obstacles.begin(), obstacles.end())) return {};
+    const std::size_t n = std::min(memo.entries.size(), rt.paragraphs.size());
+    std::size_t same = 0;
+    while (same < n && memo.entries[same]->para == rt.paragraphs[same]) ++same;
+    return {same, memo.complete && same == rt.paragraphs.size() && same == memo.entries.size()};
 }
 
 LaidOut layout(const richtext::RichText& rt, const text::FontLibrary& fonts,

@@ -297,3 +297,89 @@ TEST(VgScene, AppendTransformsEveryCommand) {
     EXPECT_EQ(std::get<vg::FillCmd>(all.commands()[0]).transform, Affine::translate(5, 0));
     EXPECT_EQ(std::get<vg::PushLayerCmd>(all.commands()[1]).transform, Affine::translate(5, 0));
 }
+
+namespace {
+
+vg::Image image_of(std::uint64_t id) {
+    return {1, 1, std::make_shared<const std::vector<std::uint8_t>>(4, 255), id};
+}
+
+// Records one frame's worth of mixed commands; `variant` changes what each slot holds.
+void record(vg::Scene& s, int variant) {
+    s.reset();
+    if (variant == 0) {
+        s.fill_rect(vg::FillRule::NonZero, {}, kRed, std::nullopt, {0, 0, 4, 4});
+        s.glyph_run({}, 12, {}, kBlack, std::nullopt, std::vector<vg::Glyph>{{1, 0, 0}, {2, 5, 0}});
+        s.stroke_line({}, {}, kBlack, std::nullopt, {0, 0}, {3, 3});
+    } else {
+        s.glyph_run({}, 12, {}, kBlack, std::nullopt, std::vector<vg::Glyph>{{7, 1, 0}});
+        s.push_layer_rect(vg::BlendMode::Normal, 0.5f, {}, {1, 1, 2, 2});
+        s.pop_layer();
+        s.draw_image(image_of(9), {});
+    }
+}
+
+}  // namespace
+
+// A scene recorded again into the slots of an earlier frame must equal one recorded afresh,
+// whatever the old slots held; leftover slots take no part.
+TEST(VgScene, RecordingAgainEqualsAFreshScene) {
+    for (const auto& [first, second] : std::vector<std::pair<int, int>>{{0, 0}, {0, 1}, {1, 0}, {1, 1}}) {
+        vg::Scene reused, fresh;
+        record(reused, first);
+        record(reused, second);
+        record(fresh, second);
+        EXPECT_EQ(reused, fresh) << first << " then " << second;
+        EXPECT_EQ(reused.commands().size(), fresh.commands().size());
+        vg::Scene copy = reused;
+        EXPECT_EQ(copy, fresh);
+        vg::Scene assigned;
+        record(assigned, 1 - second);
+        assigned = reused;
+        EXPECT_EQ(assigned, fresh);
+    }
+    vg::Scene longer, shorter;
+    record(longer, 1);   // four commands
+    record(longer, 0);   // three: the fourth slot is spare
+    record(shorter, 0);
+    EXPECT_EQ(longer, shorter);
+    longer.reset();
+    EXPECT_TRUE(longer.empty());
+    EXPECT_NE(longer, shorter);
+}
+
+TEST(VgScene, RectAndLineCommandsAreTheirPaths) {
+    vg::Scene a, b;
+    a.fill_rect(vg::FillRule::EvenOdd, Affine::scale(2), kRed, std::nullopt, {1, 2, 3, 4});
+    a.stroke_rect({}, {}, kRed, std::nullopt, {1, 2, 3, 4});
+    a.push_layer_rect(vg::BlendMode::Multiply, 0.25f, {}, {1, 2, 3, 4});
+    BezPath line;
+    line.move_to({1, 2});
+    line.line_to({5, 6});
+    a.stroke_line({}, {}, kRed, std::nullopt, {1, 2}, {5, 6});
+    b.fill(vg::FillRule::EvenOdd, Affine::scale(2), kRed, std::nullopt, rect(1, 2, 3, 4));
+    b.stroke({}, {}, kRed, std::nullopt, rect(1, 2, 3, 4));
+    b.push_layer(vg::BlendMode::Multiply, 0.25f, {}, rect(1, 2, 3, 4));
+    b.stroke({}, {}, kRed, std::nullopt, line);
+    EXPECT_EQ(a, b);
+}
+
+// Spare slots must not keep a closed picture's pixels alive.
+TEST(VgScene, ResetLetsPixelsGo) {
+    vg::Scene s;
+    const vg::Image img = image_of(3);
+    s.draw_image(img, {});
+    EXPECT_EQ(img.rgba.use_count(), 2);
+    s.reset();
+    EXPECT_EQ(img.rgba.use_count(), 1);
+}
+
+TEST(VgScene, AppendToItself) {
+    vg::Scene s;
+    s.fill_rect(vg::FillRule::NonZero, {}, kRed, std::nullopt, {0, 0, 1, 1});
+    s.glyph_run({}, 10, {}, kBlack, std::nullopt, std::vector<vg::Glyph>{{4, 0, 0}});
+    s.append(s, Affine::translate(1, 0));
+    ASSERT_EQ(s.commands().size(), 4u);
+    EXPECT_EQ(std::get<vg::FillCmd>(s.commands()[2]).transform, Affine::translate(1, 0));
+    EXPECT_EQ(std::get<vg::GlyphRunCmd>(s.commands()[3]).glyphs, std::get<vg::GlyphRunCmd>(s.commands()[1]).glyphs);
+}

@@ -265,3 +265,73 @@ TEST_F(RealFonts, GlyphTablesLayOutAsTheFontReader) {
 }
 
 }  // namespace
+
+namespace {
+
+bool holds(const LayoutMemo& memo, const richtext::RichText& rt, const text::FontLibrary& fonts,
+           std::span<const text::FontData> embedded, std::span<const WrapObstacle> obstacles, double width,
+           double height_limit, bool stop_early) {
+    return match_memo(memo, rt, fonts, embedded, obstacles, width, height_limit, stop_early).holds;
+}
+
+// What a memo was made from, changed one input at a time: only the unchanged inputs may say
+// the old layout still holds.
+TEST_F(RealFonts, MemoHoldsOnlyForTheSameInputs) {
+    const richtext::RichText base = paragraph(0, 12, richtext::Align::Left, false);
+    geom::BezPath box;
+    box.move_to({0, 0});
+    box.line_to({60, 0});
+    box.line_to({60, 40});
+    box.line_to({0, 40});
+    box.close_path();
+    const std::vector<WrapObstacle> obstacles{*WrapObstacle::from_bez(box, {2, 2, 2, 2})};
+    const MemoLayout made = layout_excl_memo(base, lib, {}, obstacles, 240, 0, false, {});
+    ASSERT_TRUE(made.memo);
+    EXPECT_TRUE(holds(*made.memo, base, lib, {}, obstacles, 240, 0, false));
+
+    richtext::RichText edited = base;
+    edited.paragraphs[0].runs[0].text += "x";
+    richtext::RichText restyled = base;
+    restyled.paragraphs[0].style.align = richtext::Align::Right;
+    richtext::RichText split = base;
+    split.paragraphs.push_back(base.paragraphs[0]);
+    std::vector<WrapObstacle> moved = obstacles;
+    moved[0].bounds.x0 += 1;
+    EXPECT_FALSE(holds(*made.memo, edited, lib, {}, obstacles, 240, 0, false));
+    EXPECT_FALSE(holds(*made.memo, restyled, lib, {}, obstacles, 240, 0, false));
+    EXPECT_FALSE(holds(*made.memo, split, lib, {}, obstacles, 240, 0, false));
+    EXPECT_FALSE(holds(*made.memo, base, lib, {}, moved, 240, 0, false));
+    EXPECT_FALSE(holds(*made.memo, base, lib, {}, {}, 240, 0, false));
+    EXPECT_FALSE(holds(*made.memo, base, lib, {}, obstacles, 241, 0, false));
+    EXPECT_FALSE(holds(*made.memo, base, lib, {}, obstacles, 240, 100, true));
+    const text::FontLibrary other(std::vector<text::FontFace>{{"DejaVuSans", kFontFiles[0], 0}});
+    EXPECT_FALSE(holds(*made.memo, base, other, {}, obstacles, 240, 0, false));
+    const bool kerning = text::KERNING;
+    text::KERNING = !kerning;
+    EXPECT_FALSE(holds(*made.memo, base, lib, {}, obstacles, 240, 0, false));
+    text::KERNING = kerning;
+
+    // The paragraphs before an edit are counted, and a layout that skips comparing them again
+    // is the layout made from nothing.
+    richtext::RichText five = base;
+    for (int i = 0; i < 4; ++i) five.paragraphs.push_back(base.paragraphs[0]);
+    const MemoLayout before = layout_excl_memo(five, lib, {}, obstacles, 240, 0, false, {});
+    richtext::RichText typed = five;
+    typed.paragraphs[3].runs[0].text.insert(10, "typed ");
+    const MemoMatch m = match_memo(*before.memo, typed, lib, {}, obstacles, 240, 0, false);
+    EXPECT_EQ(m.same_paragraphs, 3u);
+    EXPECT_FALSE(m.holds);
+    const LayoutMemo* previous[] = {before.memo.get()};
+    EXPECT_EQ(layout_excl_memo(typed, lib, {}, obstacles, 240, 0, false, previous, m.same_paragraphs).layout,
+              layout_excl(typed, lib, {}, obstacles, 240, 0, false));
+    EXPECT_EQ(match_memo(*before.memo, typed, lib, {}, obstacles, 300, 0, false).same_paragraphs, 0u);
+
+    // A layout stopped early has no entry for the rest and never holds.
+    richtext::RichText many = base;
+    for (int i = 0; i < 8; ++i) many.paragraphs.push_back(base.paragraphs[0]);
+    const MemoLayout stopped = layout_excl_memo(many, lib, {}, {}, 240, 30, true, {});
+    ASSERT_TRUE(stopped.layout.stopped_at);
+    EXPECT_FALSE(holds(*stopped.memo, many, lib, {}, {}, 240, 30, true));
+}
+
+}  // namespace
