@@ -57,7 +57,7 @@ TEST(VgScene, GlyphRunsAreRecordedAndMovedByAppend) {
     const vg::FontRef f = square_font();
     s.glyph_run(f, 12, Affine::identity(), kBlack, std::nullopt, {});
     EXPECT_TRUE(s.empty()) << "a run without glyphs records nothing";
-    s.glyph_run(f, 12, Affine::translate(1, 2), kBlack, std::nullopt, {{1, 3, 4}});
+    s.glyph_run(f, 12, Affine::translate(1, 2), kBlack, std::nullopt, std::vector<vg::Glyph>{{1, 3, 4}});
     vg::Scene page;
     page.append(s, Affine::scale(2));
     ASSERT_EQ(page.commands().size(), 1u);
@@ -79,7 +79,7 @@ TEST(VgScene, StopListsHoldTenAndDropTheRest) {
 TEST(VgGlyphs, FilledGlyphCoversItsOutline) {
     // Size 100: the square spans x 5..45 and y −70..0 around the glyph origin.
     vg::Scene s;
-    s.glyph_run(square_font(), 100, Affine::translate(10, 90), kBlack, std::nullopt, {{1, 0, 0}});
+    s.glyph_run(square_font(), 100, Affine::translate(10, 90), kBlack, std::nullopt, std::vector<vg::Glyph>{{1, 0, 0}});
     const vg::Raster r = vg::render_to_raster(s, target(80, 100));
     EXPECT_EQ(pixel(r, 35, 55).r, 0);
     EXPECT_EQ(pixel(r, 16, 21).r, 0);
@@ -93,7 +93,7 @@ TEST(VgGlyphs, FilledGlyphCoversItsOutline) {
 TEST(VgGlyphs, PositionsSizeAndTransformPlaceEachGlyph) {
     vg::Scene s;
     // Two glyphs 50 units apart at size 20 under a scale of 2: squares 16 px wide, 28 px high.
-    s.glyph_run(square_font(), 20, Affine::scale(2), kBlack, std::nullopt, {{1, 0, 20}, {4, 25, 20}});
+    s.glyph_run(square_font(), 20, Affine::scale(2), kBlack, std::nullopt, std::vector<vg::Glyph>{{1, 0, 20}, {4, 25, 20}});
     const vg::Raster r = vg::render_to_raster(s, target(100, 50));
     EXPECT_EQ(pixel(r, 10, 30).r, 0);
     EXPECT_EQ(pixel(r, 60, 30).r, 0);
@@ -105,7 +105,7 @@ TEST(VgGlyphs, OutlineRunsStrokeInsteadOfFilling) {
     vg::Scene s;
     vg::Stroke outline;
     outline.width = 2;
-    s.glyph_run(square_font(), 100, Affine::translate(10, 90), kBlack, outline, {{1, 0, 0}});
+    s.glyph_run(square_font(), 100, Affine::translate(10, 90), kBlack, outline, std::vector<vg::Glyph>{{1, 0, 0}});
     const vg::Raster r = vg::render_to_raster(s, target(80, 100));
     EXPECT_EQ(pixel(r, 35, 55).r, 255) << "the inside stays empty";
     EXPECT_LT(pixel(r, 15, 55).r, 128) << "the left edge at x 15 is stroked";
@@ -116,7 +116,7 @@ TEST(VgGlyphs, GlyphsAreDrawnUnhinted) {
     // At size 10.5 the square's edges fall inside pixels: x 0.525 and 4.725, top at y −7.35.
     // Hinted glyphs would snap them to pixel edges.
     vg::Scene s;
-    s.glyph_run(square_font(), 10.5, Affine::translate(2, 10), kBlack, std::nullopt, {{1, 0, 0}});
+    s.glyph_run(square_font(), 10.5, Affine::translate(2, 10), kBlack, std::nullopt, std::vector<vg::Glyph>{{1, 0, 0}});
     const vg::Raster r = vg::render_to_raster(s, target(10, 12));
     const int top = pixel(r, 4, 2).r;   // row 2 holds the top edge (y 2.65)
     const int left = pixel(r, 2, 6).r;  // column 2 holds the left edge (x 2.525)
@@ -145,14 +145,14 @@ TEST(VgGlyphs, UnusableRunsDrawNothingAndLeaveTheRestOfTheFrame) {
 
     const float nan = std::numeric_limits<float>::quiet_NaN();
     vg::Scene s;
-    s.glyph_run(broken, 20, Affine::translate(0, 20), kBlack, std::nullopt, {{2, 0, 0}, {1, 10, 0}});
-    s.glyph_run(font_ref({1, 2, 3, 4, 5}), 20, Affine::translate(30, 20), kBlack, std::nullopt, {{1, 0, 0}});
-    s.glyph_run(square_font(), 0, Affine::translate(30, 20), kBlack, std::nullopt, {{1, 0, 0}});
-    s.glyph_run(square_font(), nan, Affine::translate(30, 20), kBlack, std::nullopt, {{1, 0, 0}});
+    s.glyph_run(broken, 20, Affine::translate(0, 20), kBlack, std::nullopt, std::vector<vg::Glyph>{{2, 0, 0}, {1, 10, 0}});
+    s.glyph_run(font_ref({1, 2, 3, 4, 5}), 20, Affine::translate(30, 20), kBlack, std::nullopt, std::vector<vg::Glyph>{{1, 0, 0}});
+    s.glyph_run(square_font(), 0, Affine::translate(30, 20), kBlack, std::nullopt, std::vector<vg::Glyph>{{1, 0, 0}});
+    s.glyph_run(square_font(), nan, Affine::translate(30, 20), kBlack, std::nullopt, std::vector<vg::Glyph>{{1, 0, 0}});
     s.glyph_run(square_font(), 20, Affine::translate(30, 20), kBlack, std::nullopt,
-                {{1, nan, 0}, {999, 0, 0}});
-    s.glyph_run(square_font(), 20, Affine::scale(0), kBlack, std::nullopt, {{1, 0, 0}});
-    s.glyph_run(square_font(), 20, Affine::translate(30, 20), kBlack, std::nullopt, {{1, 0, 0}});
+                std::vector<vg::Glyph>{{1, nan, 0}, {999, 0, 0}});
+    s.glyph_run(square_font(), 20, Affine::scale(0), kBlack, std::nullopt, std::vector<vg::Glyph>{{1, 0, 0}});
+    s.glyph_run(square_font(), 20, Affine::translate(30, 20), kBlack, std::nullopt, std::vector<vg::Glyph>{{1, 0, 0}});
     s.fill(vg::FillRule::NonZero, {}, kBlack, std::nullopt, rect(60, 0, 70, 10));
     const vg::Raster r = vg::render_to_raster(s, target(80, 30));
     EXPECT_EQ(pixel(r, 2, 15).r, 255) << "the unloadable glyph is left out";
@@ -166,7 +166,7 @@ TEST(VgGlyphs, RendererKeepsABoundedSetOfFaces) {
     vg::CairoRenderer renderer;
     vg::Scene s;
     for (int i = 0; i < 100; ++i)
-        s.glyph_run(font_ref(bytes), 10, Affine::translate(i % 10, 10), kBlack, std::nullopt, {{1, 0, 0}});
+        s.glyph_run(font_ref(bytes), 10, Affine::translate(i % 10, 10), kBlack, std::nullopt, std::vector<vg::Glyph>{{1, 0, 0}});
     renderer.render(s, target(20, 20));
     EXPECT_LE(renderer.cached_faces(), 64u);
     EXPECT_GT(renderer.cached_faces(), 0u);
@@ -175,7 +175,7 @@ TEST(VgGlyphs, RendererKeepsABoundedSetOfFaces) {
     const vg::FontRef kept = square_font();
     for (int i = 0; i < 300; ++i) {
         vg::Scene frame;
-        frame.glyph_run(kept, 10, Affine::translate(i % 7, 10), kBlack, std::nullopt, {{1, 0, 0}});
+        frame.glyph_run(kept, 10, Affine::translate(i % 7, 10), kBlack, std::nullopt, std::vector<vg::Glyph>{{1, 0, 0}});
         renderer.render(frame, target(20, 20));
     }
     EXPECT_EQ(renderer.cached_faces(), 1u);
@@ -191,7 +191,7 @@ TEST(VgGlyphs, SystemFontDrawsText) {
     std::fclose(f);
     vg::Scene s;
     // Glyph 36 is 'A' in DejaVu Sans.
-    s.glyph_run(font_ref(std::move(bytes)), 40, Affine::translate(5, 40), kBlack, std::nullopt, {{36, 0, 0}});
+    s.glyph_run(font_ref(std::move(bytes)), 40, Affine::translate(5, 40), kBlack, std::nullopt, std::vector<vg::Glyph>{{36, 0, 0}});
     const vg::Raster r = vg::render_to_raster(s, target(40, 50));
     int dark = 0;
     for (int y = 0; y < 50; ++y)
