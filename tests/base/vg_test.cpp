@@ -315,7 +315,8 @@ void record(vg::Scene& s, int variant) {
         s.glyph_run({}, 12, {}, kBlack, std::nullopt, std::vector<vg::Glyph>{{7, 1, 0}});
         s.push_layer_rect(vg::BlendMode::Normal, 0.5f, {}, {1, 1, 2, 2});
         s.pop_layer();
-        s.draw_image(image_of(9), {});
+        static const vg::Image picture = image_of(9);  // one picture: images compare by their pixels' identity
+        s.draw_image(picture, {});
     }
 }
 
