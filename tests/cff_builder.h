@@ -16,7 +16,7 @@ namespace cfffix {
 
 using fontfix::Bytes;
 
-struct CffSpec {
+struct CffRecipe {
     // Names of glyphs 1, 2, …; glyph 0 is .notdef. An empty name leaves the glyph unnamed in
     // the strings (it gets the standard name "exclam").
     std::vector<std::string> names;
@@ -60,7 +60,7 @@ inline void real(Bytes& d, const std::string& text) {
     for (std::size_t i = 0; i < nibbles.size(); i += 2) d.push_back(static_cast<std::uint8_t>(nibbles[i] << 4 | nibbles[i + 1]));
 }
 
-inline Bytes build_cff(const CffSpec& s) {
+inline Bytes build_cff(const CffRecipe& s) {
     const std::size_t glyphs = s.names.size() + 1;
     std::vector<Bytes> strings;
     Bytes charset = {0};  // format 0: one SID per glyph after .notdef

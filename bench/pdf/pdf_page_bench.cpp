@@ -106,7 +106,7 @@ BENCHMARK(BM_PdftotextFreeculture)->Unit(benchmark::kMillisecond)->Iterations(3)
 // 10,000 glyphs named uni4E00 … with 100-byte outlines, a custom encoding of 200 codes.
 const fontfix::Bytes& big_cff() {
     static const fontfix::Bytes cff = [] {
-        cfffix::CffSpec s;
+        cfffix::CffRecipe s;
         char name[16];
         for (int i = 0; i < 10'000; ++i) {
             std::snprintf(name, sizeof name, "uni%04X", 0x4E00 + i);

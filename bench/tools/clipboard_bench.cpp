@@ -80,10 +80,10 @@ void BM_TransformAgain(benchmark::State& st) {
 }
 
 void BM_OutlineText(benchmark::State& st) {
-    fontfix::FontSpec spec;
-    spec.upem = 1000;
-    spec.glyphs = fontfix::basic_glyphs();
-    const std::vector<text::FontData> emb{text::FontData::from_bytes(fontfix::build_font(spec), 0)};
+    fontfix::FontSpec font;
+    font.upem = 1000;
+    font.glyphs = fontfix::basic_glyphs();
+    const std::vector<text::FontData> emb{text::FontData::from_bytes(fontfix::build_font(font), 0)};
     const text::FontLibrary fonts;
     std::string s;
     while (s.size() < std::size_t(st.range(0))) s += "AVB A";

@@ -34,6 +34,14 @@ void rect_into(geom::BezPath& path, const geom::Rect& r) {
     path.close_path();
 }
 
+// What fills and strokes share: where they are drawn and with what.
+template <class Cmd>
+void place_paint(Cmd& c, const geom::Affine& transform, const Paint& paint, std::optional<geom::Affine> paint_transform) {
+    c.transform = transform;
+    c.paint = paint;
+    c.paint_transform = paint_transform;
+}
+
 }  // namespace
 
 Scene::Scene(const Scene& o) : cmds_(o.cmds_.begin(), o.cmds_.begin() + std::ptrdiff_t(o.used_)), used_(o.used_) {}
@@ -86,9 +94,7 @@ void Scene::fill(FillRule rule, const geom::Affine& transform, const Paint& pain
                  std::optional<geom::Affine> paint_transform, const geom::BezPath& path) {
     FillCmd& c = slot<FillCmd>();
     c.rule = rule;
-    c.transform = transform;
-    c.paint = paint;
-    c.paint_transform = paint_transform;
+    place_paint(c, transform, paint, paint_transform);
     c.path = path;
 }
 
@@ -96,9 +102,7 @@ void Scene::fill_rect(FillRule rule, const geom::Affine& transform, const Paint&
                       std::optional<geom::Affine> paint_transform, const geom::Rect& rect) {
     FillCmd& c = slot<FillCmd>();
     c.rule = rule;
-    c.transform = transform;
-    c.paint = paint;
-    c.paint_transform = paint_transform;
+    place_paint(c, transform, paint, paint_transform);
     rect_into(c.path, rect);
 }
 
@@ -106,9 +110,7 @@ void Scene::stroke(const Stroke& style, const geom::Affine& transform, const Pai
                    std::optional<geom::Affine> paint_transform, const geom::BezPath& path) {
     StrokeCmd& c = slot<StrokeCmd>();
     c.style = style;
-    c.transform = transform;
-    c.paint = paint;
-    c.paint_transform = paint_transform;
+    place_paint(c, transform, paint, paint_transform);
     c.path = path;
 }
 
@@ -116,9 +118,7 @@ void Scene::stroke_rect(const Stroke& style, const geom::Affine& transform, cons
                         std::optional<geom::Affine> paint_transform, const geom::Rect& rect) {
     StrokeCmd& c = slot<StrokeCmd>();
     c.style = style;
-    c.transform = transform;
-    c.paint = paint;
-    c.paint_transform = paint_transform;
+    place_paint(c, transform, paint, paint_transform);
     rect_into(c.path, rect);
 }
 
@@ -126,9 +126,7 @@ void Scene::stroke_line(const Stroke& style, const geom::Affine& transform, cons
                         std::optional<geom::Affine> paint_transform, geom::Point a, geom::Point b) {
     StrokeCmd& c = slot<StrokeCmd>();
     c.style = style;
-    c.transform = transform;
-    c.paint = paint;
-    c.paint_transform = paint_transform;
+    place_paint(c, transform, paint, paint_transform);
     c.path.clear();
     c.path.move_to(a);
     c.path.line_to(b);

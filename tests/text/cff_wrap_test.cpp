@@ -112,7 +112,7 @@ TEST(CffToOtf, MetricsCharactersAndSpaceGlyph) {
     const std::vector<std::uint8_t> codes = {0x41, 0x42, 0x43, 0x44, 0x45};
     struct Case {
         const char* name;
-        cfffix::CffSpec cff;
+        cfffix::CffRecipe cff;
         std::vector<WidthPair> widths;
         std::uint16_t upem;
         std::uint16_t glyphs;
@@ -189,12 +189,12 @@ TEST(CffToOtf, FileLayoutAndChecksums) {
 }
 
 TEST(CffToOtf, NoSpaceGlyphPastTheGlyphLimit) {
-    cfffix::CffSpec spec;
-    spec.names.assign(65534, "");  // 65,535 glyphs, named "exclam" but for the first
-    spec.names[0] = "A";
-    spec.codes = {0x41};
-    spec.matrix_scale = "0.001";
-    const auto out = cff_wrap::cff_to_otf(cfffix::build_cff(spec), std::vector<WidthPair>{{32, 250.f}, {0x41, 300.f}});
+    cfffix::CffRecipe recipe;
+    recipe.names.assign(65534, "");  // 65,535 glyphs, named "exclam" but for the first
+    recipe.names[0] = "A";
+    recipe.codes = {0x41};
+    recipe.matrix_scale = "0.001";
+    const auto out = cff_wrap::cff_to_otf(cfffix::build_cff(recipe), std::vector<WidthPair>{{32, 250.f}, {0x41, 300.f}});
     ASSERT_TRUE(out);
     const Wrapped w = read_back(*out);
     EXPECT_EQ(w.glyphs, 65535);

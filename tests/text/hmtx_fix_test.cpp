@@ -296,8 +296,8 @@ TEST(RebuildHmtx, ShortMetricsAreWrittenOutLong) {
 TEST(RebuildHmtx, SpaceRequestAddsAnEmptyGlyph) {
     for (const bool short_loca : {false, true}) {
         SCOPED_TRACE(short_loca ? "short loca" : "long loca");
-        const FontSpec spec = lettered(10);
-        auto tables = font_tables(spec);
+        const FontSpec recipe = lettered(10);
+        auto tables = font_tables(recipe);
         if (short_loca) {
             set16(table_named(tables, "head").second, 50, 0);
             const Bytes long_loca = table_named(tables, "loca").second;
@@ -306,7 +306,7 @@ TEST(RebuildHmtx, SpaceRequestAddsAnEmptyGlyph) {
             table_named(tables, "loca").second = loca;
         }
         const Bytes input = build_sfnt(tables);
-        const auto out = hmtx_fix::rebuild_hmtx(input, Widths{}, space_of(250, spec));
+        const auto out = hmtx_fix::rebuild_hmtx(input, Widths{}, space_of(250, recipe));
         ASSERT_TRUE(out);
         const Metrics m = metrics_of(*out);
         EXPECT_EQ(m.glyphs, 11);
@@ -382,15 +382,15 @@ TEST(RebuildHmtx, ChecksumsAndTableOrder) {
 }
 
 TEST(RebuildHmtx, NothingToDoOrNothingPossible) {
-    const FontSpec spec = lettered(4);
-    const Bytes font = build_font(spec);
+    const FontSpec recipe = lettered(4);
+    const Bytes font = build_font(recipe);
     auto without = [&](const std::string& tag) {
-        auto t = font_tables(spec);
+        auto t = font_tables(recipe);
         std::erase_if(t, [&](const Table& x) { return x.first == tag; });
         return build_sfnt(t);
     };
     auto resized = [&](const std::string& tag, std::size_t n) {
-        auto t = font_tables(spec);
+        auto t = font_tables(recipe);
         table_named(t, tag).second.resize(n);
         return build_sfnt(t);
     };
@@ -398,9 +398,9 @@ TEST(RebuildHmtx, NothingToDoOrNothingPossible) {
     record_past_end.resize(12 + 16 * 3);
     Bytes table_past_end = font;
     set32(table_past_end, 12 + 8, static_cast<std::uint32_t>(font.size() - 2));  // first record's offset
-    const Bytes ttc = build_collection({font_tables(spec)});
+    const Bytes ttc = build_collection({font_tables(recipe)});
     const Widths some{{1, 500.0}};
-    const std::optional<hmtx_fix::SpaceRequest> space = space_of(250, spec);
+    const std::optional<hmtx_fix::SpaceRequest> space = space_of(250, recipe);
     struct Case {
         const char* name;
         Bytes data;
