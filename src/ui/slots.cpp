@@ -49,7 +49,6 @@ void history_request(Pass&) {}
 void body_text_entry(Pass&) {}
 void wrap_and_kerning(Pass&) {}
 void view_toggles(Pass&) {}
-void master_page_action(Pass&) {}
 void text_flow_command(Pass&) {}
 void body_template_request(Pass&) {}
 void body_click(Pass&) {}
