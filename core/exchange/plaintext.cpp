@@ -1,0 +1,85 @@
+#include "exchange/plaintext.h"
+
+#include "model/document_style.h"
+#include "text/text.h"
+#include "tools/body.h"
+
+namespace plaintext {
+
+std::string to_text(const richtext::RichText& rt) {
+    std::string out;
+    for (std::size_t i = 0; i < rt.paragraphs.size(); ++i) {
+        if (i) out.push_back('\n');
+        for (const richtext::TextRun& r : rt.paragraphs[i].runs) out += r.text;
+    }
+    static constexpr std::string_view kLineSep = "\u2028";
+    for (std::size_t at = out.find(kLineSep); at != std::string::npos; at = out.find(kLineSep, at + 1))
+        out.replace(at, kLineSep.size(), "\n");
+    return out;
+}
+
+namespace from_text_detail {
+
+richtext::Paragraph line_paragraph(std::string_view line, std::uint64_t font, double size, color::Hsva color) {
+    richtext::Paragraph p;
+    richtext::TextRun run;
+    run.text = std::string(line);
+    run.font = font;
+    run.size = size;
+    run.color = color;
+    p.runs.push_back(std::move(run));
+    return p;
+}
+
+}  // namespace from_text_detail
+
+richtext::RichText from_text(std::string_view text, std::uint64_t font, double size, color::Hsva color) {
+    richtext::RichText rt;
+    std::size_t start = 0;
+    for (std::size_t i = 0;; ++i) {
+        if (i == text.size()) {
+            rt.paragraphs.push_back(from_text_detail::line_paragraph(text.substr(start), font, size, color));
+            break;
+        }
+        if (text[i] != '\n' && text[i] != '\r') continue;
+        rt.paragraphs.push_back(from_text_detail::line_paragraph(text.substr(start, i - start), font, size, color));
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        start = i + 1;
+    }
+    return rt;
+}
+
+Imported import(std::string_view text, const text::FontLibrary& fonts) {
+    const std::uint64_t font = fonts.default_index();
+    const std::vector<richtext::NamedStyle> styles = document::default_named_styles(font);
+    std::uint64_t run_font = 0;
+    double size = 16;
+    color::Hsva colour = color::Hsva::from_srgb(0, 0, 0);
+    for (const richtext::NamedStyle& s : styles)
+        if (s.name == "Normal") {
+            run_font = s.run.font;
+            size = s.run.size;
+            colour = s.run.color;
+            break;
+        }
+
+    Imported out;
+    out.layout = page::PageLayout{};  // Letter, 36-point margins, one-sided
+    body::PageList pages({document::Document{}});
+    pages.doc_mut(0).body_template = page::PageTemplate::Margins{};
+    body::BodyDefaults defaults;
+    defaults.font = run_font;
+    defaults.size = size;
+    defaults.color = colour;
+    defaults.template_ = page::PageTemplate::Margins{};
+    body::ensure_body_through(pages, 0, out.layout, [&](std::size_t) { return out.layout.margins; }, defaults);
+    if (const auto o = body::body_frame_index(pages.doc(0)))
+        if (auto* frame = pages.doc_mut(0).objects[*o].get_if<document::ParagraphText>())
+            frame->content = from_text(text, run_font, size, colour);
+    body::reflow_and_clean(pages, out.layout, std::nullopt, fonts, {});
+    for (document::Document& d : pages.pages()) d.named_styles = styles;
+    out.pages = std::move(pages.pages());
+    return out;
+}
+
+}  // namespace plaintext
