@@ -3,18 +3,55 @@
 #include "file/file_io.h"
 #include "tools/note_layout.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace ui {
 
+namespace {
+
+// Gives back the set-aside notes whose reference reappeared (an undo, a paste).
+void restore_referenced(const std::vector<document::Document>& docs, Shell& shell) {
+    std::vector<const richtext::RichText*> texts;
+    for (const document::Document& d : docs) {
+        texts.clear();
+        for (const document::Object& obj : d.objects) obj.rich_contents(texts);
+        for (const richtext::RichText* rt : texts)
+            for (const richtext::Paragraph& para : rt->paragraphs)
+                for (const richtext::TextRun& run : para.runs) {
+                    if (!run.note || shell.notes.contains(*run.note)) continue;
+                    if (auto back = shell.purged_notes.extract(*run.note)) shell.notes.insert(std::move(back));
+                }
+    }
+}
+
+}  // namespace
+
 void recompose_notes(std::vector<Page>& pages, Shell& shell, const page::PageLayout& layout) {
-    if (shell.notes.empty() && shell.note_layout_key.empty()) return;
+    if (shell.notes.empty() && shell.note_layout_key.empty() && shell.purged_notes.empty()) return;
+    // The page edited as a master is set aside: its references are not in the list.
     if (shell.master_edit) return;
     std::vector<document::Document> docs;
     docs.reserve(pages.size());
     for (Page& p : pages) docs.push_back(std::move(p.doc));
+    if (!shell.purged_notes.empty()) restore_referenced(docs, shell);
     std::vector<std::pair<std::uint32_t, std::size_t>> key;
     for (const note_layout::NoteRef& r : note_layout::gather_note_refs(docs, shell.notes)) key.emplace_back(r.note, r.page);
+    // A note without a reference leaves the project, but stays at hand for the run.
+    std::vector<std::uint32_t> used;
+    used.reserve(key.size());
+    for (const auto& k : key) used.push_back(k.first);
+    std::sort(used.begin(), used.end());
+    for (auto it = shell.notes.begin(); it != shell.notes.end();) {
+        if (std::binary_search(used.begin(), used.end(), it->first)) {
+            ++it;
+            continue;
+        }
+        auto next = std::next(it);
+        shell.purged_notes.insert_or_assign(it->first, std::move(it->second));
+        shell.notes.erase(it);
+        it = next;
+    }
     if (key != shell.note_layout_key) {
         note_layout::place_note_areas(docs, shell.outlets, shell.notes, layout);
         shell.note_layout_key = std::move(key);
@@ -23,7 +60,7 @@ void recompose_notes(std::vector<Page>& pages, Shell& shell, const page::PageLay
 }
 
 void recompose_notes(std::vector<Page>& pages, Shell& shell, const page::PageLayout& layout, NoteRefsWatch& w) {
-    if (shell.notes.empty() && shell.note_layout_key.empty()) return;
+    if (shell.notes.empty() && shell.note_layout_key.empty() && shell.purged_notes.empty()) return;
     if (shell.master_edit) return;
     w.scratch.clear();
     for (std::size_t p = 0; p < pages.size(); ++p) {
@@ -78,12 +115,46 @@ bool load_document(const std::filesystem::path& path, std::vector<Page>& pages, 
     shell.comments = std::move(project.comments);
     shell.next_comment_id = project.next_comment_id;
     shell.note_layout_key.clear();
+    shell.purged_notes.clear();
     shell.note_recent(path);
 
     recompose_notes(pages, shell, layout);
     // The placed note areas belong to the opened state: opening records no undo step.
     for (Page& p : pages) p.history = history::History(p.doc);
     shell.unsaved = false;
+    return true;
+}
+
+}  // namespace ui
+
+namespace ui {
+
+bool save_to(const std::filesystem::path& path, const std::vector<Page>& pages, std::size_t current,
+             const page::PageLayout& layout, const text::FontLibrary& fonts, Shell& shell) {
+    file_io::Project project;
+    project.layout = layout;
+    project.current = current;
+    project.pages.reserve(pages.size());
+    for (const Page& p : pages) project.pages.push_back(p.doc);
+    project.masters = shell.masters;
+    project.bookmarks = shell.bookmarks;
+    project.doc_fonts = shell.doc_fonts;
+    project.doc_colors = shell.doc_colors;
+    project.swatches = shell.swatches;
+    project.gstyles = shell.gstyles;
+    project.outlets = shell.outlets;
+    project.notes = shell.notes;
+    project.next_note_id = shell.next_note_id;
+    project.comments = shell.comments;
+    project.next_comment_id = shell.next_comment_id;
+    // Written beside the target and renamed over it: a failure keeps the earlier file whole.
+    if (auto saved = file_io::save_file(path, project, fonts); !saved) {
+        std::fprintf(stderr, "Save failed: %s\n", saved.error().c_str());
+        return false;
+    }
+    shell.path = path;
+    shell.unsaved = false;
+    shell.note_recent(path);
     return true;
 }
 

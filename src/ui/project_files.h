@@ -4,6 +4,10 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -22,9 +26,31 @@ namespace ui {
 bool load_document(const std::filesystem::path& path, std::vector<Page>& pages, std::size_t& current,
                    page::PageLayout& layout, const text::FontLibrary& fonts, Shell& shell);
 
+// Saves the open project to the path, with `current` stored as its current page. On success the
+// path becomes the shell's, nothing is unsaved and the path is first among the recent files. On
+// failure writes one "Save failed: " line to standard error; the file that was there is kept
+// whole and the shell is not changed. Whether it saved.
+bool save_to(const std::filesystem::path& path, const std::vector<Page>& pages, std::size_t current,
+             const page::PageLayout& layout, const text::FontLibrary& fonts, Shell& shell);
+
+// The default name of an export: the current file's name without its last extension (invalid
+// UTF-8 replaced), else "document", then "." and the extension.
+std::string export_name(const Shell& shell, std::string_view ext);
+
+// Turns one text into the export's form (plain text or Markdown).
+using TextConverter = std::function<std::string(const richtext::RichText&)>;
+
+// The text of the document in reading order: pages in order, their objects in drawing order; a
+// threaded flow is converted once, joined, where its first frame is met; frames without a flow
+// and point texts on their own. Note areas, tables, groups, paths and images add nothing, nor
+// do texts that convert to white space only. Texts are separated by a line break and the whole
+// ends with one (an empty document gives "\n"). One pass over the pages.
+std::string export_body_text(std::span<const Page> pages, const TextConverter& convert);
+
 // Places the note areas of all pages anew when the notes' references moved since the last
-// placement. Notes no reference reaches are kept (an undo or a paste may bring the reference
-// back); nothing is done while a master page is edited, since its page is not in the list.
+// placement. A note no reference reaches leaves the notes map (so it is not saved) but is kept
+// in the shell's purged notes for the run, and comes back when a reference reappears (an undo,
+// a paste). Nothing is done while a master page is edited, since its page is not in the list.
 void recompose_notes(std::vector<Page>& pages, Shell& shell, const page::PageLayout& layout);
 
 // What decided the last placement of a frame-to-frame caller: the note references of the pages

@@ -91,4 +91,9 @@ std::uint8_t load_autocorrect_bits() {
 
 void save_autocorrect_bits(std::uint8_t bits) { write_text(autocorrect_path(), std::to_string(bits)); }
 
+void flip_autocorrect(Shell& shell, std::uint8_t bit) {
+    shell.autocorrect ^= bit;
+    save_autocorrect_bits(shell.autocorrect);
+}
+
 }  // namespace ui

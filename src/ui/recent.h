@@ -29,4 +29,8 @@ std::optional<std::filesystem::path> autocorrect_path();
 std::uint8_t load_autocorrect_bits();
 void save_autocorrect_bits(std::uint8_t bits);
 
+struct Shell;
+// A click on one of the four AutoCorrect switches: the bit flips and the file is written.
+void flip_autocorrect(Shell& shell, std::uint8_t bit);
+
 }  // namespace ui

@@ -118,6 +118,9 @@ struct Shell {
     std::string comment_draft;
     std::optional<std::pair<std::uint64_t, std::string>> comment_edit;
     std::vector<std::pair<std::uint32_t, std::size_t>> note_layout_key;
+    // Notes whose last reference went away in this run: not saved, given back when an undo or a
+    // paste brings a reference back.
+    std::map<std::uint32_t, notes::Note> purged_notes;
     std::optional<TextImport> text_import;
     std::optional<std::pair<std::uint64_t, std::string>> swatch_edit;
     std::optional<std::pair<std::uint64_t, std::string>> gstyle_edit;
