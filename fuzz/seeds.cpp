@@ -8,6 +8,7 @@
 #include "file/sample_records.h"
 #include "render/image_io.h"
 #include "cff_builder.h"
+#include "pdf/import_fixture.h"
 #include "font_builder.h"
 #include "text/text.h"
 
@@ -118,6 +119,20 @@ int main(int argc, char** argv) {
         file_io::Project empty;
         empty.pages.emplace_back();
         write(po, "empty", *file_io::save(empty, text::FontLibrary()));
+    }
+
+    // Whole PDF files as the import tests make them, one with a project of its own embedded.
+    {
+        const fs::path pi = root / "pdf_import_fuzz";
+        auto file = [](const std::string& s) { return Bytes(s.begin(), s.end()); };
+        write(pi, "report", file(import_fixture::report_pdf()));
+        write(pi, "odd-boxes", file(import_fixture::odd_boxes_pdf()));
+        file_io::Project project;
+        project.pages.emplace_back();
+        project.pages[0].push_object(document::Object(document::TextObject{}));
+        const Bytes zip = *file_io::save(project, text::FontLibrary());
+        write(pi, "payload", file(import_fixture::payload_pdf(pdf_fixture::stream(std::string(zip.begin(), zip.end())))));
+        write(pi, "payload-broken", file(import_fixture::payload_pdf(pdf_fixture::stream("PK\x03\x04", "/Filter /FlateDecode"))));
     }
 
     auto text_seed = [](const std::string& text) { return Bytes(text.begin(), text.end()); };

@@ -88,6 +88,28 @@ private:
     std::size_t limit_;
 };
 
+// Counts stream bytes, keeping the first `keep` of them; past `cap` it stops the decoder.
+class CountingSink final : public Pipeline {
+public:
+    CountingSink(std::size_t keep, std::size_t cap) : Pipeline("counting sink", nullptr), keep_(keep), cap_(cap) {}
+    void write(unsigned char const* data, size_t len) override {
+        if (len > cap_ - count) {
+            too_large = true;
+            throw std::length_error("stream past the cap");
+        }
+        count += len;
+        if (bytes.size() < keep_) bytes.insert(bytes.end(), data, data + std::min(len, keep_ - bytes.size()));
+    }
+    void finish() override {}
+    Bytes bytes;
+    std::size_t count = 0;
+    bool too_large = false;
+
+private:
+    std::size_t keep_;
+    std::size_t cap_;
+};
+
 H dict_of(H& h) {
     if (h.isDictionary()) return h;
     if (h.isStream()) return h.getDict();
@@ -331,6 +353,30 @@ std::optional<Bytes> Obj::stream_data_prefix(std::size_t limit) const {
         }
         if (attempted && (sink.full || ok)) return std::move(sink.bytes);
         return std::nullopt;
+    });
+}
+
+std::expected<Bytes, Obj::StreamError> Obj::stream_data_bounded(std::size_t cap) const {
+    using Result = std::expected<Bytes, StreamError>;
+    const Result failed = std::unexpected(StreamError::Failed);
+    return guarded(failed, [&]() -> Result {
+        H& h = handle(*this);
+        if (!*this || !h.isStream()) return failed;
+        CountingSink counter(std::min(cap, bounded_keep), cap);
+        bool attempted = false, ok = false;
+        try {
+            ok = h.pipeStreamData(&counter, &attempted, 0, qpdf_dl_specialized, true, false);
+        } catch (...) {
+        }
+        if (counter.too_large) return std::unexpected(StreamError::TooLarge);
+        if (!ok || !attempted) return failed;
+        if (counter.count == counter.bytes.size()) return std::move(counter.bytes);
+        counter.bytes = Bytes{};
+        CappedSink sink(counter.count);
+        sink.bytes.reserve(counter.count);
+        attempted = false;
+        if (!h.pipeStreamData(&sink, &attempted, 0, qpdf_dl_specialized, true, false) || !attempted) return failed;
+        return std::move(sink.bytes);
     });
 }
 

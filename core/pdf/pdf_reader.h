@@ -120,6 +120,13 @@ public:
     std::optional<Bytes> stream_data_prefix(std::size_t limit) const;
     // A stream's contents as stored; nothing past `cap` bytes.
     std::optional<Bytes> raw_stream_data(std::size_t cap = max_stream_bytes) const;
+    // What `stream_data` gives, with its two failures told apart. The decoder's output is
+    // counted, and only the first `bounded_keep` bytes are kept while it runs: contents that
+    // pass `cap` are found without ever being held, and contents between the two are decoded
+    // once more into a buffer of their exact size.
+    enum class StreamError : std::uint8_t { Failed, TooLarge };
+    std::expected<Bytes, StreamError> stream_data_bounded(std::size_t cap) const;
+    static constexpr std::size_t bounded_keep = std::size_t{16} << 20;
 
     // The PDF syntax of the value (for tests and diagnostics).
     std::string unparse() const;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "pdf/pdf_import.h"
+#include "pdf/pdf_import_project.h"
 #include "text/text.h"
 
 namespace {
@@ -124,6 +125,38 @@ TEST(PdfCorpus, EveryPageInterpretsSlow) {
     EXPECT_GT(objects, pages_run);
     RecordProperty("pages", static_cast<int>(pages_run));
     RecordProperty("tables", static_cast<int>(tables));
+}
+
+// Every file through the whole import, the broken ones included: a result or the reader's
+// message, silently, every page of a file that opens, within the readers' limits.
+TEST(PdfCorpus, EveryFileImportsSlow) {
+    const auto files = corpus_pdfs();
+    if (files.empty()) GTEST_SKIP() << "no PDF corpus";
+    const text::FontLibrary library;
+    std::size_t imported = 0, pages = 0, masters = 0;
+    for (const fs::path& path : files) {
+        SCOPED_TRACE(path.filename().string());
+        const auto bytes = read_file(path);
+        const auto doc = pdf_reader::Doc::open(bytes);
+        const std::size_t expected = doc ? doc->pages().size() : 0;
+        testing::internal::CaptureStderr();
+        const auto r = import_project(*bytes, library);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        if (expected == 0) {
+            EXPECT_FALSE(r);
+            continue;
+        }
+        ASSERT_TRUE(r) << r.error();
+        EXPECT_EQ(r->pages.size(), expected);
+        EXPECT_FALSE(r->restored);
+        ++imported;
+        pages += r->pages.size();
+        masters += r->masters.size();
+    }
+    EXPECT_GT(imported, files.size() * 9 / 10);
+    RecordProperty("pages", static_cast<int>(pages));
+    RecordProperty("masters", static_cast<int>(masters));
+    for (const Limit& l : import_limits()) RecordProperty(std::string(l.what), std::to_string(l.value));
 }
 
 }  // namespace

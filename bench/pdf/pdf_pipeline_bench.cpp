@@ -1,0 +1,164 @@
+// The whole import of three long corpus files (a 352-page book, 65 pages of tables, 55 pages)
+// with 1 and 8 workers, against pdftotext reading the same file in the same run: pages per
+// second, the ratio of rates, the peak memory of one import, and the share of the two passes over
+// all pages (headings, running headers). Skipped when the corpus is absent.
+#include <benchmark/benchmark.h>
+
+#include "bench_main.h"
+#include "bench_memory.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <tbb/task_arena.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "pdf/pdf_import_project.h"
+#include "pdf/pdf_reader.h"
+#include "text/text.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+const char* const kFiles[] = {"pdfjs__freeculture.pdf", "pdfplumber__chelsea_pdta.pdf", "pdfjs__pdkids.pdf"};
+
+fs::path corpus_file(std::size_t i) { return fs::path(PAGERA_CORPUS_DIR) / "pdf" / kFiles[i]; }
+
+std::vector<std::uint8_t> read_all(const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+}
+
+const text::FontLibrary& machine_library() {
+    static const text::FontLibrary library = text::FontLibrary::scan();
+    return library;
+}
+
+double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+// pdftotext over the file, to /dev/null: the best of three runs, in seconds; none without it.
+std::optional<double> pdftotext_seconds(const fs::path& file) {
+    static std::map<fs::path, std::optional<double>> measured;
+    if (const auto it = measured.find(file); it != measured.end()) return it->second;
+    std::optional<double> best;
+    for (int run = 0; run < 3; ++run) {
+        std::string a0 = "pdftotext", a1 = "-q", a2 = file.string(), a3 = "/dev/null";
+        char* argv[] = {a0.data(), a1.data(), a2.data(), a3.data(), nullptr};
+        const auto start = Clock::now();
+        pid_t pid = 0;
+        if (posix_spawnp(&pid, "pdftotext", nullptr, nullptr, argv, environ) != 0) break;
+        int status = 0;
+        waitpid(pid, &status, 0);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) break;
+        const double s = seconds_since(start);
+        best = best ? std::min(*best, s) : s;
+    }
+    measured[file] = best;
+    return best;
+}
+
+// One import per iteration with `workers` threads; counters per page, against pdftotext.
+void BM_ImportCorpus(benchmark::State& state) {
+    const std::size_t file = static_cast<std::size_t>(state.range(0));
+    const int workers = static_cast<int>(state.range(1));
+    const fs::path path = corpus_file(file);
+    if (!fs::exists(path)) return state.SkipWithError("corpus file absent");
+    state.SetLabel(kFiles[file]);
+    const std::vector<std::uint8_t> bytes = read_all(path);
+    const text::FontLibrary& library = machine_library();
+    (void)pdf_import::import_project(bytes, library);  // the library's faces warmed once
+
+    tbb::task_arena arena(workers);
+    std::size_t pages = 0;
+    double best = 0;
+    std::int64_t peak = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        std::size_t n = 0;
+        peak = std::max(peak, bench_memory::peak_growth([&] {
+            arena.execute([&] {
+                auto r = pdf_import::import_project(bytes, library);
+                n = r ? r->pages.size() : 0;
+            });
+        }));
+        const double s = seconds_since(start);
+        state.SetIterationTime(s);
+        best = best == 0 ? s : std::min(best, s);
+        pages = n;
+    }
+    if (pages == 0) return state.SkipWithError("the file did not import");
+    const double ms_per_page = best * 1e3 / static_cast<double>(pages);
+    state.counters["pages"] = static_cast<double>(pages);
+    state.counters["ms_per_page"] = ms_per_page;
+    state.counters["pages_per_s"] = 1e3 / ms_per_page;
+    state.counters["peak_MB"] = static_cast<double>(peak) / 1e6;
+    if (const auto ref = pdftotext_seconds(path)) {
+        const double ref_ms = *ref * 1e3 / static_cast<double>(pages);
+        state.counters["pdftotext_ms_per_page"] = ref_ms;
+        state.counters["x_pdftotext_rate"] = ref_ms / ms_per_page;
+    }
+}
+BENCHMARK(BM_ImportCorpus)
+    ->ArgsProduct({{0, 1, 2}, {1, 8}})
+    ->ArgNames({"file", "workers"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseManualTime();
+
+// The two passes over all pages alone, on the interpreted pages of each file: their share of
+// the whole import at 8 workers.
+void BM_HeadingAndFurniturePasses(benchmark::State& state) {
+    const std::size_t file = static_cast<std::size_t>(state.range(0));
+    const fs::path path = corpus_file(file);
+    if (!fs::exists(path)) return state.SkipWithError("corpus file absent");
+    state.SetLabel(kFiles[file]);
+    const std::vector<std::uint8_t> bytes = read_all(path);
+    const text::FontLibrary& library = machine_library();
+    auto doc = pdf_reader::Doc::open(std::make_shared<const pdf_reader::Bytes>(bytes));
+    if (!doc) return state.SkipWithError("the file does not open");
+    tbb::task_arena arena(8);
+    double import_s = 0;
+    std::vector<document::Document> pages;
+    page::PageLayout layout;
+    arena.execute([&] {
+        const auto start = Clock::now();
+        (void)pdf_import::import_project(bytes, library);
+        import_s = seconds_since(start);
+        auto interpreted = pdf_import::import_interpreted(*doc, library);
+        if (interpreted) {
+            pages = std::move(interpreted->pages);
+            layout = interpreted->layout;
+        }
+    });
+    double best = 0;
+    std::size_t masters = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<document::Document> copy = pages;
+        state.ResumeTiming();
+        const auto start = Clock::now();
+        pdf_import::classify_headings(copy);
+        masters = pdf_import::extract_furniture_masters(copy, layout).size();
+        const double s = seconds_since(start);
+        best = best == 0 ? s : std::min(best, s);
+    }
+    state.counters["passes_ms"] = best * 1e3;
+    state.counters["import_ms"] = import_s * 1e3;
+    state.counters["share_pct"] = 100 * best / import_s;
+    state.counters["masters"] = static_cast<double>(masters);
+}
+BENCHMARK(BM_HeadingAndFurniturePasses)->DenseRange(0, 2)->ArgName("file")->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace
+
+PAGERA_BENCHMARK_MAIN();

@@ -1,0 +1,288 @@
+// The import pipeline: the embedded project, or every page interpreted on the worker pool, the
+// page layout from the most common size, then headings and running headers and footers.
+#include "pdf/pdf_import_project.h"
+
+#include <tbb/blocked_range.h>
+#include <tbb/enumerable_thread_specific.h>
+#include <tbb/parallel_for.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "base/numeric.h"
+#include "file/file_io.h"
+#include "flow/story.h"
+#include "pdf/pdf_export.h"
+#include "pdf/pdf_import.h"
+#include "text/text.h"
+#include "text/text_layout.h"
+
+namespace pdf_import {
+
+namespace {
+
+using pdf_reader::Doc;
+using pdf_reader::Obj;
+using pdf_reader::ObjId;
+
+// The layout settings a fresh worker thread has. A page task may run on the calling thread, whose
+// settings are whatever its last layout left (7.0 after a DOCX import), so each task sets these
+// and puts the thread's own back afterwards: a page comes out the same on any thread.
+class FreshLayoutSettings {
+public:
+    FreshLayoutSettings()
+        : wrap_min_(text_layout::WRAP_MIN_EM), kerning_(text::KERNING), pagination_(story::PAGINATION_CONTROLS) {
+        text_layout::WRAP_MIN_EM = 2.0;
+        text::KERNING = false;
+        story::PAGINATION_CONTROLS = true;
+    }
+    ~FreshLayoutSettings() {
+        text_layout::WRAP_MIN_EM = wrap_min_;
+        text::KERNING = kerning_;
+        story::PAGINATION_CONTROLS = pagination_;
+    }
+    FreshLayoutSettings(const FreshLayoutSettings&) = delete;
+    FreshLayoutSettings& operator=(const FreshLayoutSettings&) = delete;
+
+private:
+    double wrap_min_;
+    bool kerning_;
+    bool pagination_;
+};
+
+Obj dictionary_at(const Doc& doc, const ObjId& id) { return resolve_dictionary(doc, doc.object(id)); }
+
+// The next dictionary up the page tree: "Parent" must be written as a reference.
+Obj parent_of(const Doc& doc, const Obj& node) {
+    const Obj parent = node.get("Parent");
+    if (!parent.is_ref()) return {};
+    return resolve_dictionary(doc, parent);
+}
+
+struct PageOut {
+    document::Document page;
+    std::pair<double, double> size;  // short side, long side
+};
+
+// The media box of a page without one: its content's extent in a large scratch page, with 5 %
+// of the larger side around it; a page that draws nothing is Letter.
+geom::Rect content_box(const Doc& doc, const ObjId& id, const text::FontLibrary& library, ImportFonts& fonts,
+                       FaceFinder& faces) {
+    document::Document scratch;
+    interpret_page(doc, static_cast<std::uint32_t>(std::max(id.num, 0)), static_cast<std::uint16_t>(id.gen),
+                   {0, 0, scratch_extent, scratch_extent}, 0, library, scratch, {}, &fonts, &faces);
+    std::optional<geom::Rect> all;
+    for (const document::Object& o : scratch.objects) {
+        const geom::Rect b = o.bbox();
+        if (!(b.x1 > b.x0 || b.y1 > b.y0)) continue;
+        if (!all) all = b;
+        else all = geom::Rect{std::min(all->x0, b.x0), std::min(all->y0, b.y0), std::max(all->x1, b.x1),
+                              std::max(all->y1, b.y1)};
+    }
+    if (!all) return {0, 0, 612, 792};
+    const double w = all->x1 - all->x0, h = all->y1 - all->y0;
+    const double larger = std::max(w, h);
+    const double m = 0.05 * (std::isnan(larger) ? w : larger);
+    return {all->x0 - m, scratch_extent - all->y1 - m, all->x1 + m, scratch_extent - all->y0 + m};
+}
+
+PageOut interpret_one(const Doc& doc, const ObjId& id, const text::FontLibrary& library, ImportFonts& fonts,
+                      FaceFinder& faces) {
+    const FreshLayoutSettings settings;
+    const auto media = page_box(doc, id, "MediaBox");
+    geom::Rect box = media ? *media : content_box(doc, id, library, fonts, faces);
+    if (const auto crop = page_box(doc, id, "CropBox")) {
+        const geom::Rect both{std::max(box.x0, crop->x0), std::max(box.y0, crop->y0), std::min(box.x1, crop->x1),
+                              std::min(box.y1, crop->y1)};
+        if (both.x1 - both.x0 > 1 && both.y1 - both.y0 > 1) box = both;
+    }
+    const std::int64_t rotation = page_rotation(doc, id);
+    const auto [w, h] = page_dims(box, rotation);
+
+    PageOut out;
+    out.size = {std::min(w, h), std::max(w, h)};
+    out.page.page_size = page::PageSize::Custom;
+    out.page.page_custom = out.size;
+    out.page.orientation = w > h ? page::Orientation::Landscape : page::Orientation::Portrait;
+    interpret_page(doc, static_cast<std::uint32_t>(std::max(id.num, 0)), static_cast<std::uint16_t>(id.gen), box,
+                   rotation, library, out.page, {}, &fonts, &faces);
+    return out;
+}
+
+// Custom, the most common (short, long) size to a tenth of a point (the first seen of a tie),
+// 36-point margins, one-sided.
+page::PageLayout layout_of(std::span<const std::pair<double, double>> sizes) {
+    using Key = std::pair<std::int64_t, std::int64_t>;
+    std::map<Key, std::pair<std::size_t, std::size_t>> counts;  // key → (count, first page)
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        const Key k{numeric::saturating_round<std::int64_t>(10 * sizes[i].first),
+                    numeric::saturating_round<std::int64_t>(10 * sizes[i].second)};
+        auto [it, fresh] = counts.try_emplace(k, 0, i);
+        ++it->second.first;
+    }
+    std::size_t best_count = 0, best_page = 0;
+    for (const auto& [k, v] : counts)
+        if (v.first > best_count || (v.first == best_count && v.second < best_page)) {
+            best_count = v.first;
+            best_page = v.second;
+        }
+    page::PageLayout layout;
+    layout.size = page::PageSize::Custom;
+    if (!sizes.empty()) layout.custom = sizes[best_page];
+    layout.margins = {36, 36, 36, 36};
+    layout.two_sided = false;
+    return layout;
+}
+
+constexpr Limit kLimits[] = {
+    {"embedded project, bytes decoded", max_payload_bytes},
+    {"any stream, bytes decoded or stored", pdf_reader::max_stream_bytes},
+    {"one content stream, bytes decoded", max_content_bytes},
+    {"content of one page and its forms, bytes decoded", max_page_content_bytes},
+    {"pixels of one image", max_image_pixels},
+    {"pixels of images being decoded at once, all workers", max_image_pixels_in_flight},
+    {"operations run per page", max_page_operations},
+    {"tokens read per page", max_page_tokens},
+    {"form placements per page", max_form_placements},
+    {"form nesting", max_form_depth},
+    {"saved graphics states", max_saved_states},
+    {"operands of one operation", max_operands},
+    {"objects of one operation", max_operation_objects},
+    {"operand nesting", max_operand_nesting},
+    {"width entries written per font (/W)", max_cid_width_writes},
+    {"fetches along a chain of references", pdf_reader::max_fetches},
+    {"page-tree levels gathering resources", max_page_tree_depth},
+    {"page-tree dictionaries searched for a box or rotation", max_inherit_dicts},
+    {"stitching-function nesting", max_function_depth},
+    {"rulings per page looked at for tables", extract_tables::max_rules},
+    {"cells of one table", extract_tables::max_cells},
+    {"columns of a fax image", ccitt::max_columns},
+};
+
+}  // namespace
+
+std::span<const Limit> import_limits() { return kLimits; }
+
+double page_box_num(const Obj& value) { return f32_number(value).value_or(0); }
+
+std::optional<geom::Rect> page_box(const Doc& doc, const ObjId& page, std::string_view key) {
+    Obj node = dictionary_at(doc, page);
+    for (std::size_t level = 0; level < max_inherit_dicts; ++level) {
+        if (!node.is_dict()) return std::nullopt;
+        if (Obj v = node.get(key)) {
+            if (v.is_ref()) v = doc.fetch(v);
+            if (v.is_array() && v.size() == 4) {
+                const double x0 = page_box_num(v.at(0)), y0 = page_box_num(v.at(1));
+                const double x1 = page_box_num(v.at(2)), y1 = page_box_num(v.at(3));
+                // A coordinate that is not a number compares false: the first corner stays first.
+                return geom::Rect{x1 < x0 ? x1 : x0, y1 < y0 ? y1 : y0, x1 < x0 ? x0 : x1, y1 < y0 ? y0 : y1};
+            }
+        }
+        node = parent_of(doc, node);
+    }
+    return std::nullopt;
+}
+
+std::int64_t page_rotation(const Doc& doc, const ObjId& page) {
+    Obj node = dictionary_at(doc, page);
+    for (std::size_t level = 0; level < max_inherit_dicts; ++level) {
+        if (!node.is_dict()) return 0;
+        if (const Obj r = node.get("Rotate")) {
+            if (!r.is_int()) return 0;
+            std::int64_t v = r.int_value().value_or(0) % 360;
+            if (v < 0) v += 360;
+            return v % 90 == 0 ? v : 0;
+        }
+        node = parent_of(doc, node);
+    }
+    return 0;
+}
+
+std::optional<file_io::Project> native_payload(const Doc& doc, const text::FontLibrary& library) {
+    const Obj root = doc.trailer().get("Root");
+    if (!root.is_ref()) return std::nullopt;
+    const Obj catalog = resolve_dictionary(doc, root);
+    if (!catalog.is_dict()) return std::nullopt;
+    const Obj source = catalog.get(pdf_io::kSourceKey);
+    if (!source.is_ref() || !source.is_stream()) return std::nullopt;
+    // Counted while it decodes: a small stream that inflates past the cap is refused before it
+    // is ever held.
+    auto decoded = source.stream_data_bounded(max_payload_bytes);
+    std::optional<pdf_reader::Bytes> bytes;
+    if (decoded) bytes = std::move(*decoded);
+    else if (decoded.error() == Obj::StreamError::Failed) bytes = source.raw_stream_data(max_payload_bytes);
+    if (!bytes) return std::nullopt;
+    auto project = file_io::open(*bytes, library);
+    if (!project) return std::nullopt;
+    return std::move(*project);
+}
+
+std::expected<Interpreted, std::string> import_interpreted(const Doc& doc, const text::FontLibrary& library) {
+    std::vector<ObjId> ids;
+    for (const Obj& p : doc.pages()) ids.push_back(p.id());
+    if (ids.empty()) return std::unexpected(std::string("PDF has no pages"));
+
+    // The import's fonts and faces are shared by the workers; the parser is not, so each thread
+    // reads through a Doc of its own over the same bytes.
+    ImportFonts fonts(library);
+    FaceFinder faces(library);
+    tbb::enumerable_thread_specific<std::optional<Doc>> docs;
+    std::vector<PageOut> out(ids.size());
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, ids.size(), 1), [&](const tbb::blocked_range<std::size_t>& r) {
+        std::optional<Doc>& own = docs.local();
+        if (!own)
+            if (auto reopened = doc.reopen()) own.emplace(std::move(*reopened));
+        for (std::size_t i = r.begin(); i != r.end(); ++i) {
+            if (own) {
+                out[i] = interpret_one(*own, ids[i], library, fonts, faces);
+            } else {
+                // No reader for this thread (out of memory): an empty Letter page keeps the count.
+                out[i].size = {612, 792};
+                out[i].page.page_size = page::PageSize::Custom;
+                out[i].page.page_custom = out[i].size;
+            }
+        }
+    });
+
+    Interpreted result;
+    std::vector<std::pair<double, double>> sizes;
+    sizes.reserve(out.size());
+    result.pages.reserve(out.size());
+    for (PageOut& p : out) {
+        sizes.push_back(p.size);
+        result.pages.push_back(std::move(p.page));
+    }
+    result.layout = layout_of(sizes);
+    classify_headings(result.pages);
+    return result;
+}
+
+std::expected<ImportResult, std::string> import_project(std::vector<std::uint8_t> bytes,
+                                                        const text::FontLibrary& library) {
+    auto doc = Doc::open(std::make_shared<const pdf_reader::Bytes>(std::move(bytes)));
+    if (!doc) return std::unexpected(doc.error());
+
+    ImportResult result;
+    if (auto project = native_payload(*doc, library)) {
+        result.pages = std::move(project->pages);
+        result.layout = project->layout;
+        result.masters = std::move(project->masters);
+        result.outlets = std::move(project->outlets);
+        result.notes = std::move(project->notes);
+        result.next_note_id = project->next_note_id;
+        result.comments = std::move(project->comments);
+        result.next_comment_id = project->next_comment_id;
+        result.restored = true;
+        return result;
+    }
+
+    auto interpreted = import_interpreted(*doc, library);
+    if (!interpreted) return std::unexpected(std::move(interpreted.error()));
+    result.pages = std::move(interpreted->pages);
+    result.layout = interpreted->layout;
+    if (result.pages.size() >= 2) result.masters = extract_furniture_masters(result.pages, result.layout);
+    return result;
+}
+
+}  // namespace pdf_import
