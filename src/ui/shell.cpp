@@ -40,6 +40,11 @@ std::optional<std::string_view> file_name(const std::filesystem::path& p) {
 
 }  // namespace
 
+std::optional<std::string> display_file_name(const std::filesystem::path& p) {
+    if (auto name = file_name(p)) return utf8::repair(*name);
+    return std::nullopt;
+}
+
 bool same_path(const std::filesystem::path& a, const std::filesystem::path& b) {
     const Components ca = components(a.native()), cb = components(b.native());
     return ca.absolute == cb.absolute && ca.parts == cb.parts;
@@ -70,9 +75,9 @@ Shell Shell::make_default() {
 std::string Shell::window_title() const {
     std::string t = unsaved ? "\u2022 Pagera" : "Pagera";
     if (path) {
-        if (auto name = file_name(*path)) {
+        if (auto name = display_file_name(*path)) {
             t += " \u2014 ";
-            t += utf8::repair(*name);
+            t += *name;
         }
     }
     return t;

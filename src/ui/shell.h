@@ -190,6 +190,10 @@ struct Shell {
 // with an optional leading "+"; anything else gives all four options.
 std::uint8_t parse_autocorrect_bits(std::string_view text);
 
+// The last component of the path as shown (invalid UTF-8 replaced); none when it names no file
+// (a root, an empty path, "." or "..").
+std::optional<std::string> display_file_name(const std::filesystem::path& p);
+
 // Whether two paths name the same place component by component: repeated separators, a
 // trailing separator and interior "." components make no difference.
 bool same_path(const std::filesystem::path& a, const std::filesystem::path& b);

@@ -23,7 +23,6 @@ void stroke_window(Pass&) {}
 void layers_panel(Pass&) {}
 void wrap_window(Pass&) {}
 void borders_window(Pass&) {}
-void unsaved_changes_window(Pass&) {}
 void bookmarks_window(Pass&) {}
 void document_colors_window(Pass&) {}
 void word_count_window(Pass&) {}

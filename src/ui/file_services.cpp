@@ -1,0 +1,47 @@
+#include "ui/file_services.h"
+
+#include "exchange/epub_export.h"
+#include "exchange/plaintext.h"
+#include "pdf/pdf_export.h"
+#include "platform/spawn.h"
+
+namespace ui {
+
+file_io::Project export_project(const ExportInput& in) {
+    file_io::Project p;
+    p.layout = in.layout;
+    p.current = in.current;
+    p.pages.assign(in.pages.begin(), in.pages.end());
+    p.masters = in.shell.masters;
+    p.bookmarks = in.shell.bookmarks;
+    p.doc_fonts = in.shell.doc_fonts;
+    p.doc_colors = in.shell.doc_colors;
+    p.swatches = in.shell.swatches;
+    p.gstyles = in.shell.gstyles;
+    p.outlets = in.shell.outlets;
+    p.notes = in.shell.notes;
+    p.next_note_id = in.shell.next_note_id;
+    p.comments = in.shell.comments;
+    p.next_comment_id = in.shell.next_comment_id;
+    return p;
+}
+
+FileServices& system_file_services() {
+    static SystemDialogs dialogs;
+    static FileServices services = [] {
+        FileServices s;
+        s.dialogs = &dialogs;
+        s.start = platform::start_detached;
+        s.pdf = [](const ExportInput& in) { return pdf_io::export_pdf(export_project(in), in.fonts); };
+        s.epub = [](const ExportInput& in) {
+            return epub_export::export_epub(in.layout, in.pages, in.shell.masters, in.shell.notes, in.shell.outlets,
+                                            in.fonts);
+        };
+        s.plain_text = [](const richtext::RichText& rt) { return plaintext::to_text(rt); };
+        // DOCX and SVG export, Markdown, PDF and DOCX import are not in this build yet.
+        return s;
+    }();
+    return services;
+}
+
+}  // namespace ui

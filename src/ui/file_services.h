@@ -1,0 +1,79 @@
+// What the file actions reach outside the open document: the native dialogs, the starting of
+// external programs, and the exporters and importers of the other formats. The program uses the
+// system's; tests put scripted dialogs and fake exporters in their place.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <map>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "model/document.h"
+#include "model/page.h"
+#include "ui/dialogs.h"
+#include "ui/project_files.h"
+#include "ui/shell.h"
+
+namespace text {
+class FontLibrary;
+}
+
+namespace ui {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// What an export reads: copies of the page documents, the current page and the project lists.
+struct ExportInput {
+    const page::PageLayout& layout;
+    std::span<const document::Document> pages;
+    std::size_t current;
+    const Shell& shell;
+    const text::FontLibrary& fonts;
+};
+using Exporter = std::function<std::expected<Bytes, std::string>(const ExportInput&)>;
+
+// A document made from another format, to replace the open one.
+struct ImportedProject {
+    page::PageLayout layout;
+    std::vector<document::Document> pages;
+    std::vector<std::pair<std::string, document::Master>> masters;
+    std::map<std::uint32_t, notes::Note> notes;
+    std::map<std::uint32_t, comments::Comment> comments;
+    std::uint32_t next_note_id = 1;
+    std::uint32_t next_comment_id = 1;
+};
+using Importer =
+    std::function<std::expected<ImportedProject, std::string>(std::span<const std::uint8_t>, const text::FontLibrary&)>;
+// Turns the imported text blocks into one body story.
+using BodyConverter = std::function<void(ImportedProject&, const text::FontLibrary&)>;
+
+// Starts a program without waiting for it; the system's text when it could not be started.
+using Starter = std::function<std::expected<void, std::string>(const std::string&, const std::vector<std::string>&)>;
+
+// An empty function is a format this build cannot write or read: its action reports that.
+struct FileServices {
+    Dialogs* dialogs = nullptr;
+    Starter start;
+    Exporter pdf;
+    Exporter docx;
+    Exporter epub;
+    Exporter svg;  // the current page only
+    TextConverter markdown;
+    TextConverter plain_text;
+    Importer import_pdf;
+    BodyConverter pdf_to_body;
+    Importer import_docx;
+};
+
+// The system's dialogs, real commands and the formats this build has.
+FileServices& system_file_services();
+
+// The project as the PDF exporter takes it.
+file_io::Project export_project(const ExportInput& in);
+
+}  // namespace ui
