@@ -228,7 +228,7 @@ std::optional<std::vector<std::uint8_t>> read_import(const std::filesystem::path
     return std::move(*bytes);
 }
 
-void install_import(Ctx& c, ImportedProject&& in, bool keep_notes) {
+void install_import(Ctx& c, ImportedProject&& in) {
     c.layout = in.layout;
     c.current = 0;
     c.pages.clear();
@@ -237,12 +237,12 @@ void install_import(Ctx& c, ImportedProject&& in, bool keep_notes) {
     Shell& shell = c.shell;
     clear_project_lists(shell);
     shell.masters = std::move(in.masters);
-    if (keep_notes) {
-        shell.notes = std::move(in.notes);
-        shell.comments = std::move(in.comments);
-        shell.next_note_id = in.next_note_id;
-        shell.next_comment_id = in.next_comment_id;
-    }
+    // An interpreted PDF has no notes; one that carries its project keeps their marks in its text.
+    shell.outlets = std::move(in.outlets);
+    shell.notes = std::move(in.notes);
+    shell.comments = std::move(in.comments);
+    shell.next_note_id = in.next_note_id;
+    shell.next_comment_id = in.next_comment_id;
     shell.path.reset();
     shell.unsaved = true;  // never saved
     shell.reframe = true;
@@ -258,6 +258,7 @@ void import_pdf(Ctx& c) {
     auto path = c.s.dialogs->open_file({"PDF", {"pdf"}});
     if (!path) return;
     const bool to_body =
+        c.s.pdf_to_body &&
         c.s.dialogs->ask(MessageLevel::Information, "Import PDF",
                          "Convert the text to a flowing body story?\n\n"
                          "Yes \u2014 text becomes one editable flow (art and tables stay in place).\n"
@@ -267,8 +268,8 @@ void import_pdf(Ctx& c) {
     if (!bytes) return;
     auto imported = c.s.import_pdf(*bytes, c.fonts);
     if (!imported) return fail(kFailure, imported.error());
-    if (to_body && c.s.pdf_to_body) c.s.pdf_to_body(*imported, c.fonts);
-    install_import(c, std::move(*imported), false);
+    if (to_body) c.s.pdf_to_body(*imported, c.fonts);
+    install_import(c, std::move(*imported));
 }
 
 void import_docx(Ctx& c) {
@@ -283,7 +284,7 @@ void import_docx(Ctx& c) {
     if (!bytes) return;
     auto imported = c.s.import_docx(*bytes, c.fonts);
     if (!imported) return fail(kFailure, imported.error());
-    install_import(c, std::move(*imported), true);
+    install_import(c, std::move(*imported));
 }
 
 void import_text(Ctx& c) {

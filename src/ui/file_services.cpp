@@ -3,6 +3,7 @@
 #include "exchange/epub_export.h"
 #include "exchange/plaintext.h"
 #include "pdf/pdf_export.h"
+#include "pdf/pdf_import_project.h"
 #include "platform/spawn.h"
 
 namespace ui {
@@ -38,7 +39,24 @@ FileServices& system_file_services() {
                                             in.fonts);
         };
         s.plain_text = [](const richtext::RichText& rt) { return plaintext::to_text(rt); };
-        // DOCX and SVG export, Markdown, PDF and DOCX import are not in this build yet.
+        s.import_pdf = [](std::span<const std::uint8_t> bytes,
+                          const text::FontLibrary& fonts) -> std::expected<ImportedProject, std::string> {
+            auto r = pdf_import::import_project(std::vector<std::uint8_t>(bytes.begin(), bytes.end()), fonts);
+            if (!r) return std::unexpected(r.error());
+            ImportedProject p;
+            p.layout = r->layout;
+            p.pages = std::move(r->pages);
+            p.masters = std::move(r->masters);
+            // A PDF this program exported brings its notes and comments back with their marks.
+            p.outlets = std::move(r->outlets);
+            p.notes = std::move(r->notes);
+            p.next_note_id = r->next_note_id;
+            p.comments = std::move(r->comments);
+            p.next_comment_id = r->next_comment_id;
+            return p;
+        };
+        // DOCX and SVG export, Markdown, the body-story conversion of an imported PDF and DOCX
+        // import are not in this build yet.
         return s;
     }();
     return services;

@@ -42,6 +42,7 @@ struct ImportedProject {
     page::PageLayout layout;
     std::vector<document::Document> pages;
     std::vector<std::pair<std::string, document::Master>> masters;
+    std::vector<notes::NoteOutlet> outlets = notes::default_outlets();
     std::map<std::uint32_t, notes::Note> notes;
     std::map<std::uint32_t, comments::Comment> comments;
     std::uint32_t next_note_id = 1;
@@ -49,7 +50,7 @@ struct ImportedProject {
 };
 using Importer =
     std::function<std::expected<ImportedProject, std::string>(std::span<const std::uint8_t>, const text::FontLibrary&)>;
-// Turns the imported text blocks into one body story.
+// Turns the imported text blocks into one body story; without one the PDF import does not ask.
 using BodyConverter = std::function<void(ImportedProject&, const text::FontLibrary&)>;
 
 // Starts a program without waiting for it; the system's text when it could not be started.

@@ -299,10 +299,14 @@ TEST_F(FileActions, SaveItFirstBeforeReplacingTheDocument) {
         const bool replaced = shell.text_import.has_value() || pages.size() != 1 || pages[0].doc.guides.empty();
         EXPECT_EQ(replaced, c.replaced) << c.name;
         EXPECT_EQ(std::filesystem::exists(kept), c.saved) << c.name;
-        if (!c.replaced && c.unsaved) EXPECT_TRUE(shell.unsaved) << c.name;  // the work is still marked
+        if (!c.replaced && c.unsaved) {
+            EXPECT_TRUE(shell.unsaved) << c.name;  // the work is still marked
+        }
         const bool save_failed = c.files.size() && c.files.front() == locked;
         EXPECT_EQ(err.rfind("Save failed: ", 0) == 0, save_failed) << c.name << ": " << err;
-        if (!save_failed) EXPECT_EQ(err, "") << c.name;
+        if (!save_failed) {
+            EXPECT_EQ(err, "") << c.name;
+        }
     }
 }
 
@@ -531,7 +535,8 @@ TEST_F(FileActions, ImportsInstallTheDocumentUnsaved) {
     EXPECT_TRUE(shell.unsaved);
     EXPECT_EQ(tool, tools::Tool::Pen);
 
-    // PDF: the notes are not taken; the body question decides the conversion.
+    // PDF: the body question decides the conversion; the importer's notes (a restored project's)
+    // are taken.
     for (ui::Answer body : {ui::Answer::No, ui::Answer::Yes}) {
         converted = false;
         pages[0].doc = with_square();  // asks "Save it first?" before the body question
@@ -539,10 +544,18 @@ TEST_F(FileActions, ImportsInstallTheDocumentUnsaved) {
         dialogs.files = {source};
         EXPECT_EQ(run(fa::ImportPdf{}), "");
         EXPECT_EQ(pages.size(), 1u);  // no pages: one new page
-        EXPECT_TRUE(shell.notes.empty());
+        EXPECT_TRUE(shell.notes.contains(7));
         EXPECT_TRUE(shell.masters.empty());
         EXPECT_EQ(converted, body == ui::Answer::Yes);
     }
+    // Without a conversion there is no question to ask.
+    services.pdf_to_body = nullptr;
+    pages[0].doc = with_square();
+    dialogs.shown.clear();
+    dialogs.answers = {ui::Answer::No};
+    dialogs.files = {source};
+    EXPECT_EQ(run(fa::ImportPdf{}), "");
+    EXPECT_EQ(dialogs.shown.size(), 2u);  // "Save it first?" and the file
 
     services.import_docx = [](std::span<const std::uint8_t>, const text::FontLibrary&)
         -> std::expected<ui::ImportedProject, std::string> { return std::unexpected(std::string("not a zip")); };
@@ -556,6 +569,25 @@ TEST_F(FileActions, ImportsInstallTheDocumentUnsaved) {
     dialogs.shown.clear();
     EXPECT_EQ(run(fa::ImportPdf{}), "Import PDF failed: no PDF importer in this build\n");
     EXPECT_TRUE(dialogs.shown.empty());
+}
+
+TEST_F(FileActions, ExportedPdfImportsBackThroughTheSystemFormats) {
+    const ui::FileServices& system = ui::system_file_services();
+    services.pdf = system.pdf;
+    services.import_pdf = system.import_pdf;
+    pages.emplace_back(with_square());
+    const auto pdf = dir.path() / "out.pdf";
+    dialogs.files = {pdf};
+    EXPECT_EQ(run(fa::ExportPdf{}), "");
+    ASSERT_TRUE(std::filesystem::exists(pdf));
+    pages.pop_back();
+    dialogs.answers = {ui::Answer::No};
+    dialogs.files = {pdf};
+    EXPECT_EQ(run(fa::ImportPdf{}), "");
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_EQ(pages[1].doc.objects.size(), 1u);
+    EXPECT_TRUE(shell.unsaved);
+    EXPECT_FALSE(shell.path);
 }
 
 TEST_F(FileActions, ImportTextHandsTheFileToItsWindow) {
