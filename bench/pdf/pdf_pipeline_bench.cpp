@@ -1,6 +1,6 @@
 // The whole import of three long corpus files (a 352-page book, 65 pages of tables, 55 pages)
 // with 1 and 8 workers, against pdftotext reading the same file in the same run: pages per
-// second, the ratio of rates, the peak memory of one import, and the share of the two passes over
+// second, the ratio of rates, the peak memory of the book's import, and the share of the two passes over
 // all pages (headings, running headers). Skipped when the corpus is absent.
 #include <benchmark/benchmark.h>
 
@@ -67,6 +67,31 @@ std::optional<double> pdftotext_seconds(const fs::path& file) {
     return best;
 }
 
+// The book's first import in a process (registered first; run alone, as with
+// --benchmark_filter=BM_ImportBookPeakMemory/workers:8, nothing imported before it holds memory):
+// how far the process's resident size rises above what it was with the font library loaded, and
+// the process's peak.
+void BM_ImportBookPeakMemory(benchmark::State& state) {
+    const fs::path path = corpus_file(0);
+    if (!fs::exists(path)) return state.SkipWithError("corpus file absent");
+    const std::vector<std::uint8_t> bytes = read_all(path);
+    const text::FontLibrary& library = machine_library();
+    tbb::task_arena arena(static_cast<int>(state.range(0)));
+    std::int64_t growth = 0;
+    std::size_t pages = 0;
+    for (auto _ : state)
+        growth = bench_memory::peak_growth([&] {
+            arena.execute([&] {
+                auto r = pdf_import::import_project(bytes, library);
+                pages = r ? r->pages.size() : 0;
+            });
+        });
+    state.counters["pages"] = static_cast<double>(pages);
+    state.counters["peak_growth_MB"] = static_cast<double>(growth) / 1e6;
+    state.counters["process_peak_MB"] = static_cast<double>(bench_memory::status_bytes("VmHWM:")) / 1e6;
+}
+BENCHMARK(BM_ImportBookPeakMemory)->Arg(8)->Arg(1)->ArgName("workers")->Unit(benchmark::kMillisecond)->Iterations(1);
+
 // One import per iteration with `workers` threads; counters per page, against pdftotext.
 void BM_ImportCorpus(benchmark::State& state) {
     const std::size_t file = static_cast<std::size_t>(state.range(0));
@@ -81,16 +106,17 @@ void BM_ImportCorpus(benchmark::State& state) {
     tbb::task_arena arena(workers);
     std::size_t pages = 0;
     double best = 0;
-    std::int64_t peak = 0;
+    std::int64_t growth = 0;
     for (auto _ : state) {
         const auto start = Clock::now();
         std::size_t n = 0;
-        peak = std::max(peak, bench_memory::peak_growth([&] {
+        growth = std::max(growth, bench_memory::peak_growth([&] {
             arena.execute([&] {
                 auto r = pdf_import::import_project(bytes, library);
                 n = r ? r->pages.size() : 0;
             });
         }));
+
         const double s = seconds_since(start);
         state.SetIterationTime(s);
         best = best == 0 ? s : std::min(best, s);
@@ -101,7 +127,8 @@ void BM_ImportCorpus(benchmark::State& state) {
     state.counters["pages"] = static_cast<double>(pages);
     state.counters["ms_per_page"] = ms_per_page;
     state.counters["pages_per_s"] = 1e3 / ms_per_page;
-    state.counters["peak_MB"] = static_cast<double>(peak) / 1e6;
+    // Memory an earlier import left with the allocator is not counted again here.
+    state.counters["peak_growth_MB"] = static_cast<double>(growth) / 1e6;
     if (const auto ref = pdftotext_seconds(path)) {
         const double ref_ms = *ref * 1e3 / static_cast<double>(pages);
         state.counters["pdftotext_ms_per_page"] = ref_ms;

@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <map>
+#include <optional>
+#include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "base/numeric.h"
 #include "base/utf8.h"
@@ -19,6 +23,12 @@ namespace {
 std::size_t visible_chars(std::string_view s) {
     std::size_t n = 0;
     for (std::size_t i = 0; i < s.size();) {
+        const auto byte = static_cast<unsigned char>(s[i]);
+        if (byte < 0x80) {  // most text: no decoding
+            n += byte != ' ' && (byte < 0x09 || byte > 0x0D);
+            ++i;
+            continue;
+        }
         const utf8::Decoded d = utf8::decode(s, i);
         if (!autocorrect::is_white_space(d.cp)) ++n;
         i += std::max<std::size_t>(d.len, 1);
@@ -79,16 +89,28 @@ namespace headings {
 std::int64_t bucket(double size) { return numeric::saturating_round<std::int64_t>(2 * size); }
 
 std::optional<std::pair<double, std::size_t>> dom_size(std::span<const richtext::TextRun> runs) {
-    std::map<std::int64_t, std::size_t> sums;
+    if (runs.size() == 1) {  // most paragraphs: nothing to weigh
+        const std::size_t n = visible_chars(runs[0].text);
+        if (n == 0) return std::nullopt;
+        return std::pair{static_cast<double>(bucket(runs[0].size)) / 2, n};
+    }
+    // A paragraph has few sizes: a short list, searched in place, serves better than a map.
+    std::vector<std::pair<std::int64_t, std::size_t>> sums;
     std::size_t total = 0;
     for (const richtext::TextRun& r : runs) {
         const std::size_t n = visible_chars(r.text);
         if (n == 0) continue;
-        sums[bucket(r.size)] += n;
+        const std::int64_t b = bucket(r.size);
+        const auto it = std::ranges::find(sums, b, &std::pair<std::int64_t, std::size_t>::first);
+        if (it == sums.end()) sums.emplace_back(b, n);
+        else it->second += n;
         total += n;
     }
     if (sums.empty()) return std::nullopt;
-    return std::pair{static_cast<double>(heaviest(sums)) / 2, total};
+    auto best = sums.front();
+    for (const auto& e : sums)
+        if (e.second > best.second || (e.second == best.second && e.first > best.first)) best = e;
+    return std::pair{static_cast<double>(best.first) / 2, total};
 }
 
 }  // namespace headings
@@ -201,8 +223,9 @@ struct Candidate {
 };
 
 // The text an object may repeat as furniture: point text, or a frame that is no body frame, set
-// upright at its size, one short paragraph.
-std::optional<Candidate> candidate_of(const document::Object& o) {
+// upright at its size, placed in one of the bands, one short paragraph. The text is read last,
+// for the few objects that pass the rest.
+std::optional<Candidate> candidate_of(const document::Object& o, double h, double band) {
     const geom::Affine* xform = nullptr;
     const richtext::RichText* content = nullptr;
     if (const auto* t = o.get_if<document::TextObject>()) {
@@ -215,6 +238,7 @@ std::optional<Candidate> candidate_of(const document::Object& o) {
         return std::nullopt;
     }
     if (!(std::abs(xform->a - 1) <= 0.01) || !(std::abs(xform->b) <= 0.01)) return std::nullopt;
+    if (!(xform->f <= band || xform->f >= h - band)) return std::nullopt;
     const std::string plain = content->plain_text();
     const std::string_view text = trim_white(plain);
     if (text.empty() || utf8::len(text) > 80 || text.find('\n') != std::string_view::npos) return std::nullopt;
@@ -276,8 +300,8 @@ std::vector<std::pair<std::string, document::Master>> extract_furniture_masters(
     std::vector<Candidate> candidates;
     for (std::size_t p = 0; p < pages.size(); ++p)
         for (std::size_t o = 0; o < pages[p].objects.size(); ++o) {
-            auto c = candidate_of(pages[p].objects[o]);
-            if (!c || !(c->y <= band || c->y >= h - band)) continue;
+            auto c = candidate_of(pages[p].objects[o], h, band);
+            if (!c) continue;
             c->page = p;
             c->object = o;
             candidates.push_back(std::move(*c));

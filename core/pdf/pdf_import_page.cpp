@@ -342,7 +342,10 @@ void interpret_page(const Doc& doc, std::uint32_t number, std::uint16_t generati
     const std::vector<text::FontData> handles = page.embedded_font_data();
     const RunInputs in{doc,      library, tables, handles,        maps,  base, width, height, ocr_words, 0,
                        &context.images, faces,  max_image_pixels, &context};
-    for (document::Object& o : run_content(in, geom::Affine::identity(), *content)) page.push_object(std::move(o));
+    std::vector<document::Object> objects = run_content(in, geom::Affine::identity(), *content);
+    // Objects are large: the page takes them all with one allocation, not by repeated growth.
+    page.objects.reserve(page.objects.size() + objects.size());
+    for (document::Object& o : objects) page.push_object(std::move(o));
 }
 
 }  // namespace pdf_import
