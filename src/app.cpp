@@ -308,7 +308,7 @@ void App::render() {
         const std::vector<text::FontData> embedded = doc.embedded_font_data();
         std::size_t lone = 0;
         document::mark_editing(doc.objects, immersive::editing_path_view(doc, lone));
-        thread::reflow_threads(doc.objects, fonts, embedded);
+        thread::reflow_threads(doc, fonts, embedded);
         document::relayout_doc_body(doc, fonts, embedded);
     }
     phases.mark("reflow+relayout");

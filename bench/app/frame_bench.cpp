@@ -10,6 +10,8 @@
 // BM_FrameIdle: the caret blinks in the body text of page 175, nothing else happens.
 // BM_FrameScroll: the view scrolls 37 px a frame through the stack (a steady wheel scroll).
 // BM_FrameTyping: a paragraph typed into the body frame of page 175, one character a frame.
+// BM_FrameIdleColumns: page 175 of a two-column body with a drawing the columns wrap around,
+// looked at with the Selection tool: nothing is edited, nothing changes.
 // Arg: pages of the book (35 and 350, to show what grows with the page count).
 // allocations_per_frame counts the frame's calls of operator new.
 #include <benchmark/benchmark.h>
@@ -60,6 +62,13 @@ ui::Shell editor_shell() {
     return s;
 }
 
+body::PageList two_columns(int page_count) {
+    body::PageList pages = bench_body::one_frame(bench_body::story_of(page_count * bench_body::kParagraphsPerPage),
+                                                 page::PageTemplate{page::PageTemplate::TwoColumn{}});
+    body::paginate(pages, bench_body::letter(), std::nullopt, bench_text::library(), {});
+    return pages;
+}
+
 struct Book {
     app::App app;
     FakePresenter* presenter = nullptr;
@@ -70,19 +79,25 @@ struct Book {
     std::size_t frames = 0, tiles_drawn = 0;
     std::uint64_t allocations = 0;
 
-    explicit Book(int page_count)
+    // `columns`: a two-column body with a drawing on the current page, nothing edited.
+    explicit Book(int page_count, bool columns = false)
         : app(text::FontLibrary(bench_text::library().faces()), editor_shell()) {
         setenv("PAGERA_PROFILE", "1", 1);
-        body::PageList generated = bench_body::paginated(page_count);
+        body::PageList generated = columns ? two_columns(page_count) : bench_body::paginated(page_count);
         app.pages.clear();
         for (document::Document& d : generated.pages()) app.pages.emplace_back(std::move(d));
         app.current = app.previous = app.pages.size() / 2;
         document::Document& doc = app.page().doc;
         frame_index = *body::body_frame_index(doc);
-        doc.edit_para = frame_index;
-        doc.edit_path = {frame_index};
-        doc.caret = doc.anchor = 200;
-        app.tool = tools::Tool::BodyText;
+        if (columns) {
+            doc.push_object(document::VectorPath::rect({250, 300}, {360, 420}, document::FillStyle{}, std::nullopt, 0));
+            app.tool = tools::Tool::Select;
+        } else {
+            doc.edit_para = frame_index;
+            doc.edit_path = {frame_index};
+            doc.caret = doc.anchor = 200;
+            app.tool = tools::Tool::BodyText;
+        }
 
         auto a = std::make_unique<app::Active>();
         auto p = std::make_unique<FakePresenter>();
@@ -135,6 +150,14 @@ void BM_FrameIdle(benchmark::State& state) {
     b.report(state);
 }
 BENCHMARK(BM_FrameIdle)->Arg(35)->Arg(175)->Arg(350)->Unit(benchmark::kMillisecond);
+
+void BM_FrameIdleColumns(benchmark::State& state) {
+    if (bench_text::fonts_missing(state)) return;
+    Book b(int(state.range(0)), true);
+    for (auto _ : state) b.frame();
+    b.report(state);
+}
+BENCHMARK(BM_FrameIdleColumns)->Arg(350)->Unit(benchmark::kMillisecond);
 
 void BM_FrameScroll(benchmark::State& state) {
     if (bench_text::fonts_missing(state)) return;

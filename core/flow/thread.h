@@ -53,6 +53,9 @@ struct Continuation {
 // body text does not flow around: body frames are cut around the others, as they are laid out.
 void reflow_threads(std::vector<document::Object>& objects, const text::FontLibrary& fonts,
                     std::span<const text::FontData> embedded, std::span<const std::uint32_t> body_no_wrap = {});
+// Every thread of a page, body columns cut around its objects as the page lays them out (its
+// no-wrap, box-wrap and wrap-margin settings).
+void reflow_threads(document::Document& page, const text::FontLibrary& fonts, std::span<const text::FontData> embedded);
 // One thread: left alone while one of its frames is edited; the last frame takes what the
 // others leave. Frames whose chunk is unchanged keep their layout.
 void reflow_one(std::vector<document::Object>& objects, std::uint32_t id, const text::FontLibrary& fonts,

@@ -17,8 +17,14 @@ double text_width(const document::ParagraphText& f);
 std::optional<double> height_limit(const document::ParagraphText& f);
 // The chunk becomes the frame's content unless equal; a change drops the cached layout.
 void set_chunk(document::ParagraphText& f, richtext::RichText&& chunk);
+// The page's settings for what body text flows around: as the body is laid out, so it is cut.
+struct BodyWrap {
+    std::span<const std::uint32_t> no_wrap;
+    std::span<const std::uint32_t> box;
+    std::span<const document::WrapMargin> margins;
+};
 std::vector<text_layout::WrapObstacle> body_exclusions(const document::ParagraphText& frame,
                                                        std::span<const document::Object> objects,
-                                                       std::span<const std::uint32_t> body_no_wrap);
+                                                       const BodyWrap& wrap);
 
 }  // namespace thread::detail

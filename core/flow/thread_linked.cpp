@@ -1,11 +1,14 @@
 #include "flow/thread.h"
 
 #include <algorithm>
+#include <array>
 
 #include "flow/document_frame.h"
 #include "flow/document_wrap.h"
 #include "flow/story.h"
 #include "flow/thread_detail.h"
+#include "text/text.h"
+#include "text/text_layout.h"
 
 namespace thread {
 
@@ -31,17 +34,67 @@ void set_chunk(ParagraphText& f, RichText&& chunk) {
 }
 
 std::vector<WrapObstacle> body_exclusions(const ParagraphText& frame, std::span<const Object> objects,
-                                          std::span<const std::uint32_t> body_no_wrap) {
-    const std::vector<std::uint32_t> seqs = document::body_wrap_seqs(objects, body_no_wrap);
-    const std::vector<document::WrapOutline> outlines = document::body_obstacles(objects, seqs);
+                                          const BodyWrap& wrap) {
+    const std::vector<std::uint32_t> seqs = document::body_wrap_seqs(objects, wrap.no_wrap);
+    const std::vector<document::WrapOutline> outlines =
+        document::body_obstacles_cfg(objects, seqs, wrap.box, wrap.margins);
     const text_layout::Margins extra{kBodyExtra, kBodyExtra, kBodyExtra, kBodyExtra};
     return document::wrap_exclusions(frame, outlines, extra);
 }
 
 }  // namespace detail
 
-void reflow_one(std::vector<Object>& objects, std::uint32_t id, const text::FontLibrary& fonts,
-                std::span<const text::FontData> embedded, std::span<const std::uint32_t> body_no_wrap) {
+namespace {
+
+// The last cut of a few threads: a frame where nothing changed cuts nothing again, and an idle
+// page with linked frames or body columns lays out nothing.
+struct ThreadMemo {
+    std::uint32_t id = 0;
+    std::vector<std::uint64_t> fonts;  // the library, then each embedded font's id and index
+    double wrap_min = 0;
+    bool kerning = false;
+    bool controls = true;
+    text_layout::testing::LayoutFn layout_fn = nullptr;
+    std::vector<double> widths;
+    std::vector<std::optional<double>> limits;
+    std::vector<std::vector<WrapObstacle>> obstacles;
+    std::vector<RichText> chunks;  // what each frame holds after the cut
+};
+constexpr std::size_t kThreadMemos = 8;
+thread_local std::array<ThreadMemo, kThreadMemos> thread_memos;
+thread_local std::size_t next_thread_memo = 0;
+
+bool same_fonts(const ThreadMemo& m, const text::FontLibrary& fonts, std::span<const text::FontData> embedded) {
+    if (m.fonts.size() != 1 + 2 * embedded.size() || m.fonts[0] != fonts.id()) return false;
+    for (std::size_t i = 0; i < embedded.size(); ++i)
+        if (m.fonts[1 + 2 * i] != embedded[i].id || m.fonts[2 + 2 * i] != embedded[i].index) return false;
+    return true;
+}
+
+const ThreadMemo* find_memo(std::uint32_t id, std::span<ParagraphText* const> frames, std::span<const double> widths,
+                            std::span<const std::optional<double>> limits,
+                            std::span<const std::vector<WrapObstacle>> obstacles, const text::FontLibrary& fonts,
+                            std::span<const text::FontData> embedded) {
+    for (const ThreadMemo& m : thread_memos) {
+        if (m.id != id || m.chunks.size() != frames.size() || m.wrap_min != text_layout::WRAP_MIN_EM ||
+            m.kerning != text::KERNING || m.controls != story::PAGINATION_CONTROLS ||
+            m.layout_fn != text_layout::testing::active_layout() || !same_fonts(m, fonts, embedded) ||
+            !std::ranges::equal(m.widths, widths) || !std::ranges::equal(m.limits, limits) ||
+            !std::ranges::equal(m.obstacles, obstacles))
+            continue;
+        bool same = true;
+        for (std::size_t k = 0; k < frames.size() && same; ++k) same = frames[k]->content == m.chunks[k];
+        if (same) return &m;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+void reflow_with(std::vector<Object>& objects, std::uint32_t id, const text::FontLibrary& fonts,
+                 std::span<const text::FontData> embedded, const detail::BodyWrap& wrap) {
     std::vector<ParagraphText*> frames;
     for (Object& o : objects)
         if (auto* f = o.get_if<ParagraphText>(); f && f->flow == id) frames.push_back(f);
@@ -52,24 +105,31 @@ void reflow_one(std::vector<Object>& objects, std::uint32_t id, const text::Font
         return;
     }
     const std::size_t n = frames.size();
-    std::vector<RichText> chunks;
     std::vector<double> widths;
     std::vector<std::optional<double>> limits;
     std::vector<std::vector<WrapObstacle>> obstacles(n);
-    chunks.reserve(n);
     bool any_body = false;
     for (std::size_t k = 0; k < n; ++k) {
-        chunks.push_back(frames[k]->content);
         widths.push_back(detail::text_width(*frames[k]));
         limits.push_back(detail::height_limit(*frames[k]));
         // Body columns are cut around what they are laid out around, or lines would come back
         // into a column an object blocks and be clipped from sight.
         if (frames[k]->frame.kind.is_page()) {
-            obstacles[k] = detail::body_exclusions(*frames[k], objects, body_no_wrap);
+            obstacles[k] = detail::body_exclusions(*frames[k], objects, wrap);
             any_body = true;
         }
     }
     limits.back().reset();
+    if (find_memo(id, frames, widths, limits, obstacles, fonts, embedded)) {
+        for (std::size_t k = 0; k < n; ++k) {
+            frames[k]->has_next = k + 1 < n;
+            frames[k]->has_prev = k > 0;
+        }
+        return;
+    }
+    std::vector<RichText> chunks;
+    chunks.reserve(n);
+    for (const ParagraphText* f : frames) chunks.push_back(f->content);
     const RichText story = story::concat(std::move(chunks));
     story::Reflow r = any_body ? story::reflow_widths_excl(story, widths, limits, obstacles, fonts, embedded)
                                : story::reflow_widths(story, widths, limits, fonts, embedded);
@@ -78,10 +138,31 @@ void reflow_one(std::vector<Object>& objects, std::uint32_t id, const text::Font
         frames[k]->has_prev = k > 0;
         if (k < r.chunks.size()) detail::set_chunk(*frames[k], std::move(r.chunks[k]));
     }
+    // Only a cut that gave every frame its chunk leaves the frames as a cut of them gives them.
+    if (r.chunks.size() != n) return;
+    ThreadMemo* slot = nullptr;
+    for (ThreadMemo& t : thread_memos)
+        if (t.id == id && !t.chunks.empty()) slot = &t;
+    ThreadMemo& m = slot ? *slot : thread_memos[next_thread_memo++ % kThreadMemos];
+    m.id = id;
+    m.controls = story::PAGINATION_CONTROLS;
+    m.layout_fn = text_layout::testing::active_layout();
+    m.fonts.assign(1, fonts.id());
+    for (const text::FontData& f : embedded) {
+        m.fonts.push_back(f.id);
+        m.fonts.push_back(f.index);
+    }
+    m.wrap_min = text_layout::WRAP_MIN_EM;
+    m.kerning = text::KERNING;
+    m.widths = std::move(widths);
+    m.limits = std::move(limits);
+    m.obstacles = std::move(obstacles);
+    m.chunks.resize(n);
+    for (std::size_t k = 0; k < n; ++k) m.chunks[k] = frames[k]->content;
 }
 
-void reflow_threads(std::vector<Object>& objects, const text::FontLibrary& fonts,
-                    std::span<const text::FontData> embedded, std::span<const std::uint32_t> body_no_wrap) {
+void reflow_all(std::vector<Object>& objects, const text::FontLibrary& fonts, std::span<const text::FontData> embedded,
+                const detail::BodyWrap& wrap) {
     // Kept between frames: an idle frame allocates nothing here.
     thread_local std::vector<std::uint32_t> ids;
     ids.clear();
@@ -89,7 +170,23 @@ void reflow_threads(std::vector<Object>& objects, const text::FontLibrary& fonts
         if (const auto* f = o.get_if<ParagraphText>(); f && f->flow) ids.push_back(*f->flow);
     std::sort(ids.begin(), ids.end());
     ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-    for (std::uint32_t id : ids) reflow_one(objects, id, fonts, embedded, body_no_wrap);
+    for (std::uint32_t id : ids) reflow_with(objects, id, fonts, embedded, wrap);
+}
+
+}  // namespace
+
+void reflow_one(std::vector<Object>& objects, std::uint32_t id, const text::FontLibrary& fonts,
+                std::span<const text::FontData> embedded, std::span<const std::uint32_t> body_no_wrap) {
+    reflow_with(objects, id, fonts, embedded, {body_no_wrap, {}, {}});
+}
+
+void reflow_threads(std::vector<Object>& objects, const text::FontLibrary& fonts,
+                    std::span<const text::FontData> embedded, std::span<const std::uint32_t> body_no_wrap) {
+    reflow_all(objects, fonts, embedded, {body_no_wrap, {}, {}});
+}
+
+void reflow_threads(Document& page, const text::FontLibrary& fonts, std::span<const text::FontData> embedded) {
+    reflow_all(page.objects, fonts, embedded, {page.body_no_wrap, page.body_wrap_box, page.body_wrap_margin});
 }
 
 std::optional<std::uint32_t> join_flow(std::vector<Object>& objects, std::size_t a, std::size_t b) {
@@ -113,7 +210,9 @@ std::vector<std::vector<WrapObstacle>> flow_exclusions(std::span<const Document*
     for (std::size_t k = 0; k < frames.size(); ++k) {
         const Document& page = *pages[frames[k].page];
         const auto* f = page.objects[frames[k].object].get_if<ParagraphText>();
-        if (f && f->frame.kind.is_page()) out[k] = detail::body_exclusions(*f, page.objects, page.body_no_wrap);
+        if (f && f->frame.kind.is_page())
+            out[k] = detail::body_exclusions(*f, page.objects,
+                                             {page.body_no_wrap, page.body_wrap_box, page.body_wrap_margin});
     }
     return out;
 }

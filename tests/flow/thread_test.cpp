@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -146,6 +147,56 @@ TEST_F(Linked, JoinFlow) {
     EXPECT_FALSE(at(with_path, 0).flow);
 }
 
+// The fixed layout, counted: what an unchanged thread must not ask for again.
+int layouts = 0;
+text_layout::LaidOut counted_layout(const RichText& rt, std::span<const text_layout::WrapObstacle> obstacles,
+                                    double width, double limit, bool stop) {
+    ++layouts;
+    return test_layout::fixed_layout(rt, obstacles, width, limit, stop);
+}
+
+TEST_F(Linked, AnUnchangedThreadIsNotCutAgain) {
+    const text_layout::testing::ScopedLayout counting(&counted_layout);
+    std::vector<Object> objects;
+    objects.emplace_back(frame(50, 40, text_of(150), 4));
+    objects.emplace_back(frame(50, 40, empty_text(), 4));
+    objects.emplace_back(frame(50, 100, empty_text(), 4, 0, true, 0, 200));
+    objects.emplace_back(frame(50, 100, empty_text(), 4, 0, true, 60, 200));
+    thread::reflow_threads(objects, fonts, {});
+    const std::vector<std::size_t> first{chars(at(objects, 0)), chars(at(objects, 1)), chars(at(objects, 2))};
+    EXPECT_EQ(first, (std::vector<std::size_t>{40, 40, 70}));
+
+    layouts = 0;
+    thread::reflow_threads(objects, fonts, {});
+    EXPECT_EQ(layouts, 0) << "nothing changed since the last cut";
+
+    // Whatever changes is cut again: text put into a frame (270 characters in all from then
+    // on), a frame's size, an obstacle.
+    struct Case {
+        const char* what;
+        std::function<void(std::vector<Object>&)> change;
+        std::vector<std::size_t> chars;
+    };
+    const Case cases[] = {
+        {"text added to the first frame",
+         [](std::vector<Object>& o) { at(o, 0).content = text_of(160); }, {40, 40, 100, 90}},
+        {"the second frame made taller", [](std::vector<Object>& o) { at(o, 1).frame.height = 60; }, {40, 60, 100, 70}},
+        // Covered whole, the third column keeps only the one line a frame always takes.
+        {"an image over the third", [](std::vector<Object>& o) { o.emplace_back(flow_test::image(0, 200, 50, 100, 5)); },
+         {40, 60, 10, 160}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.change(objects);
+        layouts = 0;
+        thread::reflow_threads(objects, fonts, {});
+        EXPECT_GT(layouts, 0);
+        const std::vector<std::size_t> got{chars(at(objects, 0)), chars(at(objects, 1)), chars(at(objects, 2)),
+                                           chars(at(objects, 3))};
+        EXPECT_EQ(got, c.chars);
+    }
+}
+
 TEST_F(Linked, BodyColumnsAreCutAroundTheirObstacles) {
     // Two body columns; an image across the foot of the first (with the body's 6 points to
     // spare it reaches from 54 down past the column's end).
@@ -160,6 +211,29 @@ TEST_F(Linked, BodyColumnsAreCutAroundTheirObstacles) {
     const std::uint32_t no_wrap[] = {9};
     thread::reflow_threads(objects, fonts, {}, no_wrap);
     EXPECT_EQ(chars(at(objects, 0)), 100u);
+
+    // A page cuts its columns around its objects as it lays them out: with their own margins
+    // and as boxes where it says so.
+    struct Case {
+        const char* what;
+        std::vector<document::WrapMargin> margins;
+        std::size_t first;
+    };
+    const Case cases[] = {
+        {"no settings", {}, 50},
+        {"20 points above the image", {{9, {0, 20, 0, 0}}}, 30},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Document page;
+        page.objects = objects;
+        at(page.objects, 0).content = text_of(300);
+        at(page.objects, 1).content = empty_text();
+        page.body_wrap_margin = c.margins;
+        thread::reflow_threads(page, fonts, {});
+        EXPECT_EQ(chars(at(page.objects, 0)), c.first);
+        EXPECT_EQ(chars(at(page.objects, 0)) + chars(at(page.objects, 1)), 300u);
+    }
 }
 
 TEST_F(Linked, FlowExclusions) {
