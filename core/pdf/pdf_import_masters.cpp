@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <optional>
 #include <string>
@@ -255,7 +256,7 @@ public:
 
     void add(std::size_t c) {
         const Candidate& cand = all_[c];
-        const Cell cell{numeric::saturating_floor<std::int64_t>(cand.x / 4), numeric::saturating_floor<std::int64_t>(cand.y / 4)};
+        const Cell cell{cell_of(cand.x), cell_of(cand.y)};
         std::optional<std::size_t> best;
         for (std::int64_t dx = -1; dx <= 1; ++dx)
             for (std::int64_t dy = -1; dy <= 1; ++dy) {
@@ -280,6 +281,12 @@ public:
 
 private:
     using Cell = std::pair<std::int64_t, std::int64_t>;
+    // Far-off (even infinite) positions share the outermost cells, whose neighbours can still be
+    // counted.
+    static std::int64_t cell_of(double v) {
+        constexpr std::int64_t far = std::numeric_limits<std::int64_t>::max() / 2;
+        return std::clamp(numeric::saturating_floor<std::int64_t>(v / 4), -far, far);
+    }
     struct CellHash {
         std::size_t operator()(const Cell& c) const noexcept {
             return std::hash<std::int64_t>{}(c.first * 0x9E3779B97F4A7C15ull ^ static_cast<std::uint64_t>(c.second));

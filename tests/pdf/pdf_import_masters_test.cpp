@@ -274,6 +274,8 @@ TEST(Furniture, RepeatedTextMovesToTheMaster) {
         {"83 % down is inside", 10, every([](auto) { return "Foot"; }, 72, 0.83 * 792), {"Foot"}},
         {"81 % down is not", 10, every([](auto) { return "Foot"; }, 72, 0.81 * 792), {}},
         {"one page", 1, every([](auto) { return "Head"; }, 72, top), {}},
+        {"far off to the left", 4, every([](auto) { return "Head"; }, -1e300, top), {"Head"}},
+        {"infinitely far", 4, every([](auto) { return "Head"; }, -HUGE_VAL, top), {}},
         {"81 characters", 4, every([](auto) { return std::string(81, 'h'); }, 72, top), {}},
         {"header and footer", 4,
          [](auto p) { return Placed{{"Head", 72, 30}, {"- " + std::to_string(p + 1) + " -", 300, 770}}; },
