@@ -12,6 +12,7 @@
 #include "ui/draw.h"
 #include "ui/memory.h"
 #include "ui/project_files.h"
+#include "ui/update_check.h"
 
 #include <SDL.h>
 #include <backends/imgui_impl_opengl3.h>
@@ -84,11 +85,30 @@ public:
         ImGuiIO& io = ImGui::GetIO();
         io.IniFilename = nullptr;  // nothing of the interface is kept between runs
         ImGui::StyleColorsDark();
-        if (const char* font = find_ui_font()) io.Fonts->AddFontFromFileTTF(font, 15.0f);
+        // Latin, Cyrillic, punctuation (dashes, ellipsis, bullets) and the box drawing and block
+        // characters of the DOS code pages, which the text import preview shows.
+        static const ImWchar kRanges[] = {0x0020, 0x024F, 0x0370, 0x03FF, 0x0400, 0x052F, 0x2000, 0x206F,
+                                          0x20A0, 0x20CF, 0x2100, 0x215F, 0x2190, 0x21FF, 0x2200, 0x22FF,
+                                          0x2500, 0x25FF, 0};
+        if (const char* font = find_ui_font()) io.Fonts->AddFontFromFileTTF(font, 15.0f, nullptr, kRanges);
         ImGui_ImplSDL2_InitForOpenGL(window_->sdl(), gl_context);
         ImGui_ImplOpenGL3_Init("#version 330 core");
+        // Threads wake the loop with an event of the program's own; any event asks for a frame.
+        if (const Uint32 type = SDL_RegisterEvents(1); type != Uint32(-1)) {
+            wake_ = std::make_shared<ui::Wake>([type] {
+                SDL_Event e{};
+                e.type = type;
+                SDL_PushEvent(&e);
+            });
+            ui::set_wake(ImGui::GetCurrentContext(), wake_);
+        }
+        ui::memory(ImGui::GetCurrentContext())
+            .set(ui::mem::kTextureMaker, std::function<void*(const std::uint8_t*, int, int)>(
+                                             platform::upload_rgba_texture));
     }
     ~ImGuiToolkit() override {
+        // A thread still running must not reach the event queue once the window is gone.
+        if (wake_) wake_->retire();
         ImGui_ImplOpenGL3_Shutdown();
         ImGui_ImplSDL2_Shutdown();
         ImGui::DestroyContext();
@@ -130,6 +150,7 @@ public:
 
 private:
     std::shared_ptr<platform::Window> window_;
+    std::shared_ptr<ui::Wake> wake_;
     FrameInput last_;
     std::vector<KeyPress> pending_;
 };
@@ -188,7 +209,7 @@ void App::open_at_start(const char* path) {
 
 void App::resumed(platform::EventLoop& loop) {
     if (active) return;
-    const std::vector<std::uint8_t> icon = platform::make_icon_rgba(kIconSize);
+    const std::vector<std::uint8_t> icon = platform::icon_rgba(kIconSize);
     const platform::WindowAttributes attrs{"Pagera", kWindowWidth, kWindowHeight, "pagera",
                                            icon.size() == std::size_t(kIconSize) * kIconSize * 4 ? icon.data() : nullptr,
                                            kIconSize};

@@ -165,4 +165,15 @@ void GpuSurface::draw_tiles(std::span<const tiles::Placed> placed, const vg::Col
 
 void GpuSurface::present() { SDL_GL_SwapWindow(window_->sdl()); }
 
+void* upload_rgba_texture(const std::uint8_t* rgba, int width, int height) {
+    GLuint tex = 0;
+    glGenTextures(1, &tex);
+    glBindTexture(GL_TEXTURE_2D, tex);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    return reinterpret_cast<void*>(std::uintptr_t(tex));
+}
+
 }  // namespace platform

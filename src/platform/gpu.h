@@ -21,6 +21,10 @@ namespace platform {
 
 class Window;
 
+// A texture of straight RGBA pixels with linear filtering, for the interface toolkit to draw;
+// its GL name as the toolkit's texture id. Needs the surface's context current.
+void* upload_rgba_texture(const std::uint8_t* rgba, int width, int height);
+
 class GpuSurface {
 public:
     // Creates the context with vertical sync; fails with the GL layer's message.

@@ -5,7 +5,8 @@
 
 namespace platform {
 
-// The window icon, drawn by the program: straight RGBA, size × size pixels.
-std::vector<std::uint8_t> make_icon_rgba(int size);
+// The window icon decoded from the embedded PNG, straight RGBA, size × size pixels; empty when it
+// cannot be decoded or has another size.
+std::vector<std::uint8_t> icon_rgba(int size);
 
 }  // namespace platform

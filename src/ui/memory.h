@@ -20,6 +20,9 @@ namespace ui {
 
 struct StylesDlgState;
 struct PassCaches;
+class Wake;
+struct WordCountCache;
+struct LogoTexture;
 struct Pass;
 
 // A typed identifier of the memory.
@@ -55,6 +58,14 @@ inline constexpr Slot<StylesDlgState> kStylesDialog{12};
 inline constexpr Slot<std::vector<std::string>> kDocFonts{13};
 // What the pass keeps from one frame to the next to save work.
 inline constexpr Slot<std::shared_ptr<PassCaches>> kPassCaches{14};
+// Asks the event loop for a frame from another thread (the update check).
+inline constexpr Slot<std::shared_ptr<Wake>> kWake{40};
+// The Word Count window's last count and when it was made.
+inline constexpr Slot<WordCountCache> kWordCount{41};
+// The start screen's logo, once decoded.
+inline constexpr Slot<LogoTexture> kStartLogo{42};
+// Makes a toolkit texture of straight RGBA pixels (width, height); its texture id.
+inline constexpr Slot<std::function<void*(const std::uint8_t*, int, int)>> kTextureMaker{43};
 }  // namespace mem
 
 // Windows open until closed: Layers, Wrap and Borders; the others start closed.

@@ -8,25 +8,19 @@ void find_bar(Pass&) {}
 void full_text_bar(Pass&) {}
 void paragraph_toolbar(Pass&) {}
 void text_toolbar(Pass&) {}
-void ribbon_tabs(Pass&, RibbonTab&) {}
 void control_strip(Pass&) {}
 void table_ribbon(Pass&) {}
 void view_ribbon(Pass&) {}
 void tool_palette(Pass&) {}
 void object_ribbon(Pass&) {}
-void status_bar(Pass&) {}
 void canvas_panel(Pass&) {}
 void master_bar(Pass&) {}
 
-void about_window(Pass&) {}
 void stroke_window(Pass&) {}
 void layers_panel(Pass&) {}
 void wrap_window(Pass&) {}
 void borders_window(Pass&) {}
-void bookmarks_window(Pass&) {}
 void document_colors_window(Pass&) {}
-void word_count_window(Pass&) {}
-void text_import_window(Pass&) {}
 void comments_window(Pass&) {}
 void swatches_window(Pass&) {}
 void graphic_styles_window(Pass&) {}
@@ -35,7 +29,6 @@ void load_editable_font(Pass&) {}
 void insert_character_window(Pass&) {}
 void document_fonts_window(Pass&) {}
 void notes_window(Pass&) {}
-void update_window(Pass&) {}
 void missing_fonts_window(Pass&) {}
 void styles_dialog_window(Pass&) {}
 
@@ -54,8 +47,5 @@ void body_click(Pass&) {}
 void body_edit_settlement(Pass&) {}
 void find_step(Pass&) {}
 void toc_request(Pass&) {}
-
-// Until the start screen is built, the editor is shown from the first frame.
-void start_screen(Pass& pass, std::optional<FileAction>&) { pass.shell.show_start = false; }
 
 }  // namespace ui

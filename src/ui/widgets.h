@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 
 #include "ui/layout.h"
 
@@ -40,6 +41,12 @@ bool ribbon_icon_button(bool selected, std::uint8_t kind, const char* tooltip);
 
 // A dialog's section heading.
 void section(const char* heading);
+
+// Text in bold: the interface font has no bold face, so a second copy one pixel across stands in.
+void bold_text(const char* text);
+
+// A one-line text field bound to a string, which grows as typed into; true when edited.
+bool input_text(const char* id, std::string& text);
 
 // ---- Scroll bar -------------------------------------------------------------------------------
 

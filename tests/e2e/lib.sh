@@ -69,6 +69,18 @@ wait_pixel() {
     fail "pixel at $1 $2 is $(px "$WORK/shot.png" "$1" "$2"), not $3"
 }
 
+# Closes the start screen with its "x" button (26 × 26, 8 points inside the top right corner of
+# the panel's area) and waits for the editor's empty page at the window's centre.
+leave_start_screen() {
+    for _ in $(seq 1 50); do
+        xdotool mousemove --window "$wid" 1251 29 click 1
+        sleep 0.3
+        import -window "$wid" "$WORK/shot.png" 2>/dev/null &&
+            [ "$(px "$WORK/shot.png" 640 400)" = "255,255,255" ] && return 0
+    done
+    fail "the start screen did not close"
+}
+
 # Sends a close request as a window manager would and waits for the exit; sets $status.
 close_app() {
     "$CLOSE" "$wid"

@@ -13,7 +13,7 @@ start_app PAGERA_OPEN="$WORK/report.pgr"
 wait_window 'Pagera — report.pgr'
 
 # The first page's red square (page points 156..456 × 246..546), not the second page's blue one.
-# The page's corner lies at (360, 61): the canvas is right of the 52-point tool palette and
+# The page's corner lies at (360, 72): the canvas is right of the 52-point tool palette and
 # below the menu bar and the ribbon, and the page is centred across it at its top.
 red=255,0,0
 wait_pixel 666 457 "$red"

@@ -9,6 +9,8 @@ e2e_begin
 
 start_app PAGERA_OPEN=
 wait_window Pagera
+# A failed open leaves the start screen up.
+leave_start_screen
 wait_pixel 640 400 255,255,255
 
 [ "$(wc -l <"$WORK/stderr.log")" -eq 1 ] || fail "expected one line on standard error"

@@ -1,36 +1,20 @@
 #include "exchange/text_encoding.h"
 
 #include <gtest/gtest.h>
-#include <iconv.h>
+#include "encoded_text.h"
 
 #include <string>
 #include <vector>
 
 namespace {
 
+using encoded_text::kRussian;
+
 using text_encoding::TextEncoding;
 
 std::vector<std::uint8_t> bytes(std::string_view s) { return {s.begin(), s.end()}; }
 
-// UTF-8 text in a legacy encoding, through the system's converter.
-std::vector<std::uint8_t> encoded(const std::string& utf8, const char* to) {
-    iconv_t cd = iconv_open(to, "UTF-8");
-    EXPECT_NE(cd, iconv_t(-1));
-    std::string in = utf8;
-    std::vector<std::uint8_t> out(in.size() * 4 + 4);
-    char* ip = in.data();
-    char* op = reinterpret_cast<char*>(out.data());
-    std::size_t il = in.size(), ol = out.size();
-    EXPECT_NE(iconv(cd, &ip, &il, &op, &ol), std::size_t(-1));
-    iconv_close(cd);
-    out.resize(out.size() - ol);
-    return out;
-}
 
-const std::string kRussian =
-    "В начале было Слово, и Слово было у Бога, и Слово было Бог. Оно было в начале у Бога. Все через Него "
-    "начало быть, и без Него ничто не начало быть, что начало быть. В Нем была жизнь, и жизнь была свет "
-    "человеков. И свет во тьме светит, и тьма не объяла его. Был человек, посланный от Бога; имя ему Иоанн.\n";
 
 TEST(TextEncoding, KeysNameExactlyTheFifteenEncodings) {
     struct Case {
@@ -56,13 +40,13 @@ TEST(TextEncoding, DetectsMarksValidUtf8AndLegacyCyrillic) {
         {"FE FF", {0xFE, 0xFF, 0, 0x41}, TextEncoding::Utf16Be},
         {"UTF-8 mark before invalid bytes", {0xEF, 0xBB, 0xBF, 0xC3, 0x28}, TextEncoding::Utf8},
         {"plain UTF-8", bytes("naïve café"), TextEncoding::Utf8},
-        {"KOI8-R", encoded(kRussian + kRussian, "KOI8-R"), TextEncoding::Koi8R},
-        {"windows-1251", encoded(kRussian + kRussian, "CP1251"), TextEncoding::Win1251},
+        {"KOI8-R", encoded_text::in_encoding(kRussian + kRussian, "KOI8-R"), TextEncoding::Koi8R},
+        {"windows-1251", encoded_text::in_encoding(kRussian + kRussian, "CP1251"), TextEncoding::Win1251},
     };
     for (const Case& c : cases) EXPECT_EQ(text_encoding::detect(c.in), c.want) << c.name;
     // What the detector cannot place in the table is read as windows-1252.
     const std::string french = "Déjà vu, la façade du café où l'élève a mangé une crème brûlée très sucrée. ";
-    EXPECT_EQ(text_encoding::detect(encoded(french + french + french, "CP1252")), TextEncoding::Win1252);
+    EXPECT_EQ(text_encoding::detect(encoded_text::in_encoding(french + french + french, "CP1252")), TextEncoding::Win1252);
 }
 
 TEST(TextEncoding, DecodesMarksControlsAndCodePages) {
@@ -99,7 +83,7 @@ TEST(TextEncoding, DecodesMarksControlsAndCodePages) {
         {"a mark of another encoding is text", {0xFF, 0xFE}, TextEncoding::Iso8859_2, "˙ţ"},
     };
     for (const Case& c : cases) EXPECT_EQ(text_encoding::decode(c.in, c.enc), c.want) << c.name;
-    const auto koi = encoded(kRussian, "KOI8-R");
+    const auto koi = encoded_text::in_encoding(kRussian, "KOI8-R");
     EXPECT_EQ(text_encoding::decode(koi, TextEncoding::Auto), kRussian);
 }
 

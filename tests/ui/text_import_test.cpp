@@ -1,0 +1,167 @@
+// The Import Text File window: the combo box's text, the preview per encoding (made again only
+// when the choice changes), Import replacing the document, Cancel and the close button.
+#include "ui/text_import.h"
+
+#include <gtest/gtest.h>
+#include "encoded_text.h"
+
+#include "exchange/text_encoding.h"
+#include "text/text.h"
+#include "tools/body.h"
+#include "ui/config_env.h"
+#include "ui/headless_ui.h"
+#include "ui/master_edit.h"
+
+namespace {
+
+using encoded_text::kRussian;
+
+
+
+// What the file action leaves for the window: the bytes, the path and the guessed encoding.
+ui::TextImport pending(std::vector<std::uint8_t> bytes) {
+    ui::TextImport t;
+    t.path = "/home/u/notes.txt";
+    t.detected = std::string(text_encoding::info(text_encoding::detect(bytes)).label);
+    t.bytes = std::move(bytes);
+    return t;
+}
+
+TEST(TextImport, ComboTextNamesTheChoice) {
+    struct Case {
+        const char* key;
+        const char* want;
+    } cases[] = {{"auto", "Auto-detect \u2014 KOI8-R"}, {"win1251", "Windows-1251"},
+                 {"ibm437", "DOS CP437 (OEM)"},         {"nonsense", ""}};
+    for (const Case& c : cases) EXPECT_EQ(ui::encoding_combo_text(c.key, "KOI8-R"), c.want) << c.key;
+}
+
+TEST(TextImport, PreviewFollowsTheChoiceAndIsMadeOncePerChoice) {
+    ui::TextImport t = pending(encoded_text::in_encoding(kRussian + kRussian, "KOI8-R"));
+    EXPECT_EQ(t.detected, "KOI8-R");
+    EXPECT_EQ(ui::encoding_combo_text(t.encoding, t.detected), "Auto-detect \u2014 KOI8-R");
+    const std::string koi = ui::import_preview(t);
+    EXPECT_TRUE(koi.starts_with("В начале было Слово"));
+    const std::string* kept = &ui::import_preview(t);
+    EXPECT_EQ(t.preview_key, "auto");
+    t.encoding = "win1251";
+    const std::string cp = ui::import_preview(t);
+    EXPECT_NE(cp, koi);
+    EXPECT_EQ(cp, text_encoding::preview(t.bytes, text_encoding::TextEncoding::Win1251, 40));
+    EXPECT_EQ(&ui::import_preview(t), kept);  // the same kept text, made again only on a change
+
+    std::string hundred;
+    for (int i = 1; i <= 100; ++i) hundred += "row " + std::to_string(i) + "\r\n";
+    ui::TextImport h = pending({hundred.begin(), hundred.end()});
+    const std::string p = ui::import_preview(h);
+    EXPECT_EQ(std::count(p.begin(), p.end(), '\n'), 39);
+    EXPECT_EQ(p.find('\r'), std::string::npos);
+}
+
+struct Rig {
+    Rig() : app(text::FontLibrary{}, ui::Shell{}) {
+        app.shell.show_start = false;
+        app.shell.path = "/home/u/old.pgr";
+        app.shell.bookmarks.push_back({"b", 0, 0, {0, 0}, 1});
+        app.shell.masters.emplace_back("A", document::Master{});
+        app.shell.next_note_id = 7;
+        app.shell.next_comment_id = 9;
+        app.shell.comments[3] = comments::Comment{};
+        app.shell.swatches.resize(2);
+        app.layout.two_sided = true;
+        app.pages.emplace_back(document::Document{});
+        app.current = 1;
+    }
+    test_files::ConfigHome home;
+    ui_test::HeadlessUi ui;
+    app::App app;
+};
+
+std::vector<std::string> body_lines(const std::vector<ui::Page>& pages) {
+    std::vector<const document::Document*> views;
+    for (const auto& p : pages) views.push_back(&p.doc);
+    const auto flow = body::find_body_flow(views);
+    std::vector<std::string> out;
+    if (flow)
+        for (const auto& para : body::body_story(views, *flow).paragraphs) out.push_back(para.plain_text());
+    return out;
+}
+
+TEST(TextImport, ImportReplacesTheDocumentWithAnUnsavedOneWithoutPath) {
+    Rig rig;
+    std::string hundred;
+    for (int i = 1; i <= 100; ++i) hundred += "row " + std::to_string(i) + "\n";
+    rig.app.shell.text_import = pending({hundred.begin(), hundred.end()});
+    ui::import_text(rig.app.pages, rig.app.current, rig.app.layout, rig.app.fonts, rig.app.shell);
+    const ui::Shell& s = rig.app.shell;
+    EXPECT_FALSE(s.text_import);
+    EXPECT_FALSE(s.path);
+    EXPECT_TRUE(s.unsaved);
+    EXPECT_TRUE(s.reframe);
+    EXPECT_TRUE(s.bookmarks.empty());
+    EXPECT_TRUE(s.masters.empty());
+    EXPECT_TRUE(s.swatches.empty());
+    EXPECT_TRUE(s.comments.empty());
+    EXPECT_EQ(s.next_note_id, 1u);
+    EXPECT_EQ(s.next_comment_id, 1u);
+    EXPECT_EQ(s.doc_fonts, document::starter_doc_fonts(rig.app.fonts, rig.app.pages[0].doc.named_styles,
+                                                       rig.app.pages[0].doc.current_font));
+    EXPECT_EQ(rig.app.current, 0u);
+    EXPECT_EQ(rig.app.layout, page::PageLayout{});
+    const auto lines = body_lines(rig.app.pages);
+    ASSERT_EQ(lines.size(), 101u);  // the hundred lines and the empty one after the last line feed
+    EXPECT_EQ(lines[0], "row 1");
+    EXPECT_EQ(lines[99], "row 100");
+    // Undo cannot go back before the import: every page's history starts at its state.
+    for (ui::Page& p : rig.app.pages) EXPECT_FALSE(p.history.can_undo());
+}
+
+TEST(TextImport, ImportWhileAMasterIsEditedLeavesItFirst) {
+    Rig rig;
+    document::Document page_with_object;
+    page_with_object.push_object(document::Object(
+        document::VectorPath::rect({0, 0}, {10, 10}, std::nullopt, std::nullopt, 1)));
+    rig.app.pages[1] = ui::Page(page_with_object);
+    ui::enter_master_edit(rig.app.pages, rig.app.current, rig.app.shell, 0, 0);
+    ASSERT_TRUE(rig.app.shell.master_edit);
+    rig.app.shell.text_import = pending({'h', 'i'});
+    ui::import_text(rig.app.pages, rig.app.current, rig.app.layout, rig.app.fonts, rig.app.shell);
+    EXPECT_FALSE(rig.app.shell.master_edit);
+    EXPECT_FALSE(rig.app.shell.parked_page);
+    // Leaving master editing later does not bring the old page into the new document.
+    const auto before = rig.app.pages.size();
+    ui::exit_master_edit(rig.app.pages, rig.app.current, rig.app.shell);
+    EXPECT_EQ(rig.app.pages.size(), before);
+    EXPECT_EQ(body_lines(rig.app.pages), std::vector<std::string>{"hi"});
+    for (const ui::Page& p : rig.app.pages)
+        for (const auto& o : p.doc.objects) EXPECT_FALSE(o.get_if<document::VectorPath>());
+}
+
+TEST(TextImport, WindowShowsWhileAnImportIsPendingAndItsCloseButtonDropsIt) {
+    Rig rig;
+    rig.app.shell.text_import = pending({'a', '\n', 'b'});
+    const auto pages_before = rig.app.pages.size();
+    const bool unsaved_before = rig.app.shell.unsaved;
+    rig.ui.pass(rig.app);
+    rig.ui.pass(rig.app);
+    EXPECT_TRUE(rig.ui.shown("Import Text File"));
+    EXPECT_TRUE(rig.app.shell.text_import->preview_made);
+    EXPECT_EQ(rig.app.shell.text_import->preview, "a\nb");
+    // The close button: the pass drops the pending import; nothing else changes.
+    ImGuiWindow* w = rig.ui.shown("Import Text File");
+    ASSERT_TRUE(w);
+    const ImVec2 close(w->Pos.x + w->Size.x - ImGui::GetStyle().FramePadding.x - ImGui::GetFontSize() * 0.5f,
+                       w->Pos.y + ImGui::GetStyle().FramePadding.y + ImGui::GetFontSize() * 0.5f);
+    for (int i = 0; i < 3 && rig.app.shell.text_import; ++i) {
+        ImGui::SetCurrentContext(rig.ui.ctx());
+        ImGui::GetIO().MousePos = close;
+        ImGui::GetIO().MouseDown[0] = i == 1;
+        rig.ui.pass(rig.app);
+    }
+    EXPECT_FALSE(rig.app.shell.text_import);
+    EXPECT_EQ(rig.app.pages.size(), pages_before);
+    EXPECT_EQ(rig.app.shell.unsaved, unsaved_before);
+    EXPECT_EQ(rig.app.shell.path, std::filesystem::path("/home/u/old.pgr"));
+}
+
+}  // namespace
