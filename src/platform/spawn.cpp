@@ -83,7 +83,8 @@ std::expected<void, std::string> start_detached(const std::string& program, cons
     return {};
 }
 
-std::expected<Finished, std::string> run_capture(const std::string& program, const std::vector<std::string>& args) {
+std::expected<Finished, std::string> run_capture(const std::string& program, const std::vector<std::string>& args,
+                                                 bool quiet) {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) return std::unexpected(error_text(errno));
     Fd read_end(fds[0]), write_end(fds[1]);
@@ -91,6 +92,7 @@ std::expected<Finished, std::string> run_capture(const std::string& program, con
     if (!fa.ok()) return std::unexpected(error_text(ENOMEM));
     posix_spawn_file_actions_addopen(fa.get(), STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(fa.get(), write_end.get(), STDOUT_FILENO);
+    if (quiet) posix_spawn_file_actions_addopen(fa.get(), STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     Argv argv(program, args);
     pid_t pid = 0;
     if (int err = posix_spawnp(&pid, program.c_str(), fa.get(), nullptr, argv.get(), environ); err != 0)

@@ -19,7 +19,8 @@ struct Finished {
 };
 
 // Runs the program to its end with standard input from /dev/null and collects its standard
-// output; its standard error is the program's own.
-std::expected<Finished, std::string> run_capture(const std::string& program, const std::vector<std::string>& args);
+// output; its standard error is the program's own, or dropped when `quiet`.
+std::expected<Finished, std::string> run_capture(const std::string& program, const std::vector<std::string>& args,
+                                                 bool quiet = false);
 
 }  // namespace platform

@@ -5,6 +5,7 @@
 #include "ui/pass.h"
 #include "ui/project_files.h"
 #include "ui/slots.h"
+#include "ui/window_results.h"
 #include "ui/windows.h"
 
 #include <imgui.h>
@@ -218,6 +219,7 @@ void editor_mode(Pass& pass) {
     // 21. Tool windows.
     if (shown.tool_windows) {
         {
+            follow_stroke_tab(memory, pass.page());
             Window w(win::kStroke, nullptr);
             if (w.body()) stroke_window(pass);
         }
@@ -304,8 +306,13 @@ void editor_mode(Pass& pass) {
     if (memory.take(mem::kInsertCharRequest).value_or(false)) shell.show_insert_char = true;
     if (shell.show_font_editor && !shell.editable_font) load_editable_font(pass);
     if (shell.show_font_editor && shell.editable_font) {
-        Window w(win::kFontEditor, &shell.show_font_editor);
-        if (w.body()) font_editor_window(pass);
+        bool open = true;
+        {
+            Window w(win::kFontEditor, &open);
+            if (w.body()) font_editor_window(pass);
+        }
+        // With unsaved glyph edits the editor stays open and asks first.
+        if (!open) close_font_editor(shell);
     }
     shell_window(pass, shell.show_insert_char, win::kInsertCharacter, insert_character_window);
     shell_window(pass, shell.show_doc_fonts, win::kDocumentFonts, document_fonts_window);

@@ -2,7 +2,7 @@
 
 #include "base/utf8.h"
 #include "text/text_detail.h"
-#include "ui/external_command.h"
+#include "platform/spawn.h"
 #include "ui/memory.h"
 #include "ui/slots.h"
 #include "ui/widgets.h"
@@ -92,9 +92,10 @@ UpdateCheck read_manifest(std::string_view text) {
 }
 
 UpdateCheck fetch_update() {
-    const auto out = run_capture({"curl", "-fsSL", "--max-time", "6", std::string(kManifestUrl)});
-    if (!out || out->status != 0) return {UpdateCheck::Failed{std::string(kUnreachable)}};
-    return read_manifest(out->stdout_text);
+    // Its error reports are dropped: the check never writes to standard error.
+    const auto out = platform::run_capture("curl", {"-fsSL", "--max-time", "6", std::string(kManifestUrl)}, true);
+    if (!out || out->exit_code != 0) return {UpdateCheck::Failed{std::string(kUnreachable)}};
+    return read_manifest(out->out);
 }
 
 void start_update_check(ImGuiContext* ctx, Shell& shell) {
@@ -121,7 +122,7 @@ void start_update_check(ImGuiContext* ctx, Shell& shell) {
 }
 
 std::expected<void, std::string> open_url(std::string_view address) {
-    return spawn_detached({"xdg-open", std::string(address)});
+    return platform::start_detached("xdg-open", {std::string(address)});
 }
 
 // ---- Views --------------------------------------------------------------------------------------

@@ -10,7 +10,6 @@
 #include <thread>
 
 #include "temp_dir.h"
-#include "ui/external_command.h"
 #include "ui/headless_ui.h"
 
 namespace {
@@ -124,7 +123,9 @@ TEST(UpdateCheck, FetchReadsTheManifestThroughCurl) {
     };
     for (const Case& c : cases) {
         FakeCurl curl(c.answer, c.status);
+        testing::internal::CaptureStderr();
         const UpdateCheck got = ui::fetch_update();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << c.name;  // curl's reports are dropped
         EXPECT_EQ(ui::update_view(got), ui::update_view(c.want)) << c.name;
         EXPECT_EQ(curl.args(), "-fsSL\n--max-time\n6\n" + std::string(ui::kManifestUrl) + "\n") << c.name;
         EXPECT_FALSE(curl.stdin_had_data());
@@ -178,22 +179,6 @@ TEST(UpdateCheck, ThreadStoresItsResultAndWakesTheInterfaceEvenAfterTheWindowWas
     ASSERT_TRUE(wait_for_result(shell));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(pokes, 1);
-}
-
-TEST(ExternalCommand, CollectsOutputAndStatusWithoutAShell) {
-    const auto echo = ui::run_capture({"printf", "%s|", "a b", "$HOME;x"});
-    ASSERT_TRUE(echo);
-    EXPECT_EQ(echo->status, 0);
-    EXPECT_EQ(echo->stdout_text, "a b|$HOME;x|");
-    const auto capped = ui::run_capture({"head", "-c", "100000", "/dev/zero"}, 10);
-    ASSERT_TRUE(capped);
-    EXPECT_EQ(capped->stdout_text.size(), 10u);
-    const auto failing = ui::run_capture({"false"});
-    ASSERT_TRUE(failing);
-    EXPECT_NE(failing->status, 0);
-    EXPECT_FALSE(ui::run_capture({"pagera-no-such-program"}));
-    EXPECT_FALSE(ui::spawn_detached({"pagera-no-such-program"}));
-    EXPECT_TRUE(ui::spawn_detached({"true"}));
 }
 
 }  // namespace

@@ -1,0 +1,195 @@
+// The pass's handling of floating windows' answers: the Stroke tab following the selection,
+// deleting and going to comments, the font editor's names, switches and closing, and taken
+// style names.
+#include "ui/window_results.h"
+
+#include <gtest/gtest.h>
+
+#include "model/brush.h"
+#include "model/document_style.h"
+#include "model/history.h"
+#include "ui/headless_ui.h"
+#include "ui/master_edit.h"
+
+namespace {
+
+document::Object path_with_brush(std::optional<std::uint32_t> brush) {
+    auto p = document::VectorPath::rect({0, 0}, {10, 10}, std::nullopt, std::nullopt, 1);
+    p.brush = brush;
+    return document::Object(std::move(p));
+}
+
+TEST(StrokeTab, FollowsTheSelectionAndKeepsTheUsersChoice) {
+    ui_test::HeadlessUi headless;
+    ui::Memory& m = headless.memory();
+    document::Document d;
+    brush::BrushDef spray;
+    spray.name = "Spray";
+    spray.kind = brush::Spray{};
+    const std::uint32_t spray_id = d.add_brush(spray);
+    brush::BrushDef nib;
+    nib.name = "Nib";
+    const std::uint32_t nib_id = d.add_brush(nib);
+    d.push_object(path_with_brush(spray_id));  // 0
+    d.push_object(path_with_brush(nib_id));    // 1
+    d.push_object(path_with_brush(9999));      // 2: a brush the page cannot resolve
+    d.push_object(path_with_brush(std::nullopt));  // 3
+    d.push_object(document::Object(document::TextObject{}));  // 4
+
+    EXPECT_EQ(ui::follow_stroke_tab(m, d), ui::kStrokeTabStroke);  // nothing selected
+    d.select_only(0);
+    EXPECT_EQ(ui::follow_stroke_tab(m, d), ui::kStrokeTabPattern);
+    m.set(ui::mem::kStrokeTab, ui::kStrokeTabStroke);  // the user picks "Stroke"
+    EXPECT_EQ(ui::follow_stroke_tab(m, d), ui::kStrokeTabStroke);
+    EXPECT_EQ(ui::follow_stroke_tab(m, d), ui::kStrokeTabStroke);
+    struct Step {
+        std::size_t select;
+        std::uint8_t want;
+    } steps[] = {{1, ui::kStrokeTabBrush}, {2, ui::kStrokeTabStroke}, {0, ui::kStrokeTabPattern},
+                 {4, ui::kStrokeTabPattern},  // point text keeps the tab
+                 {3, ui::kStrokeTabStroke}};
+    for (const Step& s : steps) {
+        d.select_only(s.select);
+        EXPECT_EQ(ui::follow_stroke_tab(m, d), s.want) << s.select;
+    }
+}
+
+document::Object commented(std::string text, std::optional<std::uint32_t> id) {
+    document::TextObject t;
+    t.content = richtext::RichText::plain("x", 0, 12, richtext::default_text_color());
+    t.content.paragraphs[0].runs[0].text = "ab";
+    richtext::TextRun r = t.content.paragraphs[0].runs[0];
+    r.text = std::move(text);
+    r.comment = id;
+    t.content.paragraphs[0].runs.push_back(r);
+    return document::Object(std::move(t));
+}
+
+bool marked(const document::Object& o, std::uint32_t id) {
+    std::set<std::uint32_t> ids;
+    comments::live_ids(std::span(&o, 1), ids);
+    return ids.contains(id);
+}
+
+TEST(Comments, DeletingCheckpointsStripsEverywhereAndMarksUnsaved) {
+    std::vector<ui::Page> pages;
+    for (int i = 0; i < 2; ++i) pages.emplace_back(document::Document{});
+    document::Group g;
+    g.children.push_back(commented("cd", 5));
+    pages[0].doc.push_object(document::Object(std::move(g)));
+    pages[1].doc.push_object(commented("cd", 5));
+    pages[1].doc.push_object(commented("ef", 6));
+    ui::Shell shell;
+    shell.comments[5] = comments::Comment{"A", "2026-01-01T00:00:00Z", "note", {}, false};
+    shell.comments[6] = comments::Comment{};
+    pages[1].history = history::History(pages[1].doc);
+    const document::Document before = pages[1].doc;
+
+    ui::delete_comment(pages, 1, shell, 5);
+    EXPECT_FALSE(shell.comments.contains(5));
+    EXPECT_TRUE(shell.comments.contains(6));
+    EXPECT_TRUE(shell.unsaved);
+    EXPECT_FALSE(marked(pages[0].doc.objects[0], 5));
+    EXPECT_FALSE(marked(pages[1].doc.objects[0], 5));
+    EXPECT_TRUE(marked(pages[1].doc.objects[1], 6));
+    // Undo brings the marks back on the current page; the comment itself stays deleted.
+    ASSERT_TRUE(pages[1].history.checkpoint(pages[1].doc, false));
+    ASSERT_TRUE(pages[1].history.undo(pages[1].doc));
+    EXPECT_TRUE(history::edited_eq(pages[1].doc, before));
+    EXPECT_TRUE(marked(pages[1].doc.objects[0], 5));
+    EXPECT_FALSE(shell.comments.contains(5));
+}
+
+TEST(Comments, GoingToACommentFindsItsFirstMarkAndLeavesMasterEditing) {
+    std::vector<ui::Page> pages;
+    for (int i = 0; i < 3; ++i) pages.emplace_back(document::Document{});
+    pages[2].doc.push_object(commented("x", std::nullopt));
+    pages[2].doc.push_object(commented("cd", 7));
+    EXPECT_EQ(ui::comment_anchor(pages, 7), (ui::CommentAnchor{2, 1, 2, 4}));
+    EXPECT_FALSE(ui::comment_anchor(pages, 8));
+
+    ui::Shell shell;
+    shell.masters.emplace_back("A", document::Master{});
+    std::size_t current = 0;
+    ui::enter_master_edit(pages, current, shell, 0, 0);
+    EXPECT_TRUE(ui::go_to_comment(pages, current, shell, 7));
+    EXPECT_FALSE(shell.master_edit);
+    EXPECT_EQ(current, 2u);
+    EXPECT_EQ(pages[2].doc.selection, std::vector<std::size_t>{1});
+    EXPECT_FALSE(ui::go_to_comment(pages, current, shell, 8));
+    EXPECT_EQ(current, 2u);
+}
+
+TEST(FontEditor, NamesWhenSaving) {
+    font_edit::EditableFont f;
+    f.name = "Serif";
+    struct Case {
+        const char* typed;
+        const char* save;
+        const char* save_as_new;
+    } cases[] = {{"", "Serif", "Serif (edited)"}, {"   ", "Serif", "Serif (edited)"}, {" Mine ", "Mine", "Mine"}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(ui::font_save_name(c.typed, f), c.save) << c.typed;
+        EXPECT_EQ(ui::font_save_as_new_name(c.typed, f), c.save_as_new) << c.typed;
+    }
+}
+
+TEST(FontEditor, EditsAskBeforeSwitchingOrClosing) {
+    ui::Shell shell;
+    shell.show_font_editor = true;
+    shell.editable_font = font_edit::EditableFont{"Serif"};
+    shell.glyph_editor.selected = {1, 2};
+
+    // Without edits: at once.
+    ui::pick_font_source(shell, {ui::kFontSourceLibrary, 4});
+    EXPECT_EQ(shell.font_edit_target, (ui::FontSource{0, 4}));
+    EXPECT_FALSE(shell.editable_font);
+    EXPECT_TRUE(shell.glyph_editor.selected.empty());
+
+    // With edits: the switch waits for an answer.
+    shell.editable_font = font_edit::EditableFont{"Serif"};
+    shell.font_history.undo.push_back(*shell.editable_font);
+    ui::pick_font_source(shell, {ui::kFontSourceEmbedded, 1});
+    EXPECT_EQ(shell.font_edit_request, (ui::FontSource{1, 1}));
+    EXPECT_EQ(shell.font_edit_target, (ui::FontSource{0, 4}));
+    ui::discard_font_switch(shell);
+    EXPECT_FALSE(shell.font_edit_request);
+
+    ui::close_font_editor(shell);
+    EXPECT_TRUE(shell.show_font_editor);
+    EXPECT_TRUE(shell.editable_font);
+    EXPECT_EQ(shell.font_edit_request, (ui::FontSource{ui::kFontSourcePage, 0}));
+    ui::confirm_font_switch(shell, *shell.font_edit_request);
+    EXPECT_FALSE(shell.show_font_editor);
+    EXPECT_FALSE(shell.editable_font);
+    EXPECT_TRUE(shell.font_history.undo.empty());
+    EXPECT_EQ(shell.font_edit_target, (ui::FontSource{ui::kFontSourcePage, 0}));
+
+    // Closing without edits closes at once.
+    shell.show_font_editor = true;
+    shell.editable_font = font_edit::EditableFont{"Serif"};
+    ui::close_font_editor(shell);
+    EXPECT_FALSE(shell.show_font_editor);
+    EXPECT_FALSE(shell.font_edit_request);
+}
+
+TEST(Styles, NameTakenAfterTrimmingButNotItsOwn) {
+    const auto styles = document::default_named_styles(0);
+    ASSERT_FALSE(styles.empty());
+    const std::string normal = styles[0].name;
+    struct Case {
+        std::string name;
+        std::optional<std::string> previous;
+        bool taken;
+    } cases[] = {
+        {normal, std::nullopt, true},
+        {"  " + normal + " ", std::nullopt, true},
+        {normal, normal, false},
+        {"", std::nullopt, false},
+        {"   ", std::nullopt, false},
+        {"Brand new", std::nullopt, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ui::style_name_taken(c.name, c.previous, styles), c.taken) << c.name;
+}
+
+}  // namespace
