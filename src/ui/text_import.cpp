@@ -28,7 +28,13 @@ std::string encoding_combo_text(std::string_view key, std::string_view detected)
 
 const std::string& import_preview(TextImport& import) {
     if (!import.preview_made || import.preview_key != import.encoding) {
-        import.preview = text_encoding::preview(import.bytes, chosen(import.encoding), kPreviewLines);
+        text_encoding::TextEncoding e = chosen(import.encoding);
+        // Detection gives the same answer for the same bytes: the one the file action found,
+        // whose label the window shows, saves reading the whole file again.
+        if (e == text_encoding::TextEncoding::Auto)
+            for (const auto& info : text_encoding::encodings())
+                if (info.value != text_encoding::TextEncoding::Auto && info.label == import.detected) e = info.value;
+        import.preview = text_encoding::preview(import.bytes, e, kPreviewLines);
         import.preview_key = import.encoding;
         import.preview_made = true;
     }
