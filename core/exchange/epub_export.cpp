@@ -4,10 +4,10 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <bit>
 #include <chrono>
 #include <cstring>
 
+#include "base/siphash.h"
 #include "exchange/epub_export_detail.h"
 #include "file/zip_archive.h"
 #include "flow/story.h"
@@ -19,48 +19,7 @@ namespace epub_export {
 
 namespace detail {
 
-std::uint64_t siphash13(std::span<const std::uint8_t> m) {
-    std::uint64_t v0 = 0x736f6d6570736575ULL, v1 = 0x646f72616e646f6dULL, v2 = 0x6c7967656e657261ULL,
-                  v3 = 0x7465646279746573ULL;  // keys are zero
-    const auto round = [&] {
-        v0 += v1;
-        v1 = std::rotl(v1, 13);
-        v1 ^= v0;
-        v0 = std::rotl(v0, 32);
-        v2 += v3;
-        v3 = std::rotl(v3, 16);
-        v3 ^= v2;
-        v0 += v3;
-        v3 = std::rotl(v3, 21);
-        v3 ^= v0;
-        v2 += v1;
-        v1 = std::rotl(v1, 17);
-        v1 ^= v2;
-        v2 = std::rotl(v2, 32);
-    };
-    const std::size_t n = m.size();
-    std::size_t i = 0;
-    const auto word = [&](std::size_t at, std::size_t len) {
-        std::uint64_t w = 0;
-        for (std::size_t k = 0; k < len; ++k) w |= std::uint64_t(m[at + k]) << (8 * k);
-        return w;
-    };
-    for (; i + 8 <= n; i += 8) {
-        const std::uint64_t w = word(i, 8);
-        v3 ^= w;
-        round();
-        v0 ^= w;
-    }
-    const std::uint64_t last = word(i, n - i) | (std::uint64_t(n & 0xFF) << 56);
-    v3 ^= last;
-    round();
-    v0 ^= last;
-    v2 ^= 0xFF;
-    round();
-    round();
-    round();
-    return v0 ^ v1 ^ v2 ^ v3;
-}
+std::uint64_t siphash13(std::span<const std::uint8_t> m) { return siphash::hash13(m); }
 
 std::string publication_id(std::string_view body_text, std::uint64_t paragraphs, std::uint64_t pages,
                            std::string_view title) {

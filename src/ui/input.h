@@ -17,6 +17,10 @@ struct KeyPress {
 };
 
 inline constexpr std::int32_t kKeyEscape = 27;
+// The keyboard's own Cut, Copy and Paste keys, by the windowing layer's key codes.
+inline constexpr std::int32_t kKeyCut = 0x4000007B;
+inline constexpr std::int32_t kKeyCopy = 0x4000007C;
+inline constexpr std::int32_t kKeyPaste = 0x4000007D;
 
 class FrameKeys {
 public:
@@ -44,6 +48,24 @@ public:
                 return &pressed_[i];
             }
         return nullptr;
+    }
+
+    // The same with Shift and Alt held where asked; others held too do not prevent the match.
+    const KeyPress* take_command(std::int32_t key, bool shift, bool alt) {
+        for (std::size_t i = 0; i < pressed_.size(); ++i) {
+            const KeyPress& k = pressed_[i];
+            if (!taken_[i] && k.key == key && k.ctrl && (!shift || k.shift) && (!alt || k.alt)) {
+                taken_[i] = true;
+                return &pressed_[i];
+            }
+        }
+        return nullptr;
+    }
+    // Every untaken press, in order, offered to `f`; those it accepts are taken.
+    template <class F>
+    void take_each(F&& f) {
+        for (std::size_t i = 0; i < pressed_.size(); ++i)
+            if (!taken_[i] && f(pressed_[i])) taken_[i] = true;
     }
 
 private:

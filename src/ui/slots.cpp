@@ -32,8 +32,6 @@ void notes_window(Pass&) {}
 void missing_fonts_window(Pass&) {}
 void styles_dialog_window(Pass&) {}
 
-void arrange_keys(Pass&) {}
-void edit_keys(Pass&) {}
 void tool_housekeeping(Pass&) {}
 void measure_point_text(Pass&) {}
 void zoom_keys(Pass&) {}

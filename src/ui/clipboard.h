@@ -1,0 +1,85 @@
+// The bridge to the system clipboard: fingerprints of what it holds, so that a paste can tell the
+// program's own copy from another program's, and the paste of its text or image onto a page. The
+// clipboard is reached through `SystemClipboard`, opened and closed within one call.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace document {
+struct Document;
+}
+namespace view {
+struct Viewport;
+}
+
+namespace ui {
+
+// 8-bit RGBA pixels as the clipboard gives them; the byte count may disagree with the size.
+struct ClipImage {
+    std::uint32_t width = 0, height = 0;
+    std::vector<std::uint8_t> rgba;
+    friend bool operator==(const ClipImage&, const ClipImage&) = default;
+};
+
+class SystemClipboard {
+public:
+    virtual ~SystemClipboard() = default;
+    // False when the clipboard cannot be reached; nothing else is then asked of it.
+    virtual bool open() = 0;
+    virtual void close() = 0;
+    // None when it holds no text (or the text cannot be read).
+    virtual std::optional<std::string> text() = 0;
+    virtual std::optional<ClipImage> image() = 0;
+    virtual bool set_text(std::string_view text) = 0;
+    virtual bool set_image(const ClipImage& image) = 0;
+};
+
+// The clipboard the program uses: the desktop's, unless a stand-in was installed.
+SystemClipboard& system_clipboard();
+// Installs a stand-in (tests); null puts the desktop's back.
+void set_system_clipboard(SystemClipboard* clipboard);
+
+// An open clipboard for the length of a scope.
+class OpenClipboard {
+public:
+    explicit OpenClipboard(SystemClipboard& c) : c_(c), open_(c.open()) {}
+    ~OpenClipboard() {
+        if (open_) c_.close();
+    }
+    OpenClipboard(const OpenClipboard&) = delete;
+    OpenClipboard& operator=(const OpenClipboard&) = delete;
+    explicit operator bool() const { return open_; }
+    SystemClipboard* operator->() const { return &c_; }
+
+private:
+    SystemClipboard& c_;
+    bool open_;
+};
+
+// ---- Fingerprints: SipHash-1-3 with a zero key over a stream that tells the kinds apart -------
+
+// 0x01, the UTF-8 bytes, 0xFF.
+std::uint64_t fp_text(std::string_view text);
+// 0x02, width, height and byte count as 64-bit little-endian numbers, then every 1024th byte.
+std::uint64_t fp_image(std::uint32_t width, std::uint32_t height, std::span<const std::uint8_t> rgba);
+// The empty stream: a clipboard that cannot be read or holds neither text nor image.
+std::uint64_t fp_nothing();
+// What the system clipboard holds now: its text, else its image, else nothing.
+std::uint64_t os_clip_fingerprint();
+
+// The clipboard's text, and the clipboard closed.
+std::expected<std::string, std::string> clipboard_text(SystemClipboard& clipboard);
+
+// Pastes the clipboard's image (its longer side at most 320 points, never enlarged), else its
+// text as point text, centred on the page point under the view centre.
+void system_paste(document::Document& page, const view::Viewport& view);
+
+inline constexpr double kPasteImageMaxSide = 320;
+
+}  // namespace ui
