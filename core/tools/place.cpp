@@ -51,8 +51,8 @@ std::optional<std::size_t> path_at(const Document& page, double x, double y) {
     return std::nullopt;
 }
 
-// Drops the point text being edited when it holds nothing: a click that starts no typing leaves
-// no invisible object behind.
+}  // namespace
+
 void drop_empty_edit(Document& page) {
     if (!page.edit_text || *page.edit_text >= page.objects.size()) return;
     const auto* t = page.objects[*page.edit_text].get_if<document::TextObject>();
@@ -61,8 +61,6 @@ void drop_empty_edit(Document& page) {
     page.edit_text.reset();
     page.select_none();
 }
-
-}  // namespace
 
 document::TextObject new_text(const Document& page, std::optional<document::VectorPath> path, double x, double y) {
     document::TextObject t;

@@ -19,6 +19,9 @@ namespace tools {
 // embedded font), on the baseline path when one is given; not added to the page.
 document::TextObject new_text(const document::Document& page, std::optional<document::VectorPath> path, double x,
                               double y);
+// Drops the point text being edited when it holds nothing (and the selection with it): a click
+// that starts no typing leaves no invisible object behind.
+void drop_empty_edit(document::Document& page);
 // The type tool's click: an empty point text being edited is dropped first; a click on a text
 // edits it with the caret at its end, one on a path turns the path into text along it, and one
 // elsewhere starts a new text.

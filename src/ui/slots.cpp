@@ -32,18 +32,6 @@ void notes_window(Pass&) {}
 void missing_fonts_window(Pass&) {}
 void styles_dialog_window(Pass&) {}
 
-void tool_housekeeping(Pass&) {}
-void measure_point_text(Pass&) {}
 void zoom_keys(Pass&) {}
-void history_request(Pass&) {}
-void body_text_entry(Pass&) {}
-void wrap_and_kerning(Pass&) {}
-void view_toggles(Pass&) {}
-void text_flow_command(Pass&) {}
-void body_template_request(Pass&) {}
-void body_click(Pass&) {}
-void body_edit_settlement(Pass&) {}
-void find_step(Pass&) {}
-void toc_request(Pass&) {}
 
 }  // namespace ui
