@@ -464,7 +464,10 @@ TEST(Escape, ClosesTheFindBarAndLeavesTheMaster) {
         Rig r;
         r.app.shell.find.open = c.find_open;
         if (c.master) r.app.shell.master_edit = std::pair<std::size_t, std::uint8_t>{0, 0};
-        if (c.editing_text) r.doc().edit_text = 0;
+        if (c.editing_text) {
+            r.doc().edit_text = 0;
+            r.app.tool = Tool::Type;  // another tool ends point-text editing before Escape is read
+        }
         bool leave = false;
         r.at_step(30, [&](ui::Pass& p) {
             leave = p.requests.master_action && std::holds_alternative<ui::master_action::Leave>(*p.requests.master_action);
