@@ -52,7 +52,7 @@ Answer SystemDialogs::ask(MessageLevel level, std::string_view title, std::strin
     // Enter answers Yes; Escape answers Cancel, or No without it.
     std::array<SDL_MessageBoxButtonData, 3> buttons{{
         {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, int(Answer::Yes), "Yes"},
-        {with_cancel ? 0u : SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, int(Answer::No), "No"},
+        {with_cancel ? 0u : Uint32{SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT}, int(Answer::No), "No"},
         {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, int(Answer::Cancel), "Cancel"},
     }};
     SDL_MessageBoxData data{};
