@@ -192,7 +192,9 @@ TEST(CopyExport, TextOfTheObjectsElseAnImageElseTheReplacementCharacter) {
         EXPECT_EQ(rig.clipboard.held_image.has_value(), c.image);
         EXPECT_EQ(rig.ui.memory().get(ui::mem::kClipFingerprint, std::uint64_t{0}), ui::os_clip_fingerprint())
             << "the fingerprint of what was put there";
-        if (c.image) EXPECT_EQ(rig.clipboard.held_image->width, 100u) << "a 50-point square at scale 2";
+        if (c.image) {
+            EXPECT_EQ(rig.clipboard.held_image->width, 100u) << "a 50-point square at scale 2";
+        }
     }
 }
 
