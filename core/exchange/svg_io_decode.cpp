@@ -403,6 +403,9 @@ private:
                 case 'Z':
                     o.push_back({Seg::Close, {}});
                     cur = start;
+                    // Nothing may follow a close but a command: a number there ends the data
+                    // (repeating the close would never consume it).
+                    cmd = 0;
                     break;
                 case 'M': {
                     Point p;

@@ -16,9 +16,9 @@ std::vector<std::string> zenity_args(const FileFilter& filter, std::optional<std
         args.emplace_back("--confirm-overwrite");
         args.push_back("--filename=" + std::string(*save_preset));
     }
-    std::string spec = filter.name + " |";
-    for (const std::string& ext : filter.extensions) spec += " *." + ext;
-    args.push_back("--file-filter=" + spec);
+    std::string filter_arg = filter.name + " |";
+    for (const std::string& ext : filter.extensions) filter_arg += " *." + ext;
+    args.push_back("--file-filter=" + filter_arg);
     return args;
 }
 
