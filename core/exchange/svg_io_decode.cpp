@@ -519,6 +519,17 @@ private:
                     a.pop_back();
                 }
             }
+            // A curve back onto its only point is no shape to edit; a number too large for the
+            // page (infinite once placed) leaves no drawable contour.
+            const auto finite = [](Point q) { return std::isfinite(q.x) && std::isfinite(q.y); };
+            const bool drawable = std::all_of(a.begin(), a.end(), [&](const document::Anchor& k) {
+                return finite(k.point) && (!k.handle_in || finite(*k.handle_in)) &&
+                       (!k.handle_out || finite(*k.handle_out));
+            });
+            if (a.size() < 2 || !drawable) {
+                a.clear();
+                return;
+            }
             document::VectorPath p = proto;
             p.anchors = std::move(a);
             p.closed = closed;
