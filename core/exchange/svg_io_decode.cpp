@@ -3,6 +3,7 @@
 #include "exchange/svg_io.h"
 
 #include "base/geom.h"
+#include "base/numeric.h"
 
 #include <pugixml.hpp>
 
@@ -43,6 +44,16 @@ std::optional<double> number(std::string_view& s) {
     const auto r = std::from_chars(b, e, v);
     if (r.ec != std::errc() || !std::isfinite(v)) return std::nullopt;
     s.remove_prefix(std::size_t(r.ptr - s.data()));
+    while (!s.empty() && is_space(s.front())) s.remove_prefix(1);
+    return v;
+}
+
+// An arc flag: one '0' or '1', which need not be followed by a separator ("a5 5 0 0110 0").
+std::optional<bool> flag(std::string_view& s) {
+    while (!s.empty() && is_space(s.front())) s.remove_prefix(1);
+    if (s.empty() || (s.front() != '0' && s.front() != '1')) return std::nullopt;
+    const bool v = s.front() == '1';
+    s.remove_prefix(1);
     while (!s.empty() && is_space(s.front())) s.remove_prefix(1);
     return v;
 }
@@ -165,7 +176,13 @@ public:
         for (const pugi::xpath_node& n : doc.select_nodes("//*[@id]")) ids_[n.node().attribute("id").value()] = n.node();
     }
 
-    void walk(pugi::xml_node node, const Affine& parent, Style style, std::vector<document::VectorPath>& out) {
+    // Elements nested deeper than any drawing needs are skipped, so hostile nesting cannot
+    // exhaust the stack.
+    static constexpr int kMaxDepth = 256;
+
+    void walk(pugi::xml_node node, const Affine& parent, Style style, std::vector<document::VectorPath>& out,
+              int depth = 0) {
+        if (depth > kMaxDepth) return;
         const std::string_view name = local(node.name());
         if (name == "defs" || name == "clipPath" || name == "mask" || name == "symbol" || name == "marker" ||
             name == "pattern" || name == "linearGradient" || name == "radialGradient" || name == "text" ||
@@ -178,7 +195,7 @@ public:
         if (style.hidden) return;
         if (name == "svg" || name == "g" || name == "a" || name == "switch") {
             for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling())
-                if (c.type() == pugi::node_element) walk(c, m, style, out);
+                if (c.type() == pugi::node_element) walk(c, m, style, out, depth + 1);
             return;
         }
         Outline o;
@@ -340,6 +357,11 @@ private:
         const double dx = (p0.x - p1.x) / 2, dy = (p0.y - p1.y) / 2;
         const double x1 = cs * dx + sn * dy, y1 = -sn * dx + cs * dy;
         const double lambda = x1 * x1 / (rx * rx) + y1 * y1 / (ry * ry);
+        // Coordinates so far apart that the arithmetic overflows leave no arc to draw.
+        if (!std::isfinite(lambda)) {
+            o.push_back({Seg::Line, {p1}});
+            return;
+        }
         if (lambda > 1) {
             rx *= std::sqrt(lambda);
             ry *= std::sqrt(lambda);
@@ -357,7 +379,12 @@ private:
         double dt = angle((x1 - cxp) / rx, (y1 - cyp) / ry, (-x1 - cxp) / rx, (-y1 - cyp) / ry);
         if (!sweep && dt > 0) dt -= 2 * std::numbers::pi;
         if (sweep && dt < 0) dt += 2 * std::numbers::pi;
-        const int n = std::max(1, int(std::ceil(std::abs(dt) / (std::numbers::pi / 2) - 1e-9)));
+        if (!std::isfinite(dt) || !std::isfinite(cx) || !std::isfinite(cy)) {
+            o.push_back({Seg::Line, {p1}});
+            return;
+        }
+        const int n =
+            std::max(1, numeric::saturating_cast<int>(std::ceil(std::abs(dt) / (std::numbers::pi / 2) - 1e-9)));
         const double step = dt / n, k = 4.0 / 3.0 * std::tan(step / 4);
         auto at = [&](double t) {
             return Point{cx + rx * std::cos(t) * cs - ry * std::sin(t) * sn,
@@ -398,6 +425,8 @@ private:
                 p = rel ? Point{cur.x + *x, cur.y + *y} : Point{*x, *y};
                 return true;
             };
+            // A drawing command straight after a close starts a new contour at the closed one's start.
+            if (up != 'M' && up != 'Z' && !o.empty() && o.back().kind == Seg::Close) o.push_back({Seg::Move, {start}});
             bool ok = true;
             switch (up) {
                 case 'Z':
@@ -465,10 +494,10 @@ private:
                 }
                 case 'A': {
                     const auto rx = number(d), ry = number(d), rot = number(d);
-                    const auto large = number(d), sweep = number(d);
+                    const auto large = flag(d), sweep = flag(d);
                     Point p;
                     if (!(ok = rx && ry && rot && large && sweep && pt(p))) break;
-                    arc(o, cur, *rx, *ry, *rot, *large != 0, *sweep != 0, p);
+                    arc(o, cur, *rx, *ry, *rot, *large, *sweep, p);
                     cur = p;
                     break;
                 }
@@ -508,7 +537,7 @@ private:
         bool closed = false;
         auto T = [&](Point p) {
             const Point q = m.apply(p);
-            return Point{double(float(q.x)), double(float(q.y))};
+            return Point{numeric::to_f32(q.x), numeric::to_f32(q.y)};
         };
         auto emit = [&] {
             if (a.size() < 2) return;

@@ -45,6 +45,15 @@ TEST(SvgIo, ShapesBecomeContoursOfAnchors) {
         {"a curve closed onto its only point is dropped", "<path d='M6 0 Q3 3 6 0 z'/><rect width='1' height='1'/>",
          {{{0, 0}, {1, 0}, {1, 1}, {0, 1}}},
          {true}},
+        {"a drawing command after a close starts at the closed contour's start",
+         "<path d='M0 0 h4 v4 z l0 5 h3'/>",
+         {{{0, 0}, {4, 0}, {4, 4}}, {{0, 0}, {0, 5}, {3, 5}}},
+         {true, false}},
+        {"an arc too large for the arithmetic becomes a line, beyond the page range dropped",
+         "<path d='M0 0 A1 1 0 0 1 1e200 0'/><path d='M0 0 a1e300 1e-300 0 0 1 1e300 0'/>"
+         "<rect width='1' height='1'/>",
+         {{{0, 0}, {1, 0}, {1, 1}, {0, 1}}},
+         {true}},
         {"transforms compose", "<g transform='translate(10,0)'><rect transform='scale(2)' width='1' height='1'/></g>",
          {{{10, 0}, {12, 0}, {12, 2}, {10, 2}}},
          {true}},
@@ -83,11 +92,34 @@ TEST(SvgIo, CurvesKeepTheirControlPoints) {
     ASSERT_TRUE(circle);
     EXPECT_EQ((*circle)[0].anchors.size(), 4u);
     EXPECT_TRUE((*circle)[0].closed);
-    // An arc reaches its end point.
-    const auto arc = read("<path d='M0 0 A5 5 0 0 1 10 0'/>");
-    ASSERT_TRUE(arc);
-    EXPECT_NEAR((*arc)[0].anchors.back().point.x, 10, 1e-4);
-    EXPECT_NEAR((*arc)[0].anchors.back().point.y, 0, 1e-4);
+    // An arc reaches its end point, its flags read as single digits even with nothing between
+    // them and the next number; a half circle is two quarter-turn cubics.
+    for (const char* d : {"M0 0 A5 5 0 0 1 10 0", "M0 0 a5 5 0 0110 0", "M0 0 a5,5,0,0,1,10,0"}) {
+        const auto arc = read(std::string("<path d='") + d + "'/>");
+        ASSERT_TRUE(arc) << d;
+        const auto& an = (*arc)[0].anchors;
+        ASSERT_EQ(an.size(), 3u) << d;
+        EXPECT_NEAR(an.back().point.x, 10, 1e-4) << d;
+        EXPECT_NEAR(an.back().point.y, 0, 1e-4) << d;
+        EXPECT_NEAR(an[1].point.y, -5, 1e-4) << d;  // a sweep of 1 turns through increasing angles
+    }
+    // A flag that is no single 0 or 1 ends the data there.
+    const auto bad = read("<path d='M0 0 L1 1 A5 5 0 2 1 10 0'/>");
+    ASSERT_TRUE(bad);
+    EXPECT_EQ(points((*bad)[0]), (std::vector<Point>{{0, 0}, {1, 1}}));
+}
+
+TEST(SvgIo, DeepNestingIsCutOffNotOverflowed) {
+    auto nested = [](int depth) {
+        std::string s;
+        for (int i = 0; i < depth; ++i) s += "<g>";
+        s += "<rect width='1' height='1'/>";
+        for (int i = 0; i < depth; ++i) s += "</g>";
+        return s;
+    };
+    EXPECT_TRUE(read(nested(200)));
+    EXPECT_FALSE(read(nested(300)));
+    EXPECT_FALSE(read(nested(20000)));
 }
 
 TEST(SvgIo, PaintBecomesFlatFillAndStroke) {
