@@ -1,6 +1,7 @@
 // Page set-up: whole pages of a real book interpreted on one thread (fonts loaded, wrapped and
-// repaired once per import) against pdftotext reading the same file; and wrapping and repairing
-// font programs of about 1 MB.
+// repaired once per import) against pdftotext reading the same file; wrapping and repairing
+// font programs of about 1 MB; and a page showing a large image imported with and without a
+// media box (sized from its content, its image decoded once all the same).
 #include <benchmark/benchmark.h>
 
 #include "bench_main.h"
@@ -15,7 +16,9 @@
 
 #include "cff_builder.h"
 #include "font_builder.h"
+#include "pdf/import_fixture.h"
 #include "pdf/pdf_import.h"
+#include "pdf/pdf_import_project.h"
 #include "text/cff_wrap.h"
 #include "text/hmtx_fix.h"
 #include "text/text.h"
@@ -160,6 +163,28 @@ void BM_RebuildHmtx1MB(benchmark::State& state) {
     state.counters["output_kB"] = static_cast<double>(out) / 1e3;
 }
 BENCHMARK(BM_RebuildHmtx1MB)->Unit(benchmark::kMillisecond);
+
+// ---- a page sized from its content --------------------------------------------------------------
+
+// One page showing a 2,000 × 2,000 RGB image (12 MB of raw samples) over most of it; with
+// range(0) 0 the page has no MediaBox and is measured by interpreting its content first.
+void BM_ImportLargeImagePage(benchmark::State& state) {
+    const bool boxed = state.range(0) != 0;
+    const std::string samples(std::size_t{2000} * 2000 * 3, '\x80');
+    const std::string pdf = import_fixture::pages_pdf(
+        {{std::string(boxed ? "/MediaBox [0 0 612 792] " : "") + "/Resources << /XObject << /Im 5 0 R >> >>",
+          "q 500 0 0 500 50 150 cm /Im Do Q"}},
+        "", "",
+        {pdf_fixture::stream(samples, "/Type /XObject /Subtype /Image /Width 2000 /Height 2000 /ColorSpace /DeviceRGB "
+                                      "/BitsPerComponent 8")});
+    const text::FontLibrary library;
+    for (auto _ : state) {
+        auto r = import_project(import_fixture::bytes(pdf), library);
+        if (!r || r->pages.size() != 1 || r->pages[0].objects.size() != 1) return state.SkipWithError("import failed");
+        benchmark::DoNotOptimize(r);
+    }
+}
+BENCHMARK(BM_ImportLargeImagePage)->Arg(1)->Arg(0)->ArgName("media_box")->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -7,8 +7,6 @@
 #include "bench_main.h"
 #include "bench_memory.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
 #include <tbb/task_arena.h>
 
 #include <chrono>
@@ -21,9 +19,8 @@
 
 #include "pdf/pdf_import_project.h"
 #include "pdf/pdf_reader.h"
+#include "platform/spawn.h"
 #include "text/text.h"
-
-extern char** environ;
 
 namespace {
 
@@ -52,14 +49,9 @@ std::optional<double> pdftotext_seconds(const fs::path& file) {
     if (const auto it = measured.find(file); it != measured.end()) return it->second;
     std::optional<double> best;
     for (int run = 0; run < 3; ++run) {
-        std::string a0 = "pdftotext", a1 = "-q", a2 = file.string(), a3 = "/dev/null";
-        char* argv[] = {a0.data(), a1.data(), a2.data(), a3.data(), nullptr};
         const auto start = Clock::now();
-        pid_t pid = 0;
-        if (posix_spawnp(&pid, "pdftotext", nullptr, nullptr, argv, environ) != 0) break;
-        int status = 0;
-        waitpid(pid, &status, 0);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) break;
+        const auto done = platform::run_capture("pdftotext", {"-q", file.string(), "/dev/null"}, true);
+        if (!done || done->exit_code != 0) break;
         const double s = seconds_since(start);
         best = best ? std::min(*best, s) : s;
     }

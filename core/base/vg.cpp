@@ -34,6 +34,15 @@ void rect_into(geom::BezPath& path, const geom::Rect& r) {
     path.close_path();
 }
 
+// Lets go of what spare slots point at (pixels, font bytes), so a scene kept between frames
+// holds nothing of the commands it no longer draws.
+void release(std::span<Command> spare) {
+    for (Command& c : spare) {
+        if (auto* img = std::get_if<ImageCmd>(&c)) img->image.rgba.reset();
+        else if (auto* run = std::get_if<GlyphRunCmd>(&c)) run->font.bytes.reset();
+    }
+}
+
 // What fills and strokes share: where they are drawn and with what.
 template <class Cmd>
 void place_paint(Cmd& c, const geom::Affine& transform, const Paint& paint, std::optional<geom::Affine> paint_transform) {
@@ -58,11 +67,13 @@ Scene& Scene::operator=(const Scene& o) {
         else
             cmds_.push_back(o.cmds_[i]);
     }
+    release(std::span(cmds_).subspan(n));
     used_ = n;
     return *this;
 }
 
 Scene& Scene::operator=(Scene&& o) noexcept {
+    if (this == &o) return *this;
     cmds_ = std::move(o.cmds_);
     used_ = std::exchange(o.used_, 0);
     o.cmds_.clear();
@@ -75,10 +86,7 @@ bool Scene::operator==(const Scene& o) const {
 }
 
 void Scene::reset() {
-    for (Command& c : cmds_) {
-        if (auto* img = std::get_if<ImageCmd>(&c)) img->image.rgba.reset();
-        else if (auto* run = std::get_if<GlyphRunCmd>(&c)) run->font.bytes.reset();
-    }
+    release(cmds_);
     used_ = 0;
 }
 

@@ -690,17 +690,25 @@ geom::Affine page_matrix(const geom::Rect& box, std::int64_t rotation);
 // The displayed width and height: the box's sides, exchanged for 90 and 270.
 std::pair<double, double> page_dims(const geom::Rect& box, std::int64_t rotation);
 
+// The index of a program in the page's embedded fonts (the same buffer or equal bytes); nothing
+// when it is not there or there is no program.
+std::optional<std::uint32_t> find_font(const document::Document& page, const document::FontBlob& program);
 // The index of a program in the page's embedded fonts, appended when no equal one is there.
 std::uint32_t register_font(document::Document& page, const document::FontBlob& program);
+
+// White space (Unicode's White_Space) cut from both ends.
+std::string_view trim_white(std::string_view s);
 
 // The font tables of a /Font resource map, its programs registered with the page.
 FontTables font_tables(const Doc& doc, const ResourceMap& fonts, ImportFonts& loaded, document::Document& page);
 
 // Interprets one page into `page`: its embedded fonts and its objects, appended. `fonts` and
-// `faces` are the import's, shared by its workers; null: the call makes its own.
+// `faces` are the import's, shared by its workers; null: the call makes its own. `images`, when
+// given, keeps the page's decoded images for another pass over the same page.
 void interpret_page(const Doc& doc, std::uint32_t number, std::uint16_t generation, const geom::Rect& box,
                     std::int64_t rotation, const text::FontLibrary& library, document::Document& page,
-                    std::span<const OcrWord> ocr_words, ImportFonts* fonts = nullptr, FaceFinder* faces = nullptr);
+                    std::span<const OcrWord> ocr_words, ImportFonts* fonts = nullptr, FaceFinder* faces = nullptr,
+                    ImageCache* images = nullptr);
 
 // =====================================================================================
 // Page finishing

@@ -37,7 +37,25 @@ std::size_t visible_chars(std::string_view s) {
     return n;
 }
 
-// White space (Unicode's White_Space) cut from both ends.
+// The key with the largest sum, the largest key on a tie.
+std::int64_t heaviest(const std::map<std::int64_t, std::size_t>& sums) {
+    std::int64_t best = 0;
+    std::size_t best_sum = 0;
+    for (const auto& [k, sum] : sums)
+        if (sum >= best_sum) {
+            best = k;
+            best_sum = sum;
+        }
+    return best;
+}
+
+document::FontBlob embedded_blob(const document::Document& page, const std::optional<std::uint32_t>& slot) {
+    if (!slot || *slot >= page.embedded_fonts.size()) return nullptr;
+    return page.embedded_fonts[*slot];
+}
+
+}  // namespace
+
 std::string_view trim_white(std::string_view s) {
     std::size_t start = 0;
     while (start < s.size()) {
@@ -53,35 +71,6 @@ std::string_view trim_white(std::string_view s) {
     }
     return s.substr(start, keep - start);
 }
-
-// The key with the largest sum, the largest key on a tie.
-std::int64_t heaviest(const std::map<std::int64_t, std::size_t>& sums) {
-    std::int64_t best = 0;
-    std::size_t best_sum = 0;
-    for (const auto& [k, sum] : sums)
-        if (sum >= best_sum) {
-            best = k;
-            best_sum = sum;
-        }
-    return best;
-}
-
-// The index of `blob` among a page's embedded fonts (the same buffer or equal bytes), if there.
-std::optional<std::uint32_t> font_slot_in(const document::Document& page, const document::FontBlob& blob) {
-    if (!blob) return std::nullopt;
-    for (std::size_t i = 0; i < page.embedded_fonts.size(); ++i) {
-        const document::FontBlob& f = page.embedded_fonts[i];
-        if (f == blob || (f && *f == *blob)) return static_cast<std::uint32_t>(i);
-    }
-    return std::nullopt;
-}
-
-document::FontBlob embedded_blob(const document::Document& page, const std::optional<std::uint32_t>& slot) {
-    if (!slot || *slot >= page.embedded_fonts.size()) return nullptr;
-    return page.embedded_fonts[*slot];
-}
-
-}  // namespace
 
 // ---- Heading styles ---------------------------------------------------------------------------
 
@@ -184,7 +173,7 @@ void classify_headings(std::vector<document::Document>& pages) {
             run.font = sample.run.font;
             // A slot of the sample's page means nothing on another page: the style takes the slot
             // holding the same program there, else the library face alone.
-            run.embedded = font_slot_in(page, sample.blob);
+            run.embedded = find_font(page, sample.blob);
             run.size = sample.run.size;
             run.color = sample.run.color;
             run.bold = sample.run.bold;
@@ -224,9 +213,9 @@ struct Candidate {
 };
 
 // The text an object may repeat as furniture: point text, or a frame that is no body frame, set
-// upright at its size, placed in one of the bands, one short paragraph. The text is read last,
-// for the few objects that pass the rest.
-std::optional<Candidate> candidate_of(const document::Object& o, double h, double band) {
+// upright at its size, placed in one of the bands of its page (`h` high), one short paragraph.
+// The text is read last, for the few objects that pass the rest.
+std::optional<Candidate> candidate_of(const document::Object& o, double h) {
     const geom::Affine* xform = nullptr;
     const richtext::RichText* content = nullptr;
     if (const auto* t = o.get_if<document::TextObject>()) {
@@ -239,6 +228,7 @@ std::optional<Candidate> candidate_of(const document::Object& o, double h, doubl
         return std::nullopt;
     }
     if (!(std::abs(xform->a - 1) <= 0.01) || !(std::abs(xform->b) <= 0.01)) return std::nullopt;
+    const double band = 0.18 * h;
     if (!(xform->f <= band || xform->f >= h - band)) return std::nullopt;
     const std::string plain = content->plain_text();
     const std::string_view text = trim_white(plain);
@@ -301,18 +291,20 @@ private:
 std::vector<std::pair<std::string, document::Master>> extract_furniture_masters(
     std::vector<document::Document>& pages, const page::PageLayout& layout) {
     if (pages.empty()) return {};
-    const double h = pages.front().page_dims(layout).second;
-    const double band = 0.18 * h;
 
+    // Each page's bands from its own height: a small cover would otherwise reach the bottom band
+    // of every larger page up into its body.
     std::vector<Candidate> candidates;
-    for (std::size_t p = 0; p < pages.size(); ++p)
+    for (std::size_t p = 0; p < pages.size(); ++p) {
+        const double h = pages[p].page_dims(layout).second;
         for (std::size_t o = 0; o < pages[p].objects.size(); ++o) {
-            auto c = candidate_of(pages[p].objects[o], h, band);
+            auto c = candidate_of(pages[p].objects[o], h);
             if (!c) continue;
             c->page = p;
             c->object = o;
             candidates.push_back(std::move(*c));
         }
+    }
     Grouper grouper(candidates);
     for (std::size_t c = 0; c < candidates.size(); ++c) grouper.add(c);
 
@@ -329,24 +321,29 @@ std::vector<std::pair<std::string, document::Master>> extract_furniture_masters(
         if (!all_equal) {
             const auto first = furniture::number_of(head.text);
             if (!first) continue;
-            const std::int64_t offset = first->number - static_cast<std::int64_t>(head.page);
+            // "{#}" draws the page's own number, index + 1, and a page number has no start of its
+            // own: numbers that run at another offset stay on their pages rather than change.
             const bool numbered = std::ranges::all_of(group, [&](std::size_t c) {
                 const auto s = furniture::number_of(candidates[c].text);
                 return s && s->prefix == first->prefix && s->suffix == first->suffix &&
-                       s->number - static_cast<std::int64_t>(candidates[c].page) == offset;
+                       s->number - static_cast<std::int64_t>(candidates[c].page) == 1;
             });
             if (!numbered) continue;
             master_text = first->prefix + "{#}" + first->suffix;
         }
 
-        // The member on the lowest page is the template.
+        // The member on the lowest page is the template. The master text stands for the whole
+        // trimmed text: the first run with text takes it and the runs after it are emptied, so a
+        // number in a run of its own is not drawn beside the field.
         const document::Document& source = pages[head.page];
         std::vector<document::Object> holder{source.objects[head.object]};
         bool replaced = !master_text;
         document::walk_richtext(holder, [&](std::vector<richtext::Paragraph>& paragraphs) {
             for (richtext::Paragraph& para : paragraphs)
                 for (richtext::TextRun& run : para.runs) {
-                    if (!replaced && !trim_white(run.text).empty()) {
+                    if (master_text && replaced) {
+                        run.text.clear();
+                    } else if (!replaced && !trim_white(run.text).empty()) {
                         run.text = *master_text;
                         replaced = true;
                     }

@@ -269,12 +269,18 @@ std::size_t ImportFonts::program_bytes() const {
 
 // ---- the tables of a page or form -----------------------------------------------------------
 
-std::uint32_t register_font(document::Document& page, const document::FontBlob& program) {
-    auto& fonts = page.embedded_fonts;
+std::optional<std::uint32_t> find_font(const document::Document& page, const document::FontBlob& program) {
+    if (!program) return std::nullopt;
+    const auto& fonts = page.embedded_fonts;
     for (std::size_t i = 0; i < fonts.size(); ++i)
         if (fonts[i] == program || (fonts[i] && *fonts[i] == *program)) return static_cast<std::uint32_t>(i);
-    fonts.push_back(program);
-    return static_cast<std::uint32_t>(fonts.size() - 1);
+    return std::nullopt;
+}
+
+std::uint32_t register_font(document::Document& page, const document::FontBlob& program) {
+    if (const auto slot = find_font(page, program)) return *slot;
+    page.embedded_fonts.push_back(program);
+    return static_cast<std::uint32_t>(page.embedded_fonts.size() - 1);
 }
 
 FontTables font_tables(const Doc& doc, const ResourceMap& fonts, ImportFonts& loaded, document::Document& page) {
@@ -320,7 +326,8 @@ void prepare_forms(const Doc& doc, const ResourceMap& xobjects, ImportFonts& loa
 
 void interpret_page(const Doc& doc, std::uint32_t number, std::uint16_t generation, const geom::Rect& box,
                     std::int64_t rotation, const text::FontLibrary& library, document::Document& page,
-                    std::span<const OcrWord> ocr_words, ImportFonts* fonts, FaceFinder* faces) {
+                    std::span<const OcrWord> ocr_words, ImportFonts* fonts, FaceFinder* faces,
+                    ImageCache* images) {
     std::optional<ImportFonts> own_fonts;
     if (!fonts) fonts = &own_fonts.emplace(library);
     const ObjId id{numeric::saturating_cast<int>(static_cast<double>(number)), int{generation}};
@@ -341,7 +348,7 @@ void interpret_page(const Doc& doc, std::uint32_t number, std::uint16_t generati
 
     const std::vector<text::FontData> handles = page.embedded_font_data();
     const RunInputs in{doc,      library, tables, handles,        maps,  base, width, height, ocr_words, 0,
-                       &context.images, faces,  max_image_pixels, &context};
+                       images ? images : &context.images, faces, max_image_pixels, &context};
     std::vector<document::Object> objects = run_content(in, geom::Affine::identity(), *content);
     // Objects are large: the page takes them all with one allocation, not by repeated growth.
     page.objects.reserve(page.objects.size() + objects.size());

@@ -51,6 +51,9 @@ private:
     bool pagination_;
 };
 
+// A box coordinate: an integer or a real at 32-bit precision, anything else 0.
+double page_box_num(const Obj& value) { return f32_number(value).value_or(0); }
+
 Obj dictionary_at(const Doc& doc, const ObjId& id) { return resolve_dictionary(doc, doc.object(id)); }
 
 // The next dictionary up the page tree: "Parent" must be written as a reference.
@@ -66,12 +69,13 @@ struct PageOut {
 };
 
 // The media box of a page without one: its content's extent in a large scratch page, with 5 %
-// of the larger side around it; a page that draws nothing is Letter.
+// of the larger side around it; a page that draws nothing is Letter. The images it decodes are
+// kept in `images` for the page's own pass.
 geom::Rect content_box(const Doc& doc, const ObjId& id, const text::FontLibrary& library, ImportFonts& fonts,
-                       FaceFinder& faces) {
+                       FaceFinder& faces, ImageCache& images) {
     document::Document scratch;
     interpret_page(doc, static_cast<std::uint32_t>(std::max(id.num, 0)), static_cast<std::uint16_t>(id.gen),
-                   {0, 0, scratch_extent, scratch_extent}, 0, library, scratch, {}, &fonts, &faces);
+                   {0, 0, scratch_extent, scratch_extent}, 0, library, scratch, {}, &fonts, &faces, &images);
     std::optional<geom::Rect> all;
     for (const document::Object& o : scratch.objects) {
         const geom::Rect b = o.bbox();
@@ -82,16 +86,16 @@ geom::Rect content_box(const Doc& doc, const ObjId& id, const text::FontLibrary&
     }
     if (!all) return {0, 0, 612, 792};
     const double w = all->x1 - all->x0, h = all->y1 - all->y0;
-    const double larger = std::max(w, h);
-    const double m = 0.05 * (std::isnan(larger) ? w : larger);
+    const double m = 0.05 * std::max(w, h);
     return {all->x0 - m, scratch_extent - all->y1 - m, all->x1 + m, scratch_extent - all->y0 + m};
 }
 
 PageOut interpret_one(const Doc& doc, const ObjId& id, const text::FontLibrary& library, ImportFonts& fonts,
                       FaceFinder& faces) {
     const FreshLayoutSettings settings;
+    ImageCache images;
     const auto media = page_box(doc, id, "MediaBox");
-    geom::Rect box = media ? *media : content_box(doc, id, library, fonts, faces);
+    geom::Rect box = media ? *media : content_box(doc, id, library, fonts, faces, images);
     if (const auto crop = page_box(doc, id, "CropBox")) {
         const geom::Rect both{std::max(box.x0, crop->x0), std::max(box.y0, crop->y0), std::min(box.x1, crop->x1),
                               std::min(box.y1, crop->y1)};
@@ -106,7 +110,7 @@ PageOut interpret_one(const Doc& doc, const ObjId& id, const text::FontLibrary& 
     out.page.page_custom = out.size;
     out.page.orientation = w > h ? page::Orientation::Landscape : page::Orientation::Portrait;
     interpret_page(doc, static_cast<std::uint32_t>(std::max(id.num, 0)), static_cast<std::uint16_t>(id.gen), box,
-                   rotation, library, out.page, {}, &fonts, &faces);
+                   rotation, library, out.page, {}, &fonts, &faces, &images);
     return out;
 }
 
@@ -163,8 +167,6 @@ constexpr Limit kLimits[] = {
 }  // namespace
 
 std::span<const Limit> import_limits() { return kLimits; }
-
-double page_box_num(const Obj& value) { return f32_number(value).value_or(0); }
 
 std::optional<geom::Rect> page_box(const Doc& doc, const ObjId& page, std::string_view key) {
     Obj node = dictionary_at(doc, page);
@@ -227,15 +229,25 @@ std::expected<Interpreted, std::string> import_interpreted(const Doc& doc, const
     // reads through a Doc of its own over the same bytes.
     ImportFonts fonts(library);
     FaceFinder faces(library);
-    tbb::enumerable_thread_specific<std::optional<Doc>> docs;
+    // The parser repairs the page tree as it lists the pages (a page listed twice or written in
+    // place becomes an object of its own, under a new number), so a reopened Doc lists them
+    // too: its numbers, not the caller's, name the pages in its own objects.
+    struct Reader {
+        std::optional<Doc> doc;
+        std::vector<ObjId> ids;
+    };
+    tbb::enumerable_thread_specific<Reader> readers;
     std::vector<PageOut> out(ids.size());
     tbb::parallel_for(tbb::blocked_range<std::size_t>(0, ids.size(), 1), [&](const tbb::blocked_range<std::size_t>& r) {
-        std::optional<Doc>& own = docs.local();
-        if (!own)
-            if (auto reopened = doc.reopen()) own.emplace(std::move(*reopened));
+        Reader& own = readers.local();
+        if (!own.doc)
+            if (auto reopened = doc.reopen()) {
+                own.doc.emplace(std::move(*reopened));
+                for (const Obj& p : own.doc->pages()) own.ids.push_back(p.id());
+            }
         for (std::size_t i = r.begin(); i != r.end(); ++i) {
-            if (own) {
-                out[i] = interpret_one(*own, ids[i], library, fonts, faces);
+            if (own.doc && i < own.ids.size()) {
+                out[i] = interpret_one(*own.doc, own.ids[i], library, fonts, faces);
             } else {
                 // No reader for this thread (out of memory): an empty Letter page keeps the count.
                 out[i].size = {612, 792};

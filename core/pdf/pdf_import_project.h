@@ -91,8 +91,6 @@ std::expected<Interpreted, std::string> import_interpreted(const pdf_reader::Doc
 // An inheritable page box ("MediaBox", "CropBox") of the page, normalised so that x0 ≤ x1 and
 // y0 ≤ y1; nothing when no dictionary up to `max_inherit_dicts` levels holds a usable one.
 std::optional<geom::Rect> page_box(const pdf_reader::Doc& doc, const pdf_reader::ObjId& page, std::string_view key);
-// A box coordinate: an integer or a real at 32-bit precision, anything else 0.
-double page_box_num(const pdf_reader::Obj& value);
 // The page's /Rotate, inherited, as 0, 90, 180 or 270.
 std::int64_t page_rotation(const pdf_reader::Doc& doc, const pdf_reader::ObjId& page);
 
@@ -115,7 +113,8 @@ std::optional<std::pair<double, std::size_t>> dom_size(std::span<const richtext:
 inline constexpr std::string_view kImportedMaster = "Imported";
 
 // Moves text that repeats at one place near the top or bottom of most pages onto one master page
-// named "Imported", a changing page number becoming "{#}"; gives an empty list or that one master.
+// named "Imported", a page number that is the page's own (1 on the first page) becoming "{#}";
+// gives an empty list or that one master.
 // The first page names the master and the others follow it; the master holds the fonts its text
 // uses and numbers its objects itself.
 std::vector<std::pair<std::string, document::Master>> extract_furniture_masters(

@@ -4,8 +4,6 @@
 #include <cmath>
 #include <limits>
 
-#include "base/utf8.h"
-#include "editing/autocorrect.h"
 #include "pdf/pdf_import.h"
 
 namespace pdf_import {
@@ -123,17 +121,6 @@ document::FrameBorder border_of(const std::vector<document::Object>& objects, st
     return b;
 }
 
-std::string trimmed(std::string_view s) {
-    std::size_t begin = s.size(), end = 0;
-    const utf8::Chars chars(s);
-    for (auto it = chars.begin(); it != chars.end(); ++it) {
-        if (autocorrect::is_white_space(*it)) continue;
-        begin = std::min(begin, it.byte_pos());
-        end = it.byte_pos() + it.byte_len();
-    }
-    return begin < end ? std::string(s.substr(begin, end - begin)) : std::string();
-}
-
 }  // namespace
 
 std::size_t extract_tables::find(std::vector<std::size_t>& parent, std::size_t i) {
@@ -174,7 +161,7 @@ std::vector<document::TableCell> cells_from_frags(std::vector<std::vector<Frag>>
             std::string text;
             for (std::size_t k = start; k < end; ++k) {
                 if (k > start) text += ' ';
-                text += trimmed(frags[k].text);
+                text += trim_white(frags[k].text);
             }
             richtext::Paragraph para;
             para.runs.push_back(frag_run(first, std::move(text)));

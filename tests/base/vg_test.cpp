@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <limits>
 
 namespace {
@@ -365,14 +366,49 @@ TEST(VgScene, RectAndLineCommandsAreTheirPaths) {
     EXPECT_EQ(a, b);
 }
 
-// Spare slots must not keep a closed picture's pixels alive.
-TEST(VgScene, ResetLetsPixelsGo) {
-    vg::Scene s;
+// Spare slots must not keep a closed picture's pixels or a font's bytes alive, whether the scene
+// was reset or took a shorter scene's commands (as a renderer keeping the last frame does).
+TEST(VgScene, SpareSlotsLetPixelsAndFontsGo) {
     const vg::Image img = image_of(3);
-    s.draw_image(img, {});
-    EXPECT_EQ(img.rgba.use_count(), 2);
-    s.reset();
-    EXPECT_EQ(img.rgba.use_count(), 1);
+    const vg::FontRef font{std::make_shared<const std::vector<std::uint8_t>>(8, 1), 7, 0};
+    const std::vector<vg::Glyph> glyphs{{1, 0, 0}};
+    const std::vector<std::pair<const char*, std::function<void(vg::Scene&)>>> cases = {
+        {"reset", [](vg::Scene& s) { s.reset(); }},
+        {"a shorter scene assigned", [](vg::Scene& s) {
+             vg::Scene shorter;
+             shorter.fill_rect(vg::FillRule::NonZero, {}, kRed, std::nullopt, {0, 0, 1, 1});
+             s = shorter;
+             EXPECT_EQ(s, shorter);
+         }},
+        {"an empty scene assigned", [](vg::Scene& s) {
+             const vg::Scene empty;
+             s = empty;
+             EXPECT_TRUE(s.empty());
+         }},
+    };
+    for (const auto& [name, shorten] : cases) {
+        SCOPED_TRACE(name);
+        vg::Scene s;
+        s.fill_rect(vg::FillRule::NonZero, {}, kRed, std::nullopt, {0, 0, 2, 2});
+        s.draw_image(img, {});
+        s.glyph_run(font, 10, {}, kBlack, std::nullopt, glyphs);
+        EXPECT_EQ(img.rgba.use_count(), 2);
+        EXPECT_EQ(font.bytes.use_count(), 2);
+        shorten(s);
+        EXPECT_EQ(img.rgba.use_count(), 1);
+        EXPECT_EQ(font.bytes.use_count(), 1);
+    }
+}
+
+// A scene moved onto itself stays the scene it was.
+TEST(VgScene, MoveAssignedToItselfKeepsItsCommands) {
+    vg::Scene s;
+    record(s, 1);
+    const vg::Scene before = s;
+    vg::Scene& same = s;
+    s = std::move(same);
+    EXPECT_EQ(s.commands().size(), before.commands().size());
+    EXPECT_EQ(s, before);
 }
 
 TEST(VgScene, AppendToItself) {

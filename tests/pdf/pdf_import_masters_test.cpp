@@ -257,7 +257,11 @@ TEST(Furniture, RepeatedTextMovesToTheMaster) {
         {"the same title on ten pages", 10, every([](auto) { return "Annual report"; }, 72, top), {"Annual report"}},
         {"Page 1 … Page 10", 10, every([](auto p) { return "Page " + std::to_string(p + 1); }, 300, bottom),
          {"Page {#}"}},
-        {"numbers 3 … 12", 10, every([](auto p) { return std::to_string(p + 3); }, 300, bottom), {"{#}"}},
+        // "{#}" would print 1 … 10 there: numbers at another offset stay as printed.
+        {"numbers 3 … 12", 10, every([](auto p) { return std::to_string(p + 3); }, 300, bottom), {}},
+        {"numbers 0 … 9", 10, every([](auto p) { return std::to_string(p); }, 300, bottom), {}},
+        {"numbers 2 … 10 from the second page", 10,
+         [=](auto p) { return p == 0 ? Placed{} : Placed{{std::to_string(p + 1), 300, bottom}}; }, {"{#}"}},
         {"a number that jumps", 10, every([](auto p) { return std::to_string(p == 2 ? 7 : p + 1); }, 300, bottom), {}},
         {"two numbers", 10, every([](auto p) { return "Chapter 1 page " + std::to_string(p + 1); }, 300, bottom), {}},
         {"prefixes that differ", 10, every([](auto p) { return (p % 2 ? "p. " : "P. ") + std::to_string(p + 1); }, 300, bottom), {}},
@@ -355,13 +359,51 @@ TEST(Furniture, OtherObjectsAndPlacementsAreNoCandidates) {
     }
 }
 
-TEST(Furniture, LandscapeFirstPageMeasuresTheBandOnItsShortSide) {
-    // 612 high when turned: 0.18 × 612 ≈ 110, so 120 points down is outside.
+TEST(Furniture, EachPageMeasuresTheBandsOnItsOwnHeight) {
+    // Landscape pages are 612 high when turned: 0.18 × 612 ≈ 110, so 120 points down is outside
+    // there and inside on an upright Letter page (0.18 × 792 ≈ 143).
     std::vector<document::Document> pages = furnished(4, [](auto) { return Placed{{"Head", 72, 120}}; });
-    pages[0].orientation = page::Orientation::Landscape;
+    for (auto& p : pages) p.orientation = page::Orientation::Landscape;
     EXPECT_TRUE(extract_furniture_masters(pages, page::PageLayout{}).empty());
     pages = furnished(4, [](auto) { return Placed{{"Head", 72, 120}}; });
     EXPECT_EQ(extract_furniture_masters(pages, page::PageLayout{}).size(), 1u);
+
+    // A landscape first page keeps its line; the three upright pages still give theirs up.
+    pages = furnished(4, [](auto) { return Placed{{"Head", 72, 120}}; });
+    pages[0].orientation = page::Orientation::Landscape;
+    EXPECT_EQ(extract_furniture_masters(pages, page::PageLayout{}).size(), 1u);
+    EXPECT_EQ(pages[0].objects.size(), 2u);
+    for (std::size_t p = 1; p < pages.size(); ++p) EXPECT_EQ(pages[p].objects.size(), 1u);
+
+    // A small cover does not stretch the bottom band of the Letter pages up into their bodies: a
+    // paragraph repeated 500 points down on them (more than 82 % of the cover's 400) stays.
+    pages = furnished(6, [](auto p) { return p == 0 ? Placed{} : Placed{{"Repeated body line", 72, 500}}; });
+    pages[0].page_custom = {300, 400};
+    EXPECT_TRUE(extract_furniture_masters(pages, page::PageLayout{}).empty());
+    for (std::size_t p = 0; p < pages.size(); ++p) EXPECT_EQ(pages[p].objects.size(), p == 0 ? 1u : 2u);
+}
+
+// A footer set in two runs, "Page " in bold and the number: the master's field stands for the
+// whole text, so each page shows its number once.
+TEST(Furniture, ANumberInARunOfItsOwnIsNotDrawnBesideTheField) {
+    std::vector<document::Document> pages(4, letter_page());
+    for (std::size_t p = 0; p < pages.size(); ++p) {
+        richtext::TextRun page_word = run(10, "Page ");
+        page_word.bold = true;
+        pages[p].push_object(text_at(kBody, 72, 300));
+        pages[p].push_object(frame_at(
+            richtext::RichText{{richtext::Paragraph{{}, {page_word, run(10, std::to_string(p + 1)), run(10, " ")}, {}}}},
+            300, 770));
+    }
+    const auto masters = extract_furniture_masters(pages, page::PageLayout{});
+    ASSERT_EQ(masters.size(), 1u);
+    EXPECT_EQ(master_texts(masters), (std::vector<std::string>{"Page {#}"}));
+    const text::FontLibrary fonts;
+    for (unsigned number : {1u, 3u}) {
+        const auto objects = document::resolve_master_objects(masters[0].second.page, number, 4, fonts);
+        ASSERT_EQ(objects.size(), 1u);
+        EXPECT_EQ(objects[0].get_if<document::ParagraphText>()->content.plain_text(), "Page " + std::to_string(number));
+    }
 }
 
 // A header and a page-number footer on pages 2 … 10, both set in the same embedded program

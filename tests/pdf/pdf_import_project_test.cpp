@@ -439,22 +439,60 @@ TEST(ImportEmbedded, PayloadInflatingPastTheCapStopsThereWithLittleMemory) {
 
 // ---- pages in parallel ----------------------------------------------------------------------
 
-// Twelve pages of text in an embedded TrueType font, each page also drawing a square.
+// Twelve pages of text in an embedded TrueType font that kerns "AV" by −80 units and has no
+// widths in the file, so the text is measured with the font (kerned or not), each page also
+// drawing a square.
 std::string text_pages() {
-    const auto font = page_fixture::truetype(4, {{'a', 1}, {'b', 2}, {'c', 3}});
+    fontfix::FontSpec spec;
+    spec.glyphs = fontfix::basic_glyphs();
+    spec.extra = {{"GPOS", fontfix::gpos({{2, {fontfix::pairpos1({{1, 2, -80}})}}}, {{"kern", {0}}})}};
+    const auto font = fontfix::build_font(spec);
     const std::string font_file(font.begin(), font.end());
     std::vector<PageSpec> pages;
     for (int i = 0; i < 12; ++i) {
-        PageSpec p = import_fixture::text_page("abc " + std::to_string(i), 72, 100 + i, 0);
+        PageSpec p = import_fixture::text_page("AV " + std::to_string(i), 72, 100 + i, 0);
         p.entries = "/MediaBox [0 0 612 792] /Resources << /Font << /F1 27 0 R >> >>";
         p.content += " 0 0 1 rg 100 100 20 20 re f";
         pages.push_back(p);
     }
     return pages_pdf(pages, "", "",
-                     {"<< /Type /Font /Subtype /TrueType /BaseFont /Abc /FirstChar 97 /LastChar 99 /Widths [500 500 500] "
-                      "/FontDescriptor 28 0 R >>",
-                      "<< /Type /FontDescriptor /FontName /Abc /Flags 32 /FontFile2 29 0 R >>",
+                     {"<< /Type /Font /Subtype /TrueType /BaseFont /Kerned /FontDescriptor 28 0 R >>",
+                      "<< /Type /FontDescriptor /FontName /Kerned /Flags 32 /FontFile2 29 0 R >>",
                       pdf_fixture::stream(font_file)});
+}
+
+// The parser mends a page tree as it lists it: a page listed twice, or written in place, becomes
+// an object of its own under a new number, which every worker's reader must know too.
+TEST(ImportParallel, PagesOfARepairedTreeKeepTheirContent) {
+    const std::string square = pdf_fixture::stream(kSquare);
+    const std::string page = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R >>";
+    struct Case {
+        const char* name;
+        std::vector<std::string> objects;
+    };
+    const Case cases[] = {
+        {"a page listed twice",
+         {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 3 0 R] /Count 2 >>", page, square}},
+        {"a page written in place",
+         {"<< /Type /Catalog /Pages 2 0 R >>",
+          "<< /Type /Pages /Kids [3 0 R << /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R >>] "
+          "/Count 2 >>",
+          page, square}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string pdf = pdf_fixture::build_pdf(c.objects);
+        for (const int workers : {1, 4}) {
+            SCOPED_TRACE(workers);
+            tbb::task_arena arena(workers);
+            const ImportResult r = arena.execute([&] { return must_import(pdf); });
+            ASSERT_EQ(r.pages.size(), 2u);
+            for (const document::Document& p : r.pages) {
+                ASSERT_EQ(p.objects.size(), 1u);
+                EXPECT_TRUE(p.objects[0].get_if<document::VectorPath>());
+            }
+        }
+    }
 }
 
 TEST(ImportParallel, FiveImportsAndOneWorkerGiveTheSamePages) {
@@ -469,8 +507,16 @@ TEST(ImportParallel, FiveImportsAndOneWorkerGiveTheSamePages) {
         return one.execute([&] { return must_import(pdf); });
     }();
     ASSERT_EQ(reference.pages.size(), 12u);
-    EXPECT_EQ(page_fixture::page_text(reference.pages[3]), "abc 3");
+    EXPECT_EQ(page_fixture::page_text(reference.pages[3]), "AV 3");
     EXPECT_FALSE(reference.pages[3].embedded_fonts.empty());
+    // Measured unkerned, as on a fresh worker, though the one worker here is the calling thread:
+    // 'A', 'V' and ' ' 500, 500 and 250 units, '3' the font's missing glyph at 600; the frame
+    // one size wider than the text.
+    const document::ParagraphText* frame = nullptr;
+    for (const document::Object& o : reference.pages[3].objects)
+        if (!frame) frame = o.get_if<document::ParagraphText>();
+    ASSERT_TRUE(frame);
+    EXPECT_NEAR(frame->frame.width(), (500 + 500 + 250 + 600) / 1000.0 * 10 + 10, 1e-3);
     const auto expected = file_io::save(as_project(reference), no_fonts());
     ASSERT_TRUE(expected);
     for (int run = 0; run < 5; ++run) {
