@@ -42,15 +42,22 @@ void go_to_bookmark(const file_io::Bookmark& b, std::vector<Page>& pages, std::s
 
 void answer_bookmarks(const BookmarkAnswers& a, std::vector<Page>& pages, std::size_t& current, view::Viewport& view,
                       Shell& shell) {
+    if (a.renamed) shell.unsaved = true;
+    if (a.add && current < pages.size()) {
+        add_bookmark(shell.bookmarks, pages[current].doc, current, view);
+        shell.unsaved = true;
+    }
     if (a.go && *a.go < shell.bookmarks.size()) go_to_bookmark(shell.bookmarks[*a.go], pages, current, view, shell);
-    if (a.remove && *a.remove < shell.bookmarks.size())
+    if (a.remove && *a.remove < shell.bookmarks.size()) {
         shell.bookmarks.erase(shell.bookmarks.begin() + std::ptrdiff_t(*a.remove));
+        shell.unsaved = true;
+    }
 }
 
 void bookmarks_window(Pass& pass) {
     Shell& shell = pass.shell;
     BookmarkAnswers answers;
-    if (ImGui::Button("+ Add bookmark (this view)")) add_bookmark(shell.bookmarks, pass.page(), pass.current, pass.view);
+    if (ImGui::Button("+ Add bookmark (this view)")) answers.add = true;
     ImGui::Separator();
     if (shell.bookmarks.empty()) ImGui::TextDisabled("No bookmarks yet.");
     ImGui::BeginChild("##bookmarks", ImVec2(0, std::min(300.0f, ImGui::GetFrameHeightWithSpacing() *
@@ -62,7 +69,7 @@ void bookmarks_window(Pass& pass) {
         if (ImGui::IsItemHovered()) ImGui::SetTooltip("Go to");
         ImGui::SameLine();
         ImGui::SetNextItemWidth(120);
-        input_text("##name", b.name);
+        if (input_text("##name", b.name)) answers.renamed = true;
         ImGui::SameLine();
         ImGui::TextDisabled("%s", bookmark_page_label(b).c_str());
         ImGui::SameLine();

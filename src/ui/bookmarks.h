@@ -15,6 +15,8 @@ namespace ui {
 
 // What the window asked for in one frame; carried out after it, go-to before delete.
 struct BookmarkAnswers {
+    bool add = false;      // a bookmark of the current view
+    bool renamed = false;  // a name was edited in place
     std::optional<std::size_t> go;
     std::optional<std::size_t> remove;
 };
@@ -33,7 +35,8 @@ std::string bookmark_page_label(const file_io::Bookmark& b);
 void go_to_bookmark(const file_io::Bookmark& b, std::vector<Page>& pages, std::size_t& current, view::Viewport& view,
                     Shell& shell);
 
-// Carries out the answers of one frame.
+// Carries out the answers of one frame. Bookmarks are kept in the project, so adding, renaming
+// and deleting one leave it unsaved.
 void answer_bookmarks(const BookmarkAnswers& a, std::vector<Page>& pages, std::size_t& current, view::Viewport& view,
                       Shell& shell);
 

@@ -125,13 +125,46 @@ TEST(Bookmarks, GoingLeavesMasterEditingFirst) {
 TEST(Bookmarks, AnswersGoBeforeTheyDelete) {
     Doc d;
     d.shell.bookmarks = {{"a", 0, 0, {1, 1}, 1}, {"b", 2, 0, {2, 2}, 2}, {"c", 1, 0, {3, 3}, 3}};
-    ui::answer_bookmarks({1, 1}, d.pages, d.current, d.view, d.shell);
+    ui::answer_bookmarks({.go = 1, .remove = 1}, d.pages, d.current, d.view, d.shell);
     EXPECT_EQ(d.current, 2u);
     EXPECT_EQ(d.view.zoom, 2);
     EXPECT_EQ(names(d.shell.bookmarks), (std::vector<std::string>{"a", "c"}));
-    ui::answer_bookmarks({7, 7}, d.pages, d.current, d.view, d.shell);  // no such entries
+    ui::answer_bookmarks({.go = 7, .remove = 7}, d.pages, d.current, d.view, d.shell);  // no such entries
     EXPECT_EQ(d.shell.bookmarks.size(), 2u);
     EXPECT_EQ(d.current, 2u);
+}
+
+// Bookmarks are saved in the project: every change to the list must leave it unsaved, or quitting
+// loses it without asking; going to one changes nothing that is saved.
+TEST(Bookmarks, ChangingTheListLeavesTheProjectUnsaved) {
+    struct Case {
+        const char* name;
+        ui::BookmarkAnswers a;
+        bool want_unsaved;
+        std::vector<std::string> want_names;
+    } cases[] = {
+        {"nothing asked", {}, false, {"a", "b"}},
+        {"going to one", {.go = 1}, false, {"a", "b"}},
+        {"deleting one that is not there", {.remove = 5}, false, {"a", "b"}},
+        {"adding one", {.add = true}, true, {"a", "b", "Bookmark 3"}},
+        {"renaming one", {.renamed = true}, true, {"a", "b"}},
+        {"deleting one", {.remove = 0}, true, {"b"}},
+    };
+    for (const Case& c : cases) {
+        Doc d;
+        d.current = 2;
+        d.pages[2].doc.select_only(1);
+        d.shell.bookmarks = {{"a", 0, 0, {1, 1}, 1}, {"b", 1, 0, {2, 2}, 2}};
+        ui::answer_bookmarks(c.a, d.pages, d.current, d.view, d.shell);
+        EXPECT_EQ(d.shell.unsaved, c.want_unsaved) << c.name;
+        EXPECT_EQ(names(d.shell.bookmarks), c.want_names) << c.name;
+        if (c.a.add) {
+            // The new bookmark is of the view and selection it was added from.
+            const file_io::Bookmark& b = d.shell.bookmarks.back();
+            EXPECT_EQ(b.page, 2u) << c.name;
+            EXPECT_EQ(b.seq, d.pages[2].doc.objects[1].seq()) << c.name;
+        }
+    }
 }
 
 }  // namespace
