@@ -77,7 +77,11 @@ Imported import(std::string_view text, const text::FontLibrary& fonts) {
         if (auto* frame = pages.doc_mut(0).objects[*o].get_if<document::ParagraphText>())
             frame->content = from_text(text, run_font, size, colour);
     body::reflow_and_clean(pages, out.layout, std::nullopt, fonts, {});
-    for (document::Document& d : pages.pages()) d.named_styles = styles;
+    // New text and the document's font list start from the default face, as in a new document.
+    for (document::Document& d : pages.pages()) {
+        d.named_styles = styles;
+        d.current_font = font;
+    }
     out.pages = std::move(pages.pages());
     return out;
 }

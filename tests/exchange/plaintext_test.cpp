@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include "font_builder.h"
+#include "temp_dir.h"
+
 namespace {
 
 std::vector<std::string> lines_of(const richtext::RichText& rt) {
@@ -87,6 +90,25 @@ TEST(PlainText, ImportFlowsEveryLineThroughLetterPages) {
     const auto& run = im.pages[0].objects[*frame].get_if<document::ParagraphText>()->content.paragraphs[0].runs[0];
     EXPECT_EQ(run.size, normal->run.size);
     EXPECT_EQ(run.font, normal->run.font);
+}
+
+// With a library whose default face is not its first, the pages' font of new text must be that
+// default too, not face 0.
+TEST(PlainText, ImportedPagesTypeInTheDefaultFace) {
+    test_files::TempDir dir;
+    fontfix::FontSpec spec;
+    spec.glyphs = fontfix::basic_glyphs();
+    dir.write("Aardvark Bold.ttf", fontfix::build_font(spec));
+    dir.write("Plain.ttf", fontfix::build_font(spec));
+    const std::vector<std::filesystem::path> dirs = {dir.path()};
+    const text::FontLibrary fonts(text::FontLibrary::scan_dirs(dirs));
+    ASSERT_EQ(fonts.name(fonts.default_index()), "Plain");
+    ASSERT_NE(fonts.default_index(), 0u);
+    std::string text;
+    for (int i = 0; i < 120; ++i) text += "A line that takes some room on the page\n";
+    const plaintext::Imported im = plaintext::import(text, fonts);
+    ASSERT_GT(im.pages.size(), 1u);
+    for (const auto& page : im.pages) EXPECT_EQ(page.current_font, fonts.default_index());
 }
 
 }  // namespace
