@@ -233,7 +233,7 @@ std::string decode(std::span<const std::uint8_t> bytes, TextEncoding encoding) {
 std::string preview(std::span<const std::uint8_t> bytes, TextEncoding encoding, std::size_t lines) {
     std::string out;
     if (lines == 0) return out;
-    std::size_t breaks = 0;
+    std::size_t breaks = 0, line_chars = 0;
     bool after_cr = false;
     each_char(bytes, encoding, [&](char32_t c) {
         if (c == 0x1A) return false;
@@ -243,11 +243,16 @@ std::string preview(std::span<const std::uint8_t> bytes, TextEncoding encoding, 
         }
         after_cr = c == U'\r';
         if (c == U'\r' || c == U'\n') {
-            if (++breaks == lines) return false;
+            if (++breaks == lines || out.size() + 1 > kPreviewMaxBytes) return false;
             out.push_back('\n');
+            line_chars = 0;
             return true;
         }
+        if (line_chars == kPreviewLineChars) return true;
+        // A character takes at most four bytes in UTF-8.
+        if (out.size() + 4 > kPreviewMaxBytes) return false;
         utf8::append(out, c);
+        ++line_chars;
         return true;
     });
     return out;

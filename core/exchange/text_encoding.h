@@ -53,8 +53,15 @@ TextEncoding detect(std::span<const std::uint8_t> bytes);
 // the first U+001A (the old end-of-file mark).
 std::string decode(std::span<const std::uint8_t> bytes, TextEncoding encoding);
 
+// A preview is shown, and laid out, in every frame: a file without line breaks must not become a
+// preview of its whole size.
+inline constexpr std::size_t kPreviewLineChars = 1000;
+inline constexpr std::size_t kPreviewMaxBytes = 64 * 1024;
+
 // The first `lines` lines of the decoded text, every line ending made one line feed, joined by
-// line feeds. Decodes no further than those lines need (detection still reads every byte).
+// line feeds; each line cut to its first kPreviewLineChars characters and the whole to at most
+// kPreviewMaxBytes bytes, ending at a whole character. Decodes no further than those lines need
+// (detection still reads every byte).
 std::string preview(std::span<const std::uint8_t> bytes, TextEncoding encoding, std::size_t lines);
 
 }  // namespace text_encoding

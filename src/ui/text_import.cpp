@@ -14,8 +14,15 @@ namespace ui {
 
 namespace {
 
-text_encoding::TextEncoding chosen(std::string_view key) {
-    return text_encoding::from_key(key).value_or(text_encoding::TextEncoding::Auto);
+// The chosen encoding, Auto resolved to the one the file action detected: detection gives the
+// same answer for the same bytes, and the label the window shows names it, so the whole file is
+// not read again, neither for the preview nor for the import.
+text_encoding::TextEncoding chosen(const TextImport& import) {
+    const auto e = text_encoding::from_key(import.encoding).value_or(text_encoding::TextEncoding::Auto);
+    if (e != text_encoding::TextEncoding::Auto) return e;
+    for (const auto& info : text_encoding::encodings())
+        if (info.value != text_encoding::TextEncoding::Auto && info.label == import.detected) return info.value;
+    return e;
 }
 
 }  // namespace
@@ -28,13 +35,7 @@ std::string encoding_combo_text(std::string_view key, std::string_view detected)
 
 const std::string& import_preview(TextImport& import) {
     if (!import.preview_made || import.preview_key != import.encoding) {
-        text_encoding::TextEncoding e = chosen(import.encoding);
-        // Detection gives the same answer for the same bytes: the one the file action found,
-        // whose label the window shows, saves reading the whole file again.
-        if (e == text_encoding::TextEncoding::Auto)
-            for (const auto& info : text_encoding::encodings())
-                if (info.value != text_encoding::TextEncoding::Auto && info.label == import.detected) e = info.value;
-        import.preview = text_encoding::preview(import.bytes, e, kPreviewLines);
+        import.preview = text_encoding::preview(import.bytes, chosen(import), kPreviewLines);
         import.preview_key = import.encoding;
         import.preview_made = true;
     }
@@ -48,7 +49,7 @@ void import_text(std::vector<Page>& pages, std::size_t& current, page::PageLayou
     shell.text_import.reset();
     exit_master_edit(pages, current, shell);
 
-    const std::string text = text_encoding::decode(pending.bytes, chosen(pending.encoding));
+    const std::string text = text_encoding::decode(pending.bytes, chosen(pending));
     plaintext::Imported im = plaintext::import(text, fonts);
     layout = im.layout;
     current = 0;

@@ -112,4 +112,28 @@ TEST(TextEncoding, PreviewTakesTheFirstLinesWithCleanEnds) {
     EXPECT_EQ(text_encoding::preview(std::vector<std::uint8_t>{0xFF, 0xFE, 'a', 0, '\r', 0, '\n', 0, 'b', 0}, TextEncoding::Auto, 40), "a\nb");
 }
 
+// The preview is laid out every frame: long lines and big files stay small.
+TEST(TextEncoding, PreviewIsBoundedWhateverTheFile) {
+    using text_encoding::kPreviewLineChars;
+    using text_encoding::kPreviewMaxBytes;
+    // One line of a megabyte: cut to its first characters.
+    const std::string one_line(1 << 20, 'x');
+    EXPECT_EQ(text_encoding::preview(bytes(one_line), TextEncoding::Utf8, 40), std::string(kPreviewLineChars, 'x'));
+    // Long lines are each cut, and the lines after them still come.
+    const std::string two_long = std::string(5000, 'a') + "\n" + std::string(5000, 'b') + "\nc";
+    EXPECT_EQ(text_encoding::preview(bytes(two_long), TextEncoding::Utf8, 40),
+              std::string(kPreviewLineChars, 'a') + "\n" + std::string(kPreviewLineChars, 'b') + "\nc");
+    // Forty long lines of three-byte characters exceed the total: the preview ends within it, at a
+    // whole character, with the lines before in full.
+    std::string euros;
+    for (std::size_t i = 0; i < kPreviewLineChars; ++i) euros += "\u20ac";
+    std::string many;
+    for (int i = 0; i < 40; ++i) many += euros + "\n";
+    const std::string p = text_encoding::preview(bytes(many), TextEncoding::Utf8, 40);
+    EXPECT_LE(p.size(), kPreviewMaxBytes);
+    EXPECT_GT(p.size(), kPreviewMaxBytes - 8);
+    EXPECT_EQ(p.size() % (euros.size() + 1) % 3, 0u);
+    EXPECT_TRUE(p.starts_with(euros + "\n" + euros + "\n"));
+}
+
 }  // namespace

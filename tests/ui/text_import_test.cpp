@@ -42,13 +42,20 @@ TEST(TextImport, PreviewFollowsTheChoiceAndIsMadeOncePerChoice) {
     EXPECT_EQ(ui::encoding_combo_text(t.encoding, t.detected), "Auto-detect \u2014 KOI8-R");
     const std::string koi = ui::import_preview(t);
     EXPECT_TRUE(koi.starts_with("В начале было Слово"));
-    const std::string* kept = &ui::import_preview(t);
     EXPECT_EQ(t.preview_key, "auto");
+    // Made once per choice: bytes changed behind the window's back show only after a new choice.
+    const std::vector<std::uint8_t> original = t.bytes;
+    t.bytes = {'o', 't', 'h', 'e', 'r'};
+    EXPECT_EQ(ui::import_preview(t), koi);
+    t.bytes = original;
     t.encoding = "win1251";
     const std::string cp = ui::import_preview(t);
     EXPECT_NE(cp, koi);
     EXPECT_EQ(cp, text_encoding::preview(t.bytes, text_encoding::TextEncoding::Win1251, 40));
-    EXPECT_EQ(&ui::import_preview(t), kept);  // the same kept text, made again only on a change
+    t.bytes = {'o', 't', 'h', 'e', 'r'};
+    EXPECT_EQ(ui::import_preview(t), cp);
+    t.encoding = "utf8";
+    EXPECT_EQ(ui::import_preview(t), "other");
 
     std::string hundred;
     for (int i = 1; i <= 100; ++i) hundred += "row " + std::to_string(i) + "\r\n";
@@ -104,8 +111,9 @@ TEST(TextImport, ImportReplacesTheDocumentWithAnUnsavedOneWithoutPath) {
     EXPECT_TRUE(s.comments.empty());
     EXPECT_EQ(s.next_note_id, 1u);
     EXPECT_EQ(s.next_comment_id, 1u);
+    EXPECT_EQ(rig.app.pages[0].doc.current_font, rig.app.fonts.default_index());
     EXPECT_EQ(s.doc_fonts, document::starter_doc_fonts(rig.app.fonts, rig.app.pages[0].doc.named_styles,
-                                                       rig.app.pages[0].doc.current_font));
+                                                       rig.app.fonts.default_index()));
     EXPECT_EQ(rig.app.current, 0u);
     EXPECT_EQ(rig.app.layout, page::PageLayout{});
     const auto lines = body_lines(rig.app.pages);
@@ -114,6 +122,24 @@ TEST(TextImport, ImportReplacesTheDocumentWithAnUnsavedOneWithoutPath) {
     EXPECT_EQ(lines[99], "row 100");
     // Undo cannot go back before the import: every page's history starts at its state.
     for (ui::Page& p : rig.app.pages) EXPECT_FALSE(p.history.can_undo());
+}
+
+// "Auto-detect" is the encoding the file action detected and the window names: the preview and the
+// import both use it rather than guessing again (a guess over the whole file each time).
+TEST(TextImport, AutoIsTheDetectedEncodingTheWindowShows) {
+    Rig rig;
+    ui::TextImport t = pending(encoded_text::in_encoding(kRussian, "KOI8-R"));
+    ASSERT_EQ(t.detected, "KOI8-R");
+    t.detected = "Windows-1251";
+    const std::string want = text_encoding::decode(t.bytes, text_encoding::TextEncoding::Win1251);
+    ASSERT_NE(want, text_encoding::decode(t.bytes, text_encoding::TextEncoding::Auto));
+    EXPECT_EQ(ui::import_preview(t), text_encoding::preview(t.bytes, text_encoding::TextEncoding::Win1251, 40));
+    rig.app.shell.text_import = std::move(t);
+    ui::import_text(rig.app.pages, rig.app.current, rig.app.layout, rig.app.fonts, rig.app.shell);
+    std::string got;
+    for (const std::string& line : body_lines(rig.app.pages)) got += line + "\n";
+    got.pop_back();
+    EXPECT_EQ(got, want);
 }
 
 TEST(TextImport, ImportWhileAMasterIsEditedLeavesItFirst) {
