@@ -61,11 +61,12 @@ std::string recent_label(const std::filesystem::path& p) {
 
 std::optional<LogoTexture> start_logo(ImGuiContext* ctx) {
     Memory& memory = ui::memory(ctx);
-    if (const LogoTexture* t = memory.find(mem::kStartLogo); t && t->texture) return *t;
-    LogoTexture logo = memory.get(mem::kStartLogo, LogoTexture{});
+    // Made once, or failed once: a texture that could not be made is not tried again every frame.
+    if (const LogoTexture* t = memory.find(mem::kStartLogo))
+        return t->texture ? std::optional<LogoTexture>(*t) : std::nullopt;
     const auto* maker = memory.find(mem::kTextureMaker);
     if (!maker || !*maker) return std::nullopt;
-    ++logo.decodes;
+    LogoTexture logo;
     const auto img = image_io::decode(embedded::app_image_png());
     if (img && img->rgba) {
         logo.width = int(img->width);

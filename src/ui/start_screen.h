@@ -44,11 +44,11 @@ bool template_tile(const StartTemplate& t);
 std::string recent_label(const std::filesystem::path& p);
 
 // The logo as a toolkit texture, decoded from the embedded image once per context; none when it
-// cannot be decoded or the toolkit cannot make textures (tried again next time).
+// cannot be decoded or made into a texture (not tried again), or while the toolkit has no way to
+// make textures (tried again next time).
 struct LogoTexture {
     void* texture = nullptr;
     int width = 0, height = 0;
-    std::uint32_t decodes = 0;  // how often the image was decoded
 };
 std::optional<LogoTexture> start_logo(ImGuiContext* ctx);
 

@@ -89,23 +89,32 @@ struct Rig {
     app::App app;
 };
 
-TEST(StartScreen, LogoIsDecodedOnceAndReused) {
-    Rig rig;
-    EXPECT_FALSE(ui::start_logo(rig.ui.ctx()));  // no way to make textures: nothing stored
-    int made = 0;
-    rig.ui.memory().set(ui::mem::kTextureMaker, std::function<void*(const std::uint8_t*, int, int)>(
-                                                    [&](const std::uint8_t*, int w, int h) -> void* {
-                                                        ++made;
-                                                        EXPECT_EQ(w, 256);
-                                                        EXPECT_EQ(h, 256);
-                                                        return reinterpret_cast<void*>(std::uintptr_t(7));
-                                                    }));
-    for (int i = 0; i < 3; ++i) rig.ui.pass(rig.app);
-    const auto logo = ui::start_logo(rig.ui.ctx());
-    ASSERT_TRUE(logo);
-    EXPECT_EQ(logo->decodes, 1u);
-    EXPECT_EQ(made, 1);
-    EXPECT_EQ(logo->texture, reinterpret_cast<void*>(std::uintptr_t(7)));
+// The logo is made once per context, whether the toolkit could make its texture or not: a failed
+// texture must not send the image through the decoder again every frame.
+TEST(StartScreen, LogoIsMadeOnceAndReused) {
+    for (const bool maker_works : {true, false}) {
+        Rig rig;
+        EXPECT_FALSE(ui::start_logo(rig.ui.ctx()));  // no way to make textures yet: tried again later
+        int made = 0;
+        rig.ui.memory().set(ui::mem::kTextureMaker, std::function<void*(const std::uint8_t*, int, int)>(
+                                                        [&](const std::uint8_t*, int w, int h) -> void* {
+                                                            ++made;
+                                                            EXPECT_EQ(w, 256);
+                                                            EXPECT_EQ(h, 256);
+                                                            return maker_works ? reinterpret_cast<void*>(
+                                                                                     std::uintptr_t(7))
+                                                                               : nullptr;
+                                                        }));
+        for (int i = 0; i < 3; ++i) rig.ui.pass(rig.app);
+        const auto logo = ui::start_logo(rig.ui.ctx());
+        EXPECT_EQ(made, 1) << maker_works;
+        if (maker_works) {
+            ASSERT_TRUE(logo);
+            EXPECT_EQ(logo->texture, reinterpret_cast<void*>(std::uintptr_t(7)));
+        } else {
+            EXPECT_FALSE(logo);
+        }
+    }
 }
 
 TEST(StartScreen, ShowsAloneWithAboutOverIt) {
