@@ -1,5 +1,6 @@
 #include "ui/place.h"
 
+#include "base/atomic_file.h"
 #include "exchange/svg_io.h"
 #include "render/image_io.h"
 #include "tools/place.h"
@@ -7,21 +8,19 @@
 
 #include <imgui.h>
 
-#include <fstream>
-
 namespace ui {
 
 geom::Point placement_point(const view::Viewport& view) {
     return view.to_page(view.view_centre.x, view.view_centre.y);
 }
 
-bool place_image_bytes(document::Document& page, const view::Viewport& view, std::span<const std::uint8_t> bytes) {
+bool place_image_bytes(document::Document& page, const view::Viewport& view, std::vector<std::uint8_t> bytes) {
     auto image = image_io::decode(bytes);
     if (!image) return false;
     const geom::Point at = placement_point(view);
-    tools::place_image(page, std::move(*image),
-                       std::make_shared<const std::vector<std::uint8_t>>(bytes.begin(), bytes.end()),
-                       tools::image_ext(bytes), at.x, at.y, kPlaceImageMax);
+    std::string ext = tools::image_ext(bytes);
+    tools::place_image(page, std::move(*image), std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes)),
+                       std::move(ext), at.x, at.y, kPlaceImageMax);
     return true;
 }
 
@@ -33,18 +32,6 @@ bool place_svg_bytes(document::Document& page, const view::Viewport& view, std::
     return true;
 }
 
-namespace {
-
-std::optional<std::vector<std::uint8_t>> read_file(const std::filesystem::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    if (!f) return std::nullopt;
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-    if (f.bad()) return std::nullopt;
-    return bytes;
-}
-
-}  // namespace
-
 void import_menu(std::optional<FileAction>& action, const view::Viewport& view, document::Document& page,
                  Dialogs* dialogs) {
     if (ImGui::MenuItem("PDF\u2026")) action = file_action::ImportPdf{};
@@ -54,10 +41,10 @@ void import_menu(std::optional<FileAction>& action, const view::Viewport& view, 
     // A cancelled dialog or a file that cannot be used ends the item silently.
     if (ImGui::MenuItem("Image\u2026") && dialogs)
         if (const auto p = dialogs->open_file({"Image", {"png", "jpg", "jpeg"}}))
-            if (const auto bytes = read_file(*p)) place_image_bytes(page, view, *bytes);
+            if (auto bytes = atomic_file::read(*p, kMaxPlaceBytes)) place_image_bytes(page, view, std::move(*bytes));
     if (ImGui::MenuItem("SVG\u2026") && dialogs)
         if (const auto p = dialogs->open_file({"SVG", {"svg"}}))
-            if (const auto bytes = read_file(*p)) place_svg_bytes(page, view, *bytes);
+            if (const auto bytes = atomic_file::read(*p, kMaxPlaceBytes)) place_svg_bytes(page, view, *bytes);
 }
 
 }  // namespace ui

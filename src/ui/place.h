@@ -23,9 +23,12 @@ inline constexpr double kPlaceSvgSize = 400;
 // The page point under the centre of the view.
 geom::Point placement_point(const view::Viewport& view);
 
+// Files to place larger than this are refused before they are read.
+inline constexpr std::uint64_t kMaxPlaceBytes = std::uint64_t(1) << 30;
+
 // Places the image file's bytes, shrunk to at most 320 points and stored as read; false, with
 // nothing changed, for bytes that are no decodable image.
-bool place_image_bytes(document::Document& page, const view::Viewport& view, std::span<const std::uint8_t> bytes);
+bool place_image_bytes(document::Document& page, const view::Viewport& view, std::vector<std::uint8_t> bytes);
 // Places the SVG drawing's paths scaled to 400 points; false, with nothing changed, when the file
 // holds no drawing.
 bool place_svg_bytes(document::Document& page, const view::Viewport& view, std::span<const std::uint8_t> bytes);
