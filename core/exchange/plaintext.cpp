@@ -7,28 +7,26 @@
 namespace plaintext {
 
 std::string to_text(const richtext::RichText& rt) {
-    std::string out;
-    for (std::size_t i = 0; i < rt.paragraphs.size(); ++i) {
-        if (i) out.push_back('\n');
-        for (const richtext::TextRun& r : rt.paragraphs[i].runs) out += r.text;
-    }
+    // Line separators become line feeds in one pass: replacing them in place would move the rest
+    // of the text once per separator.
     static constexpr std::string_view kLineSep = "\u2028";
-    for (std::size_t at = out.find(kLineSep); at != std::string::npos; at = out.find(kLineSep, at + 1))
-        out.replace(at, kLineSep.size(), "\n");
+    const std::string text = rt.plain_text();
+    std::string out;
+    out.reserve(text.size());
+    std::size_t from = 0;
+    for (std::size_t at = text.find(kLineSep); at != std::string::npos; at = text.find(kLineSep, from)) {
+        out.append(text, from, at - from);
+        out.push_back('\n');
+        from = at + kLineSep.size();
+    }
+    out.append(text, from);
     return out;
 }
 
 namespace from_text_detail {
 
 richtext::Paragraph line_paragraph(std::string_view line, std::uint64_t font, double size, color::Hsva color) {
-    richtext::Paragraph p;
-    richtext::TextRun run;
-    run.text = std::string(line);
-    run.font = font;
-    run.size = size;
-    run.color = color;
-    p.runs.push_back(std::move(run));
-    return p;
+    return std::move(richtext::RichText::plain(std::string(line), font, size, color).paragraphs.front());
 }
 
 }  // namespace from_text_detail

@@ -48,6 +48,8 @@ TEST(PlainText, ToTextJoinsParagraphsAndBreaksLineSeparators) {
     rt.paragraphs.push_back(plaintext::from_text_detail::line_paragraph("a\u2028rest", 0, 12, c));
     rt.paragraphs.push_back(plaintext::from_text_detail::line_paragraph("b", 0, 12, c));
     EXPECT_EQ(plaintext::to_text(rt), "a\nrest\nb");
+    rt.paragraphs.push_back(plaintext::from_text_detail::line_paragraph("\u2028\u2028c\u2028", 0, 12, c));
+    EXPECT_EQ(plaintext::to_text(rt), "a\nrest\nb\n\n\nc\n");
     EXPECT_EQ(plaintext::to_text(richtext::RichText{}), "");
     EXPECT_EQ(plaintext::to_text(plaintext::from_text("", 0, 12, c)), "");
 }
