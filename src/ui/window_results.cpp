@@ -1,6 +1,6 @@
 #include "ui/window_results.h"
 
-#include "base/utf8.h"
+#include "model/comments.h"
 #include "text/text_detail.h"
 #include "ui/master_edit.h"
 
@@ -34,20 +34,30 @@ std::uint8_t follow_stroke_tab(Memory& memory, const document::Document& page) {
 
 namespace {
 
-void strip(richtext::RichText& rt, std::uint32_t id) {
+bool strip(richtext::RichText& rt, std::uint32_t id) {
+    bool changed = false;
     for (richtext::Paragraph& p : rt.paragraphs)
         for (richtext::TextRun& r : p.runs)
-            if (r.comment == id) r.comment.reset();
+            if (r.comment == id) {
+                r.comment.reset();
+                changed = true;
+            }
+    return changed;
 }
 
 }  // namespace
 
+// The texts comments::live_ids reads, note areas and point texts included (which the object's own
+// rich-content visit leaves out); a layout kept for a changed text would still show the mark.
 void strip_comment_obj(document::Object& obj, std::uint32_t id) {
-    if (auto* t = obj.get_if<document::TextObject>()) strip(t->content, id);
-    else if (auto* f = obj.get_if<document::ParagraphText>()) strip(f->content, id);
-    else if (auto* tb = obj.get_if<document::TableObject>()) {
+    if (auto* t = obj.get_if<document::TextObject>()) {
+        if (strip(t->content, id)) t->layout.reset();
+    } else if (auto* f = obj.get_if<document::ParagraphText>()) {
+        if (strip(f->content, id)) f->layout.reset();
+    } else if (auto* tb = obj.get_if<document::TableObject>()) {
         for (auto& row : tb->cells)
-            for (document::TableCell& c : row) strip(c.content, id);
+            for (document::TableCell& c : row)
+                if (strip(c.content, id)) c.layout.reset();
     } else if (auto* g = obj.get_if<document::Group>()) {
         for (document::Object& child : g->children) strip_comment_obj(child, id);
     }
@@ -66,26 +76,10 @@ void delete_comment(std::vector<Page>& pages, std::size_t current, Shell& shell,
 
 namespace {
 
-// The first range of `id` in a text: flat positions, one more for each paragraph break.
+// The first range of `id` in a text, as the comment marks are drawn and listed.
 std::optional<std::pair<std::size_t, std::size_t>> first_range(const richtext::RichText& rt, std::uint32_t id) {
-    std::size_t pos = 0;
-    std::optional<std::size_t> start;
-    for (std::size_t pi = 0; pi < rt.paragraphs.size(); ++pi) {
-        if (pi) {
-            if (start) return std::pair{*start, pos};
-            ++pos;
-        }
-        for (const richtext::TextRun& r : rt.paragraphs[pi].runs) {
-            const std::size_t n = utf8::len(r.text);
-            if (r.comment == id) {
-                if (!start) start = pos;
-            } else if (start && n) {
-                return std::pair{*start, pos};
-            }
-            pos += n;
-        }
-    }
-    if (start) return std::pair{*start, pos};
+    for (const comments::Range& r : comments::ranges(rt))
+        if (r.id == id) return std::pair{r.start, r.end};
     return std::nullopt;
 }
 

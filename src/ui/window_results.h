@@ -32,7 +32,7 @@ std::uint8_t follow_stroke_tab(Memory& memory, const document::Document& page);
 // ---- Comments -----------------------------------------------------------------------------------
 
 // Removes comment `id`'s marks from the texts of an object (frames, point text, table cells,
-// groups at any depth).
+// groups at any depth); the kept layout of each text that changed is dropped.
 void strip_comment_obj(document::Object& obj, std::uint32_t id);
 
 // Deletes a comment: the state before it becomes an undo step of the current page, its marks go

@@ -8,6 +8,7 @@
 #include "model/brush.h"
 #include "model/document_style.h"
 #include "model/history.h"
+#include "text/laid_out.h"
 #include "ui/headless_ui.h"
 #include "ui/master_edit.h"
 
@@ -100,6 +101,43 @@ TEST(Comments, DeletingCheckpointsStripsEverywhereAndMarksUnsaved) {
     EXPECT_FALSE(shell.comments.contains(5));
 }
 
+// A text laid out with the mark must be laid out again without it; texts without it keep theirs.
+TEST(Comments, DeletingDropsTheLayoutsOfTheTextsItChanged) {
+    const auto laid = std::make_shared<const text_layout::LaidOut>();
+    auto frame = [&](std::uint32_t id) {
+        document::ParagraphText f;
+        f.content = commented("cd", id).get_if<document::TextObject>()->content;
+        f.layout = laid;
+        return document::Object(std::move(f));
+    };
+    document::Object point = commented("cd", 5);
+    point.get_if<document::TextObject>()->layout = laid;
+    document::TableObject table;
+    table.col_widths = {100};
+    table.row_heights = {22, 22};
+    table.cells.assign(2, std::vector<document::TableCell>(1));
+    table.cells[0][0].content = commented("cd", 5).get_if<document::TextObject>()->content;
+    table.cells[0][0].layout = laid;
+    table.cells[1][0].layout = laid;
+    document::Group g;
+    g.children.push_back(frame(5));
+    std::vector<ui::Page> pages;
+    pages.emplace_back(document::Document{});
+    pages[0].doc.push_object(std::move(point));
+    pages[0].doc.push_object(frame(6));
+    pages[0].doc.push_object(document::Object(std::move(table)));
+    pages[0].doc.push_object(document::Object(std::move(g)));
+    ui::Shell shell;
+    ui::delete_comment(pages, 0, shell, 5);
+    const auto& objs = pages[0].doc.objects;
+    EXPECT_FALSE(objs[0].get_if<document::TextObject>()->layout);
+    EXPECT_EQ(objs[1].get_if<document::ParagraphText>()->layout, laid);
+    const auto* t = objs[2].get_if<document::TableObject>();
+    EXPECT_FALSE(t->cells[0][0].layout);
+    EXPECT_EQ(t->cells[1][0].layout, laid);
+    EXPECT_FALSE(objs[3].get_if<document::Group>()->children[0].get_if<document::ParagraphText>()->layout);
+}
+
 TEST(Comments, GoingToACommentFindsItsFirstMarkAndLeavesMasterEditing) {
     std::vector<ui::Page> pages;
     for (int i = 0; i < 3; ++i) pages.emplace_back(document::Document{});
@@ -107,6 +145,13 @@ TEST(Comments, GoingToACommentFindsItsFirstMarkAndLeavesMasterEditing) {
     pages[2].doc.push_object(commented("cd", 7));
     EXPECT_EQ(ui::comment_anchor(pages, 7), (ui::CommentAnchor{2, 1, 2, 4}));
     EXPECT_FALSE(ui::comment_anchor(pages, 8));
+    // A mark that goes on over a paragraph break is one range, as the comment list shows it.
+    document::Object across = commented("cd", 9);
+    auto& rt = across.get_if<document::TextObject>()->content;
+    rt.paragraphs.push_back(rt.paragraphs[0]);
+    rt.paragraphs[1].runs.erase(rt.paragraphs[1].runs.begin());
+    pages[1].doc.push_object(across);
+    EXPECT_EQ(ui::comment_anchor(pages, 9), (ui::CommentAnchor{1, 0, 2, 7}));
 
     ui::Shell shell;
     shell.masters.emplace_back("A", document::Master{});
