@@ -204,12 +204,7 @@ public:
     }
 
 private:
-    enum class Seg : std::uint8_t { Move, Line, Quad, Cubic, Close };
-    struct Segment {
-        Seg kind;
-        Point p[3];
-    };
-    using Outline = std::vector<Segment>;
+    using Outline = geom::BezPath;
 
     std::optional<Rgb> paint_of(std::string_view v, bool& none) {
         v = trim(v);
@@ -295,12 +290,12 @@ private:
 
     static void ellipse(Outline& o, double cx, double cy, double rx, double ry) {
         constexpr double k = 0.5522847498307936;
-        o.push_back({Seg::Move, {{cx + rx, cy}}});
-        o.push_back({Seg::Cubic, {{cx + rx, cy + ry * k}, {cx + rx * k, cy + ry}, {cx, cy + ry}}});
-        o.push_back({Seg::Cubic, {{cx - rx * k, cy + ry}, {cx - rx, cy + ry * k}, {cx - rx, cy}}});
-        o.push_back({Seg::Cubic, {{cx - rx, cy - ry * k}, {cx - rx * k, cy - ry}, {cx, cy - ry}}});
-        o.push_back({Seg::Cubic, {{cx + rx * k, cy - ry}, {cx + rx, cy - ry * k}, {cx + rx, cy}}});
-        o.push_back({Seg::Close, {}});
+        o.move_to({cx + rx, cy});
+        o.curve_to({cx + rx, cy + ry * k}, {cx + rx * k, cy + ry}, {cx, cy + ry});
+        o.curve_to({cx - rx * k, cy + ry}, {cx - rx, cy + ry * k}, {cx - rx, cy});
+        o.curve_to({cx - rx, cy - ry * k}, {cx - rx * k, cy - ry}, {cx, cy - ry});
+        o.curve_to({cx + rx * k, cy - ry}, {cx + rx, cy - ry * k}, {cx + rx, cy});
+        o.close_path();
     }
 
     bool outline(pugi::xml_node n, std::string_view name, Outline& o) {
@@ -308,11 +303,7 @@ private:
         if (name == "rect") {
             const double x = attr(n, "x"), y = attr(n, "y"), w = attr(n, "width"), h = attr(n, "height");
             if (!(w > 0 && h > 0)) return false;
-            o.push_back({Seg::Move, {{x, y}}});
-            o.push_back({Seg::Line, {{x + w, y}}});
-            o.push_back({Seg::Line, {{x + w, y + h}}});
-            o.push_back({Seg::Line, {{x, y + h}}});
-            o.push_back({Seg::Close, {}});
+            o.append(geom::rect_path({x, y, x + w, y + h}));
             return true;
         }
         if (name == "circle" || name == "ellipse") {
@@ -323,8 +314,8 @@ private:
             return true;
         }
         if (name == "line") {
-            o.push_back({Seg::Move, {{attr(n, "x1"), attr(n, "y1")}}});
-            o.push_back({Seg::Line, {{attr(n, "x2"), attr(n, "y2")}}});
+            o.move_to({attr(n, "x1"), attr(n, "y1")});
+            o.line_to({attr(n, "x2"), attr(n, "y2")});
             return true;
         }
         if (name == "polyline" || name == "polygon") {
@@ -335,10 +326,11 @@ private:
                 if (!x) break;
                 const auto y = number(pts);
                 if (!y) break;
-                o.push_back({first ? Seg::Move : Seg::Line, {{*x, *y}}});
+                if (first) o.move_to({*x, *y});
+                else o.line_to({*x, *y});
                 first = false;
             }
-            if (name == "polygon" && !first) o.push_back({Seg::Close, {}});
+            if (name == "polygon" && !first) o.close_path();
             return !first;
         }
         return false;
@@ -350,7 +342,7 @@ private:
         rx = std::abs(rx);
         ry = std::abs(ry);
         if (rx == 0 || ry == 0) {
-            o.push_back({Seg::Line, {p1}});
+            o.line_to(p1);
             return;
         }
         const double phi = phi_deg * std::numbers::pi / 180, cs = std::cos(phi), sn = std::sin(phi);
@@ -359,7 +351,7 @@ private:
         const double lambda = x1 * x1 / (rx * rx) + y1 * y1 / (ry * ry);
         // Coordinates so far apart that the arithmetic overflows leave no arc to draw.
         if (!std::isfinite(lambda)) {
-            o.push_back({Seg::Line, {p1}});
+            o.line_to(p1);
             return;
         }
         if (lambda > 1) {
@@ -380,7 +372,7 @@ private:
         if (!sweep && dt > 0) dt -= 2 * std::numbers::pi;
         if (sweep && dt < 0) dt += 2 * std::numbers::pi;
         if (!std::isfinite(dt) || !std::isfinite(cx) || !std::isfinite(cy)) {
-            o.push_back({Seg::Line, {p1}});
+            o.line_to(p1);
             return;
         }
         const int n =
@@ -397,7 +389,7 @@ private:
         for (int i = 0; i < n; ++i) {
             const double t2 = t + step;
             const Point a = at(t), b = i + 1 == n ? p1 : at(t2), da = deriv(t), db = deriv(t2);
-            o.push_back({Seg::Cubic, {{a.x + k * da.x, a.y + k * da.y}, {b.x - k * db.x, b.y - k * db.y}, b}});
+            o.curve_to({a.x + k * da.x, a.y + k * da.y}, {b.x - k * db.x, b.y - k * db.y}, b);
             t = t2;
         }
     }
@@ -426,11 +418,12 @@ private:
                 return true;
             };
             // A drawing command straight after a close starts a new contour at the closed one's start.
-            if (up != 'M' && up != 'Z' && !o.empty() && o.back().kind == Seg::Close) o.push_back({Seg::Move, {start}});
+            if (up != 'M' && up != 'Z' && !o.empty() && o.elements().back().kind == geom::ElKind::ClosePath)
+                o.move_to(start);
             bool ok = true;
             switch (up) {
                 case 'Z':
-                    o.push_back({Seg::Close, {}});
+                    o.close_path();
                     cur = start;
                     // Nothing may follow a close but a command: a number there ends the data
                     // (repeating the close would never consume it).
@@ -439,7 +432,7 @@ private:
                 case 'M': {
                     Point p;
                     if (!(ok = pt(p))) break;
-                    o.push_back({Seg::Move, {p}});
+                    o.move_to(p);
                     cur = start = p;
                     cmd = rel ? 'l' : 'L';  // further pairs are lines
                     break;
@@ -447,7 +440,7 @@ private:
                 case 'L': {
                     Point p;
                     if (!(ok = pt(p))) break;
-                    o.push_back({Seg::Line, {p}});
+                    o.line_to(p);
                     cur = p;
                     break;
                 }
@@ -458,7 +451,7 @@ private:
                     Point p = cur;
                     if (up == 'H') p.x = rel ? cur.x + *v : *v;
                     else p.y = rel ? cur.y + *v : *v;
-                    o.push_back({Seg::Line, {p}});
+                    o.line_to(p);
                     cur = p;
                     break;
                 }
@@ -472,7 +465,7 @@ private:
                         c1 = smooth ? Point{2 * cur.x - last_ctrl.x, 2 * cur.y - last_ctrl.y} : cur;
                     }
                     if (!(ok = pt(c2) && pt(p))) break;
-                    o.push_back({Seg::Cubic, {c1, c2, p}});
+                    o.curve_to(c1, c2, p);
                     last_ctrl = c2;
                     cur = p;
                     break;
@@ -487,7 +480,7 @@ private:
                         q = smooth ? Point{2 * cur.x - last_ctrl.x, 2 * cur.y - last_ctrl.y} : cur;
                     }
                     if (!(ok = pt(p))) break;
-                    o.push_back({Seg::Quad, {q, p}});
+                    o.quad_to(q, p);
                     last_ctrl = q;
                     cur = p;
                     break;
@@ -565,26 +558,26 @@ private:
             out.push_back(std::move(p));
             a.clear();
         };
-        for (const Segment& s : o) {
+        for (const geom::PathEl& s : o.elements()) {
             switch (s.kind) {
-                case Seg::Move:
+                case geom::ElKind::MoveTo:
                     emit();
                     a.assign(1, document::Anchor{T(s.p[0]), std::nullopt, std::nullopt});
                     closed = false;
                     break;
-                case Seg::Line: a.push_back({T(s.p[0]), std::nullopt, std::nullopt}); break;
-                case Seg::Quad: {
+                case geom::ElKind::LineTo: a.push_back({T(s.p[0]), std::nullopt, std::nullopt}); break;
+                case geom::ElKind::QuadTo: {
                     if (a.empty()) break;
                     const Point p0 = a.back().point, q = T(s.p[0]), e = T(s.p[1]);
                     a.back().handle_out = Point{p0.x + (q.x - p0.x) * 2 / 3, p0.y + (q.y - p0.y) * 2 / 3};
                     a.push_back({e, Point{e.x + (q.x - e.x) * 2 / 3, e.y + (q.y - e.y) * 2 / 3}, std::nullopt});
                     break;
                 }
-                case Seg::Cubic:
+                case geom::ElKind::CurveTo:
                     if (!a.empty()) a.back().handle_out = T(s.p[0]);
                     a.push_back({T(s.p[2]), T(s.p[1]), std::nullopt});
                     break;
-                case Seg::Close: closed = true; break;
+                case geom::ElKind::ClosePath: closed = true; break;
             }
         }
         emit();
