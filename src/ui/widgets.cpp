@@ -1,6 +1,7 @@
 #include "ui/widgets.h"
 
 #include <imgui.h>
+#include <imgui_stdlib.h>
 
 #include <algorithm>
 #include <array>
@@ -131,28 +132,12 @@ std::optional<double> scrollbar(ImGuiContext* ctx, const char* name, const Rect&
     return scroll_offset_at(q, track, content, visible);
 }
 
-namespace {
-
-int grow_string(ImGuiInputTextCallbackData* data) {
-    if (data->EventFlag == ImGuiInputTextFlags_CallbackResize) {
-        auto* s = static_cast<std::string*>(data->UserData);
-        s->resize(std::size_t(data->BufTextLen));
-        data->Buf = s->data();
-    }
-    return 0;
-}
-
-}  // namespace
-
 void bold_text(const char* text) {
     const ImVec2 at = ImGui::GetCursorScreenPos();
     ImGui::TextUnformatted(text);
     ImGui::GetWindowDrawList()->AddText(ImVec2(at.x + 1, at.y), ImGui::GetColorU32(ImGuiCol_Text), text);
 }
 
-bool input_text(const char* id, std::string& text) {
-    return ImGui::InputText(id, text.data(), text.capacity() + 1, ImGuiInputTextFlags_CallbackResize, grow_string,
-                            &text);
-}
+bool input_text(const char* id, std::string& text) { return ImGui::InputText(id, &text); }
 
 }  // namespace ui

@@ -141,4 +141,24 @@ TEST(IconButton, ReportsAPrimaryClick) {
     EXPECT_EQ(clicks, (std::vector<bool>{false, false, false, true}));  // on release, as the toolkit's buttons
 }
 
+// The field edits its string in place at any length: typing past the string's capacity grows it,
+// and the frame that changed it says so.
+TEST(InputText, TypingGrowsTheString) {
+    HeadlessUi ui;
+    std::string text;
+    const std::string typed(300, 'x');
+    std::vector<bool> edited;
+    for (int f = 0; f < 4; ++f) {
+        if (f == 2) ImGui::GetIO().AddInputCharactersUTF8(typed.c_str());
+        ui.frame([&] {
+            ImGui::Begin("field");
+            if (f == 0) ImGui::SetKeyboardFocusHere();
+            edited.push_back(ui::input_text("##t", text));
+            ImGui::End();
+        });
+    }
+    EXPECT_EQ(text, typed);
+    EXPECT_EQ(edited, (std::vector<bool>{false, false, true, false}));
+}
+
 }  // namespace
