@@ -81,13 +81,20 @@ TEST(StatusBar, PointerAndZoomTexts) {
     for (const Zoom& z : zooms) EXPECT_EQ(ui::zoom_text(z.scale), z.want);
 }
 
+// The full-text zoom is the screen width less 96 points of margin (at least 40) over the column
+// width (at least 1), as the column is drawn.
 TEST(StatusBar, FullTextZoomIsTheScaleTheColumnIsDrawnAt) {
     struct Case {
         double W, column;
-    } cases[] = {{1280, 540}, {100, 540}, {600, 0}, {2000, 1000}};
-    for (const Case& c : cases)
-        EXPECT_EQ(ui::full_text_zoom(c.W, c.column), ui::FullTextColumn::scale(c.W, c.column)) << c.W;
-    EXPECT_EQ(ui::zoom_text(ui::full_text_zoom(1280, 592)), "Zoom: 200%");  // (1280 − 96) ÷ 592
+        const char* want;
+    } cases[] = {
+        {1280, 592, "Zoom: 200%"},    // (1280 − 96) ÷ 592
+        {1280, 540, "Zoom: 219%"},    // 1184 ÷ 540
+        {2000, 1000, "Zoom: 190%"},   // 1904 ÷ 1000
+        {100, 540, "Zoom: 7%"},       // a screen narrower than its margins: 40 ÷ 540
+        {600, 0, "Zoom: 50400%"},     // a column of no width counts as 1 point
+    };
+    for (const Case& c : cases) EXPECT_EQ(ui::zoom_text(ui::full_text_zoom(c.W, c.column)), c.want) << c.W;
 }
 
 }  // namespace
