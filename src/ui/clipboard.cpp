@@ -34,26 +34,36 @@ std::uint64_t fp_image(std::uint32_t width, std::uint32_t height, std::span<cons
 std::uint64_t fp_nothing() { return siphash::Hasher(0, 0, 1, 3).finish(); }
 
 std::uint64_t os_clip_fingerprint() {
-    OpenClipboard clip(system_clipboard());
-    if (!clip) return fp_nothing();
-    if (std::optional<std::string> t = clip->text()) return fp_text(*t);
-    if (std::optional<ClipImage> im = clip->image()) return fp_image(im->width, im->height, im->rgba);
+    ClipReading held(system_clipboard());
+    return held.fingerprint();
+}
+
+ClipReading::ClipReading(SystemClipboard& clipboard) : clip_(clipboard) {
+    if (clip_) text_ = clip_->text();
+}
+
+const std::optional<ClipImage>& ClipReading::image() {
+    if (!image_read_ && clip_) image_ = clip_->image();
+    image_read_ = true;
+    return image_;
+}
+
+std::uint64_t ClipReading::fingerprint() {
+    if (!clip_) return fp_nothing();
+    if (text_) return fp_text(*text_);
+    if (const std::optional<ClipImage>& im = image()) return fp_image(im->width, im->height, im->rgba);
     return fp_nothing();
 }
 
-std::expected<std::string, std::string> clipboard_text(SystemClipboard& clipboard) {
-    OpenClipboard clip(clipboard);
-    if (!clip) return std::unexpected(std::string("the clipboard cannot be opened"));
-    std::optional<std::string> t = clip->text();
-    if (!t) return std::unexpected(std::string("the clipboard holds no text"));
-    return std::move(*t);
+void system_paste(document::Document& page, const view::Viewport& view) {
+    ClipReading held(system_clipboard());
+    system_paste(page, view, held);
 }
 
-void system_paste(document::Document& page, const view::Viewport& view) {
-    OpenClipboard clip(system_clipboard());
-    if (!clip) return;
+void system_paste(document::Document& page, const view::Viewport& view, ClipReading& held) {
+    if (!held.reachable()) return;
     const geom::Point at = view.to_page(view.view_centre.x, view.view_centre.y);
-    if (std::optional<ClipImage> im = clip->image();
+    if (const std::optional<ClipImage>& im = held.image();
         im && std::uint64_t(im->rgba.size()) >= std::uint64_t(im->width) * im->height * 4) {
         // Only the pixels the size names; a longer buffer's rest is not part of the picture.
         const std::span<const std::uint8_t> pixels(im->rgba.data(), std::size_t(im->width) * im->height * 4);
@@ -66,7 +76,7 @@ void system_paste(document::Document& page, const view::Viewport& view) {
             }
         }
     }
-    if (std::optional<std::string> t = clip->text()) tools::paste_text(page, *t, at.x, at.y);
+    if (const std::optional<std::string>& t = held.text()) tools::paste_text(page, *t, at.x, at.y);
 }
 
 }  // namespace ui

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <expected>
 #include <optional>
 #include <span>
 #include <string>
@@ -24,6 +23,9 @@ namespace ui {
 struct ClipImage {
     std::uint32_t width = 0, height = 0;
     std::vector<std::uint8_t> rgba;
+    // The same pixels already encoded as PNG, when the giver has them (the desktop's clipboard
+    // takes PNG): empty means encode the pixels.
+    std::vector<std::uint8_t> png;
     friend bool operator==(const ClipImage&, const ClipImage&) = default;
 };
 
@@ -73,12 +75,32 @@ std::uint64_t fp_nothing();
 // What the system clipboard holds now: its text, else its image, else nothing.
 std::uint64_t os_clip_fingerprint();
 
-// The clipboard's text, and the clipboard closed.
-std::expected<std::string, std::string> clipboard_text(SystemClipboard& clipboard);
+// The clipboard opened and read once for one paste, closed at the end of the scope: its text
+// at once, its image (which the desktop fetches through a helper program and decodes) at the
+// first asking only.
+class ClipReading {
+public:
+    explicit ClipReading(SystemClipboard& clipboard);
+    ClipReading(const ClipReading&) = delete;
+    ClipReading& operator=(const ClipReading&) = delete;
+    bool reachable() const { return bool(clip_); }
+    const std::optional<std::string>& text() const { return text_; }
+    const std::optional<ClipImage>& image();
+    // The text's fingerprint, else the image's, else nothing's (as os_clip_fingerprint).
+    std::uint64_t fingerprint();
+
+private:
+    OpenClipboard clip_;
+    std::optional<std::string> text_;
+    std::optional<ClipImage> image_;
+    bool image_read_ = false;
+};
 
 // Pastes the clipboard's image (its longer side at most 320 points, never enlarged), else its
 // text as point text, centred on the page point under the view centre.
 void system_paste(document::Document& page, const view::Viewport& view);
+// The same from a reading already made.
+void system_paste(document::Document& page, const view::Viewport& view, ClipReading& held);
 
 inline constexpr double kPasteImageMaxSide = 320;
 

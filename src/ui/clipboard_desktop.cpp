@@ -154,7 +154,8 @@ public:
     bool set_text(std::string_view text) override { return SDL_SetClipboardText(std::string(text).c_str()) == 0; }
 
     bool set_image(const ClipImage& image) override {
-        std::optional<std::vector<std::uint8_t>> png = image_io::encode_png(image.rgba, image.width, image.height);
+        std::optional<std::vector<std::uint8_t>> png =
+            image.png.empty() ? image_io::encode_png(image.rgba, image.width, image.height) : image.png;
         if (!png) return false;
         const std::vector<std::string> argv =
             wayland() ? std::vector<std::string>{"wl-copy", "--type", "image/png"}

@@ -1,13 +1,12 @@
 #include "ui/shortcuts.h"
 
-#include "base/utf8.h"
-#include "editing/autocorrect.h"
 #include "editing/para_edit.h"
 #include "flow/story.h"
 #include "model/document.h"
 #include "model/view.h"
 #include "render/image_io.h"
 #include "render/raster.h"
+#include "text/text_detail.h"
 #include "tools/arrange.h"
 #include "tools/body.h"
 #include "tools/edit.h"
@@ -35,15 +34,20 @@ EditFlags edit_keys(FrameKeys& keys, std::vector<document::Object>& clipboard, d
     EditFlags flags;
     // The copy, cut and paste events, in the order they came.
     keys.take_each([&](const KeyPress& k) {
+        // With nothing selected neither clipboard is touched: the system clipboard may hold
+        // what another program put there.
         if (k.key == kKeyCopy || (k.ctrl && k.key == 'c')) {
-            clipboard = edit::copy(page);
-            flags.copied = true;
+            if (std::vector<document::Object> taken = edit::copy(page); !taken.empty()) {
+                clipboard = std::move(taken);
+                flags.copied = true;
+            }
         } else if (k.key == kKeyCut || (k.ctrl && k.key == 'x')) {
-            clipboard = edit::cut(page);
-            flags.copied = true;
+            if (std::vector<document::Object> taken = edit::cut(page); !taken.empty()) {
+                clipboard = std::move(taken);
+                flags.copied = true;
+            }
         } else if (k.key == kKeyPaste || (k.ctrl && k.key == 'v')) {
             flags.paste_requested = true;
-            flags.paste_key = flags.paste_key || k.ctrl;
         } else {
             return false;
         }
@@ -77,24 +81,14 @@ void enter_para_edit(document::Document& page, std::size_t index, std::size_t ca
 namespace {
 
 // With the Body text tool a pasted text goes to the end of the page's body frame.
-std::optional<std::pair<std::size_t, std::size_t>> paste_into_body(document::Document& page) {
-    std::expected<std::string, std::string> text = clipboard_text(system_clipboard());
-    if (!text || text->empty()) return std::nullopt;
+std::optional<std::pair<std::size_t, std::size_t>> paste_into_body(document::Document& page, const std::string& text) {
+    if (text.empty()) return std::nullopt;
     const std::optional<std::size_t> frame = body::body_frame_index(page);
     if (!frame) return std::nullopt;
     const auto* f = page.objects[*frame].get_if<document::ParagraphText>();
     enter_para_edit(page, *frame, f ? story::flat_len(f->content) : 0);
-    para_edit::insert(page, *text);
+    para_edit::insert(page, text);
     return std::pair{*frame, page.caret};
-}
-
-bool blank(std::string_view s) {
-    for (std::size_t i = 0; i < s.size();) {
-        const utf8::Decoded d = utf8::decode(s, i);
-        if (!autocorrect::is_white_space(d.cp)) return false;
-        i += d.len;
-    }
-    return true;
 }
 
 }  // namespace
@@ -102,14 +96,16 @@ bool blank(std::string_view s) {
 std::optional<std::pair<std::size_t, std::size_t>> paste(std::span<const document::Object> clipboard,
                                                          document::Document& page, tools::Tool tool,
                                                          const view::Viewport& view, Memory& memory) {
+    // One reading serves the comparison and the paste: the image helper runs at most once.
+    ClipReading held(system_clipboard());
     const std::uint64_t* ours = memory.find(mem::kClipFingerprint);
-    if (ours && !clipboard.empty() && *ours == os_clip_fingerprint()) {
+    if (ours && !clipboard.empty() && *ours == held.fingerprint()) {
         edit::paste(page, clipboard);
         return std::nullopt;
     }
-    if (tool == tools::Tool::BodyText)
-        if (auto edit = paste_into_body(page)) return edit;
-    system_paste(page, view);
+    if (tool == tools::Tool::BodyText && held.text())
+        if (auto edit = paste_into_body(page, *held.text())) return edit;
+    system_paste(page, view, held);
     return std::nullopt;
 }
 
@@ -133,23 +129,32 @@ std::optional<std::uint64_t> copy_objects_as_image(std::span<const document::Obj
         g.children.assign(objects.begin(), objects.end());
         one = document::Object(std::move(g));
     }
-    const std::optional<raster::Picture> pic = raster::rasterize(one, fonts, page.embedded_font_data(), 2.0);
+    std::optional<raster::Picture> pic = raster::rasterize(one, fonts, page.embedded_font_data(), 2.0);
     if (!pic) return std::nullopt;
+    // Decoded for the fingerprint, which samples the pixels; the clipboard takes the PNG as made.
     const std::optional<vg::Image> im = image_io::decode(pic->png);
     if (!im || !im->rgba) return std::nullopt;
     const std::uint64_t fp = fp_image(im->width, im->height, *im->rgba);
     OpenClipboard clip(system_clipboard());
-    if (!clip || !clip->set_image(ClipImage{im->width, im->height, *im->rgba})) return std::nullopt;
+    if (!clip || !clip->set_image(ClipImage{im->width, im->height, *im->rgba, std::move(pic->png)})) return std::nullopt;
     return fp;
 }
+
+namespace {
+
+// The text on the system clipboard and its fingerprint kept, when the clipboard took it.
+void put_text(std::string_view text, Memory& memory) {
+    OpenClipboard clip(system_clipboard());
+    if (clip && clip->set_text(text)) memory.set(mem::kClipFingerprint, fp_text(text));
+}
+
+}  // namespace
 
 void export_copy(std::span<const document::Object> objects, const document::Document& page,
                  const text::FontLibrary& fonts, Memory& memory) {
     const std::string text = export_text(objects);
-    if (!blank(text)) {
-        OpenClipboard clip(system_clipboard());
-        if (clip) clip->set_text(text);
-        memory.set(mem::kClipFingerprint, fp_text(text));
+    if (!text::detail::trim_unicode(text).empty()) {
+        put_text(text, memory);
         return;
     }
     if (std::optional<std::uint64_t> fp = copy_objects_as_image(objects, page, fonts)) {
@@ -157,9 +162,7 @@ void export_copy(std::span<const document::Object> objects, const document::Docu
         return;
     }
     static constexpr std::string_view kObjectReplacement = "\xEF\xBF\xBC";
-    OpenClipboard clip(system_clipboard());
-    if (clip) clip->set_text(kObjectReplacement);
-    memory.set(mem::kClipFingerprint, fp_text(kObjectReplacement));
+    put_text(kObjectReplacement, memory);
 }
 
 // ---- The pass's steps ----
@@ -168,7 +171,7 @@ void arrange_keys(Pass& pass) { arrange_keys(pass.memory.keys, pass.page()); }
 
 void edit_keys(Pass& pass) {
     const EditFlags flags = edit_keys(pass.memory.keys, pass.clipboard, pass.page(), pass.fonts);
-    if (flags.paste_requested || flags.paste_key)
+    if (flags.paste_requested)
         if (auto edit = paste(pass.clipboard, pass.page(), pass.tool, pass.view, pass.memory))
             pass.requests.body_edit = edit;
     if (flags.copied) export_copy(pass.clipboard, pass.page(), pass.fonts, pass.memory);

@@ -38,8 +38,7 @@ void arrange_keys(FrameKeys& keys, document::Document& page);
 
 struct EditFlags {
     bool copied = false;
-    bool paste_requested = false;
-    bool paste_key = false;
+    bool paste_requested = false;  // a paste event or Cmd+V: one paste however many came
 };
 
 // Copy, cut and paste (Cmd+C/X/V and the keyboard's own keys), duplicate, transform again,

@@ -19,8 +19,12 @@ public:
     }
     void close() override { --opened; }
     std::optional<std::string> text() override { return held_text; }
-    std::optional<ui::ClipImage> image() override { return held_image; }
+    std::optional<ui::ClipImage> image() override {
+        ++image_reads;
+        return held_image;
+    }
     bool set_text(std::string_view t) override {
+        if (!texts) return false;
         held_text = std::string(t);
         held_image.reset();
         return true;
@@ -41,8 +45,10 @@ public:
     std::optional<std::string> held_text;
     std::optional<ui::ClipImage> held_image;
     bool reachable = true;
+    bool texts = true;   // whether a text can be put there
     bool images = true;  // whether an image can be put there
     int opened = 0;      // opens not yet closed
+    int image_reads = 0;  // the desktop runs a helper program for each
 };
 
 }  // namespace ui_test

@@ -7,6 +7,7 @@
 #include <imgui.h>
 
 #include "model/document.h"
+#include "render/image_io.h"
 #include "ui/pass_rig.h"
 
 namespace {
@@ -194,7 +195,53 @@ TEST(CopyExport, TextOfTheObjectsElseAnImageElseTheReplacementCharacter) {
             << "the fingerprint of what was put there";
         if (c.image) {
             EXPECT_EQ(rig.clipboard.held_image->width, 100u) << "a 50-point square at scale 2";
+            // The picture's own PNG goes along, holding the pixels the fingerprint was taken of.
+            const std::optional<vg::Image> png = image_io::decode(rig.clipboard.held_image->png);
+            ASSERT_TRUE(png && png->rgba);
+            EXPECT_EQ(*png->rgba, rig.clipboard.held_image->rgba);
         }
+    }
+}
+
+TEST(CopyExport, NothingSelectedLeavesBothClipboards) {
+    for (const KeyPress key : {cmd('c'), cmd('x'), KeyPress{ui::kKeyCopy, false, false, false},
+                               KeyPress{ui::kKeyCut, false, false, false}}) {
+        SCOPED_TRACE(key.key);
+        PassRig rig;
+        rig.doc().push_object(square(0));
+        rig.app.clipboard = {square(60)};  // an earlier copy
+        rig.clipboard.other_program_copies("word");
+        rig.pass({key});
+        EXPECT_EQ(rig.clipboard.held_text, "word");
+        ASSERT_EQ(rig.app.clipboard.size(), 1u);
+        EXPECT_EQ(rig.app.clipboard[0].bbox().x0, 60);
+        EXPECT_EQ(rig.doc().objects.size(), 1u);
+        EXPECT_EQ(rig.ui.memory().find(ui::mem::kClipFingerprint), nullptr);
+    }
+}
+
+TEST(CopyExport, AFingerprintOnlyForWhatTheClipboardTook) {
+    struct Case {
+        const char* what;
+        Object object;
+        bool reachable, texts, images;
+    };
+    const Case cases[] = {
+        {"text refused", point_text("a"), true, false, true},
+        {"clipboard unreachable", point_text("a"), false, true, true},
+        {"neither image nor replacement character taken", square(0), true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PassRig rig;
+        rig.clipboard.reachable = c.reachable;
+        rig.clipboard.texts = c.texts;
+        rig.clipboard.images = c.images;
+        rig.doc().push_object(c.object);
+        rig.doc().select_only(0);
+        rig.pass({cmd('c')});
+        EXPECT_EQ(rig.app.clipboard.size(), 1u) << "the object clipboard has the copy all the same";
+        EXPECT_EQ(rig.ui.memory().find(ui::mem::kClipFingerprint), nullptr);
     }
 }
 
@@ -222,8 +269,43 @@ TEST(CopyPaste, OwnCopyPastesObjectsAndAnotherProgramsTextWins) {
 TEST(CopyPaste, PasteKeyAndPasteEventPasteOnce) {
     PassRig rig;
     rig.clipboard.other_program_copies("word");
-    rig.pass({cmd('v')});
+    rig.pass({cmd('v'), {ui::kKeyPaste, false, false, false}});
     EXPECT_EQ(rig.doc().objects.size(), 1u);
+}
+
+TEST(CopyPaste, APasteReadsTheClipboardsImageAtMostOnce) {
+    struct Case {
+        const char* what;
+        bool other_image;  // another program's image on the clipboard, else our own text copy
+        int image_reads;
+        std::size_t objects;
+    };
+    const Case cases[] = {
+        {"another program's image: read for the comparison and pasted", true, 1, 3},
+        {"our own text: the objects, no image asked for", false, 0, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PassRig rig;
+        rig.doc().push_object(point_text("a"));
+        rig.doc().push_object(square(40));
+        rig.doc().select_only(0);
+        rig.pass({cmd('c')});
+        ASSERT_EQ(rig.clipboard.held_text, "a\n");
+        if (c.other_image) {
+            rig.clipboard.held_text.reset();
+            rig.clipboard.held_image = ui::ClipImage{4, 4, std::vector<std::uint8_t>(64, 255), {}};
+        }
+        rig.clipboard.image_reads = 0;
+        rig.pass({cmd('v')});
+        EXPECT_EQ(rig.clipboard.image_reads, c.image_reads);
+        ASSERT_EQ(rig.doc().objects.size(), c.objects);
+        if (c.other_image) {
+            EXPECT_TRUE(rig.doc().objects.back().get_if<document::ImageObject>());
+        } else {
+            EXPECT_TRUE(rig.doc().objects.back().get_if<document::TextObject>()) << "a copy of the point text";
+        }
+    }
 }
 
 }  // namespace
