@@ -142,7 +142,8 @@ std::optional<std::uint64_t> copy_objects_as_image(std::span<const document::Obj
 
 namespace {
 
-// The text on the system clipboard and its fingerprint kept, when the clipboard took it.
+// The text on the system clipboard and its fingerprint kept, when the clipboard took it. A refused
+// text leaves the last fingerprint, which still describes what the clipboard holds.
 void put_text(std::string_view text, Memory& memory) {
     OpenClipboard clip(system_clipboard());
     if (clip && clip->set_text(text)) memory.set(mem::kClipFingerprint, fp_text(text));
