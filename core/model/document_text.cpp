@@ -79,6 +79,11 @@ void TextObject::relayout(const text::FontLibrary& fonts, std::span<const text::
         descent = run.descent;
         return;
     }
+    // Both the editor's pass and the frame's relayout ask for every point text each frame: a
+    // layout its memo still describes is kept as it is, measurements included.
+    if (layout && layout_memo &&
+        text_layout::match_memo(*layout_memo, content, fonts, embedded, {}, 0.0, 0, false).holds)
+        return;
     const text_layout::LayoutMemo* previous[] = {layout_memo.get()};
     text_layout::MemoLayout laid = text_layout::layout_excl_memo(content, fonts, embedded, {}, 0.0, 0, false, previous);
     layout_memo = std::move(laid.memo);

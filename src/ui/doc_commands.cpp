@@ -32,6 +32,9 @@ void tool_housekeeping(Pass& pass) {
     }
 }
 
+// So that the pass measures and hits what is drawn. A point text whose layout still holds is
+// kept (TextObject::relayout compares first): the frame's relayout after the pass finds
+// nothing more to do.
 void measure_point_text(Pass& pass) {
     document::Document& page = pass.page();
     std::optional<std::vector<text::FontData>> embedded;

@@ -202,6 +202,44 @@ TEST(PointText, RelayoutOnAPathMeasuresTheWholeTextInTheFirstRunsFont) {
     EXPECT_EQ(t.width, whole.advance);
 }
 
+TEST(PointText, RelayoutKeepsALayoutThatStillHolds) {
+    const char* path = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    const text::FontLibrary fonts({text::FontFace{"DejaVu Sans", path, 0}});
+    if (!fonts.font_data(0)) GTEST_SKIP() << "DejaVu Sans is not installed";
+    struct Case {
+        const char* what;
+        void (*change)(TextObject&);
+        bool laid_out_again;
+    };
+    const Case cases[] = {
+        {"nothing changed", [](TextObject&) {}, false},
+        {"a letter typed", [](TextObject& t) { t.content.paragraphs[1].runs[0].text += "f"; }, true},
+        {"a new size", [](TextObject& t) { t.set_size(30); }, true},
+        {"the layout dropped", [](TextObject& t) { t.layout.reset(); }, true},
+        {"kerning switched", [](TextObject&) { text::KERNING = !text::KERNING; }, true},
+    };
+    const bool kerning = text::KERNING;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TextObject t = sample();
+        t.relayout(fonts, {});
+        ASSERT_TRUE(t.layout && t.layout_memo);
+        const auto memo = t.layout_memo;
+        c.change(t);
+        TextObject fresh = t;
+        fresh.layout.reset();
+        fresh.layout_memo.reset();
+        fresh.relayout(fonts, {});
+        t.relayout(fonts, {});
+        text::KERNING = kerning;
+        EXPECT_EQ(t.layout_memo != memo, c.laid_out_again);
+        ASSERT_TRUE(t.layout);
+        EXPECT_EQ(*t.layout, *fresh.layout) << "the layout is the one a fresh layout gives";
+        EXPECT_EQ(t.width, fresh.width);
+        EXPECT_EQ(t.ascent, fresh.ascent);
+    }
+}
+
 TEST(PointText, CaretAtPoint) {
     test_layout::FixedLayout fixed;
     const text::FontLibrary fonts;

@@ -1,5 +1,5 @@
-// The document commands of the pass: the tools' housekeeping, undo from the menu, the view
-// toggles, the thread commands and the table of contents.
+// The document commands of the pass: the tools' housekeeping, point-text measurement, undo from
+// the menu, the view toggles, the thread commands and the table of contents.
 #include <gtest/gtest.h>
 
 #include "flow/toc.h"
@@ -80,6 +80,31 @@ TEST(ToolHousekeeping, LeavingAToolEndsItsWork) {
     }
 }
 
+TEST(PointTextMeasurement, LaysOutOnlyWhatIsMissingOrOutOfDate) {
+    PassRig rig;
+    rig.doc().push_object(point_text("fresh"));      // never laid out
+    rig.doc().push_object(point_text("kept"));       // laid out, unchanged since
+    rig.doc().push_object(point_text("edited"));     // laid out, its text changed since
+    rig.doc().push_object(point_text("on a path"));  // measured along its path elsewhere
+    auto text = [&](std::size_t i) { return rig.doc().objects[i].get_if<document::TextObject>(); };
+    for (std::size_t i : {1u, 2u}) text(i)->relayout(rig.app.fonts, rig.doc().embedded_font_data());
+    text(2)->content = richtext::RichText::plain("edited, longer", 0, 12, richtext::default_text_color());
+    text(3)->path = document::VectorPath{};
+    const auto kept_memo = text(1)->layout_memo, edited_memo = text(2)->layout_memo;
+    ASSERT_TRUE(kept_memo && edited_memo);
+
+    bool seen = false;
+    rig.at_step(15, [&](ui::Pass&) {
+        seen = true;
+        EXPECT_TRUE(text(0)->layout && text(0)->layout_memo) << "a text without a layout is laid out";
+        EXPECT_EQ(text(1)->layout_memo, kept_memo) << "a layout that holds is not made again";
+        EXPECT_NE(text(2)->layout_memo, edited_memo) << "an edited text is laid out again";
+        EXPECT_FALSE(text(3)->layout);
+    });
+    rig.pass();
+    EXPECT_TRUE(seen);
+}
+
 TEST(HistoryRequest, UndoFromTheMenuLeavesNoFrameEdited) {
     for (const auto request : {ui::HistoryRequest::Undo, ui::HistoryRequest::Redo}) {
         PassRig rig;
@@ -89,8 +114,11 @@ TEST(HistoryRequest, UndoFromTheMenuLeavesNoFrameEdited) {
         rig.doc().objects[0].get_if<ParagraphText>()->editing = true;
         pass_with(rig, [&](ui::Requests& r) { r.history = request; });
         EXPECT_FALSE(rig.doc().edit_para);
-        for (const Object& o : rig.doc().objects)
-            if (const auto* f = o.get_if<ParagraphText>()) EXPECT_FALSE(f->editing);
+        for (const Object& o : rig.doc().objects) {
+            if (const auto* f = o.get_if<ParagraphText>()) {
+                EXPECT_FALSE(f->editing);
+            }
+        }
     }
 }
 
@@ -137,7 +165,6 @@ TEST(TextFlowCommands, ThreadSplitAndExclude) {
         rig.doc().push_object(frame("a", 3));
         rig.doc().push_object(frame("b", 3));
         rig.doc().select_only(0);
-        const Document before = rig.doc();
         pass_with(rig, [](ui::Requests& r) { r.flow_command = ui::FlowCommand::SplitChainHere; });
         EXPECT_EQ(frame_at(rig.doc(), 0).flow, 3u);
         EXPECT_EQ(frame_at(rig.doc(), 1).flow, 3u);
