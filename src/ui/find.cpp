@@ -23,6 +23,15 @@ std::vector<find::Match> matches(const std::vector<Page>& pages, const FindState
     return find::all_matches(views(pages), find.query, find.match_case);
 }
 
+// The matches in the pages as they are once master editing is left: the parked page in the
+// current page's place.
+std::vector<find::Match> page_matches(const std::vector<Page>& pages, std::size_t current, const Shell& shell) {
+    if (!shell.master_edit || !shell.parked_page || current >= pages.size()) return matches(pages, shell.find);
+    std::vector<const document::Document*> docs = views(pages);
+    docs[current] = &shell.parked_page->doc;
+    return find::all_matches(docs, shell.find.query, shell.find.match_case);
+}
+
 std::optional<std::size_t> edited_text(const document::Document& d) {
     if (d.edit_para) return d.edit_para;
     return d.edit_text;
@@ -74,9 +83,11 @@ void find_goto(std::vector<Page>& pages, std::size_t& current, bool& keep_editin
 void run_find_step(FindStep step, std::vector<Page>& pages, std::size_t& current, Shell& shell) {
     const FindState& find = shell.find;
     if (find.query.empty()) return;
-    leave_master_for_pages(pages, current, shell);
-    std::vector<find::Match> found = matches(pages, find);
+    // A search that finds nothing leaves master editing as it was (and nothing unsaved); a match
+    // is always in a page, never in the master being edited.
+    std::vector<find::Match> found = page_matches(pages, current, shell);
     if (found.empty()) return;
+    leave_master_for_pages(pages, current, shell);
     switch (step) {
         case FindStep::Next: go_next(pages, current, shell, found); break;
         case FindStep::Previous: {

@@ -140,6 +140,34 @@ TEST(FindStep, EmptyQueryOrNoMatchDoesNothing) {
     }
 }
 
+TEST(FindStep, ASearchWithoutMatchStaysInMasterEditing) {
+    // The master's own text is not searched: "master" is found nowhere.
+    document::Master master;
+    master.page.push_object(frame("master"));
+    for (FindStep s : {FindStep::Next, FindStep::Previous, FindStep::Replace, FindStep::ReplaceAll}) {
+        Doc d({{frame("here")}, {frame("there")}}, "master", "x");
+        d.shell.masters.push_back({"A", master});
+        d.current = 1;
+        ui::enter_master_edit(d.pages, d.current, d.shell, 0, 0);
+        d.step(s);
+        EXPECT_EQ(d.shell.master_edit, (std::pair<std::size_t, std::uint8_t>{0, 0}));
+        EXPECT_FALSE(d.shell.unsaved);
+        EXPECT_EQ(d.text(1, 0), "master") << "the master is still in the current page's place";
+        ASSERT_TRUE(d.shell.parked_page);
+        EXPECT_EQ(d.shell.parked_page->doc.objects[0].get_if<ParagraphText>()->content.plain_text(), "there");
+    }
+}
+
+TEST(FindStep, AMatchInTheParkedPageLeavesMasterEditing) {
+    Doc d({{frame("here")}, {frame("there")}}, "there");
+    d.shell.masters.push_back({"A", document::Master{}});
+    d.current = 1;
+    ui::enter_master_edit(d.pages, d.current, d.shell, 0, 0);
+    d.step(FindStep::Next);
+    EXPECT_FALSE(d.shell.master_edit);
+    EXPECT_EQ(d.at(), (At{1, 0, 0, 5})) << "found in the page that was parked";
+}
+
 TEST(FindStep, LeavesMasterEditingBeforeGoingToAnotherPage) {
     Doc d({{frame("here")}, {frame("there")}}, "here");
     d.shell.masters.push_back({"A", document::Master{}});
