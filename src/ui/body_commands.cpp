@@ -13,6 +13,9 @@
 #include "ui/shortcuts.h"
 #include "ui/slots.h"
 
+#include <optional>
+#include <utility>
+
 namespace ui {
 
 page::Margins added_page_margins(const page::PageLayout& layout, std::size_t page_count) {
@@ -41,28 +44,6 @@ void repaginate_body(std::vector<Page>& pages, std::size_t& current, const page:
 std::size_t frame_text_len(const document::Object& o) {
     const auto* f = o.get_if<document::ParagraphText>();
     return f ? story::flat_len(f->content) : 0;
-}
-
-PageJournal::PageJournal(std::vector<Page>& pages, std::size_t& current) : pages_(pages), list_(pages, current) {}
-
-void PageJournal::insert(std::size_t i, document::Document doc) {
-    i = std::min(i, pages_.size());
-    list_.insert(i, std::move(doc));
-    journal_.push_back({i, std::nullopt});
-}
-
-void PageJournal::remove(std::size_t i) {
-    if (i >= pages_.size()) return;
-    journal_.push_back({i, std::move(pages_[i])});
-    pages_.erase(pages_.begin() + std::ptrdiff_t(i));
-}
-
-void PageJournal::roll_back() {
-    for (auto it = journal_.rbegin(); it != journal_.rend(); ++it) {
-        if (it->second) pages_.insert(pages_.begin() + std::ptrdiff_t(it->first), std::move(*it->second));
-        else pages_.erase(pages_.begin() + std::ptrdiff_t(it->first));
-    }
-    journal_.clear();
 }
 
 namespace {
@@ -146,15 +127,14 @@ void body_click(std::vector<Page>& pages, std::size_t& current, const page::Page
         before.reserve(pages.size());
         for (const Page& p : pages) before.push_back(p.doc);
         const std::size_t current_before = current;
-        PageJournal list(pages, current);
+        // The click reflows and pads the pages there are; it never adds or removes one.
+        UiPages list(pages, current);
         const std::optional<body::CaretLoc> loc = body::click_into_column(list, fonts, embedded, at);
-        if (loc && pages.size() == before.size() && loc->page < pages.size()) {
+        if (loc && loc->page < pages.size()) {
             current = loc->page;
             enter_frame_at(pages, loc->page, loc->object, loc->pos);
             return;
         }
-        // The whole list goes back, count included, each page with its own history.
-        list.roll_back();
         for (std::size_t i = 0; i < pages.size(); ++i) pages[i].doc = std::move(before[i]);
         current = current_before;
     }

@@ -3,8 +3,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
-#include <utility>
 #include <vector>
 
 #include "base/geom.h"
@@ -31,27 +29,6 @@ std::size_t frame_text_len(const document::Object& o);
 // Leaves master editing, whose parked page goes back at the current index, before a step that
 // may change the current index or the page list.
 void leave_master_for_pages(std::vector<Page>& pages, std::size_t current, Shell& shell);
-
-// The page list as the body flow reaches it, with every page added or removed noted so that the
-// list can be put back as it was, each page with its own history.
-class PageJournal final : public body::Pages {
-public:
-    PageJournal(std::vector<Page>& pages, std::size_t& current);
-    std::size_t len() const override { return list_.len(); }
-    const document::Document& doc(std::size_t i) const override { return list_.doc(i); }
-    document::Document& doc_mut(std::size_t i) override { return list_.doc_mut(i); }
-    void insert(std::size_t i, document::Document doc) override;
-    void remove(std::size_t i) override;
-    std::size_t current() const override { return list_.current(); }
-    void set_current(std::size_t i) override { list_.set_current(i); }
-    // Undoes the insertions and removals, last first; the documents themselves stay as they are.
-    void roll_back();
-
-private:
-    std::vector<Page>& pages_;
-    UiPages list_;
-    std::vector<std::pair<std::size_t, std::optional<Page>>> journal_;  // an insertion keeps no page
-};
 
 // Lets the flow append the pages it needs and drops the empty ones it had added.
 void repaginate_body(std::vector<Page>& pages, std::size_t& current, const page::PageLayout& layout,

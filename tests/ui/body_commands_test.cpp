@@ -172,22 +172,4 @@ TEST(BodyCommands, LeaveMasterEditingBeforeChangingPages) {
     EXPECT_TRUE(body::body_frame_index(rig.app.pages[2].doc));
 }
 
-TEST(PageJournal, RollBackRestoresTheListWithItsHistories) {
-    std::vector<ui::Page> pages;
-    for (int i = 0; i < 3; ++i) {
-        pages.emplace_back(Document{});
-        pages.back().doc.next_seq = std::uint32_t(10 + i);
-        pages.back().history.checkpoint(pages.back().doc, false);
-    }
-    std::size_t current = 1;
-    ui::PageJournal journal(pages, current);
-    journal.insert(1, Document{});
-    journal.remove(3);
-    journal.remove(0);
-    journal.insert(2, Document{});
-    journal.roll_back();
-    ASSERT_EQ(pages.size(), 3u);
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(pages[i].doc.next_seq, std::uint32_t(10 + i));
-}
-
 }  // namespace
