@@ -40,18 +40,9 @@ public:
             if (!taken_[i] && pressed_[i].key == key) return true;
         return false;
     }
-    // The first untaken press of the key with Ctrl held, taken.
-    const KeyPress* take_command(std::int32_t key) {
-        for (std::size_t i = 0; i < pressed_.size(); ++i)
-            if (!taken_[i] && pressed_[i].key == key && pressed_[i].ctrl) {
-                taken_[i] = true;
-                return &pressed_[i];
-            }
-        return nullptr;
-    }
-
-    // The same with Shift and Alt held where asked; others held too do not prevent the match.
-    const KeyPress* take_command(std::int32_t key, bool shift, bool alt) {
+    // The first untaken press of the key with Ctrl held, taken; with Shift and Alt held too where
+    // asked (others held too do not prevent the match).
+    const KeyPress* take_command(std::int32_t key, bool shift = false, bool alt = false) {
         for (std::size_t i = 0; i < pressed_.size(); ++i) {
             const KeyPress& k = pressed_[i];
             if (!taken_[i] && k.key == key && k.ctrl && (!shift || k.shift) && (!alt || k.alt)) {

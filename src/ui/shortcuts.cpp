@@ -22,11 +22,11 @@ namespace ui {
 void arrange_keys(FrameKeys& keys, document::Document& page) {
     if (keys.take_command(']', true, false)) tools::restack_selection(page, tools::kBringToFront);
     if (keys.take_command('[', true, false)) tools::restack_selection(page, tools::kSendToBack);
-    if (keys.take_command(']', false, false)) tools::restack_selection(page, tools::kBringForward);
-    if (keys.take_command('[', false, false)) tools::restack_selection(page, tools::kSendBackward);
-    if (keys.take_command('8', false, false)) tools::make_compound(page);
+    if (keys.take_command(']')) tools::restack_selection(page, tools::kBringForward);
+    if (keys.take_command('[')) tools::restack_selection(page, tools::kSendBackward);
+    if (keys.take_command('8')) tools::make_compound(page);
     if (keys.take_command('j', false, true)) tools::average_selected(page);
-    else if (keys.take_command('j', false, false)) tools::join_selected(page);
+    else if (keys.take_command('j')) tools::join_selected(page);
 }
 
 EditFlags edit_keys(FrameKeys& keys, std::vector<document::Object>& clipboard, document::Document& page,
