@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "app.h"
@@ -15,7 +16,8 @@
 namespace ui_test {
 
 struct PassRig {
-    explicit PassRig(std::size_t pages = 1) : app(text::FontLibrary{}, editor_shell()) {
+    explicit PassRig(std::size_t pages = 1, ui::Shell shell = editor_shell())
+        : app(text::FontLibrary{}, std::move(shell)) {
         for (std::size_t i = 1; i < pages; ++i) app.pages.emplace_back(document::Document{});
     }
     static ui::Shell editor_shell() {

@@ -8,15 +8,13 @@
 #include "file/file_io.h"
 #include "temp_dir.h"
 #include "text/text.h"
-#include "ui/headless_ui.h"
+#include "ui/pass_rig.h"
 #include "ui/slots.h"
-#include "ui/config_env.h"
 
 namespace {
 
 using tools::Tool;
 using ui::KeyPress;
-using ui_test::HeadlessUi;
 
 document::Object square(double x) {
     return document::Object(document::VectorPath::rect({x, 10}, {x + 50, 60}, std::nullopt, std::nullopt, 1));
@@ -35,37 +33,17 @@ document::Object point_text() {
     return document::Object(std::move(t));
 }
 
-ui::Shell editor_shell() {
-    ui::Shell s;
-    s.show_start = false;
-    return s;
-}
-
-// An application without a window and the toolkit context of its passes.
-struct Rig {
-    explicit Rig(std::size_t pages = 1, ui::Shell shell = editor_shell()) : app(text::FontLibrary{}, std::move(shell)) {
-        for (std::size_t i = 1; i < pages; ++i) app.pages.emplace_back(document::Document{});
-        // Each page told apart by its number of squares: page i holds i + 1.
+// Each page told apart by its number of squares: page i holds i + 1.
+struct Rig : ui_test::PassRig {
+    explicit Rig(std::size_t pages = 1, ui::Shell shell = editor_shell()) : PassRig(pages, std::move(shell)) {
         for (std::size_t i = 0; i < app.pages.size(); ++i)
             for (std::size_t k = 0; k <= i; ++k) app.pages[i].doc.push_object(square(double(k) * 60));
-    }
-    document::Document& doc() { return app.pages[app.current].doc; }
-    void pass(const std::vector<KeyPress>& keys = {}) { ui.pass(app, keys); }
-    // Runs `f` before the pass's step `n`.
-    void at_step(int n, std::function<void(ui::Pass&)> f) {
-        ui.memory().on_step = [n, f = std::move(f)](ui::Pass& p, int s) {
-            if (s == n) f(p);
-        };
     }
     ui::Rect rect(const char* name) {
         ImGuiWindow* w = ui.shown(name);
         if (!w) return {};
         return {w->Pos.x, w->Pos.y, w->Pos.x + w->Size.x, w->Pos.y + w->Size.y};
     }
-
-    test_files::ConfigHome home;  // no per-user file of the machine is read or written
-    HeadlessUi ui;
-    app::App app;
 };
 
 constexpr KeyPress kCmdF{'f', true, false, false};
