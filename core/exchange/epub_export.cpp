@@ -19,19 +19,12 @@ namespace epub_export {
 
 namespace detail {
 
-std::uint64_t siphash13(std::span<const std::uint8_t> m) { return siphash::hash13(m); }
-
 std::string publication_id(std::string_view body_text, std::uint64_t paragraphs, std::uint64_t pages,
                            std::string_view title) {
-    std::vector<std::uint8_t> a(body_text.begin(), body_text.end());
-    a.push_back(0xFF);
-    const std::uint64_t h1 = siphash13(a);
-    std::vector<std::uint8_t> b;
-    for (const std::uint64_t v : {paragraphs, pages})
-        for (int k = 0; k < 8; ++k) b.push_back(std::uint8_t(v >> (8 * k)));
-    b.insert(b.end(), title.begin(), title.end());
-    b.push_back(0xFF);
-    const std::uint64_t h2 = siphash13(b);
+    // SipHash-1-3, both keys zero, each input closed by 0xFF; the text is read where it lies.
+    const std::uint64_t h1 = siphash::Hasher(0, 0, 1, 3).write(body_text).write_u8(0xFF).finish();
+    const std::uint64_t h2 =
+        siphash::Hasher(0, 0, 1, 3).write_u64_le(paragraphs).write_u64_le(pages).write(title).write_u8(0xFF).finish();
     return fmt::format("urn:uuid:{:08x}-{:04x}-4{:03x}-8{:03x}-{:012x}", h1 >> 32, (h1 >> 16) & 0xFFFF, h1 & 0xFFF,
                        (h2 >> 48) & 0xFFF, h2 & 0xFFFFFFFFFFFFULL);
 }

@@ -82,9 +82,6 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-// SipHash-1-3 with both keys zero.
-std::uint64_t siphash13(std::span<const std::uint8_t> bytes);
-
 // "urn:uuid:…" from the body text, the paragraph and page counts and the title.
 std::string publication_id(std::string_view body_text, std::uint64_t paragraphs, std::uint64_t pages,
                            std::string_view title);
