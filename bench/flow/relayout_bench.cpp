@@ -2,9 +2,9 @@
 //
 // A dense page: three body columns, 20 wrap objects (images, rectangles, ellipses) among them,
 // a 10 × 10 table and 2 000 words, laid out cold (no layouts, no memos), unchanged, and after
-// one typed character. A long text: one frame of about 500 pages (over 25 000 lines at 50 per
-// page), a keystroke in its middle: the edit and the page relayout after it. Text is set in
-// DejaVu Sans and Liberation Serif.
+// one typed character; a page of 200 point texts, unchanged. A long text: one frame of about
+// 500 pages (over 25 000 lines at 50 per page), a keystroke in its middle: the edit and the page
+// relayout after it. Text is set in DejaVu Sans and Liberation Serif.
 #include <benchmark/benchmark.h>
 
 #include "bench_main.h"
@@ -143,6 +143,23 @@ void BM_DensePageUnchanged(benchmark::State& state) {
     state.counters["lines"] = double(lines_of(page));
 }
 BENCHMARK(BM_DensePageUnchanged)->Unit(benchmark::kMicrosecond);
+
+// A poster page of 200 point texts (a label each, a few words), laid out once and then
+// unchanged: what every frame pays for them.
+void BM_PointTextsUnchanged(benchmark::State& state) {
+    if (fonts_missing(state)) return;
+    Document page;
+    Words w;
+    for (int i = 0; i < 200; ++i) {
+        document::TextObject t;
+        t.content = richtext::RichText::plain(w.next(4), std::uint64_t(i % 2), 14, richtext::default_text_color());
+        t.xform = Affine::translate(20 + 3.0 * i, 20 + 3.5 * i);
+        page.push_object(Object(std::move(t)));
+    }
+    document::relayout_doc_body(page, library(), {});
+    for (auto _ : state) document::relayout_doc_body(page, library(), {});
+}
+BENCHMARK(BM_PointTextsUnchanged)->Unit(benchmark::kMicrosecond);
 
 // One character typed into the middle column, then the page laid out; every other keystroke
 // takes it out again, so the text stays the same size.
