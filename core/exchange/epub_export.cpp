@@ -163,8 +163,7 @@ std::expected<std::vector<std::uint8_t>, std::string> export_epub(
     std::span<const std::pair<std::string, document::Master>>, const std::map<std::uint32_t, notes::Note>& notes,
     std::span<const notes::NoteOutlet>, const text::FontLibrary& fonts) {
     if (pages.empty()) return std::unexpected(std::string("the document has no pages"));
-    text_layout::WRAP_MIN_EM = pages[0].wrap_loose ? 7.0 : 2.0;
-    text::KERNING = pages[0].kerning;
+    document::use_layout_settings(pages[0]);
 
     Body body = body_of(pages);
     const richtext::RichText& story = body.story;

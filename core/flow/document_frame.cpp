@@ -123,8 +123,7 @@ void relayout_paragraphs(std::span<Object> objects, std::span<const std::uint32_
 }
 
 void relayout_doc_body(Document& page, const text::FontLibrary& fonts, std::span<const text::FontData> embedded) {
-    text_layout::WRAP_MIN_EM = page.wrap_loose ? 7.0 : 2.0;
-    text::KERNING = page.kerning;
+    document::use_layout_settings(page);
     // Only top-level body frames flow around the page's objects: without one, no outline is
     // needed (the result is the same).
     // A page of body text alone (most of a book) has nothing to flow around.

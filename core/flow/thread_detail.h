@@ -5,6 +5,7 @@
 #include <span>
 #include <vector>
 
+#include "flow/document_wrap.h"
 #include "model/document.h"
 #include "text/laid_out.h"
 
@@ -23,8 +24,8 @@ struct BodyWrap {
     std::span<const std::uint32_t> box;
     std::span<const document::WrapMargin> margins;
 };
+std::vector<document::WrapOutline> body_outlines(std::span<const document::Object> objects, const BodyWrap& wrap);
 std::vector<text_layout::WrapObstacle> body_exclusions(const document::ParagraphText& frame,
-                                                       std::span<const document::Object> objects,
-                                                       const BodyWrap& wrap);
+                                                       std::span<const document::WrapOutline> outlines);
 
 }  // namespace thread::detail

@@ -33,11 +33,12 @@ void set_chunk(ParagraphText& f, RichText&& chunk) {
     f.layout.reset();
 }
 
-std::vector<WrapObstacle> body_exclusions(const ParagraphText& frame, std::span<const Object> objects,
-                                          const BodyWrap& wrap) {
+std::vector<document::WrapOutline> body_outlines(std::span<const Object> objects, const BodyWrap& wrap) {
     const std::vector<std::uint32_t> seqs = document::body_wrap_seqs(objects, wrap.no_wrap);
-    const std::vector<document::WrapOutline> outlines =
-        document::body_obstacles_cfg(objects, seqs, wrap.box, wrap.margins);
+    return document::body_obstacles_cfg(objects, seqs, wrap.box, wrap.margins);
+}
+
+std::vector<WrapObstacle> body_exclusions(const ParagraphText& frame, std::span<const document::WrapOutline> outlines) {
     const text_layout::Margins extra{kBodyExtra, kBodyExtra, kBodyExtra, kBodyExtra};
     return document::wrap_exclusions(frame, outlines, extra);
 }
@@ -93,8 +94,28 @@ const ThreadMemo* find_memo(std::uint32_t id, std::span<ParagraphText* const> fr
 
 namespace {
 
+// The outlines body columns are cut around, made once for all the page's threads and only when
+// a thread has a body column.
+class PageOutlines {
+public:
+    PageOutlines(std::span<const Object> objects, const detail::BodyWrap& wrap) : objects_(objects), wrap_(wrap) {}
+    std::span<const document::WrapOutline> get() {
+        if (!made_) {
+            outlines_ = detail::body_outlines(objects_, wrap_);
+            made_ = true;
+        }
+        return outlines_;
+    }
+
+private:
+    std::span<const Object> objects_;
+    const detail::BodyWrap& wrap_;
+    std::vector<document::WrapOutline> outlines_;
+    bool made_ = false;
+};
+
 void reflow_with(std::vector<Object>& objects, std::uint32_t id, const text::FontLibrary& fonts,
-                 std::span<const text::FontData> embedded, const detail::BodyWrap& wrap) {
+                 std::span<const text::FontData> embedded, PageOutlines& outlines) {
     std::vector<ParagraphText*> frames;
     for (Object& o : objects)
         if (auto* f = o.get_if<ParagraphText>(); f && f->flow == id) frames.push_back(f);
@@ -115,7 +136,7 @@ void reflow_with(std::vector<Object>& objects, std::uint32_t id, const text::Fon
         // Body columns are cut around what they are laid out around, or lines would come back
         // into a column an object blocks and be clipped from sight.
         if (frames[k]->frame.kind.is_page()) {
-            obstacles[k] = detail::body_exclusions(*frames[k], objects, wrap);
+            obstacles[k] = detail::body_exclusions(*frames[k], outlines.get());
             any_body = true;
         }
     }
@@ -170,14 +191,17 @@ void reflow_all(std::vector<Object>& objects, const text::FontLibrary& fonts, st
         if (const auto* f = o.get_if<ParagraphText>(); f && f->flow) ids.push_back(*f->flow);
     std::sort(ids.begin(), ids.end());
     ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-    for (std::uint32_t id : ids) reflow_with(objects, id, fonts, embedded, wrap);
+    PageOutlines outlines(objects, wrap);
+    for (std::uint32_t id : ids) reflow_with(objects, id, fonts, embedded, outlines);
 }
 
 }  // namespace
 
 void reflow_one(std::vector<Object>& objects, std::uint32_t id, const text::FontLibrary& fonts,
                 std::span<const text::FontData> embedded, std::span<const std::uint32_t> body_no_wrap) {
-    reflow_with(objects, id, fonts, embedded, {body_no_wrap, {}, {}});
+    const detail::BodyWrap wrap{body_no_wrap, {}, {}};
+    PageOutlines outlines(objects, wrap);
+    reflow_with(objects, id, fonts, embedded, outlines);
 }
 
 void reflow_threads(std::vector<Object>& objects, const text::FontLibrary& fonts,
@@ -186,6 +210,7 @@ void reflow_threads(std::vector<Object>& objects, const text::FontLibrary& fonts
 }
 
 void reflow_threads(Document& page, const text::FontLibrary& fonts, std::span<const text::FontData> embedded) {
+    document::use_layout_settings(page);
     reflow_all(page.objects, fonts, embedded, {page.body_no_wrap, page.body_wrap_box, page.body_wrap_margin});
 }
 
@@ -211,8 +236,8 @@ std::vector<std::vector<WrapObstacle>> flow_exclusions(std::span<const Document*
         const Document& page = *pages[frames[k].page];
         const auto* f = page.objects[frames[k].object].get_if<ParagraphText>();
         if (f && f->frame.kind.is_page())
-            out[k] = detail::body_exclusions(*f, page.objects,
-                                             {page.body_no_wrap, page.body_wrap_box, page.body_wrap_margin});
+            out[k] = detail::body_exclusions(
+                *f, detail::body_outlines(page.objects, {page.body_no_wrap, page.body_wrap_box, page.body_wrap_margin}));
     }
     return out;
 }

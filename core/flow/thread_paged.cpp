@@ -28,8 +28,8 @@ std::vector<const Document*> read_views(std::span<Document* const> pages) {
 }
 
 void set_layout_settings(std::span<Document* const> pages) {
-    text_layout::WRAP_MIN_EM = !pages.empty() && pages.front()->wrap_loose ? 7.0 : 2.0;
-    text::KERNING = !pages.empty() && pages.front()->kerning;
+    if (pages.empty()) document::use_layout_settings(document::Document{});
+    else document::use_layout_settings(*pages.front());
 }
 
 // The embedded fonts a story's runs name while it is joined: the fonts of all its frames'

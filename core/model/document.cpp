@@ -8,6 +8,7 @@
 
 #include "text/font_data.h"
 #include "text/text.h"
+#include "text/text_layout.h"
 
 namespace document {
 
@@ -179,6 +180,11 @@ void mark_editing(std::vector<Object>& objects, std::span<const std::size_t> pat
 }
 
 // ---- Tool attributes -----------------------------------------------------------------------
+
+void use_layout_settings(const Document& page) {
+    text_layout::WRAP_MIN_EM = page.wrap_loose ? 7.0 : 2.0;
+    text::KERNING = page.kerning;
+}
 
 void carry_tool_attrs(const Document& from, Document& to) {
     to.current_fill = from.current_fill;

@@ -257,6 +257,10 @@ void mark_editing(std::vector<Object>& objects, std::span<const std::size_t> pat
 // when it names the same brush on both pages.
 void carry_tool_attrs(const Document& from, Document& to);
 
+// This thread's line-layout settings become the page's (looser word spacing before text wraps
+// around objects, pair kerning); every layout of the page's text runs under them.
+void use_layout_settings(const Document& page);
+
 // At most 12 font names a new document starts with: the current font, the fonts of the named
 // styles, then the preferred names the library has usable faces for.
 std::vector<std::string> starter_doc_fonts(const text::FontLibrary& fonts,

@@ -123,8 +123,8 @@ std::expected<std::vector<std::uint8_t>, std::string> export_pdf(const file_io::
     PhaseClock clock;
     using P = detail::Phases;
     // 1. The layout settings every pass starts from.
-    text_layout::WRAP_MIN_EM = !pages.empty() && pages.front().wrap_loose ? 7.0 : 2.0;
-    text::KERNING = !pages.empty() && pages.front().kerning;
+    if (pages.empty()) document::use_layout_settings(document::Document{});
+    else document::use_layout_settings(pages.front());
 
     // 2–4. Masters and layout.
     const std::vector<Prepared> prepared = prepare(project, fonts);

@@ -253,8 +253,7 @@ void build(vg::Scene& scene, const ToolStates& tools, const document::Document& 
            const PageView& view, const text::FontLibrary& fonts, const page::Margins& margins,
            const MasterObjects& masters) {
     scene.reset();
-    text_layout::WRAP_MIN_EM = page.wrap_loose ? 7.0 : 2.0;
-    text::KERNING = page.kerning;
+    document::use_layout_settings(page);
     const Affine& t = view.transform;
     const double w = view.width, h = view.height;
 

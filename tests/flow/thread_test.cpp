@@ -230,7 +230,11 @@ TEST_F(Linked, BodyColumnsAreCutAroundTheirObstacles) {
         at(page.objects, 0).content = text_of(300);
         at(page.objects, 1).content = empty_text();
         page.body_wrap_margin = c.margins;
+        page.kerning = true;
+        text::KERNING = false;
         thread::reflow_threads(page, fonts, {});
+        EXPECT_TRUE(text::KERNING) << "the page's settings, not the last page's";
+        text::KERNING = false;
         EXPECT_EQ(chars(at(page.objects, 0)), c.first);
         EXPECT_EQ(chars(at(page.objects, 0)) + chars(at(page.objects, 1)), 300u);
     }
