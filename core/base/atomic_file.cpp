@@ -117,11 +117,14 @@ std::expected<void, std::string> write(const fs::path& target, std::span<const s
 }
 
 std::expected<std::vector<std::uint8_t>, std::string> read(const fs::path& path, std::uint64_t max_bytes) {
-    Fd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // Not blocking: opening a pipe nobody writes to would wait for ever.
+    Fd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (file.get() < 0) return std::unexpected(os_text(errno));
     struct stat st{};
     if (::fstat(file.get(), &st) != 0) return std::unexpected(os_text(errno));
     if (S_ISDIR(st.st_mode)) return std::unexpected(os_text(EISDIR));
+    // A pipe or a device has no size to bound and may never end.
+    if (!S_ISREG(st.st_mode)) return std::unexpected(std::string("not a regular file"));
     if (st.st_size < 0 || static_cast<std::uint64_t>(st.st_size) > max_bytes) return std::unexpected(os_text(EFBIG));
     std::vector<std::uint8_t> out;
     out.resize(static_cast<std::size_t>(st.st_size));

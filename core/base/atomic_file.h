@@ -24,8 +24,8 @@ using WriteCall = long (*)(int fd, const void* data, std::size_t n);
 std::expected<void, std::string> write(const std::filesystem::path& target, std::span<const std::uint8_t> bytes,
                                        WriteCall call = nullptr);
 
-// The whole file, or the operating system's text; a file of more than `max_bytes` is refused
-// before anything is read.
+// The whole file, or the operating system's text; a file of more than `max_bytes`, and anything
+// that is not a regular file (a pipe, a device), is refused before anything is read.
 std::expected<std::vector<std::uint8_t>, std::string> read(const std::filesystem::path& path,
                                                            std::uint64_t max_bytes);
 

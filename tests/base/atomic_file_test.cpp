@@ -232,6 +232,16 @@ TEST(AtomicFile, ReadsWholeFilesWithinTheBound) {
     r = atomic_file::read(dir.path(), 10);
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error(), std::strerror(EISDIR));
+
+    // A pipe nobody writes to is refused at once rather than waited on, a device too.
+    const fs::path fifo = dir.path() / "pipe";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    r = atomic_file::read(fifo, 10);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), "not a regular file");
+    r = atomic_file::read("/dev/zero", 1 << 20);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), "not a regular file");
 }
 
 }  // namespace
