@@ -50,7 +50,7 @@ std::optional<double> pdftotext_seconds(const fs::path& file) {
     std::optional<double> best;
     for (int run = 0; run < 3; ++run) {
         const auto start = Clock::now();
-        const auto done = platform::run_capture("pdftotext", {"-q", file.string(), "/dev/null"}, true);
+        const auto done = platform::run_capture("pdftotext", {"-q", file.string(), "/dev/null"}, {.quiet = true});
         if (!done || done->exit_code != 0) break;
         const double s = seconds_since(start);
         best = best ? std::min(*best, s) : s;

@@ -1,8 +1,14 @@
 // Starting external programs: always from an argument vector found on PATH, never through a
-// shell.
+// shell. A child starts with the default action for every signal the editor ignores.
 #pragma once
 
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <expected>
+#include <limits>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -18,9 +24,20 @@ struct Finished {
     std::string out;     // its standard output
 };
 
-// Runs the program to its end with standard input from /dev/null and collects its standard
-// output; its standard error is the program's own, or dropped when `quiet`.
+struct RunOptions {
+    std::span<const std::uint8_t> in;  // its standard input; empty: /dev/null
+    bool quiet = false;                // its standard error dropped rather than the editor's own
+    // Its standard output goes to /dev/null: for a program that stays behind to serve a request
+    // and would hold the pipe open.
+    bool drop_out = false;
+    std::optional<std::chrono::milliseconds> timeout;  // none: waits for its end
+    std::size_t max_bytes = std::numeric_limits<std::size_t>::max();  // of its standard output
+};
+
+// Runs the program to its end and collects its standard output. A program that outlives the
+// timeout or writes more than `max_bytes` is killed and gives an error, as does one that cannot
+// be started. A program that exits without reading all of its input is no failure of the editor.
 std::expected<Finished, std::string> run_capture(const std::string& program, const std::vector<std::string>& args,
-                                                 bool quiet = false);
+                                                 const RunOptions& options = {});
 
 }  // namespace platform

@@ -93,7 +93,10 @@ UpdateCheck read_manifest(std::string_view text) {
 
 UpdateCheck fetch_update() {
     // Its error reports are dropped: the check never writes to standard error.
-    const auto out = platform::run_capture("curl", {"-fsSL", "--max-time", "6", std::string(kManifestUrl)}, true);
+    // A manifest is a few hundred bytes; a server sending without end is cut off.
+    constexpr std::size_t kMaxManifestBytes = std::size_t(1) << 20;
+    const auto out = platform::run_capture("curl", {"-fsSL", "--max-time", "6", std::string(kManifestUrl)},
+                                           {.quiet = true, .max_bytes = kMaxManifestBytes});
     if (!out || out->exit_code != 0) return {UpdateCheck::Failed{std::string(kUnreachable)}};
     return read_manifest(out->out);
 }

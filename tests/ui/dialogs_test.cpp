@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 #include "platform/spawn.h"
@@ -38,6 +42,60 @@ TEST(Spawn, MissingProgramIsReportedNotStarted) {
     ASSERT_FALSE(ran);
     EXPECT_EQ(ran.error(), enoent);
     EXPECT_TRUE(platform::start_detached("true", {}));
+}
+
+TEST(Spawn, InputIsFedAndOutputCollectedWhole) {
+    // More than a pipe holds in both directions: feeding and reading must go together.
+    std::vector<std::uint8_t> in(3 << 20);
+    for (std::size_t i = 0; i < in.size(); ++i) in[i] = std::uint8_t(i * 7 + i / 251);
+    auto done = platform::run_capture("cat", {}, {.in = in});
+    ASSERT_TRUE(done) << done.error();
+    EXPECT_EQ(done->exit_code, 0);
+    ASSERT_EQ(done->out.size(), in.size());
+    EXPECT_TRUE(std::equal(in.begin(), in.end(), reinterpret_cast<const std::uint8_t*>(done->out.data())));
+
+    // A program that reads nothing of it ends normally and does not end the editor.
+    auto ignored = platform::run_capture("true", {}, {.in = in});
+    ASSERT_TRUE(ignored) << ignored.error();
+    EXPECT_EQ(ignored->exit_code, 0);
+}
+
+TEST(Spawn, TimeoutAndOutputCapStopTheProgram) {
+    struct Case {
+        const char* name;
+        std::string program;
+        std::vector<std::string> args;
+        platform::RunOptions options;
+        bool ok;
+    };
+    using std::chrono::milliseconds;
+    const Case cases[] = {
+        {"endless output", "yes", {}, {.max_bytes = 100000}, false},
+        {"output at the cap", "printf", {"12345"}, {.max_bytes = 5}, true},
+        {"output past the cap", "printf", {"123456"}, {.max_bytes = 5}, false},
+        {"sleeps past the timeout", "sleep", {"30"}, {.timeout = milliseconds(200)}, false},
+        {"closes its output, then sleeps", "sh", {"-c", "exec >&-; exec sleep 30"}, {.timeout = milliseconds(200)}, false},
+        {"sleeps past it with output dropped", "sleep", {"30"}, {.drop_out = true, .timeout = milliseconds(200)},
+         false},
+        {"done in time", "printf", {"ok"}, {.timeout = milliseconds(20000)}, true},
+    };
+    for (const Case& c : cases) {
+        auto done = platform::run_capture(c.program, c.args, c.options);
+        EXPECT_EQ(done.has_value(), c.ok) << c.name;
+    }
+}
+
+TEST(Spawn, ChildrenStartWithTheDefaultBrokenPipeAction) {
+    // The clipboard and the print code run while the editor may ignore SIGPIPE; the programs
+    // they start must not inherit that.
+    const auto old = ::signal(SIGPIPE, SIG_IGN);
+    auto done = platform::run_capture("cat", {"/proc/self/status"});
+    ::signal(SIGPIPE, old);
+    ASSERT_TRUE(done) << done.error();
+    const auto at = done->out.find("SigIgn:");
+    ASSERT_NE(at, std::string::npos);
+    const unsigned long long ignored = std::stoull(done->out.substr(at + 7), nullptr, 16);
+    EXPECT_EQ(ignored & (1ull << (SIGPIPE - 1)), 0u) << done->out.substr(at, 30);
 }
 
 TEST(Zenity, ChooserArguments) {
