@@ -24,7 +24,8 @@ public:
     virtual ~Dialogs() = default;
     // One existing file, or none when cancelled.
     virtual std::optional<std::filesystem::path> open_file(const FileFilter& filter) = 0;
-    // A path to write, the file name preset; none when cancelled. No extension is added.
+    // A path to write, the file name preset (a path: in that folder); none when cancelled. No
+    // extension is added.
     virtual std::optional<std::filesystem::path> save_file(const FileFilter& filter, std::string_view preset) = 0;
     // Buttons Yes and No, and Cancel when asked for; closing the dialog is Cancel.
     virtual Answer ask(MessageLevel level, std::string_view title, std::string_view text, bool with_cancel) = 0;

@@ -5,11 +5,13 @@
 #include "exchange/text_encoding.h"
 #include "text/text.h"
 #include "tools/body.h"
+#include "ui/body_commands.h"
 #include "ui/file_services.h"
 #include "ui/master_edit.h"
 #include "ui/pages.h"
 #include "ui/project_files.h"
 #include "ui/recent.h"
+#include "ui/shortcuts.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -50,75 +52,53 @@ bool has_objects(const std::vector<Page>& pages) {
     return false;
 }
 
+// A file chooser's preset name, in the folder of the open document when it has one (else the
+// chooser starts where it likes).
+std::string preset_beside(const Shell& shell, std::string_view name) {
+    if (!shell.path) return std::string(name);
+    return (shell.path->parent_path() / name).native();
+}
+
 bool save_as(Ctx& c, std::string_view preset) {
-    auto target = c.s.dialogs->save_file(kProjectFilter, preset);
+    auto target = c.s.dialogs->save_file(kProjectFilter, preset_beside(c.shell, preset));
     if (!target) return false;
     return save_to(*target, c.pages, c.current, c.layout, c.fonts, c.shell);
 }
 
-// The question before the open document is replaced. Whether to go on: after No, or after Yes
-// and a save that succeeded (a cancelled or failed save keeps the document and ends the action).
-// The imports always ask for a new file name; New and Open save where the document lives.
-bool save_first(Ctx& c, std::string_view title, std::string_view text, bool always_dialog) {
+// Saves where the document lives, or asks where when it has no path yet.
+bool save(Ctx& c) {
+    if (!c.shell.path) return save_as(c, kPresetProject);
+    const std::filesystem::path target = *c.shell.path;
+    return save_to(target, c.pages, c.current, c.layout, c.fonts, c.shell);
+}
+
+// The question before the open document is replaced, asked while there is unsaved work or when
+// `ask_anyway`. Whether to go on: after no question, after No, or after Yes and a save that
+// succeeded (a cancelled or failed save keeps the document and ends the action).
+bool keep_unsaved_work(Ctx& c, std::string_view title, std::string_view text, bool ask_anyway = false) {
+    if (!c.shell.unsaved && !ask_anyway) return true;
     switch (c.s.dialogs->ask(MessageLevel::Warning, title, text, true)) {
         case Answer::No: return true;
         case Answer::Cancel: return false;
         case Answer::Yes: break;
     }
-    if (!always_dialog && c.shell.path) {
-        const std::filesystem::path target = *c.shell.path;
-        return save_to(target, c.pages, c.current, c.layout, c.fonts, c.shell);
-    }
-    return save_as(c, kPresetProject);
-}
-
-// Unsaved work is not given up without asking.
-bool keep_unsaved_work(Ctx& c, std::string_view title, std::string_view text) {
-    return !c.shell.unsaved || save_first(c, title, text, false);
-}
-
-void clear_project_lists(Shell& shell) {
-    shell.doc_colors.clear();
-    shell.swatches.clear();
-    shell.gstyles.clear();
-    shell.bookmarks.clear();
-    shell.masters.clear();
-    shell.doc_fonts.clear();
-    shell.notes.clear();
-    shell.purged_notes.clear();
-    shell.comments.clear();
-    shell.next_note_id = 1;
-    shell.next_comment_id = 1;
-    shell.outlets = notes::default_outlets();
-    shell.note_layout_key.clear();
-}
-
-page::PageTemplate template_for(std::uint8_t kind) {
-    switch (kind) {
-        case 1: return page::PageTemplate::Blank{};
-        case 2: return page::PageTemplate::TwoColumn{};
-        case 3: return page::PageTemplate::Magazine{};
-        default: return page::PageTemplate::Margins{};
-    }
+    return save(c);
 }
 
 void new_document(Ctx& c, bool two_sided, std::uint8_t kind) {
     document::Document d;
     d.current_font = c.fonts.default_index();
     d.named_styles = document::default_named_styles(d.current_font);
-    d.body_template = template_for(kind);
+    d.body_template = template_of_choice(kind);
     d.body_text = d.body_template.has_body();
     c.pages.clear();
     c.pages.emplace_back(std::move(d));
     c.current = 0;
-    c.layout = page::PageLayout{};
-    c.layout.size = page::PageSize::Letter;
-    c.layout.custom = {612.0, 792.0};
-    c.layout.margins = {36.0, 36.0, 36.0, 36.0};
+    c.layout = page::PageLayout{};  // Letter, half-inch margins
     c.layout.two_sided = two_sided;
 
     Shell& shell = c.shell;
-    clear_project_lists(shell);
+    reset_project_lists(shell);
     const document::Document& first = c.pages[0].doc;
     shell.doc_fonts = document::starter_doc_fonts(c.fonts, first.named_styles, first.current_font);
     shell.path.reset();
@@ -130,11 +110,10 @@ void new_document(Ctx& c, bool two_sided, std::uint8_t kind) {
         c.tool = tools::Tool::Select;
         return;
     }
-    const body::BodyDefaults defaults{first.current_font, first.current_text_size, first.current_text_color,
-                                      first.body_template};
     UiPages ui_pages(c.pages, c.current);
     body::ensure_body_through(
-        ui_pages, 0, c.layout, [&](std::size_t i) { return body::mirrored_margins(c.layout, i); }, defaults);
+        ui_pages, 0, c.layout, [&](std::size_t i) { return body::mirrored_margins(c.layout, i); },
+        body_defaults(first));
     c.tool = tools::Tool::BodyText;
     std::vector<const document::Document*> views;
     for (const Page& p : c.pages) views.push_back(&p.doc);
@@ -142,10 +121,7 @@ void new_document(Ctx& c, bool two_sided, std::uint8_t kind) {
         const auto frames = body::flow_frames(views, *flow);
         if (!frames.empty()) {
             c.current = frames.front().page;
-            document::Document& doc = c.pages[c.current].doc;
-            doc.select_only(frames.front().object);
-            doc.edit_para = frames.front().object;
-            para_edit::set_cursor(doc, 0);
+            enter_para_edit(c.pages[c.current].doc, frames.front().object, 0);
         }
     }
     // The body frames belong to the new document: it starts with nothing to undo or save.
@@ -185,7 +161,7 @@ struct ExportKind {
 void export_bytes(Ctx& c, const ExportKind& k) {
     const Exporter& exporter = c.s.*k.exporter;
     if (!exporter) return fail(k.failure, k.missing);
-    auto target = c.s.dialogs->save_file(k.filter, export_name(c.shell, k.ext));
+    auto target = c.s.dialogs->save_file(k.filter, preset_beside(c.shell, export_name(c.shell, k.ext)));
     if (!target) return;
     const std::vector<document::Document> docs = page_copies(c.pages);
     auto bytes = exporter(ExportInput{c.layout, docs, c.current, c.shell, c.fonts});
@@ -198,10 +174,28 @@ void export_text(Ctx& c, bool plain) {
     const char* failure = plain ? "Export Text failed: " : "Export Markdown failed: ";
     if (!convert) return fail(failure, plain ? "no plain-text converter in this build" : "no Markdown converter in this build");
     const FileFilter filter = plain ? FileFilter{"Plain text", {"txt"}} : FileFilter{"Markdown", {"md"}};
-    auto target = c.s.dialogs->save_file(filter, export_name(c.shell, plain ? "txt" : "md"));
+    auto target = c.s.dialogs->save_file(filter, preset_beside(c.shell, export_name(c.shell, plain ? "txt" : "md")));
     if (!target) return;
     const std::string text = export_body_text(c.pages, convert);
     write_out(*target, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}, failure);
+}
+
+// The folder the print file goes to: made once per run, private to the user (0700), inside the
+// temporary folder; the system's text when it cannot be made.
+std::expected<std::filesystem::path, std::string> print_folder() {
+    static std::filesystem::path made;
+    std::error_code ec;
+    const std::filesystem::path tmp = std::filesystem::temp_directory_path(ec);
+    if (ec) return std::unexpected(ec.message());
+    // Kept for the run while it is still the user's private folder in the same place.
+    struct stat st {};
+    if (!made.empty() && made.parent_path() == tmp && ::lstat(made.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+        st.st_uid == ::geteuid() && (st.st_mode & 0777) == 0700)
+        return made;
+    std::string templ = (tmp / "pagera-print-XXXXXX").native();
+    if (!::mkdtemp(templ.data())) return std::unexpected(std::string(std::strerror(errno)));
+    made = templ;
+    return made;
 }
 
 void print(Ctx& c) {
@@ -214,8 +208,12 @@ void print(Ctx& c) {
     if (!folder) return fail(kFailure, folder.error());
     const std::filesystem::path file = *folder / "pagera-print.pdf";
     if (auto w = atomic_file::write(file, *bytes); !w) return fail(kFailure, w.error());
-    for (const char* handler : {"lp", "xdg-open"})
-        if (c.s.start(handler, {file.native()})) return;
+    // lp can be there without a printer: it is judged by its exit status, and the viewer is
+    // tried when it did not queue the file.
+    if (c.s.run) {
+        if (auto queued = c.s.run("lp", {file.native()}); queued && *queued == 0) return;
+    }
+    if (c.s.start && c.s.start("xdg-open", {file.native()})) return;
     std::fprintf(stderr, "Print: no system handler found; PDF at %s\n", file.c_str());
 }
 
@@ -235,7 +233,7 @@ void install_import(Ctx& c, ImportedProject&& in) {
     for (document::Document& d : in.pages) c.pages.emplace_back(std::move(d));
     if (c.pages.empty()) c.pages.push_back(new_page());
     Shell& shell = c.shell;
-    clear_project_lists(shell);
+    reset_project_lists(shell);
     shell.masters = std::move(in.masters);
     // An interpreted PDF has no notes; one that carries its project keeps their marks in its text.
     shell.outlets = std::move(in.outlets);
@@ -252,8 +250,8 @@ void install_import(Ctx& c, ImportedProject&& in) {
 void import_pdf(Ctx& c) {
     constexpr const char* kFailure = "Import PDF failed: ";
     if (!c.s.import_pdf) return fail(kFailure, "no PDF importer in this build");
-    if (has_objects(c.pages) &&
-        !save_first(c, "Import PDF", "Importing a PDF replaces the current document. Save it first?", true))
+    if (!keep_unsaved_work(c, "Import PDF", "Importing a PDF replaces the current document. Save it first?",
+                           has_objects(c.pages)))
         return;
     auto path = c.s.dialogs->open_file({"PDF", {"pdf"}});
     if (!path) return;
@@ -266,7 +264,7 @@ void import_pdf(Ctx& c) {
                          false) == Answer::Yes;
     auto bytes = read_import(*path, kFailure);
     if (!bytes) return;
-    auto imported = c.s.import_pdf(*bytes, c.fonts);
+    auto imported = c.s.import_pdf(std::move(*bytes), c.fonts);
     if (!imported) return fail(kFailure, imported.error());
     if (to_body) c.s.pdf_to_body(*imported, c.fonts);
     install_import(c, std::move(*imported));
@@ -275,21 +273,22 @@ void import_pdf(Ctx& c) {
 void import_docx(Ctx& c) {
     constexpr const char* kFailure = "Open DOCX failed: ";
     if (!c.s.import_docx) return fail(kFailure, "no Word document importer in this build");
-    if (has_objects(c.pages) &&
-        !save_first(c, "Open DOCX", "Opening a Word document replaces the current document. Save it first?", true))
+    if (!keep_unsaved_work(c, "Open DOCX",
+                           "Opening a Word document replaces the current document. Save it first?",
+                           has_objects(c.pages)))
         return;
     auto path = c.s.dialogs->open_file({"Word document", {"docx"}});
     if (!path) return;
     auto bytes = read_import(*path, kFailure);
     if (!bytes) return;
-    auto imported = c.s.import_docx(*bytes, c.fonts);
+    auto imported = c.s.import_docx(std::move(*bytes), c.fonts);
     if (!imported) return fail(kFailure, imported.error());
     install_import(c, std::move(*imported));
 }
 
 void import_text(Ctx& c) {
-    if (has_objects(c.pages) &&
-        !save_first(c, "Import Text", "Importing a text file replaces the current document. Save it first?", true))
+    if (!keep_unsaved_work(c, "Import Text", "Importing a text file replaces the current document. Save it first?",
+                           has_objects(c.pages)))
         return;
     auto path = c.s.dialogs->open_file({"Text", {"txt", "text"}});
     if (!path) return;
@@ -306,22 +305,6 @@ constexpr const char* kOpenTitle = "Open";
 constexpr const char* kOpenText = "Opening a project replaces the current document. Save it first?";
 
 }  // namespace
-
-std::expected<std::filesystem::path, std::string> print_folder() {
-    static std::filesystem::path made;
-    std::error_code ec;
-    const std::filesystem::path tmp = std::filesystem::temp_directory_path(ec);
-    if (ec) return std::unexpected(ec.message());
-    // Kept for the run while it is still the user's private folder in the same place.
-    struct stat st {};
-    if (!made.empty() && made.parent_path() == tmp && ::lstat(made.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
-        st.st_uid == ::geteuid() && (st.st_mode & 0777) == 0700)
-        return made;
-    std::string templ = (tmp / "pagera-print-XXXXXX").native();
-    if (!::mkdtemp(templ.data())) return std::unexpected(std::string(std::strerror(errno)));
-    made = templ;
-    return made;
-}
 
 void run_file_action(std::optional<FileAction> action, std::vector<Page>& pages, std::size_t& current,
                      page::PageLayout& layout, const text::FontLibrary& fonts, Shell& shell, tools::Tool& tool) {
@@ -348,12 +331,7 @@ void run_file_action(std::optional<FileAction> action, std::vector<Page>& pages,
             } else if constexpr (std::is_same_v<A, fa::OpenPath>) {
                 if (keep_unsaved_work(c, kOpenTitle, kOpenText)) open_path(c, a.path, true);
             } else if constexpr (std::is_same_v<A, fa::Save>) {
-                if (shell.path) {
-                    const std::filesystem::path target = *shell.path;
-                    save_to(target, pages, current, layout, fonts, shell);
-                } else {
-                    save_as(c, kPresetProject);
-                }
+                save(c);
             } else if constexpr (std::is_same_v<A, fa::SaveAs>) {
                 std::optional<std::string> name;
                 if (shell.path) name = display_file_name(*shell.path);

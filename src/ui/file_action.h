@@ -58,16 +58,13 @@ struct FileServices;
 
 // Carries out the pending action, if any, with the system's dialogs and formats; failures go to
 // standard error as one line. Master editing is left first. New, the templates and opening ask
-// "Save it first?" while there are unsaved changes, the imports while any page holds an object;
-// a cancelled or failed save then ends the action.
+// "Save it first?" while there are unsaved changes, the imports also while any page holds an
+// object; Yes saves where the document lives (or asks where), and a cancelled or failed save
+// then ends the action.
 void run_file_action(std::optional<FileAction> action, std::vector<Page>& pages, std::size_t& current,
                      page::PageLayout& layout, const text::FontLibrary& fonts, Shell& shell, tools::Tool& tool);
 void run_file_action(std::optional<FileAction> action, std::vector<Page>& pages, std::size_t& current,
                      page::PageLayout& layout, const text::FontLibrary& fonts, Shell& shell, tools::Tool& tool,
                      FileServices& services);
-
-// The folder the print file goes to: made once per run, private to the user (0700), inside the
-// temporary folder; the system's text when it cannot be made.
-std::expected<std::filesystem::path, std::string> print_folder();
 
 }  // namespace ui

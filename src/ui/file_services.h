@@ -15,6 +15,7 @@
 
 #include "model/document.h"
 #include "model/page.h"
+#include "pdf/pdf_import_project.h"
 #include "ui/dialogs.h"
 #include "ui/project_files.h"
 #include "ui/shell.h"
@@ -37,29 +38,26 @@ struct ExportInput {
 };
 using Exporter = std::function<std::expected<Bytes, std::string>(const ExportInput&)>;
 
-// A document made from another format, to replace the open one.
-struct ImportedProject {
-    page::PageLayout layout;
-    std::vector<document::Document> pages;
-    std::vector<std::pair<std::string, document::Master>> masters;
-    std::vector<notes::NoteOutlet> outlets = notes::default_outlets();
-    std::map<std::uint32_t, notes::Note> notes;
-    std::map<std::uint32_t, comments::Comment> comments;
-    std::uint32_t next_note_id = 1;
-    std::uint32_t next_comment_id = 1;
-};
-using Importer =
-    std::function<std::expected<ImportedProject, std::string>(std::span<const std::uint8_t>, const text::FontLibrary&)>;
+// A document made from another format, to replace the open one: the layout, the pages, the
+// master pages, and a restored project's (or a Word document's) notes and comments. The PDF
+// importer's result has that shape; the other importers give the same.
+using ImportedProject = pdf_import::ImportResult;
+// Takes the file's bytes over: an import can be as large as the file limit.
+using Importer = std::function<std::expected<ImportedProject, std::string>(Bytes, const text::FontLibrary&)>;
 // Turns the imported text blocks into one body story; without one the PDF import does not ask.
 using BodyConverter = std::function<void(ImportedProject&, const text::FontLibrary&)>;
 
 // Starts a program without waiting for it; the system's text when it could not be started.
 using Starter = std::function<std::expected<void, std::string>(const std::string&, const std::vector<std::string>&)>;
 
+// Runs a program to its end; its exit status, or the system's text when it could not be run.
+using Runner = std::function<std::expected<int, std::string>(const std::string&, const std::vector<std::string>&)>;
+
 // An empty function is a format this build cannot write or read: its action reports that.
 struct FileServices {
     Dialogs* dialogs = nullptr;
     Starter start;
+    Runner run;
     Exporter pdf;
     Exporter docx;
     Exporter epub;
@@ -73,8 +71,5 @@ struct FileServices {
 
 // The system's dialogs, real commands and the formats this build has.
 FileServices& system_file_services();
-
-// The project as the PDF exporter takes it.
-file_io::Project export_project(const ExportInput& in);
 
 }  // namespace ui

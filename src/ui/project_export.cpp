@@ -1,7 +1,6 @@
 // The default name of an export and the text of the document for the text exports.
 #include "ui/project_files.h"
 
-#include "base/utf8.h"
 #include "flow/story.h"
 #include "text/text_detail.h"
 
@@ -13,7 +12,9 @@ namespace ui {
 
 std::string export_name(const Shell& shell, std::string_view ext) {
     std::string stem;
-    if (shell.path && shell.path->has_filename()) stem = utf8::repair(shell.path->stem().native());
+    // Only the path's own last part: a folder ("/a/", "/a/.", "/a/..") gives the default name.
+    if (shell.path)
+        if (auto name = display_file_name(shell.path->filename())) stem = std::filesystem::path(*name).stem().native();
     if (stem.empty()) stem = "document";
     return fmt::format("{}.{}", stem, ext);
 }

@@ -27,6 +27,22 @@ void restore_referenced(const std::vector<document::Document>& docs, Shell& shel
 
 }  // namespace
 
+void reset_project_lists(Shell& shell) {
+    shell.doc_colors.clear();
+    shell.swatches.clear();
+    shell.gstyles.clear();
+    shell.bookmarks.clear();
+    shell.masters.clear();
+    shell.doc_fonts.clear();
+    shell.notes.clear();
+    shell.purged_notes.clear();
+    shell.comments.clear();
+    shell.next_note_id = 1;
+    shell.next_comment_id = 1;
+    shell.outlets = notes::default_outlets();
+    shell.note_layout_key.clear();
+}
+
 void recompose_notes(std::vector<Page>& pages, Shell& shell, const page::PageLayout& layout) {
     if (shell.notes.empty() && shell.note_layout_key.empty() && shell.purged_notes.empty()) return;
     // The page edited as a master is set aside: its references are not in the list.
@@ -103,6 +119,7 @@ bool load_document(const std::filesystem::path& path, std::vector<Page>& pages, 
     shell.path = path;
     shell.unsaved = false;
     shell.reframe = true;
+    reset_project_lists(shell);
     shell.doc_colors = std::move(project.doc_colors);
     shell.swatches = std::move(project.swatches);
     shell.gstyles = std::move(project.gstyles);
@@ -114,8 +131,6 @@ bool load_document(const std::filesystem::path& path, std::vector<Page>& pages, 
     shell.next_note_id = project.next_note_id;
     shell.comments = std::move(project.comments);
     shell.next_comment_id = project.next_comment_id;
-    shell.note_layout_key.clear();
-    shell.purged_notes.clear();
     shell.note_recent(path);
 
     recompose_notes(pages, shell, layout);
@@ -129,24 +144,32 @@ bool load_document(const std::filesystem::path& path, std::vector<Page>& pages, 
 
 namespace ui {
 
+file_io::Project project_of(const page::PageLayout& layout, std::size_t current,
+                            std::vector<document::Document> pages, const Shell& shell) {
+    file_io::Project p;
+    p.layout = layout;
+    p.current = current;
+    p.pages = std::move(pages);
+    p.masters = shell.masters;
+    p.bookmarks = shell.bookmarks;
+    p.doc_fonts = shell.doc_fonts;
+    p.doc_colors = shell.doc_colors;
+    p.swatches = shell.swatches;
+    p.gstyles = shell.gstyles;
+    p.outlets = shell.outlets;
+    p.notes = shell.notes;
+    p.next_note_id = shell.next_note_id;
+    p.comments = shell.comments;
+    p.next_comment_id = shell.next_comment_id;
+    return p;
+}
+
 bool save_to(const std::filesystem::path& path, const std::vector<Page>& pages, std::size_t current,
              const page::PageLayout& layout, const text::FontLibrary& fonts, Shell& shell) {
-    file_io::Project project;
-    project.layout = layout;
-    project.current = current;
-    project.pages.reserve(pages.size());
-    for (const Page& p : pages) project.pages.push_back(p.doc);
-    project.masters = shell.masters;
-    project.bookmarks = shell.bookmarks;
-    project.doc_fonts = shell.doc_fonts;
-    project.doc_colors = shell.doc_colors;
-    project.swatches = shell.swatches;
-    project.gstyles = shell.gstyles;
-    project.outlets = shell.outlets;
-    project.notes = shell.notes;
-    project.next_note_id = shell.next_note_id;
-    project.comments = shell.comments;
-    project.next_comment_id = shell.next_comment_id;
+    std::vector<document::Document> docs;
+    docs.reserve(pages.size());
+    for (const Page& p : pages) docs.push_back(p.doc);
+    const file_io::Project project = project_of(layout, current, std::move(docs), shell);
     // Written beside the target and renamed over it: a failure keeps the earlier file whole.
     if (auto saved = file_io::save_file(path, project, fonts); !saved) {
         std::fprintf(stderr, "Save failed: %s\n", saved.error().c_str());

@@ -20,6 +20,17 @@ class FontLibrary;
 
 namespace ui {
 
+// Empties the project-wide lists before another document is installed: no masters, swatches,
+// styles, colours, bookmarks, notes (nor notes set aside) or comments, the default note outlets,
+// both next ids 1, the note areas not yet composed, and no document fonts (every system font);
+// a new or text-imported document then takes the starter set, an opened one the file's.
+void reset_project_lists(Shell& shell);
+
+// The open project as the file writer and the PDF exporter take it: the layout, the current page,
+// the page documents given and copies of the shell's project-wide lists.
+file_io::Project project_of(const page::PageLayout& layout, std::size_t current,
+                            std::vector<document::Document> pages, const Shell& shell);
+
 // Opens the project file and installs it with its first page current, fresh histories, the path
 // set, nothing unsaved and the path first among the recent files. On failure writes one
 // "Open failed: " line to standard error, changes nothing and returns false.

@@ -69,10 +69,10 @@ struct TextImport {
     std::filesystem::path path;
     std::string encoding = "auto";
     std::string detected;
-    // The preview of the encoding last shown, kept until another encoding is chosen.
+    // The preview of the encoding last shown, kept until another encoding is chosen; no key: none
+    // made yet.
     std::string preview_key;
     std::string preview;
-    bool preview_made = false;
 };
 
 // The state of the update check, shared with the thread that runs it.

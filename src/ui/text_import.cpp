@@ -6,6 +6,7 @@
 #include "model/document.h"
 #include "text/text.h"
 #include "ui/master_edit.h"
+#include "ui/project_files.h"
 #include "ui/slots.h"
 
 #include <imgui.h>
@@ -34,10 +35,9 @@ std::string encoding_combo_text(std::string_view key, std::string_view detected)
 }
 
 const std::string& import_preview(TextImport& import) {
-    if (!import.preview_made || import.preview_key != import.encoding) {
+    if (import.preview_key.empty() || import.preview_key != import.encoding) {
         import.preview = text_encoding::preview(import.bytes, chosen(import), kPreviewLines);
         import.preview_key = import.encoding;
-        import.preview_made = true;
     }
     return import.preview;
 }
@@ -64,18 +64,8 @@ void import_text(std::vector<Page>& pages, std::size_t& current, page::PageLayou
     shell.path.reset();
     shell.unsaved = true;
     shell.reframe = true;
-    shell.doc_colors.clear();
-    shell.swatches.clear();
-    shell.gstyles.clear();
-    shell.bookmarks.clear();
-    shell.masters.clear();
+    reset_project_lists(shell);
     shell.doc_fonts = document::starter_doc_fonts(fonts, first.named_styles, first.current_font);
-    shell.notes.clear();
-    shell.outlets = notes::default_outlets();
-    shell.next_note_id = 1;
-    shell.comments.clear();
-    shell.next_comment_id = 1;
-    shell.note_layout_key.clear();
 }
 
 namespace text_import_window_detail {

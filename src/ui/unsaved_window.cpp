@@ -19,7 +19,8 @@ void answer_unsaved(std::optional<UnsavedAnswer> answer, Shell& shell, std::opti
     switch (*answer) {
         case UnsavedAnswer::SaveAndClose:
             shell.quit_after_save = true;
-            if (!pending) pending = file_action::Save{};
+            // A request of the same frame gives way: the save is what keeps the document.
+            pending = file_action::Save{};
             break;
         case UnsavedAnswer::DontSave: shell.quit = true; break;
         case UnsavedAnswer::Cancel: break;

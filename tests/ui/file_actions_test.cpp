@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <deque>
+#include <map>
 #include <fstream>
 #include <sstream>
 
@@ -92,7 +93,8 @@ protected:
     ScriptedDialogs dialogs;
     ui::FileServices services;
     std::vector<std::vector<std::string>> started;  // program and arguments of each start
-    std::vector<std::string> refuse_start;          // programs that cannot be started
+    std::vector<std::string> refuse_start;          // programs that cannot be started or run
+    std::map<std::string, int> exit_of;             // the exit status of a program run to its end (else 0)
 
     FileActions() {
         pages.emplace_back(with_square());
@@ -105,6 +107,15 @@ protected:
             call.insert(call.end(), args.begin(), args.end());
             started.push_back(call);
             return {};
+        };
+        services.run = [this](const std::string& program,
+                              const std::vector<std::string>& args) -> std::expected<int, std::string> {
+            if (std::find(refuse_start.begin(), refuse_start.end(), program) != refuse_start.end())
+                return std::unexpected(std::string("No such file or directory"));
+            std::vector<std::string> call{program};
+            call.insert(call.end(), args.begin(), args.end());
+            started.push_back(call);
+            return exit_of.contains(program) ? exit_of[program] : 0;
         };
         const auto fake = [](std::string tag) {
             return [tag](const ui::ExportInput& in) -> std::expected<ui::Bytes, std::string> {
@@ -231,7 +242,7 @@ TEST_F(FileActions, SaveUsesThePathAndSaveAsAlwaysAsks) {
     dialogs.files = {second};
     EXPECT_EQ(run(fa::SaveAs{}), "");
     ASSERT_EQ(dialogs.shown.size(), 1u);
-    EXPECT_EQ(dialogs.shown[0].detail, "Pagera \u2192 first.pgr");
+    EXPECT_EQ(dialogs.shown[0].detail, "Pagera \u2192 " + first.native());  // in the document's folder
     EXPECT_EQ(shell.path, second);
     EXPECT_EQ(shell.recent.front(), second);
 
@@ -245,6 +256,8 @@ TEST_F(FileActions, SaveUsesThePathAndSaveAsAlwaysAsks) {
 // Which actions ask before replacing the document, and what each answer leads to.
 TEST_F(FileActions, SaveItFirstBeforeReplacingTheDocument) {
     const auto project = saved_project("other.pgr");
+    services.import_pdf = services.import_docx = [](std::span<const std::uint8_t>, const text::FontLibrary&)
+        -> std::expected<ui::ImportedProject, std::string> { return ui::ImportedProject{}; };
     struct Case {
         const char* name;
         ui::FileAction action;
@@ -275,7 +288,14 @@ TEST_F(FileActions, SaveItFirstBeforeReplacingTheDocument) {
         {"Open, unsaved, Cancel", fa::Open{}, true, true, {Answer::Cancel}, {project}, true, false, false},
         {"Open, saved work", fa::Open{}, false, true, {}, {project}, false, true, false},
         {"Open Recent, unsaved, Cancel", fa::OpenPath{project}, true, true, {Answer::Cancel}, {}, true, false, false},
-        {"Import Text, no objects", fa::ImportText{}, true, false, {}, {text_file}, false, true, false},
+        {"Import Text, no objects, saved work", fa::ImportText{}, false, false, {}, {text_file}, false, true, false},
+        // Unsaved work without objects (masters, swatches, notes, the layout) is asked about too.
+        {"Import Text, no objects, unsaved, Cancel", fa::ImportText{}, true, false, {Answer::Cancel}, {text_file}, true,
+         false, false},
+        {"Import PDF, no objects, unsaved, Cancel", fa::ImportPdf{}, true, false, {Answer::Cancel}, {text_file}, true,
+         false, false},
+        {"Open DOCX, no objects, unsaved, Cancel", fa::ImportDocx{}, true, false, {Answer::Cancel}, {text_file}, true,
+         false, false},
         {"Import Text, objects, No", fa::ImportText{}, false, true, {Answer::No}, {text_file}, true, true, false},
         {"Import Text, Yes, dialog cancelled", fa::ImportText{}, true, true, {Answer::Yes}, {std::nullopt}, true,
          false, false},
@@ -310,15 +330,36 @@ TEST_F(FileActions, SaveItFirstBeforeReplacingTheDocument) {
     }
 }
 
-TEST_F(FileActions, ImportsAskTheirOwnQuestionAndAlwaysAskForAName) {
-    shell.path = dir.path() / "mine.pgr";
-    dialogs.answers = {ui::Answer::Yes};
-    dialogs.files = {std::nullopt};
-    EXPECT_EQ(run(fa::ImportText{}), "");
-    ASSERT_EQ(dialogs.shown.size(), 2u);
-    EXPECT_EQ(dialogs.shown[0].detail, "Import Text");
-    EXPECT_EQ(dialogs.shown[1].detail, "Pagera \u2192 document.pgr");  // also with a path of its own
-    EXPECT_FALSE(shell.text_import);
+TEST_F(FileActions, ImportsAskTheirOwnQuestionAndSaveWhereTheDocumentLives) {
+    const auto text_file = dir.path() / "words.txt";
+    std::ofstream(text_file) << "some words\n";
+    struct Case {
+        const char* name;
+        bool has_path;
+        std::deque<std::optional<std::filesystem::path>> files;
+        std::vector<std::string> shown;  // the details of the dialogs, in order
+    };
+    const auto mine = dir.path() / "mine.pgr";
+    const auto chosen = dir.path() / "chosen.pgr";
+    const Case cases[] = {
+        {"with a path", true, {text_file}, {"Import Text", "Text"}},
+        {"without one", false, {chosen, text_file}, {"Import Text", "Pagera \u2192 document.pgr", "Text"}},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(mine);
+        std::filesystem::remove(chosen);
+        shell = ui::Shell{};
+        if (c.has_path) shell.path = mine;
+        dialogs.shown.clear();
+        dialogs.answers = {ui::Answer::Yes};
+        dialogs.files = c.files;
+        EXPECT_EQ(run(fa::ImportText{}), "") << c.name;
+        std::vector<std::string> shown;
+        for (const auto& d : dialogs.shown) shown.push_back(d.detail);
+        EXPECT_EQ(shown, c.shown) << c.name;
+        EXPECT_TRUE(std::filesystem::exists(c.has_path ? mine : chosen)) << c.name;
+        EXPECT_TRUE(shell.text_import) << c.name;
+    }
 }
 
 TEST_F(FileActions, OpenFailuresAndTheRecentList) {
@@ -372,19 +413,23 @@ TEST_F(FileActions, QuitAsksOnlyForUnsavedWorkAndLeavesAMasterFirst) {
 TEST_F(FileActions, ExportsWriteWhatTheExporterGives) {
     shell.path = dir.path() / "report.pgr";
     pages.emplace_back(Document{});
+    document::TextObject words;
+    words.content = richtext::RichText::plain("Some words", 0, 12, richtext::default_text_color());
+    pages[1].doc.push_object(document::Object(std::move(words)));
     current = 1;
     struct Case {
         ui::FileAction action;
-        const char* dialog;
+        std::string dialog;  // the filter and the preset, which lies in the document's folder
         const char* content;
     };
+    const std::string folder = dir.path().native() + "/";
     const Case cases[] = {
-        {fa::ExportPdf{}, "PDF \u2192 report.pdf", "pdf of 2 pages"},
-        {fa::ExportDocx{}, "Word document \u2192 report.docx", "docx of 2 pages"},
-        {fa::ExportEpub{}, "EPUB book \u2192 report.epub", "epub of 2 pages"},
-        {fa::ExportSvg{}, "SVG \u2192 report.svg", "svg of page 1"},
-        {fa::ExportMarkdown{}, "Markdown \u2192 report.md", "\n"},
-        {fa::ExportText{}, "Plain text \u2192 report.txt", "\n"},
+        {fa::ExportPdf{}, "PDF \u2192 " + folder + "report.pdf", "pdf of 2 pages"},
+        {fa::ExportDocx{}, "Word document \u2192 " + folder + "report.docx", "docx of 2 pages"},
+        {fa::ExportEpub{}, "EPUB book \u2192 " + folder + "report.epub", "epub of 2 pages"},
+        {fa::ExportSvg{}, "SVG \u2192 " + folder + "report.svg", "svg of page 1"},
+        {fa::ExportMarkdown{}, "Markdown \u2192 " + folder + "report.md", "# Some words\n"},
+        {fa::ExportText{}, "Plain text \u2192 " + folder + "report.txt", "Some words\n"},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -398,6 +443,14 @@ TEST_F(FileActions, ExportsWriteWhatTheExporterGives) {
     }
     EXPECT_EQ(pages.size(), 2u);
     EXPECT_EQ(current, 1u);
+
+    // Without a path the chooser gets the bare name.
+    shell.path.reset();
+    dialogs.shown.clear();
+    dialogs.files = {std::nullopt};
+    EXPECT_EQ(run(fa::ExportPdf{}), "");
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].detail, "PDF \u2192 document.pdf");
 }
 
 TEST_F(FileActions, ExportFailuresWriteOneLineAndNoFile) {
@@ -444,7 +497,7 @@ private:
     std::optional<std::string> old_;
 };
 
-TEST_F(FileActions, PrintGoesToAPrivateFolderAndTheFirstHandler) {
+TEST_F(FileActions, PrintGoesToAPrivateFolderAndTheFirstHandlerThatWorks) {
     TempFolder tmp(dir.path());
     // A link planted where a shared print file would go must not be written through.
     const auto victim = dir.path() / "victim.txt";
@@ -464,15 +517,34 @@ TEST_F(FileActions, PrintGoesToAPrivateFolderAndTheFirstHandler) {
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     EXPECT_EQ(read_all(victim), "keep me");
 
-    refuse_start = {"lp"};
-    started.clear();
-    EXPECT_EQ(run(fa::Print{}), "");
-    ASSERT_EQ(started.size(), 1u);
-    EXPECT_EQ(started[0][0], "xdg-open");
-    EXPECT_EQ(started[0][1], printed.native());  // the same folder for the run
-
-    refuse_start = {"lp", "xdg-open"};
-    EXPECT_EQ(run(fa::Print{}), "Print: no system handler found; PDF at " + printed.native() + "\n");
+    struct Case {
+        const char* name;
+        std::vector<std::string> refused;
+        int lp_exit;
+        std::vector<std::string> programs;  // started or run, in order
+        bool reported;                      // the no-handler line
+    };
+    const Case cases[] = {
+        {"lp queued it", {}, 0, {"lp"}, false},
+        {"lp without a printer", {}, 1, {"lp", "xdg-open"}, false},
+        {"no lp", {"lp"}, 0, {"xdg-open"}, false},
+        {"neither", {"lp", "xdg-open"}, 0, {}, true},
+        {"lp failed, no viewer", {"xdg-open"}, 1, {"lp"}, true},
+    };
+    for (const Case& c : cases) {
+        refuse_start = c.refused;
+        exit_of["lp"] = c.lp_exit;
+        started.clear();
+        const std::string err = run(fa::Print{});
+        EXPECT_EQ(err, c.reported ? "Print: no system handler found; PDF at " + printed.native() + "\n" : "")
+            << c.name;
+        std::vector<std::string> programs;
+        for (const auto& call : started) {
+            programs.push_back(call[0]);
+            EXPECT_EQ(call[1], printed.native()) << c.name;  // the same folder for the run
+        }
+        EXPECT_EQ(programs, c.programs) << c.name;
+    }
     EXPECT_EQ(read_all(victim), "keep me");
 
     services.pdf = [](const ui::ExportInput&) -> std::expected<ui::Bytes, std::string> {
@@ -488,6 +560,7 @@ TEST_F(FileActions, PrintWithoutHandlersOnThePath) {
     const std::string old_path = std::getenv("PATH") ? std::getenv("PATH") : "";
     setenv("PATH", empty.c_str(), 1);
     services.start = platform::start_detached;
+    services.run = ui::system_file_services().run;
     const std::string err = run(fa::Print{});
     setenv("PATH", old_path.c_str(), 1);
     const std::string head = "Print: no system handler found; PDF at ";
@@ -684,13 +757,16 @@ TEST_F(UnsavedWindow, DontSaveQuitsWritingNothingAndCancelChangesNothing) {
     EXPECT_TRUE(shell.confirm_close);  // no answer: shown again
 }
 
-TEST_F(UnsavedWindow, AnotherPendingActionRunsInsteadOfSave) {
-    const auto out = dir.path() / "out.pdf";
-    dialogs.files = {out};
-    EXPECT_EQ(frame(ui::UnsavedAnswer::SaveAndClose, ui::FileAction(fa::ExportPdf{})), "");
-    EXPECT_TRUE(std::filesystem::exists(out));
-    EXPECT_FALSE(shell.quit);  // the document is still unsaved
-    EXPECT_TRUE(shell.unsaved);
+TEST_F(UnsavedWindow, SaveAndCloseReplacesAnotherPendingAction) {
+    // A New pending in the same frame would replace the document unsaved, then the quit would lose it.
+    shell.path = dir.path() / "doc.pgr";
+    dialogs.answers = {ui::Answer::No};
+    EXPECT_EQ(frame(ui::UnsavedAnswer::SaveAndClose, ui::FileAction(fa::New{})), "");
+    EXPECT_TRUE(dialogs.shown.empty());
+    ASSERT_TRUE(std::filesystem::exists(dir.path() / "doc.pgr"));
+    EXPECT_EQ(pages[0].doc.objects.size(), 1u);  // the document saved is the one that was open
+    EXPECT_TRUE(shell.quit);
+    EXPECT_FALSE(shell.unsaved);
 }
 
 }  // namespace

@@ -197,6 +197,9 @@ TEST(ExportName, StemOfTheCurrentFileOrDocument) {
         {"/home/u/plain", "txt", "plain.txt"},
         {"/home/u/", "docx", "document.docx"},
         {"/home/u/caf\xe9.pgr", "svg", "caf\xef\xbf\xbd.svg"},
+        {"/home/u/..", "pdf", "document.pdf"},
+        {"/home/u/.", "pdf", "document.pdf"},
+        {"/home/u/.hidden", "epub", ".hidden.epub"},
     };
     for (const Case& c : cases) {
         ui::Shell shell;
@@ -379,15 +382,16 @@ TEST(PerUserFiles, RecentListLoadsCleanAndCapped) {
     EXPECT_EQ(std::count(saved.begin(), saved.end(), '\n'), 10);
 }
 
-TEST(PerUserFiles, ClearMenuLeavesAnEmptyFileAndSwitchesAreWrittenAtOnce) {
+TEST(PerUserFiles, AnEmptiedRecentListStaysEmptyAndSwitchesAreWrittenAtOnce) {
     ConfigHome home;
     home.write("recent.txt", "/a.pgr\n/b.pgr\n");
     ui::Shell shell = ui::Shell::make_default();
     ASSERT_EQ(shell.recent.size(), 2u);
-    shell.recent.clear();
-    ui::recent::save(shell.recent);
+    // An emptied list is written as an empty file, not left behind with the old entries.
+    ui::recent::save({});
     ASSERT_TRUE(std::filesystem::exists(home.folder() / "recent.txt"));
     EXPECT_EQ(std::filesystem::file_size(home.folder() / "recent.txt"), 0u);
+    EXPECT_TRUE(ui::Shell::make_default().recent.empty());
 
     ui::flip_autocorrect(shell, ui::kAutocorrectQuotes);
     EXPECT_EQ(shell.autocorrect, 14);

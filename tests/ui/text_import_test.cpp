@@ -75,6 +75,9 @@ struct Rig {
         app.shell.next_comment_id = 9;
         app.shell.comments[3] = comments::Comment{};
         app.shell.swatches.resize(2);
+        // The old document's set-aside notes and note placement must not follow it.
+        app.shell.purged_notes[4] = notes::Note{};
+        app.shell.note_layout_key = {{4, 0}};
         app.layout.two_sided = true;
         app.pages.emplace_back(document::Document{});
         app.current = 1;
@@ -109,6 +112,8 @@ TEST(TextImport, ImportReplacesTheDocumentWithAnUnsavedOneWithoutPath) {
     EXPECT_TRUE(s.masters.empty());
     EXPECT_TRUE(s.swatches.empty());
     EXPECT_TRUE(s.comments.empty());
+    EXPECT_TRUE(s.purged_notes.empty());
+    EXPECT_TRUE(s.note_layout_key.empty());
     EXPECT_EQ(s.next_note_id, 1u);
     EXPECT_EQ(s.next_comment_id, 1u);
     EXPECT_EQ(rig.app.pages[0].doc.current_font, rig.app.fonts.default_index());
@@ -171,7 +176,7 @@ TEST(TextImport, WindowShowsWhileAnImportIsPendingAndItsCloseButtonDropsIt) {
     rig.ui.pass(rig.app);
     rig.ui.pass(rig.app);
     EXPECT_TRUE(rig.ui.shown("Import Text File"));
-    EXPECT_TRUE(rig.app.shell.text_import->preview_made);
+    EXPECT_FALSE(rig.app.shell.text_import->preview_key.empty());
     EXPECT_EQ(rig.app.shell.text_import->preview, "a\nb");
     // The close button: the pass drops the pending import; nothing else changes.
     ImGuiWindow* w = rig.ui.shown("Import Text File");
