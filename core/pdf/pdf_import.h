@@ -765,8 +765,111 @@ struct BgSampler {
 // italic for sheared text.
 richtext::TextRun frag_run(const Frag& f, std::string text);
 
-// Text reconstruction of one content stream's fragments into text frames. For now one frame
-// per fragment, holding its text in its font, size and colour at its place.
+// =====================================================================================
+// Text reconstruction
+// =====================================================================================
+//
+// The fragments of a page become lines, paragraphs and text frames. Every stage takes
+// outside numbers (NaN, infinities, huge values) without failing and in time that grows
+// about linearly with the fragments.
+
+// A position key: 2 × v to the nearest integer, halves away from zero; NaN gives 0, values
+// beyond the range saturate.
+std::int64_t pos_key(double v) noexcept;
+
+// What line and block building consult about a page's level fragments.
+struct PageStats {
+    std::optional<double> median_size;  // none with fewer than 4 fragments or no visible one
+    std::vector<std::int64_t> aligned;   // sorted keys of x that 4 or more fragments start at
+    std::vector<std::int64_t> repeated;  // sorted keys of x whose fragments start at 2 or more keys of y
+    std::vector<std::pair<double, double>> columns;  // [start, end]; none unless two or more
+
+    bool is_aligned(std::int64_t key) const noexcept;
+    bool is_repeated(std::int64_t key) const noexcept;
+    // The first column holding v (within a point of its ends).
+    std::optional<std::size_t> column_of(double v) const noexcept;
+};
+
+// The extent of an initial frame: right end of its letters, top and bottom.
+struct InitialBounds {
+    double right = 0, top = 0, bottom = 0;
+};
+
+// The first stage of a level group: the fragments left for line building in reading order,
+// the frames of large initials taken out, and the page's statistics.
+struct FragPlan {
+    std::vector<Frag> frags;
+    std::vector<document::Object> initials;
+    std::vector<InitialBounds> bounds;
+    PageStats stats;
+};
+// Reading order alone: by y, then rows of one baseline by x.
+void order_frags(std::vector<Frag>& frags);
+FragPlan plan_frags(std::vector<Frag> frags);
+// The text columns of the visible fragments (two or more, else none).
+std::vector<std::pair<double, double>> find_columns(std::span<const Frag> frags);
+
+// One rebuilt line of text.
+struct TLine {
+    std::vector<richtext::TextRun> runs;
+    std::optional<double> tab;  // where the text after a list marker starts
+    double y = 0;               // baseline of the first fragment
+    double left = 0, right = 0;
+    double size = 0, ascent = 0, descent = 0, height = 0;
+    double end = 0;  // the end of the fragment appended last
+
+    std::string text() const;
+};
+
+// Background samples looked up through a grid of the page, answering as `BgSampler::lum` does.
+class SampleGrid {
+public:
+    explicit SampleGrid(std::span<const BgSampler::Sample> samples);
+    std::optional<float> lum(double x, double y) const;
+
+private:
+    std::span<const BgSampler::Sample> samples_;
+    geom::Rect area_;
+    double cell_ = 1;
+    std::size_t cols_ = 0, rows_ = 0;
+    std::vector<std::vector<std::uint32_t>> cells_;
+    std::vector<std::uint32_t> wide_;  // samples over many cells, checked everywhere
+    bool clipped_ = false;             // some box reaches past the grid
+};
+
+// The first pass over the ordered fragments: each joins the last line or starts one. `apart`
+// marks the lines that colour, background or a table's columns parted from the line before.
+struct FirstPass {
+    std::vector<TLine> lines;
+    std::vector<bool> apart;
+};
+FirstPass join_fragments(std::span<const Frag> frags, const PageStats& stats, const text::FontLibrary& library,
+                         std::span<const text::FontData> embedded, std::span<const BgSampler::Sample> samples);
+// The second pass: lines split on one baseline joined again, unless something parted them.
+std::vector<TLine> merge_lines(FirstPass first, const PageStats& stats);
+// Both passes, then dot leaders made tabs and large leading numbers given no line height;
+// the lines are written to standard error between when GW_DEBUG_LINES is set.
+std::vector<TLine> build_lines(std::span<const Frag> frags, const PageStats& stats, const text::FontLibrary& library,
+                               std::span<const text::FontData> embedded, std::span<const BgSampler::Sample> samples);
+// The lines whose text holds `filter` (all for an empty one), one dump line each.
+std::string lines_dump(std::span<const TLine> lines, std::string_view filter);
+// The fragments, one dump line each.
+std::string frags_dump(std::span<const Frag> frags);
+
+// Text frames, one per block of lines, in the order the blocks were started.
+std::vector<document::Object> build_blocks(std::vector<TLine> lines, std::span<const InitialBounds> initials,
+                                           const text::FontLibrary& library, std::span<const text::FontData> embedded);
+
+// Reconstruction of fragments whose baselines are level: initial frames, then text frames.
+std::vector<document::Object> group_text_flat(std::vector<Frag> frags, const text::FontLibrary& library,
+                                              std::span<const text::FontData> embedded,
+                                              std::span<const BgSampler::Sample> samples);
+// Frames of a lone initial (1 to 3 letters) folded into the paragraph frame beside them,
+// which moves to the initial's left; each paragraph takes one.
+void merge_drop_caps(std::vector<document::Object>& objects);
+// Text reconstruction of one page's fragments into text frames: each direction of baseline
+// turned level and grouped, the frames turned back, and large initials set apart folded into
+// the paragraphs they begin. Writes the fragments to standard error when GW_DEBUG_FRAGS is set.
 std::vector<document::Object> group_text(std::vector<Frag> frags, const text::FontLibrary& library,
                                          std::span<const text::FontData> embedded,
                                          std::span<const BgSampler::Sample> samples);

@@ -1,0 +1,771 @@
+// Text reconstruction, first stages: fragments put in reading order, large initials taken
+// out, the page's statistics, and fragments joined into text lines.
+#include <unicode/uchar.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <map>
+
+#include <fmt/format.h>
+
+#include "base/numeric.h"
+#include "base/utf8.h"
+#include "editing/autocorrect.h"
+#include "pdf/pdf_import.h"
+#include "pdf/pdf_import_recon.h"
+
+namespace pdf_import {
+
+// ---- text helpers ---------------------------------------------------------------------------
+
+namespace recon {
+
+bool is_white(char32_t c) noexcept { return autocorrect::is_white_space(c); }
+
+bool is_alpha(char32_t c) noexcept {
+    if (c < 0x80) return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    return c >= 0xAA && u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC);
+}
+
+bool is_lower(char32_t c) noexcept {
+    if (c < 0x80) return c >= 'a' && c <= 'z';
+    return c >= 0xAA && u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_LOWERCASE);
+}
+
+bool is_numeric(char32_t c) noexcept {
+    if (c < 0x80) return c >= '0' && c <= '9';
+    return c >= 0xB2 && u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_NUMERIC_TYPE) != U_NT_NONE;
+}
+
+std::size_t chars(std::string_view s) noexcept { return utf8::len(s); }
+
+int color_distance(const color::Hsva& a, const color::Hsva& b) noexcept {
+    const auto p = a.to_srgba_unmultiplied(), q = b.to_srgba_unmultiplied();
+    int d = 0;
+    for (int i = 0; i < 3; ++i) d += std::abs(int{p[i]} - int{q[i]});
+    return d;
+}
+
+double nan_max(double a, double b) noexcept { return std::isnan(a) ? b : (std::isnan(b) ? a : std::max(a, b)); }
+
+std::optional<text::FontData> face_of(const text::FontLibrary& library, std::span<const text::FontData> embedded,
+                                      std::optional<std::uint32_t> slot, std::uint64_t font) {
+    return text::run_face(library, embedded, slot, font);
+}
+
+}  // namespace recon
+
+using namespace recon;
+
+std::int64_t pos_key(double v) noexcept { return numeric::saturating_round<std::int64_t>(2.0 * v); }
+
+std::string_view recon::trimmed(std::string_view s) noexcept {
+    std::size_t start = 0;
+    while (start < s.size()) {
+        const auto d = utf8::decode(s, start);
+        if (!is_white(d.cp)) break;
+        start += d.len;
+    }
+    std::size_t end = s.size();
+    while (end > start) {
+        // Step back to the start of the last character.
+        std::size_t b = end - 1;
+        while (b > start && (static_cast<unsigned char>(s[b]) & 0xC0) == 0x80 && end - b < 4) --b;
+        const auto d = utf8::decode(s, b);
+        if (b + d.len != end || !is_white(d.cp)) break;
+        end = b;
+    }
+    return s.substr(start, end - start);
+}
+
+std::string recon::debug_quoted(std::string_view s) {
+    std::string out = "\"";
+    for (char32_t c : utf8::chars(s)) {
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default:
+                if (c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0) || c == 0x2028 || c == 0x2029 || c == 0x200B)
+                    out += fmt::format("\\u{{{:x}}}", static_cast<std::uint32_t>(c));
+                else
+                    utf8::append(out, c);
+        }
+    }
+    return out + "\"";
+}
+
+// ---- page statistics ----------------------------------------------------------------------
+
+bool PageStats::is_aligned(std::int64_t key) const noexcept { return std::ranges::binary_search(aligned, key); }
+bool PageStats::is_repeated(std::int64_t key) const noexcept { return std::ranges::binary_search(repeated, key); }
+
+std::optional<std::size_t> PageStats::column_of(double v) const noexcept {
+    for (std::size_t i = 0; i < columns.size(); ++i)
+        if (columns[i].first - 1 <= v && v <= columns[i].second + 1) return i;
+    return std::nullopt;
+}
+
+namespace {
+
+bool blank(const Frag& f) { return trimmed(f.text).empty(); }
+
+// Ascending with NaN last, so that sorting sizes is a total order.
+bool size_less(double a, double b) { return std::isnan(b) ? !std::isnan(a) : a < b; }
+
+std::optional<double> median_size(std::span<const Frag> frags) {
+    std::vector<double> sizes;
+    for (const Frag& f : frags)
+        if (!blank(f)) sizes.push_back(f.size);
+    if (sizes.empty()) return std::nullopt;
+    const auto mid = sizes.begin() + static_cast<std::ptrdiff_t>(sizes.size() / 2);
+    std::ranges::nth_element(sizes, mid, size_less);
+    return *mid;
+}
+
+// Fragments that no fragment near their baseline of at least 0.6 of their size speaks
+// against being a big letter: few characters, all in large type. Only the fragments within
+// the y-window are looked at, through the order by y.
+std::vector<bool> big_letter_marks(std::span<const Frag> frags, double median) {
+    const std::size_t n = frags.size();
+    std::vector<bool> marks(n, false);
+    std::vector<std::uint32_t> by_y;  // visible fragments with a y to compare, ascending
+    std::vector<std::size_t> visible_chars(n, 0);
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::string_view t = trimmed(frags[i].text);
+        visible_chars[i] = chars(t);
+        if (!t.empty() && !std::isnan(frags[i].y)) by_y.push_back(static_cast<std::uint32_t>(i));
+    }
+    std::ranges::stable_sort(by_y, [&](std::uint32_t a, std::uint32_t b) { return frags[a].y < frags[b].y; });
+    for (std::size_t i = 0; i < n; ++i) {
+        const Frag& f = frags[i];
+        const double window = 0.3 * f.size;
+        bool marked = true;
+        if (window > 0 && !std::isnan(f.y)) {
+            const double lo = f.y - window;
+            auto it = std::ranges::upper_bound(by_y, lo, std::less<>{}, [&](std::uint32_t k) { return frags[k].y; });
+            std::size_t total = 0;
+            for (; it != by_y.end(); ++it) {
+                const Frag& p = frags[*it];
+                if (!(p.y - f.y < window)) break;
+                if (!(std::abs(p.y - f.y) < window) || !(p.size >= 0.6 * f.size)) continue;
+                total += visible_chars[*it];
+                if (visible_chars[*it] > 2 || !(p.size >= 2 * median) || total >= 4) {
+                    marked = false;
+                    break;
+                }
+            }
+        }
+        marks[i] = marked;
+    }
+    return marks;
+}
+
+richtext::TextRun initial_run(const Frag& f) {
+    richtext::TextRun r = frag_run(f, std::string(trimmed(f.text)));
+    r.tracking = f.char_spacing;
+    return r;
+}
+
+document::ParagraphText initial_frame(const Frag& f) {
+    document::ParagraphText frame;
+    richtext::Paragraph para;
+    para.style.leading = 1.0;
+    para.runs.push_back(initial_run(f));
+    frame.content.paragraphs.push_back(std::move(para));
+    frame.frame.kind = document::FrameKind::Box{f.width + f.size};
+    frame.frame.column_gap = 12;
+    frame.xform = geom::Affine::translate(f.x, f.y - f.ascent);
+    return frame;
+}
+
+}  // namespace
+
+void order_frags(std::vector<Frag>& frags) {
+    if (frags.size() < 2) return;
+    std::ranges::stable_sort(frags, [](const Frag& a, const Frag& b) { return a.y < b.y; });
+    std::size_t start = 0;
+    auto sort_row = [&](std::size_t end) {
+        if (end - start > 1)
+            std::stable_sort(frags.begin() + static_cast<std::ptrdiff_t>(start),
+                             frags.begin() + static_cast<std::ptrdiff_t>(end),
+                             [](const Frag& a, const Frag& b) { return a.x < b.x; });
+        start = end;
+    };
+    for (std::size_t i = 1; i < frags.size(); ++i) {
+        const Frag& next = frags[i];
+        double least = std::min(next.size, frags[start].size);
+        if (std::isnan(least) || std::isnan(frags[start].size)) least = next.size;
+        const double tolerance = 0.5 * std::max(1.0, least);
+        if (!(std::abs(next.y - frags[i - 1].y) <= tolerance)) sort_row(i);
+    }
+    sort_row(frags.size());
+}
+
+std::vector<std::pair<double, double>> find_columns(std::span<const Frag> frags) {
+    double lo = std::numeric_limits<double>::infinity(), hi = -std::numeric_limits<double>::infinity();
+    for (const Frag& f : frags) {
+        if (blank(f)) continue;
+        lo = std::fmin(lo, f.x);
+        hi = std::fmax(hi, f.x + f.width);
+    }
+    if (!std::isfinite(lo) || !(hi - lo >= 2)) return {};
+    // Coverage of 2-point bins, kept as its changes: a far-flung fragment costs nothing.
+    const std::int64_t n = numeric::saturating_cast<std::int64_t>(std::ceil((hi - lo) / 2));
+    const std::int64_t last = n >= std::numeric_limits<std::int64_t>::max() - 2 ? n : n + 1;
+    std::map<std::int64_t, std::int64_t> delta;
+    for (const Frag& f : frags) {
+        if (blank(f)) continue;
+        const std::int64_t s = std::clamp<std::int64_t>(numeric::saturating_floor<std::int64_t>((f.x - lo) / 2), 0, last);
+        const std::int64_t e =
+            std::clamp<std::int64_t>(numeric::saturating_cast<std::int64_t>(std::ceil((f.x + f.width - lo) / 2)), 0, last);
+        delta[s] += 1;
+        delta[e] -= 1;
+    }
+    // Pieces of constant coverage over the bins 0 … n.
+    struct Piece {
+        std::int64_t from, to;  // bins [from, to)
+        std::int64_t cover;
+    };
+    std::vector<Piece> pieces;
+    std::int64_t cover = 0, best = 0;
+    for (auto it = delta.begin(); it != delta.end(); ++it) {
+        cover += it->second;
+        const auto next = std::next(it);
+        const std::int64_t to = next == delta.end() ? last : std::min(next->first, last);
+        if (it->first < to) {
+            pieces.push_back({it->first, to, cover});
+            best = std::max(best, cover);
+        }
+    }
+    if (best < 8) return {};
+    const double dense = std::max(0.12 * static_cast<double>(best), 1.5);
+    std::vector<std::pair<double, double>> columns;
+    std::optional<std::pair<std::int64_t, std::int64_t>> run;  // first and last dense bin
+    auto close = [&] {
+        if (!run) return;
+        const double a = lo + 2 * static_cast<double>(run->first), b = lo + 2 * static_cast<double>(run->second + 1);
+        if (b - a >= 20) columns.emplace_back(a, b);
+        run.reset();
+    };
+    for (const Piece& p : pieces) {
+        if (static_cast<double>(p.cover) >= dense) {
+            if (run && p.from - run->second - 1 >= 3) close();
+            if (!run) run = std::pair{p.from, p.to - 1};
+            run->second = p.to - 1;
+        }
+    }
+    close();
+    if (columns.size() < 2) columns.clear();
+    return columns;
+}
+
+FragPlan plan_frags(std::vector<Frag> frags) {
+    FragPlan plan;
+    if (frags.empty()) return plan;
+    order_frags(frags);
+    if (frags.size() >= 4) plan.stats.median_size = median_size(frags);
+    // A bucket with no visible fragment has no median: no marks and no initials.
+    if (plan.stats.median_size) {
+        const double median = *plan.stats.median_size;
+        const std::vector<bool> marks = big_letter_marks(frags, median);
+        std::vector<Frag> rest;
+        rest.reserve(frags.size());
+        const Frag* previous = nullptr;  // the last initial, while its frame is open
+        for (std::size_t i = 0; i < frags.size(); ++i) {
+            Frag& f = frags[i];
+            const std::size_t n = chars(trimmed(f.text));
+            const bool initial = (n == 1 || n == 2) && f.size >= 2 * median && marks[i];
+            if (!initial) {
+                rest.push_back(std::move(f));
+                previous = nullptr;
+                continue;
+            }
+            if (previous && std::abs(f.y - previous->y) < 0.4 * f.size &&
+                f.x - (previous->x + previous->width) < 0.6 * f.size) {
+                auto& frame = *plan.initials.back().get_if<document::ParagraphText>();
+                frame.content.paragraphs.front().runs.push_back(initial_run(f));
+                frame.frame.kind = document::FrameKind::Box{(f.x + f.width - frame.xform.e) + f.size};
+                InitialBounds& b = plan.bounds.back();
+                b.right = std::fmax(b.right, f.x + f.width);
+                b.top = std::fmin(b.top, f.y - f.ascent);
+                b.bottom = std::fmax(b.bottom, f.y - f.ascent + f.size);
+            } else {
+                plan.initials.emplace_back(initial_frame(f));
+                plan.bounds.push_back({f.x + f.width, f.y - f.ascent, f.y - f.ascent + f.size});
+            }
+            previous = &f;
+        }
+        frags = std::move(rest);
+    }
+    // Aligned and repeated starts.
+    std::vector<std::pair<std::int64_t, std::int64_t>> keys;  // (key of x, key of y)
+    keys.reserve(frags.size());
+    for (const Frag& f : frags) keys.emplace_back(pos_key(f.x), pos_key(f.y));
+    std::ranges::sort(keys);
+    for (std::size_t i = 0; i < keys.size();) {
+        std::size_t j = i, ys = 0;
+        for (; j < keys.size() && keys[j].first == keys[i].first; ++j)
+            if (j == i || keys[j].second != keys[j - 1].second) ++ys;
+        if (j - i >= 4) plan.stats.aligned.push_back(keys[i].first);
+        if (ys >= 2) plan.stats.repeated.push_back(keys[i].first);
+        i = j;
+    }
+    plan.stats.columns = find_columns(frags);
+    plan.frags = std::move(frags);
+    return plan;
+}
+
+// ---- background samples through a grid -----------------------------------------------------
+
+namespace {
+constexpr std::size_t kGridSide = 64;
+constexpr double kGridReach = 1e6;  // boxes are cut to this; points beyond are looked up directly
+
+geom::Rect sample_box(const BgSampler::Sample& s) {
+    return std::visit([](const auto& k) { return k.box; }, s);
+}
+}  // namespace
+
+SampleGrid::SampleGrid(std::span<const BgSampler::Sample> samples) : samples_(samples) {
+    if (samples.empty() || samples.size() > std::numeric_limits<std::uint32_t>::max()) return;
+    double x0 = kGridReach, y0 = kGridReach, x1 = -kGridReach, y1 = -kGridReach;
+    for (const auto& s : samples) {
+        const geom::Rect b = sample_box(s);
+        if (!(b.x0 < b.x1 && b.y0 < b.y1)) continue;
+        x0 = std::min(x0, std::max(b.x0, -kGridReach));
+        y0 = std::min(y0, std::max(b.y0, -kGridReach));
+        x1 = std::max(x1, std::min(b.x1, kGridReach));
+        y1 = std::max(y1, std::min(b.y1, kGridReach));
+    }
+    if (!(x0 < x1 && y0 < y1)) return;
+    area_ = {x0, y0, x1, y1};
+    clipped_ = x0 <= -kGridReach || y0 <= -kGridReach || x1 >= kGridReach || y1 >= kGridReach;
+    cell_ = std::max({(x1 - x0) / kGridSide, (y1 - y0) / kGridSide, 1.0});
+    cols_ = std::min<std::size_t>(kGridSide, numeric::saturating_cast<std::size_t>(std::ceil((x1 - x0) / cell_)) + 1);
+    rows_ = std::min<std::size_t>(kGridSide, numeric::saturating_cast<std::size_t>(std::ceil((y1 - y0) / cell_)) + 1);
+    cells_.resize(cols_ * rows_);
+    auto cell_of = [&](double v, double origin, std::size_t count) {
+        const auto c = numeric::saturating_floor<std::int64_t>((v - origin) / cell_);
+        return static_cast<std::size_t>(std::clamp<std::int64_t>(c, 0, static_cast<std::int64_t>(count) - 1));
+    };
+    for (std::uint32_t i = 0; i < samples.size(); ++i) {
+        const geom::Rect b = sample_box(samples[i]);
+        if (!(b.x0 < b.x1 && b.y0 < b.y1)) continue;  // covers no point
+        const std::size_t c0 = cell_of(b.x0, x0, cols_), c1 = cell_of(b.x1, x0, cols_);
+        const std::size_t r0 = cell_of(b.y0, y0, rows_), r1 = cell_of(b.y1, y0, rows_);
+        if ((c1 - c0 + 1) * (r1 - r0 + 1) > cells_.size() / 8) {
+            wide_.push_back(i);
+            continue;
+        }
+        for (std::size_t r = r0; r <= r1; ++r)
+            for (std::size_t c = c0; c <= c1; ++c) cells_[r * cols_ + c].push_back(i);
+    }
+}
+
+std::optional<float> SampleGrid::lum(double x, double y) const {
+    if (cells_.empty()) return std::nullopt;
+    if (!(area_.x0 <= x && x < area_.x1 && area_.y0 <= y && y < area_.y1)) {
+        // Outside every box, unless one reached beyond what the grid covers.
+        return clipped_ ? BgSampler::lum(samples_, x, y) : std::nullopt;
+    }
+    const auto c = std::min(cols_ - 1, static_cast<std::size_t>((x - area_.x0) / cell_));
+    const auto r = std::min(rows_ - 1, static_cast<std::size_t>((y - area_.y0) / cell_));
+    const auto& own = cells_[r * cols_ + c];
+    // Both lists ascend: merged, the samples are asked in list order.
+    std::size_t i = 0, j = 0;
+    while (i < own.size() || j < wide_.size()) {
+        const bool from_own = j == wide_.size() || (i < own.size() && own[i] < wide_[j]);
+        const std::uint32_t k = from_own ? own[i++] : wide_[j++];
+        if (auto l = BgSampler::lum(samples_.subspan(k, 1), x, y)) return l;
+    }
+    return std::nullopt;
+}
+
+// ---- lines ----------------------------------------------------------------------------------
+
+std::string TLine::text() const {
+    std::string s;
+    for (const auto& r : runs) s += r.text;
+    return s;
+}
+
+namespace {
+
+bool is_marker(std::string_view t) {
+    static constexpr std::string_view marks[] = {"-", "*", "+", "o", "\u00B7", "\u2022", "\u2023",
+                                                 "\u25E6", "\u25AA", "\u2013", "\u2014"};
+    for (std::string_view m : marks)
+        if (t == m) return true;
+    std::size_t i = 0;
+    while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i;
+    if (i == 0) return false;
+    for (; i < t.size(); ++i)
+        if (t[i] != '.' && t[i] != ')') return false;
+    return true;
+}
+
+bool is_leader_text(std::string_view text) {
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const auto d = utf8::decode(text, start);
+        if (!is_white(d.cp)) break;
+        start += d.len;
+    }
+    if (start >= text.size() || text[start] != '.') return false;
+    int dots = 0, seen = 0;
+    for (char32_t c : utf8::chars(text.substr(start))) {
+        if (seen++ == 6) break;
+        if (c == '.') ++dots;
+    }
+    return dots >= 2;
+}
+
+bool ends_blank(std::string_view s) { return !s.empty() && (s.back() == ' ' || s.back() == '\t'); }
+
+// Line building over one page's fragments: the last line is the only one a fragment meets.
+class LineBuilder {
+public:
+    LineBuilder(const PageStats& stats, const text::FontLibrary& library, std::span<const text::FontData> embedded,
+                std::span<const BgSampler::Sample> samples)
+        : stats_(stats), library_(library), embedded_(embedded), grid_(samples) {}
+
+    FirstPass run(std::span<const Frag> frags) {
+        for (const Frag& f : frags) {
+            const Break b = lines_.empty() ? Break::Plain : breaks(lines_.back(), texts_.back(), f);
+            if (b == Break::None)
+                append(lines_.back(), texts_.back(), f);
+            else if (start(f))
+                apart_.push_back(b == Break::Apart);
+        }
+        return {std::move(lines_), std::move(apart_)};
+    }
+
+private:
+    enum class Break { None, Plain, Apart };
+
+    Break breaks(const TLine& line, const std::string& text, const Frag& f) {
+        const auto [brk, apart] = decide(line, text, f);
+        return !brk ? Break::None : apart ? Break::Apart : Break::Plain;
+    }
+
+    // Whether f starts a new line, and whether colour, background or a table's columns
+    // parted it from the line (so that the second pass leaves them apart).
+    std::pair<bool, bool> decide(const TLine& line, const std::string& text, const Frag& f) {
+        double big = std::max(line.size, f.size);
+        if (std::isnan(big)) big = line.size;
+        double small = std::min(line.size, f.size);
+        if (std::isnan(small)) small = line.size;
+        const double m = std::max(small, 1.0);
+        const double gap = f.x - line.end;
+        if (std::abs(f.y - line.y) >= 0.5 * big || gap < -m) return {true, false};
+        const double ratio = big / m;
+        const std::string_view word = trimmed(f.text);
+        const bool digits = !word.empty() && word.size() <= 4 &&
+                            std::ranges::all_of(word, [](char c) { return c >= '0' && c <= '9'; });
+        const std::int64_t kx = pos_key(f.x), kl = pos_key(line.left);
+        const bool aligned = stats_.is_aligned(kx);
+        const bool narrow = stats_.is_aligned(kl) && line.right - line.left < 2 * m;
+        const bool realign = aligned && stats_.is_aligned(kl) && kl != kx;
+        bool same_column = true;
+        if (!stats_.columns.empty()) {
+            const auto a = stats_.column_of(line.left), b = stats_.column_of(f.x);
+            same_column = !a || !b || *b <= *a;
+        }
+        bool bg_split = false, colour = false;
+        if (gap >= m) {
+            const double ys = f.y - 0.35 * m;
+            const auto l1 = grid_.lum(line.end - 0.2 * m, ys), l2 = grid_.lum(f.x + 0.2 * m, ys);
+            if (l1 && l2 && std::abs(*l1 - *l2) < 0.15f) {
+                for (int k = 1; k <= 11 && !bg_split; ++k) {
+                    const auto l = grid_.lum(line.end + gap * k / 12, ys);
+                    bg_split = l && std::abs(*l - *l1) > 0.22f && std::abs(*l - *l2) > 0.22f;
+                }
+            }
+            colour = !line.runs.empty() && color_distance(line.runs.back().color, f.color) >= 151;
+        }
+        const bool table_split =
+            kx != kl &&
+            (stats_.is_repeated(kl - 1) || stats_.is_repeated(kl) || stats_.is_repeated(kl + 1)) && ratio > 1.05 &&
+            ((gap >= 0 && aligned) || gap >= 2 * m);
+        const bool hard = colour || table_split || bg_split;
+        bool brk;
+        if (gap >= 7 * m)
+            brk = true;
+        else if (is_leader_text(text))
+            brk = hard || !same_column;
+        else if (gap >= 1.2 * m && (ratio > 1.2 || digits))
+            brk = true;
+        else if (gap >= 3 * m)
+            brk = aligned || narrow || hard || realign || !same_column;
+        else if (gap < 0.6 * m)
+            brk = hard || !same_column;
+        else
+            brk = hard || realign || narrow || (aligned && digits) || !same_column;
+        return {brk, brk && hard};
+    }
+
+    bool start(const Frag& f) {
+        if (trimmed(f.text).empty()) return false;  // blank text never opens a line
+        TLine line;
+        line.y = f.y;
+        line.left = f.x;
+        line.right = f.x + f.width;
+        line.size = f.size;
+        line.ascent = f.ascent;
+        line.descent = f.height - f.ascent;
+        line.height = f.height;
+        line.end = f.x;
+        lines_.push_back(std::move(line));
+        texts_.emplace_back();
+        append(lines_.back(), texts_.back(), f, true);
+        return true;
+    }
+
+    double space_advance(const Frag& f) {
+        const auto key = std::pair{f.embed_index, f.lib_font};
+        for (const auto& [k, v] : spaces_)
+            if (k == key) return *v;
+        std::optional<double> adv;
+        if (auto font = face_of(library_, embedded_, f.embed_index, f.lib_font))
+            adv = static_cast<double>(text::layout(*font, " ", 100.0f).advance);
+        spaces_.emplace_back(key, adv);
+        return adv ? *adv : std::numeric_limits<double>::quiet_NaN();
+    }
+
+    void append(TLine& line, std::string& text, const Frag& f, bool first = false) {
+        line.left = std::fmin(line.left, f.x);
+        line.right = std::fmax(line.right, f.x + f.width);
+        line.size = nan_max(line.size, f.size);
+        line.ascent = nan_max(line.ascent, f.ascent);
+        line.descent = nan_max(line.descent, f.height - f.ascent);
+        line.height = line.ascent + line.descent;
+        const double gap = first ? 0.0 : f.x - line.end;
+        const double t = std::max(0.3 * f.size, 1.0);
+        const double sp = f.space_width > 0 ? std::max(0.5 * f.space_width, 0.12 * f.size) : 0.25 * f.size;
+        std::string sep;
+        if (!line.runs.empty() && gap >= 2 * t && !line.tab) {
+            const std::string_view head = trimmed(text);
+            const std::size_t n = chars(head);
+            if (n >= 1 && n <= 4 && is_marker(head)) {
+                line.tab = f.x;
+                sep = "\t";
+            }
+        }
+        if (sep.empty() && !line.runs.empty() && !ends_blank(text) && gap > sp && !f.text.starts_with(' '))
+            sep = " ";
+        richtext::TextRun* last = line.runs.empty() ? nullptr : &line.runs.back();
+        if (last && last->font == f.lib_font && last->embedded == f.embed_index && std::abs(last->size - f.size) < 0.5 &&
+            last->color == f.color && last->bold == f.fill_stroke && last->italic == f.skewed &&
+            std::abs(last->tracking - f.char_spacing) < 0.05) {
+            last->text += sep;
+            last->text += f.text;
+        } else {
+            if (sep == " ") {
+                const double adv = space_advance(f);
+                if (!std::isnan(adv)) {
+                    richtext::TextRun space = frag_run(f, " ");
+                    space.bold = space.italic = false;
+                    space.tracking = gap - adv * f.size / 100;
+                    line.runs.push_back(std::move(space));
+                    sep.clear();
+                }
+            }
+            richtext::TextRun run = frag_run(f, sep + f.text);
+            run.tracking = f.char_spacing;
+            line.runs.push_back(std::move(run));
+        }
+        text += sep;
+        text += f.text;
+        line.end = f.x + f.width;
+    }
+
+    const PageStats& stats_;
+    const text::FontLibrary& library_;
+    std::span<const text::FontData> embedded_;
+    SampleGrid grid_;
+    std::vector<TLine> lines_;
+    std::vector<bool> apart_;
+    std::vector<std::string> texts_;  // each line's text, kept as it grows
+    std::vector<std::pair<std::pair<std::optional<std::uint32_t>, std::size_t>, std::optional<double>>> spaces_;
+};
+
+}  // namespace
+
+FirstPass join_fragments(std::span<const Frag> frags, const PageStats& stats, const text::FontLibrary& library,
+                         std::span<const text::FontData> embedded, std::span<const BgSampler::Sample> samples) {
+    return LineBuilder(stats, library, embedded, samples).run(frags);
+}
+
+std::vector<TLine> merge_lines(FirstPass first, const PageStats& stats) {
+    std::vector<TLine>& lines = first.lines;
+    std::vector<TLine> kept;
+    kept.reserve(lines.size());
+    std::string kept_text;  // the last kept line's text
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        TLine& line = lines[i];
+        std::string text = line.text();
+        if (kept.empty()) {
+            kept.push_back(std::move(line));
+            kept_text = std::move(text);
+            continue;
+        }
+        TLine& p = kept.back();
+        const double big = std::max(p.size, line.size);
+        const double dx = line.left - p.end, dy = line.y - p.y;
+        bool own = dx >= 2.5 * big || dx <= -0.5 * big || std::abs(dy) >= 0.3 * big || line.runs.empty() ||
+                   is_leader_text(kept_text) || (i < first.apart.size() && first.apart[i]);
+        if (!own) {
+            const auto a = stats.column_of(p.left), b = stats.column_of(line.left);
+            own = a && b && *a != *b;
+        }
+        if (!own) {
+            const std::string_view t = trimmed(text);
+            const std::size_t n = chars(t);
+            own = n >= 1 && n <= 4 && std::ranges::all_of(t, [](char c) { return (c >= '0' && c <= '9') || c == '.'; });
+        }
+        if (own) {
+            kept.push_back(std::move(line));
+            kept_text = std::move(text);
+            continue;
+        }
+        if (dx > 0.25 * big && !ends_blank(kept_text) && !line.runs.front().text.starts_with(' ') && !p.runs.empty()) {
+            p.runs.back().text += ' ';
+            kept_text += ' ';
+        }
+        for (auto& r : line.runs) p.runs.push_back(std::move(r));
+        kept_text += text;
+        p.end = line.end;
+        p.right = std::fmax(p.right, line.right);
+        p.size = nan_max(p.size, line.size);
+        p.ascent = nan_max(p.ascent, line.ascent);
+        p.descent = nan_max(p.descent, line.descent);
+        p.height = p.ascent + p.descent;
+    }
+    return kept;
+}
+
+namespace {
+
+bool leader_char(char32_t c) {
+    switch (c) {
+        case ' ': case '-': case '.': case '_': case 0xB7: case 0x2013: case 0x2014: case 0x2022: case 0x2027:
+        case 0x2219:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// The longest run of one leader character (spaces between allowed) seen four times or more
+// becomes a tab and one of it.
+void fold_leader(richtext::TextRun& run) {
+    const std::u32string s = utf8::to_u32(run.text);
+    std::size_t best_from = 0, best_len = 0;
+    char32_t best_c = 0;
+    for (std::size_t i = 0; i < s.size();) {
+        const char32_t c = s[i];
+        if (!leader_char(c)) {
+            ++i;
+            continue;
+        }
+        std::size_t j = i, count = 0;
+        while (j < s.size() && (s[j] == c || s[j] == ' ')) {
+            if (s[j] == c) ++count;
+            ++j;
+        }
+        if (c != ' ')
+            while (j > i && s[j - 1] == ' ') --j;
+        if (count >= 4 && j - i > best_len) {
+            best_from = i;
+            best_len = j - i;
+            best_c = c;
+        }
+        i = std::max(i + 1, j);
+    }
+    if (best_len == 0) return;
+    run.text = fmt::format("{}\t{}{}", utf8::from_u32(s.substr(0, best_from)), utf8::encode(best_c),
+                           utf8::from_u32(s.substr(best_from + best_len)));
+}
+
+void fold_leaders(std::vector<TLine>& lines) {
+    for (TLine& line : lines) {
+        bool words = false;
+        for (const auto& r : line.runs) {
+            for (char32_t c : utf8::chars(r.text))
+                if (is_alpha(c) || is_numeric(c)) {
+                    words = true;
+                    break;
+                }
+            if (words) break;
+        }
+        if (!words) continue;
+        for (auto& r : line.runs) fold_leader(r);
+    }
+}
+
+// A number set larger than the words after it takes no room of its own in the line.
+void shrink_leading_numbers(std::vector<TLine>& lines, const text::FontLibrary& library,
+                            std::span<const text::FontData> embedded) {
+    for (TLine& line : lines) {
+        if (line.runs.size() < 2) continue;
+        const std::string_view head = trimmed(line.runs.front().text);
+        const std::size_t n = chars(head);
+        if (n < 1 || n > 4 || !std::ranges::all_of(head, [](char c) {
+                return (c >= '0' && c <= '9') || c == '(' || c == ')' || c == '.';
+            }))
+            continue;
+        double x = 0;
+        for (std::size_t i = 1; i < line.runs.size(); ++i) x = std::fmax(x, line.runs[i].size);
+        if (!(x > 0 && 1.2 * x < line.runs.front().size)) continue;
+        line.runs.front().no_line_height = true;
+        double ascent = 0, descent = 0;
+        for (std::size_t i = 1; i < line.runs.size(); ++i) {
+            const auto& r = line.runs[i];
+            const auto font = face_of(library, embedded, r.embedded, r.font);
+            if (!font) continue;
+            const auto hg = text::layout(*font, "Hg", numeric::to_f32(r.size));
+            ascent = std::fmax(ascent, hg.ascent);
+            descent = std::fmax(descent, hg.descent);
+        }
+        line.ascent = ascent;
+        line.descent = descent;
+        if (ascent + descent > 0) line.height = ascent + descent;
+    }
+}
+
+}  // namespace
+
+std::string lines_dump(std::span<const TLine> lines, std::string_view filter) {
+    std::string out;
+    for (const TLine& line : lines) {
+        const std::string text = line.text();
+        if (!filter.empty() && text.find(filter) == std::string::npos) continue;
+        std::array<std::uint8_t, 4> c{0, 0, 0, 0};
+        if (!line.runs.empty()) c = line.runs.front().color.to_srgba_unmultiplied();
+        out += fmt::format("LINE y={:.0f} left={:.0f} right={:.0f} size={:.1f} rgba=[{}, {}, {}] runs={} {}\n", line.y,
+                           line.left, line.right, line.size, c[0], c[1], c[2], line.runs.size(),
+                           debug_quoted(utf8::substr(text, 0, 55)));
+    }
+    return out;
+}
+
+std::vector<TLine> build_lines(std::span<const Frag> frags, const PageStats& stats, const text::FontLibrary& library,
+                               std::span<const text::FontData> embedded, std::span<const BgSampler::Sample> samples) {
+    std::vector<TLine> lines = merge_lines(join_fragments(frags, stats, library, embedded, samples), stats);
+    if (const char* filter = std::getenv("GW_DEBUG_LINES")) {
+        const std::string dump = lines_dump(lines, utf8::repair(filter));
+        std::fputs(dump.c_str(), stderr);
+    }
+    fold_leaders(lines);
+    shrink_leading_numbers(lines, library, embedded);
+    return lines;
+}
+
+}  // namespace pdf_import

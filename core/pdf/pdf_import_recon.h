@@ -1,0 +1,39 @@
+// Helpers shared by the text reconstruction files; not part of the import's interface.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "base/color.h"
+#include "text/font_data.h"
+#include "text/text.h"
+
+namespace pdf_import::recon {
+
+// The text without white space at either end.
+std::string_view trimmed(std::string_view s) noexcept;
+// The text quoted and escaped for a debug dump.
+std::string debug_quoted(std::string_view s);
+// Unicode White_Space.
+bool is_white(char32_t c) noexcept;
+// An ASCII letter, or from U+00AA a character with the Alphabetic property.
+bool is_alpha(char32_t c) noexcept;
+// a … z, or from U+00AA a character with the Lowercase property.
+bool is_lower(char32_t c) noexcept;
+// An ASCII digit, or from U+00B2 a character with a numeric value.
+bool is_numeric(char32_t c) noexcept;
+// Unicode scalar values.
+std::size_t chars(std::string_view s) noexcept;
+// The sum of the red, green and blue differences in 8-bit sRGB.
+int color_distance(const color::Hsva& a, const color::Hsva& b) noexcept;
+// The larger, a NaN giving way to the other.
+double nan_max(double a, double b) noexcept;
+// The face a run or fragment is shown in.
+std::optional<text::FontData> face_of(const text::FontLibrary& library, std::span<const text::FontData> embedded,
+                                      std::optional<std::uint32_t> slot, std::uint64_t font);
+
+}  // namespace pdf_import::recon

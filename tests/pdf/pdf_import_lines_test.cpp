@@ -1,0 +1,325 @@
+// Text reconstruction's first stages: fragment order, big initials, page statistics and line
+// building, over small tables of fragments.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "pdf/pdf_import.h"
+#include "pdf/pdf_import_recon.h"
+#include "recon_fixture.h"
+
+namespace {
+
+using namespace pdf_import;
+using recon::debug_quoted;
+using recon::trimmed;
+using recon_fixture::frag;
+using recon_fixture::texts;
+
+TEST(PdfReconKeys, PositionKeysAndTrimming) {
+    struct Case {
+        double v;
+        std::int64_t key;
+    };
+    const double inf = std::numeric_limits<double>::infinity();
+    for (const Case& c : std::vector<Case>{{10.1, 20},
+                                           {10.2, 20},
+                                           {10.3, 21},
+                                           {10.25, 21},
+                                           {-10.25, -21},
+                                           {std::nan(""), 0},
+                                           {inf, std::numeric_limits<std::int64_t>::max()},
+                                           {-1e300, std::numeric_limits<std::int64_t>::min()}})
+        EXPECT_EQ(pos_key(c.v), c.key) << c.v;
+    EXPECT_EQ(trimmed("\u00A0 a b\u2003\t"), "a b");
+    EXPECT_EQ(trimmed(" \u3000 "), "");
+    EXPECT_EQ(debug_quoted("a\"b\\\n\u2028é"), "\"a\\\"b\\\\\\n\\u{2028}é\"");
+}
+
+TEST(PdfReconOrder, RowsByBaselineThenByX) {
+    struct Case {
+        const char* name;
+        std::vector<Frag> in;
+        std::vector<std::string> order;
+    };
+    const std::vector<Case> cases = {
+        {"within half a size: one row by x", {frag("b", 60, 100.4), frag("a", 10, 100.0)}, {"a", "b"}},
+        {"six apart: two rows", {frag("b", 10, 106), frag("a", 60, 100)}, {"a", "b"}},
+        {"rows keep their order by y", {frag("c", 5, 200), frag("b", 60, 100), frag("a", 10, 100.3)}, {"a", "b", "c"}},
+        {"a NaN baseline keeps its place", {frag("a", 10, std::nan("")), frag("b", 5, 100)}, {"a", "b"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<Frag> f = c.in;
+        order_frags(f);
+        std::vector<std::string> got;
+        for (const Frag& x : f) got.push_back(x.text);
+        EXPECT_EQ(got, c.order) << c.name;
+    }
+}
+
+// Body text of ten-point words on lines 14 apart, to set the median.
+std::vector<Frag> body(int lines, double x = 100, double y = 200) {
+    std::vector<Frag> out;
+    for (int i = 0; i < lines; ++i) out.push_back(frag("body text here", x, y + 14 * i));
+    return out;
+}
+
+TEST(PdfReconPlan, MedianAndInitials) {
+    struct Case {
+        const char* name;
+        std::vector<Frag> big;  // on top of six lines of ten-point body text
+        std::vector<std::vector<std::string>> initials;  // each frame's runs
+        std::size_t rest;  // fragments left for lines, the body's included
+    };
+    std::vector<Case> cases = {
+        {"spaced capitals make one frame",
+         {frag("T", 100, 100, 36), frag("H", 130, 100, 36), frag("E", 160, 100, 36)},
+         {{"T", "H", "E"}},
+         6},
+        {"a fourth capital keeps them text",
+         {frag("T", 100, 100, 36), frag("H", 130, 100, 36), frag("E", 160, 100, 36), frag("Y", 190, 100, 36)},
+         {},
+         10},
+        {"a big digit beside a small word is an initial", {frag("1", 100, 100, 30), frag("word", 130, 100, 12)}, {{"1"}}, 7},
+        {"beside a larger word it is not", {frag("1", 100, 100, 30), frag("word", 130, 100, 20)}, {}, 8},
+        {"two letters far apart are two frames", {frag("A", 100, 100, 36), frag("B", 400, 100, 36)}, {{"A"}, {"B"}}, 6},
+    };
+    for (Case& c : cases) {
+        std::vector<Frag> all = body(6);
+        all.insert(all.end(), c.big.begin(), c.big.end());
+        const FragPlan plan = plan_frags(all);
+        ASSERT_TRUE(plan.stats.median_size) << c.name;
+        EXPECT_EQ(*plan.stats.median_size, 10) << c.name;
+        std::vector<std::vector<std::string>> got;
+        for (const auto& o : plan.initials) {
+            std::vector<std::string> runs;
+            for (const auto& r : o.get_if<document::ParagraphText>()->content.paragraphs.at(0).runs) runs.push_back(r.text);
+            got.push_back(runs);
+        }
+        EXPECT_EQ(got, c.initials) << c.name;
+        EXPECT_EQ(plan.bounds.size(), plan.initials.size()) << c.name;
+        EXPECT_EQ(plan.frags.size(), c.rest) << c.name;
+    }
+    // The spaced title's frame widens over its letters and its bounds with it.
+    std::vector<Frag> all = body(6);
+    all.push_back(frag("T", 100, 100, 36));
+    all.push_back(frag("E", 130, 100, 36));
+    const FragPlan plan = plan_frags(all);
+    ASSERT_EQ(plan.initials.size(), 1u);
+    const auto& frame = *plan.initials[0].get_if<document::ParagraphText>();
+    EXPECT_DOUBLE_EQ(frame.frame.width(), (all.back().x + all.back().width - all[6].x) + 36);
+    EXPECT_DOUBLE_EQ(plan.bounds[0].right, all.back().x + all.back().width);
+}
+
+TEST(PdfReconPlan, FewOrBlankFragmentsHaveNoMedianAndNoInitials) {
+    const std::vector<Frag> three = {frag("A", 10, 10, 40), frag("b", 100, 300), frag("c", 100, 400)};
+    FragPlan plan = plan_frags(three);
+    EXPECT_FALSE(plan.stats.median_size);
+    EXPECT_TRUE(plan.initials.empty());
+    EXPECT_EQ(plan.frags.size(), 3u);
+    const std::vector<Frag> blank = {frag(" ", 10, 10, 40), frag(" ", 20, 10), frag("\t", 30, 10), frag(" ", 40, 10)};
+    plan = plan_frags(blank);
+    EXPECT_FALSE(plan.stats.median_size);
+    EXPECT_EQ(plan.frags.size(), 4u);
+    // The upper median of an even count.
+    plan = plan_frags({frag("a", 0, 0, 8), frag("b", 0, 50, 12), frag("c", 0, 100, 10), frag("d", 0, 150, 14)});
+    EXPECT_EQ(plan.stats.median_size, 12);
+}
+
+TEST(PdfReconPlan, AlignedRepeatedStartsAndColumns) {
+    // Two columns of eight lines: both starts aligned and repeated, two columns found.
+    std::vector<Frag> two;
+    for (int i = 0; i < 8; ++i) {
+        two.push_back(recon_fixture::wide("left column line", 50, 100 + 14 * i, 200));
+        two.push_back(recon_fixture::wide("right column line", 320, 100 + 14 * i, 200));
+    }
+    const FragPlan plan = plan_frags(two);
+    EXPECT_TRUE(plan.stats.is_aligned(pos_key(50)));
+    EXPECT_TRUE(plan.stats.is_repeated(pos_key(320)));
+    ASSERT_EQ(plan.stats.columns.size(), 2u);
+    EXPECT_EQ(plan.stats.column_of(60), 0u);
+    EXPECT_EQ(plan.stats.column_of(400), 1u);
+    EXPECT_FALSE(plan.stats.column_of(290));
+    // Seven fragments in two blocks: coverage below eight, no columns.
+    std::vector<Frag> seven;
+    for (int i = 0; i < 4; ++i) seven.push_back(recon_fixture::wide("left", 50, 100 + 14 * i, 200));
+    for (int i = 0; i < 3; ++i) seven.push_back(recon_fixture::wide("right", 320, 100 + 14 * i, 200));
+    EXPECT_TRUE(plan_frags(seven).stats.columns.empty());
+    // A fragment far off costs nothing and makes no column.
+    two.push_back(recon_fixture::wide("far", 1e15, 100, 10));
+    EXPECT_EQ(find_columns(two).size(), 2u);
+}
+
+struct LineCase {
+    const char* name;
+    std::vector<Frag> frags;
+    std::vector<std::string> lines;
+    std::vector<BgSampler::Sample> samples = {};
+    bool first_pass_only = false;
+};
+
+void check_lines(const std::vector<LineCase>& cases) {
+    const text::FontLibrary none;
+    for (const LineCase& c : cases) {
+        const FragPlan plan = plan_frags(c.frags);
+        const auto lines = c.first_pass_only ? join_fragments(plan.frags, plan.stats, none, {}, c.samples).lines
+                                             : build_lines(plan.frags, plan.stats, none, {}, c.samples);
+        EXPECT_EQ(texts(lines), c.lines) << c.name;
+    }
+}
+
+// Four more fragments starting at x, on lines far below, so that x is an aligned start.
+std::vector<Frag> align_at(std::vector<Frag> f, double x, const std::string& text = "9.99") {
+    for (int i = 0; i < 4; ++i) f.push_back(frag(text, x, 300 + 20 * i));
+    return f;
+}
+
+TEST(PdfReconLines, GapsBetweenWords) {
+    const Frag hello = frag("Hello", 0, 100);  // 25 wide
+    auto at = [](std::string t, double x, double size = 10) { return frag(std::move(t), x, 100, size); };
+    check_lines({
+        {"a gap above a quarter size is a space", {hello, at("world", 28)}, {"Hello world"}},
+        {"a gap of one point is none", {hello, at("world", 26)}, {"Helloworld"}},
+        {"seventy points always break", {hello, at("world", 95)}, {"Hello", "world"}},
+        {"sixty-nine do not", {hello, at("world", 94)}, {"Hello world"}},
+        {"twelve before a larger word break", {hello, at("world", 37, 13)}, {"Hello", "world"}, {}, true},
+        {"and the second pass joins them again", {hello, at("world", 37, 13)}, {"Hello world"}},
+        {"eleven do not break", {hello, at("world", 36, 13)}, {"Hello world"}, {}, true},
+        {"a blank fragment joins a line", {hello, at(" ", 25), at("world", 28)}, {"Hello world"}},
+        {"a blank fragment never starts one", {frag(" ", 0, 50), hello}, {"Hello"}},
+        {"overlap beyond the size breaks", {hello, at("world", 10)}, {"Hello", "world"}},
+        {"another baseline breaks", {hello, frag("world", 28, 106)}, {"Hello", "world"}},
+        {"a price at an aligned start breaks", align_at({frag("Total", 50, 100), at("12.50", 110)}, 110),
+         {"Total", "12.50", "9.99", "9.99", "9.99", "9.99"}},
+    });
+}
+
+TEST(PdfReconLines, ListMarkersAndTabs) {
+    const text::FontLibrary none;
+    const std::vector<Frag> one = {frag("\u2022", 50, 100, 10, 4), frag("Item", 62, 100)};
+    FragPlan plan = plan_frags(one);
+    auto lines = build_lines(plan.frags, plan.stats, none, {}, {});
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].text(), "\u2022\tItem");
+    EXPECT_EQ(lines[0].tab, 62);
+    // Four bullets at one x: the bullet lines are narrow, the words start lines of their own,
+    // and the second pass joins them with a space and no tab.
+    std::vector<Frag> list;
+    for (int i = 0; i < 4; ++i) {
+        list.push_back(frag("\u2022", 50, 100 + 15 * i, 10, 4));
+        list.push_back(frag("Item", 62, 100 + 15 * i));
+    }
+    plan = plan_frags(list);
+    lines = build_lines(plan.frags, plan.stats, none, {}, {});
+    ASSERT_EQ(lines.size(), 4u);
+    for (const TLine& l : lines) {
+        EXPECT_EQ(l.text(), "\u2022 Item");
+        EXPECT_FALSE(l.tab);
+    }
+    // Numbered markers set the tab; a word is no marker.
+    check_lines({
+        {"12) is a marker", {frag("12)", 50, 100), frag("Item", 80, 100)}, {"12)\tItem"}},
+        {"a word is none", {frag("Word", 50, 100), frag("Item", 80, 100)}, {"Word Item"}},
+    });
+}
+
+TEST(PdfReconLines, BackgroundsAndColours) {
+    const BgSampler::Sample light = BgSampler::Solid{{0, 0, 300, 300}, 0.95f};
+    const BgSampler::Sample dark = BgSampler::Solid{{75, 80, 85, 110}, 0.1f};
+    const std::vector<Frag> words = {frag("Left", 50, 100), frag("Right", 90, 100)};  // a gap of 20
+    Frag white = frag("Dark", 50, 100);
+    white.color = color::Hsva::from_srgb(255, 255, 255);
+    auto black_at = [](double x) { return frag("Light", x, 100); };
+    // Through both passes: what colour or background parted stays apart.
+    check_lines({
+        {"a dark box between words on a light one splits them", words, {"Left", "Right"}, {dark, light}},
+        {"no shapes, no split", words, {"Left Right"}},
+        {"a light box alone splits nothing", words, {"Left Right"}, {light}},
+        {"white beside black 15 apart split", {white, black_at(85)}, {"Dark", "Light"}},
+        {"5 apart neither colour nor background is asked", {white, black_at(75)}, {"Dark Light"}},
+    });
+}
+
+TEST(PdfReconLines, LeadersAndLongSpaces) {
+    check_lines({
+        {"a contents line gets a tab and one dot", {frag("Chapter 1 ........ 5", 50, 100)}, {"Chapter 1 \t. 5"}},
+        {"dots alone stay", {frag(". . . . . . .", 50, 100)}, {". . . . . . ."}},
+        {"four spaces become a tab and one space", {frag("a    b", 50, 100)}, {"a\t b"}},
+        {"three dots stay", {frag("Wait... yes", 50, 100)}, {"Wait... yes"}},
+        {"the longest span wins", {frag("a ---- b ______ c", 50, 100)}, {"a ---- b \t_ c"}},
+    });
+}
+
+TEST(PdfReconLines, LargeLeadingNumberTakesNoLineHeight) {
+    const text::FontLibrary none;
+    const std::vector<Frag> f = {frag("1", 50, 100, 30), frag("Introduction", 80, 100, 12)};
+    // Beside each other on one baseline: one line; the number does not set its height.
+    auto lines = build_lines(f, PageStats{}, none, {}, {});
+    ASSERT_EQ(lines.size(), 1u);
+    ASSERT_EQ(lines[0].runs.size(), 2u);
+    EXPECT_TRUE(lines[0].runs[0].no_line_height);
+    const std::vector<Frag> g = {frag("1", 50, 100, 14), frag("Introduction", 80, 100, 12)};
+    lines = build_lines(g, PageStats{}, none, {}, {});
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_FALSE(lines[0].runs[0].no_line_height);
+}
+
+TEST(PdfReconLines, SpaceRunsFillTheGapWithFontData) {
+    if (!recon_fixture::fonts_present()) GTEST_SKIP() << "DejaVu fonts not installed";
+    const text::FontLibrary lib = recon_fixture::library();
+    Frag a = frag("Hello", 0, 100), b = frag("world", 31, 100);
+    b.lib_font = 1;  // another face: the runs cannot merge
+    const auto lines = build_lines(std::vector<Frag>{a, b}, PageStats{}, lib, {}, {});
+    ASSERT_EQ(lines.size(), 1u);
+    ASSERT_EQ(lines[0].runs.size(), 3u);
+    const auto& space = lines[0].runs[1];
+    EXPECT_EQ(space.text, " ");
+    const auto face = lib.font_data(1);
+    ASSERT_TRUE(face);
+    const double advance = text::layout(*face, " ", 10.0f).advance;
+    EXPECT_NEAR(advance + space.tracking, 6.0, 1e-3);  // the gap exactly
+    EXPECT_EQ(lines[0].runs[2].text, "world");
+}
+
+TEST(PdfReconLines, DebugDumpFiltersLines) {
+    const text::FontLibrary none;
+    const std::vector<Frag> f = {frag("Hello world", 0, 100), frag("Other", 0, 140)};
+    const auto lines = build_lines(f, PageStats{}, none, {}, {});
+    EXPECT_EQ(lines_dump(lines, "world"), "LINE y=100 left=0 right=55 size=10.0 rgba=[0, 0, 0] runs=1 \"Hello world\"\n");
+    EXPECT_EQ(lines_dump(lines, "").size(), lines_dump(lines, "world").size() + lines_dump(lines, "Other").size());
+    ::setenv("GW_DEBUG_LINES", "Other", 1);
+    testing::internal::CaptureStderr();
+    build_lines(f, PageStats{}, none, {}, {});
+    const std::string err = testing::internal::GetCapturedStderr();
+    ::unsetenv("GW_DEBUG_LINES");
+    EXPECT_EQ(err, "LINE y=140 left=0 right=25 size=10.0 rgba=[0, 0, 0] runs=1 \"Other\"\n");
+    testing::internal::CaptureStderr();
+    build_lines(f, PageStats{}, none, {}, {});
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+TEST(PdfReconGrid, AnswersAsTheSampleList) {
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> pos(-50, 650), len(1, 300);
+    std::vector<BgSampler::Sample> samples;
+    for (int i = 0; i < 400; ++i) {
+        const double x = pos(rng), y = pos(rng);
+        samples.push_back(BgSampler::Solid{{x, y, x + len(rng) / 10, y + len(rng) / 10}, static_cast<float>(i) / 400});
+    }
+    samples.push_back(BgSampler::Solid{{-1e300, 100, 1e300, 120}, 0.5f});  // beyond the grid's reach
+    samples.push_back(BgSampler::Solid{{0, 0, 600, 600}, 0.9f});            // wide
+    const SampleGrid grid(samples);
+    for (int i = 0; i < 20000; ++i) {
+        const double x = pos(rng), y = pos(rng);
+        ASSERT_EQ(grid.lum(x, y), BgSampler::lum(samples, x, y)) << x << "," << y;
+    }
+    for (double x : {-1e200, 1e200, std::nan("")}) EXPECT_EQ(grid.lum(x, 110), BgSampler::lum(samples, x, 110));
+    EXPECT_FALSE(SampleGrid({}).lum(1, 1));
+}
+
+}  // namespace
