@@ -176,24 +176,6 @@ richtext::TextRun frag_run(const Frag& f, std::string text) {
             .embedded = f.embed_index};
 }
 
-std::vector<document::Object> group_text(std::vector<Frag> frags, const text::FontLibrary&,
-                                         std::span<const text::FontData>, std::span<const BgSampler::Sample>) {
-    std::vector<document::Object> out;
-    out.reserve(frags.size());
-    for (Frag& f : frags) {
-        richtext::Paragraph para;
-        para.runs.push_back(frag_run(f, std::move(f.text)));
-        document::ParagraphText frame;
-        frame.content.paragraphs.push_back(std::move(para));
-        // Room beyond the measured advance, so that a face measuring a little wider keeps one line.
-        frame.frame.kind = document::FrameKind::Box{std::max(f.width, 1.0) + f.size};
-        frame.xform = geom::Affine::translate(f.x, f.y) * geom::Affine::rotate(f.angle) *
-                      geom::Affine::translate(0, -f.ascent);
-        out.emplace_back(std::move(frame));
-    }
-    return out;
-}
-
 // ---- finishing ----------------------------------------------------------------------------
 
 std::vector<document::Object> finish(const RunInputs& in, std::vector<Produced> produced, std::vector<Frag> frags,
