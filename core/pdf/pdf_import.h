@@ -874,4 +874,15 @@ std::vector<document::Object> group_text(std::vector<Frag> frags, const text::Fo
                                          std::span<const text::FontData> embedded,
                                          std::span<const BgSampler::Sample> samples);
 
+// The plain text frames of a page (not body frames, transform without turn, skew or scale),
+// by object index, column by column and top to bottom: a frame more than 24 points right of
+// the last column's start opens the next column.
+std::vector<std::size_t> body_reading_order(const document::Document& page);
+// The text of every page's plain text frames, in reading order, poured into one body flow
+// through the pages, pages added at the end as the text needs; the frames are removed,
+// everything else stays. Runs moved from a later page keep their embedded faces, which join
+// the first page's list.
+void convert_blocks_to_body(const page::PageLayout& layout, std::vector<document::Document>& pages,
+                            const text::FontLibrary& library);
+
 }  // namespace pdf_import

@@ -1,0 +1,99 @@
+// Imported pages into one flowing body story: the plain text frames of every page, read
+// column by column, poured into the body flow.
+#include <algorithm>
+#include <cmath>
+
+#include "pdf/pdf_import.h"
+#include "tools/body.h"
+
+namespace pdf_import {
+
+namespace {
+
+struct Entry {
+    std::size_t index;
+    double x, y;
+    std::size_t column = 0;
+};
+
+bool plain_frame(const document::Object& o) {
+    const auto* f = o.get_if<document::ParagraphText>();
+    if (!f || f->frame.kind.is_page()) return false;
+    const geom::Affine& m = f->xform;
+    return std::abs(m.a - 1) < 1e-6 && std::abs(m.b) < 1e-6 && std::abs(m.c) < 1e-6 && std::abs(m.d - 1) < 1e-6;
+}
+
+}  // namespace
+
+std::vector<std::size_t> body_reading_order(const document::Document& page) {
+    std::vector<Entry> entries;
+    for (std::size_t i = 0; i < page.objects.size(); ++i)
+        if (plain_frame(page.objects[i])) {
+            const auto& m = page.objects[i].get_if<document::ParagraphText>()->xform;
+            entries.push_back({i, m.e, m.f});
+        }
+    if (entries.empty()) return {};
+    // Column starts: a frame more than 24 points right of the last start opens the next.
+    std::ranges::stable_sort(entries, [](const Entry& a, const Entry& b) { return a.x < b.x; });
+    std::vector<double> starts;
+    for (const Entry& e : entries)
+        if (starts.empty() || e.x - starts.back() > 24) starts.push_back(e.x);
+    for (Entry& e : entries) {
+        const auto n = std::ranges::upper_bound(starts, e.x + 1e-6) - starts.begin();
+        e.column = n > 0 ? static_cast<std::size_t>(n - 1) : 0;
+    }
+    std::ranges::stable_sort(entries, [](const Entry& a, const Entry& b) {
+        if (a.column != b.column) return a.column < b.column;
+        if (a.y != b.y) return a.y < b.y;
+        return a.x < b.x;
+    });
+    std::vector<std::size_t> out;
+    out.reserve(entries.size());
+    for (const Entry& e : entries) out.push_back(e.index);
+    return out;
+}
+
+void convert_blocks_to_body(const page::PageLayout& layout, std::vector<document::Document>& pages,
+                            const text::FontLibrary& library) {
+    if (pages.empty()) return;
+    std::vector<richtext::Paragraph> collected;
+    for (std::size_t p = 0; p < pages.size(); ++p) {
+        document::Document& page = pages[p];
+        std::vector<std::size_t> order = body_reading_order(page);
+        if (order.empty()) continue;
+        // Runs moved from a later page show in its embedded fonts: those join the first page's
+        // list, which lays out the whole body, each program once.
+        std::vector<std::optional<std::uint32_t>> slot(page.embedded_fonts.size());
+        if (p > 0)
+            for (std::size_t k = 0; k < slot.size(); ++k)
+                if (page.embedded_fonts[k]) slot[k] = register_font(pages[0], page.embedded_fonts[k]);
+        for (std::size_t i : order) {
+            for (richtext::Paragraph para : page.objects[i].get_if<document::ParagraphText>()->content.paragraphs) {
+                if (p > 0)
+                    for (richtext::TextRun& r : para.runs)
+                        if (r.embedded) r.embedded = *r.embedded < slot.size() ? slot[*r.embedded] : std::nullopt;
+                collected.push_back(std::move(para));
+            }
+        }
+        std::ranges::sort(order, std::greater<>{});
+        for (std::size_t i : order) page.objects.erase(page.objects.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+    if (collected.empty()) return;
+
+    body::PageList list(std::move(pages));
+    const document::Document& first = list.doc(0);
+    const body::BodyDefaults defaults{first.current_font, first.current_text_size, first.current_text_color,
+                                      page::PageTemplate::Margins{}};
+    body::ensure_body_through(
+        list, list.len() - 1, layout, [&](std::size_t i) { return body::mirrored_margins(layout, i); }, defaults);
+    if (const auto o = body::body_frame_index(list.doc(0)))
+        if (auto* frame = list.doc_mut(0).objects[*o].get_if<document::ParagraphText>()) {
+            frame->content.paragraphs = std::move(collected);
+            frame->layout.reset();
+        }
+    const std::vector<text::FontData> embedded = list.doc(0).embedded_font_data();
+    body::reflow_and_clean(list, layout, std::nullopt, library, embedded);
+    pages = std::move(list.pages());
+}
+
+}  // namespace pdf_import

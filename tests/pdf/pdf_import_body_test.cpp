@@ -1,0 +1,152 @@
+// Imported pages into one flowing body story: reading order of the frames, what stays on the
+// pages, pages added for the text, and the embedded fonts of moved text.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "flow/flow_fixtures.h"
+#include "pdf/pdf_import.h"
+#include "test_layout.h"
+#include "tools/body.h"
+
+namespace {
+
+using document::Document;
+using document::Object;
+using document::ParagraphText;
+
+Object frame(std::string text, double x, double y, geom::Affine linear = {}) {
+    ParagraphText f;
+    f.content = richtext::RichText::plain(std::move(text), 0, 10, color::Hsva::from_srgb(0, 0, 0));
+    f.frame.kind = document::FrameKind::Box{100};
+    f.xform = geom::Affine::translate(x, y) * linear;
+    return f;
+}
+
+std::vector<std::string> texts_in_order(const Document& page) {
+    std::vector<std::string> out;
+    for (std::size_t i : body_reading_order(page))
+        out.push_back(page.objects[i].get_if<ParagraphText>()->content.plain_text());
+    return out;
+}
+
+TEST(PdfBody, ReadingOrderColumnByColumn) {
+    struct Case {
+        const char* name;
+        std::vector<Object> objects;
+        std::vector<std::string> order;
+    };
+    document::TextObject point;
+    document::Group group;
+    group.children.push_back(frame("grouped", 10, 10));
+    ParagraphText body_frame = *frame("body", 0, 0).get_if<ParagraphText>();
+    body_frame.frame.kind = document::FrameKind::Page{100};
+    const std::vector<Case> cases = {
+        {"two columns read down each",
+         {frame("c", 320, 100), frame("b", 50, 300), frame("d", 320, 300), frame("a", 50, 100)},
+         {"a", "b", "c", "d"}},
+        {"within 24 points one column, beyond it the next",
+         {frame("late", 75, 10), frame("third", 74, 300), frame("first", 50, 100), frame("second", 60, 200)},
+         {"first", "second", "third", "late"}},
+        {"equal places keep page order", {frame("one", 50, 100), frame("two", 50, 100)}, {"one", "two"}},
+        {"turned, scaled and skewed frames stay",
+         {frame("turned", 50, 10, geom::Affine::rotate(0.3)), frame("scaled", 50, 20, geom::Affine::scale(1.01)),
+          frame("skewed", 50, 30, {1, 0, 0.01, 1, 0, 0}), frame("almost", 50, 40, {1 + 1e-7, 0, 0, 1, 0, 0})},
+         {"almost"}},
+        {"point text, groups and body frames stay", {Object(point), Object(group), Object(body_frame)}, {}},
+    };
+    for (const Case& c : cases) {
+        Document page;
+        page.objects = c.objects;
+        EXPECT_EQ(texts_in_order(page), c.order) << c.name;
+    }
+}
+
+struct PdfBodyFlow : ::testing::Test {
+    test_layout::FixedLayout fixed;  // 20 characters a line, 10 lines a page at 10 points
+    text::FontLibrary fonts;
+    page::PageLayout layout = flow_test::small_layout();
+
+    // Three imported pages; the first holds `lines` one-line paragraphs in one frame, the
+    // others a path and a turned frame.
+    std::vector<Document> imported(std::size_t lines) {
+        std::vector<Document> pages(3);
+        ParagraphText f = *frame("", 40, 40).get_if<ParagraphText>();
+        f.content.paragraphs.clear();
+        for (std::size_t i = 0; i < lines; ++i)
+            f.content.paragraphs.push_back(
+                richtext::RichText::plain("line " + std::to_string(i), 0, 10, {}).paragraphs[0]);
+        pages[0].objects.emplace_back(std::move(f));
+        pages[1].objects.emplace_back(document::VectorPath{});
+        pages[2].objects.emplace_back(frame("turned", 50, 50, geom::Affine::rotate(1)));
+        for (Document& d : pages) d.master = "Imported";
+        return pages;
+    }
+
+    static std::size_t body_frames(const Document& d) {
+        std::size_t n = 0;
+        for (const Object& o : d.objects) n += document::is_body_frame(o);
+        return n;
+    }
+};
+
+TEST_F(PdfBodyFlow, PagesAddedForTheTextAndKept) {
+    struct Case {
+        std::size_t lines;
+        std::size_t pages;
+    };
+    for (const Case& c : std::vector<Case>{{100, 10}, {5, 3}, {0, 3}}) {
+        std::vector<Document> pages = imported(c.lines);
+        const bool any = c.lines > 0;
+        convert_blocks_to_body(layout, pages, fonts);
+        ASSERT_EQ(pages.size(), c.pages) << c.lines;
+        for (const Document& d : pages) {
+            EXPECT_EQ(body_frames(d), any ? 1u : 0u) << c.lines;
+            EXPECT_EQ(d.master, pages[0].master);
+        }
+        // Art and turned frames stay on their pages.
+        EXPECT_TRUE(pages[1].objects.front().get_if<document::VectorPath>()) << c.lines;
+        EXPECT_TRUE(pages[2].objects.front().get_if<ParagraphText>() &&
+                    !pages[2].objects.front().get_if<ParagraphText>()->frame.kind.is_page())
+            << c.lines;
+        if (!any) continue;
+        std::vector<const Document*> views;
+        for (const Document& d : pages) views.push_back(&d);
+        const auto story = body::body_story(views, *body::find_body_flow(views));
+        ASSERT_EQ(story.paragraphs.size(), c.lines);
+        EXPECT_EQ(story.paragraphs.back().plain_text(), "line " + std::to_string(c.lines - 1));
+    }
+}
+
+TEST_F(PdfBodyFlow, MovedTextKeepsItsEmbeddedFace) {
+    auto program = [](std::uint8_t b) { return std::make_shared<const std::vector<std::uint8_t>>(8, b); };
+    std::vector<Document> pages(3);
+    pages[0].embedded_fonts = {program(1)};
+    pages[1].embedded_fonts = {program(2), program(3)};
+    pages[2].embedded_fonts = {program(3)};
+    auto with_slot = [](std::string text, double x, double y, std::optional<std::uint32_t> slot) {
+        Object o = frame(std::move(text), x, y);
+        o.get_if<ParagraphText>()->content.paragraphs[0].runs[0].embedded = slot;
+        return o;
+    };
+    pages[0].objects.push_back(with_slot("first", 40, 40, 0));
+    pages[1].objects.push_back(with_slot("second", 40, 40, 1));
+    pages[2].objects.push_back(with_slot("third", 40, 40, 0));
+    pages[2].objects.push_back(with_slot("lost", 40, 60, 7));  // a slot the page does not have
+    convert_blocks_to_body(layout, pages, fonts);
+    // Page 3's program, also on page 2, is added to the first page's list once.
+    ASSERT_EQ(pages[0].embedded_fonts.size(), 2u);
+    EXPECT_EQ(*pages[0].embedded_fonts[1], *program(3));
+    std::vector<const Document*> views;
+    for (const Document& d : pages) views.push_back(&d);
+    const auto story = body::body_story(views, *body::find_body_flow(views));
+    std::vector<std::pair<std::string, std::optional<std::uint32_t>>> got;
+    for (const auto& p : story.paragraphs) got.emplace_back(p.plain_text(), p.runs.at(0).embedded);
+    const std::vector<std::pair<std::string, std::optional<std::uint32_t>>> want = {
+        {"first", 0}, {"second", 1}, {"third", 1}, {"lost", std::nullopt}};
+    EXPECT_EQ(got, want);
+}
+
+}  // namespace
