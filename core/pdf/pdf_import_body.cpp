@@ -61,17 +61,19 @@ void convert_blocks_to_body(const page::PageLayout& layout, std::vector<document
         document::Document& page = pages[p];
         std::vector<std::size_t> order = body_reading_order(page);
         if (order.empty()) continue;
-        // Runs moved from a later page show in its embedded fonts: those join the first page's
-        // list, which lays out the whole body, each program once.
+        // Runs moved from a later page show in its embedded fonts: the programs they use join the
+        // first page's list, which lays out the whole body, each program once.
         std::vector<std::optional<std::uint32_t>> slot(page.embedded_fonts.size());
-        if (p > 0)
-            for (std::size_t k = 0; k < slot.size(); ++k)
-                if (page.embedded_fonts[k]) slot[k] = register_font(pages[0], page.embedded_fonts[k]);
+        auto first_page_slot = [&](std::uint32_t k) -> std::optional<std::uint32_t> {
+            if (k >= slot.size() || !page.embedded_fonts[k]) return std::nullopt;
+            if (!slot[k]) slot[k] = register_font(pages[0], page.embedded_fonts[k]);
+            return slot[k];
+        };
         for (std::size_t i : order) {
             for (richtext::Paragraph para : page.objects[i].get_if<document::ParagraphText>()->content.paragraphs) {
                 if (p > 0)
                     for (richtext::TextRun& r : para.runs)
-                        if (r.embedded) r.embedded = *r.embedded < slot.size() ? slot[*r.embedded] : std::nullopt;
+                        if (r.embedded) r.embedded = first_page_slot(*r.embedded);
                 collected.push_back(std::move(para));
             }
         }

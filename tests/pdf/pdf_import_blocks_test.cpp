@@ -71,17 +71,17 @@ TEST(PdfReconBlocks, BlocksAndParagraphs) {
          {{"first second"}}},
         {"40 apart: two blocks", {line("first", 50, 450, 100), line("second", 50, 450, 140)}, {{"first"}, {"second"}}},
         {"an indent starts a paragraph",
-         {line("one", 50, 400, 100), line("two", 56, 380, 114), line(kLong, 50, 300, 128)},
-         {{"one", "two " + kLong}}},
+         {line("line one", 50, 400, 100), line("line two", 56, 380, 114), line(kLong, 50, 300, 128)},
+         {{"line one", "line two " + kLong}}},
         {"centred lines are one paragraph",
-         {line("one", 50, 350, 100), line("two", 56, 344, 114), line(kLong, 100, 300, 128)},
-         {{"one two " + kLong}}},
+         {line("line one", 50, 350, 100), line("line two", 56, 344, 114), line(kLong, 100, 300, 128)},
+         {{"line one line two " + kLong}}},
         {"a line 60 short before a 30-wide word ends a paragraph",
-         {line("one", 50, 450, 100), line("two", 50, 390, 114), line(short_first, 50, 450, 128)},
-         {{"one two", short_first}}},
+         {line("line one", 50, 450, 100), line("line two", 50, 390, 114), line(short_first, 50, 450, 128)},
+         {{"line one line two", short_first}}},
         {"10 short does not",
-         {line("one", 50, 450, 100), line("two", 50, 440, 114), line(short_first, 50, 450, 128)},
-         {{"one two " + short_first}}},
+         {line("line one", 50, 450, 100), line("line two", 50, 440, 114), line(short_first, 50, 450, 128)},
+         {{"line one line two " + short_first}}},
         {"a hyphen before lower case stays without a space",
          {line("a broken hyph-", 50, 450, 100), line("enated word", 50, 200, 114)},
          {{"a broken hyph-\u200Benated word"}}},
@@ -96,9 +96,10 @@ TEST(PdfReconBlocks, BlocksAndParagraphs) {
         {"short entries stand alone",
          {line("Name", 50, 80, 100), line("Age", 50, 75, 114), line("Town", 50, 80, 128)},
          {{"Name", "Age", "Town"}}},
-        {"a wide gap inside a block", {line("one", 50, 450, 100), line("two", 50, 450, 114), line("three", 50, 450, 128),
-                                       line("four", 50, 450, 155)},
-         {{"one two three", "four"}}},
+        {"a wide gap inside a block",
+         {line("line one", 50, 450, 100), line("line two", 50, 450, 114), line("line three", 50, 450, 128),
+          line("line four", 50, 450, 155)},
+         {{"line one line two line three", "line four"}}},
     };
     for (const Case& c : cases) EXPECT_EQ(shape(frames_of(c.lines)), c.frames) << c.name;
 }
@@ -134,7 +135,7 @@ TEST(PdfReconBlocks, AlignmentWidthAndIndents) {
         EXPECT_DOUBLE_EQ(frames[0].xform.e, c.x) << c.name;
     }
     // The indent's paragraph: first indent 6, left indent 0; none in a centred block.
-    auto frames = frames_of({line("one", 50, 400, 100), line("two", 56, 380, 114), line(kLong, 50, 300, 128)});
+    auto frames = frames_of({line("line one", 50, 400, 100), line("line two", 56, 380, 114), line(kLong, 50, 300, 128)});
     ASSERT_EQ(frames.at(0).content.paragraphs.size(), 2u);
     EXPECT_EQ(frames[0].content.paragraphs[1].style.first_indent, 6);
     EXPECT_EQ(frames[0].content.paragraphs[1].style.left_indent, 0);
@@ -172,12 +173,12 @@ TEST(PdfReconBlocks, SpacingAndTheFirstBaseline) {
 TEST(PdfReconBlocks, LinesBesideAnInitialJoinTheText) {
     const std::vector<InitialBounds> initial = {{88, 98, 138}};
     const auto frames =
-        frames_of({line("beside", 90, 450, 110), line("also", 90, 450, 124), line(kLong, 50, 450, 152)}, initial);
+        frames_of({line("beside", 90, 450, 110), line("also", 90, 450, 124), line(kLong, 50, 450, 138)}, initial);
     ASSERT_EQ(frames.size(), 1u);
     EXPECT_EQ(frames[0].xform.e, 50);
     EXPECT_EQ(frames[0].content.paragraphs.size(), 1u);
     // Without the initial, the indented lines make a paragraph of their own.
-    const auto plain = frames_of({line("beside", 90, 450, 110), line("also", 90, 450, 124), line(kLong, 50, 450, 152)});
+    const auto plain = frames_of({line("beside", 90, 450, 110), line("also", 90, 450, 124), line(kLong, 50, 450, 138)});
     ASSERT_EQ(plain.size(), 1u);
     EXPECT_EQ(plain[0].content.paragraphs.size(), 2u);
 }

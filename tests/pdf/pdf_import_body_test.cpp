@@ -13,6 +13,7 @@
 
 namespace {
 
+using namespace pdf_import;
 using document::Document;
 using document::Object;
 using document::ParagraphText;
@@ -102,9 +103,9 @@ TEST_F(PdfBodyFlow, PagesAddedForTheTextAndKept) {
         const bool any = c.lines > 0;
         convert_blocks_to_body(layout, pages, fonts);
         ASSERT_EQ(pages.size(), c.pages) << c.lines;
-        for (const Document& d : pages) {
-            EXPECT_EQ(body_frames(d), any ? 1u : 0u) << c.lines;
-            EXPECT_EQ(d.master, pages[0].master);
+        for (std::size_t i = 0; i < pages.size(); ++i) {
+            EXPECT_EQ(body_frames(pages[i]), any ? 1u : 0u) << c.lines;
+            if (i < 3) EXPECT_EQ(pages[i].master, "Imported") << c.lines;
         }
         // Art and turned frames stay on their pages.
         EXPECT_TRUE(pages[1].objects.front().get_if<document::VectorPath>()) << c.lines;

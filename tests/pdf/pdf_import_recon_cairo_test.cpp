@@ -111,13 +111,14 @@ TEST(PdfReconCairo, RuledTableKeepsItsCells) {
     const auto bytes = pdf_of([&](cairo_t* cr) {
         cairo_set_font_size(cr, 10);
         cairo_set_line_width(cr, 1);
-        for (int i = 0; i <= 3; ++i) {
+        for (int i = 0; i <= 3; ++i) {  // each ruling a path of its own
             cairo_move_to(cr, 100, 100 + 20 * i);
             cairo_line_to(cr, 400, 100 + 20 * i);
+            cairo_stroke(cr);
             cairo_move_to(cr, 100 + 100 * i, 100);
             cairo_line_to(cr, 100 + 100 * i, 160);
+            cairo_stroke(cr);
         }
-        cairo_stroke(cr);
         for (int r = 0; r < 3; ++r)
             for (int c = 0; c < 3; ++c) {
                 cairo_move_to(cr, 105 + 100 * c, 114 + 20 * r);
