@@ -511,12 +511,12 @@ TEST(ImportParallel, FiveImportsAndOneWorkerGiveTheSamePages) {
     EXPECT_FALSE(reference.pages[3].embedded_fonts.empty());
     // Measured unkerned, as on a fresh worker, though the one worker here is the calling thread:
     // 'A', 'V' and ' ' 500, 500 and 250 units, '3' the font's missing glyph at 600; the frame
-    // one size wider than the text.
+    // one point and half a size wider than the text.
     const document::ParagraphText* frame = nullptr;
     for (const document::Object& o : reference.pages[3].objects)
         if (!frame) frame = o.get_if<document::ParagraphText>();
     ASSERT_TRUE(frame);
-    EXPECT_NEAR(frame->frame.width(), (500 + 500 + 250 + 600) / 1000.0 * 10 + 10, 1e-3);
+    EXPECT_NEAR(frame->frame.width(), (500 + 500 + 250 + 600) / 1000.0 * 10 + 1 + 5, 1e-3);
     const auto expected = file_io::save(as_project(reference), no_fonts());
     ASSERT_TRUE(expected);
     for (int run = 0; run < 5; ++run) {

@@ -2,8 +2,11 @@
 // paragraphs, a ruled table) imported back into frames and tables with the same text.
 #include <gtest/gtest.h>
 
+#include <cairo-ft.h>
 #include <cairo-pdf.h>
 #include <cairo.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
 
 #include <string>
 #include <vector>
@@ -25,14 +28,27 @@ cairo_status_t append(void* closure, const unsigned char* data, unsigned int len
 // A one-page PDF drawn by `draw` on a 612 × 792 page.
 template <class Draw>
 std::vector<std::uint8_t> pdf_of(Draw draw) {
+    // The face straight from its file, so that no font configuration is loaded.
     std::vector<std::uint8_t> bytes;
+    FT_Library ft = nullptr;
+    FT_Face face = nullptr;
+    if (FT_Init_FreeType(&ft) != 0) return bytes;
+    if (FT_New_Face(ft, recon_fixture::kSans.c_str(), 0, &face) != 0) {
+        FT_Done_FreeType(ft);
+        return bytes;
+    }
+    cairo_font_face_t* font = cairo_ft_font_face_create_for_ft_face(face, 0);
     cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(append, &bytes, 612, 792);
     cairo_t* cr = cairo_create(surface);
-    cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_set_font_face(cr, font);
     draw(cr);
     cairo_destroy(cr);
     cairo_surface_finish(surface);
     cairo_surface_destroy(surface);
+    cairo_font_face_destroy(font);
+    cairo_debug_reset_static_data();
+    FT_Done_Face(face);
+    FT_Done_FreeType(ft);
     return bytes;
 }
 
