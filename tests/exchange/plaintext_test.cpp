@@ -98,10 +98,10 @@ TEST(PlainText, ImportFlowsEveryLineThroughLetterPages) {
 // default too, not face 0.
 TEST(PlainText, ImportedPagesTypeInTheDefaultFace) {
     test_files::TempDir dir;
-    fontfix::FontSpec spec;
-    spec.glyphs = fontfix::basic_glyphs();
-    dir.write("Aardvark Bold.ttf", fontfix::build_font(spec));
-    dir.write("Plain.ttf", fontfix::build_font(spec));
+    fontfix::FontSpec font_def;
+    font_def.glyphs = fontfix::basic_glyphs();
+    dir.write("Aardvark Bold.ttf", fontfix::build_font(font_def));
+    dir.write("Plain.ttf", fontfix::build_font(font_def));
     const std::vector<std::filesystem::path> dirs = {dir.path()};
     const text::FontLibrary fonts(text::FontLibrary::scan_dirs(dirs));
     ASSERT_EQ(fonts.name(fonts.default_index()), "Plain");

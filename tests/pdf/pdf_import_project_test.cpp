@@ -443,10 +443,10 @@ TEST(ImportEmbedded, PayloadInflatingPastTheCapStopsThereWithLittleMemory) {
 // widths in the file, so the text is measured with the font (kerned or not), each page also
 // drawing a square.
 std::string text_pages() {
-    fontfix::FontSpec spec;
-    spec.glyphs = fontfix::basic_glyphs();
-    spec.extra = {{"GPOS", fontfix::gpos({{2, {fontfix::pairpos1({{1, 2, -80}})}}}, {{"kern", {0}}})}};
-    const auto font = fontfix::build_font(spec);
+    fontfix::FontSpec font_def;
+    font_def.glyphs = fontfix::basic_glyphs();
+    font_def.extra = {{"GPOS", fontfix::gpos({{2, {fontfix::pairpos1({{1, 2, -80}})}}}, {{"kern", {0}}})}};
+    const auto font = fontfix::build_font(font_def);
     const std::string font_file(font.begin(), font.end());
     std::vector<PageSpec> pages;
     for (int i = 0; i < 12; ++i) {
