@@ -106,6 +106,17 @@ std::string recon::debug_quoted(std::string_view s) {
 bool PageStats::is_aligned(std::int64_t key) const noexcept { return std::ranges::binary_search(aligned, key); }
 bool PageStats::is_repeated(std::int64_t key) const noexcept { return std::ranges::binary_search(repeated, key); }
 
+namespace {
+
+// A start repeated at the key or one beside it; keys of far-off text sit at the ends of the range.
+bool repeated_near(const PageStats& stats, std::int64_t key) {
+    return stats.is_repeated(key) ||
+           (key > std::numeric_limits<std::int64_t>::min() && stats.is_repeated(key - 1)) ||
+           (key < std::numeric_limits<std::int64_t>::max() && stats.is_repeated(key + 1));
+}
+
+}  // namespace
+
 std::optional<std::size_t> PageStats::column_of(double v) const noexcept {
     for (std::size_t i = 0; i < columns.size(); ++i)
         if (columns[i].first - 1 <= v && v <= columns[i].second + 1) return i;
@@ -492,7 +503,7 @@ private:
         }
         const bool table_split =
             kx != kl &&
-            (stats_.is_repeated(kl - 1) || stats_.is_repeated(kl) || stats_.is_repeated(kl + 1)) && ratio > 1.05 &&
+            repeated_near(stats_, kl) && ratio > 1.05 &&
             ((gap >= 0 && aligned) || gap >= 2 * m);
         const bool hard = colour || table_split || bg_split;
         bool brk;
