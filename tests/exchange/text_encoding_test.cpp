@@ -1,8 +1,13 @@
 #include "exchange/text_encoding.h"
 
+#include "base/utf8.h"
+
 #include <gtest/gtest.h>
 #include "encoded_text.h"
 
+#include <iconv.h>
+
+#include <map>
 #include <string>
 #include <vector>
 
@@ -10,11 +15,15 @@ namespace {
 
 using encoded_text::kRussian;
 
+// Czech with its háčeks and acute accents, long enough for the detector to be sure of it.
+const std::string kCzech =
+    "Příliš žluťoučký kůň úpěl ďábelské ódy. Všichni lidé rodí se svobodní a sobě rovní co do důstojnosti "
+    "a práv. Jsou nadáni rozumem a svědomím a mají spolu jednat v duchu bratrství. Každý má právo na "
+    "život, svobodu a osobní bezpečnost. Nikdo nesmí být držen v otroctví nebo nevolnictví.\n";
+
 using text_encoding::TextEncoding;
 
 std::vector<std::uint8_t> bytes(std::string_view s) { return {s.begin(), s.end()}; }
-
-
 
 TEST(TextEncoding, KeysNameExactlyTheFifteenEncodings) {
     struct Case {
@@ -42,6 +51,8 @@ TEST(TextEncoding, DetectsMarksValidUtf8AndLegacyCyrillic) {
         {"plain UTF-8", bytes("naïve café"), TextEncoding::Utf8},
         {"KOI8-R", encoded_text::in_encoding(kRussian + kRussian, "KOI8-R"), TextEncoding::Koi8R},
         {"windows-1251", encoded_text::in_encoding(kRussian + kRussian, "CP1251"), TextEncoding::Win1251},
+        {"windows-1250", encoded_text::in_encoding(kCzech + kCzech, "CP1250"), TextEncoding::Win1250},
+        {"ISO-8859-5", encoded_text::in_encoding(kRussian + kRussian, "ISO-8859-5"), TextEncoding::Iso8859_5},
     };
     for (const Case& c : cases) EXPECT_EQ(text_encoding::detect(c.in), c.want) << c.name;
     // What the detector cannot place in the table is read as windows-1252.
@@ -60,7 +71,7 @@ TEST(TextEncoding, DecodesMarksControlsAndCodePages) {
         {"windows-1252 keeps the same bytes", {0xFF, 0xFE, 0x41, 0x00}, TextEncoding::Win1252,
          std::string("ÿþA") + '\0'},
         {"UTF-16 BE pair", {0xD8, 0x3D, 0xDE, 0x00}, TextEncoding::Utf16Be, "\U0001F600"},
-        {"UTF-16 lone surrogate and odd byte", {0x00, 0xD8, 0x41}, TextEncoding::Utf16Le, "\uFFFD\uFFFD"},
+        {"UTF-16 high surrogate cut short", {0x00, 0xD8, 0x41}, TextEncoding::Utf16Le, "\uFFFD"},
         {"UTF-8 mark dropped", {0xEF, 0xBB, 0xBF, 'h', 'i'}, TextEncoding::Utf8, "hi"},
         {"UTF-8 malformed", {'a', 0xC3, 0x28}, TextEncoding::Utf8, "a\uFFFD("},
         {"end-of-file mark", bytes("abc\x1A" "def"), TextEncoding::Utf8, "abc"},
@@ -85,6 +96,142 @@ TEST(TextEncoding, DecodesMarksControlsAndCodePages) {
     for (const Case& c : cases) EXPECT_EQ(text_encoding::decode(c.in, c.enc), c.want) << c.name;
     const auto koi = encoded_text::in_encoding(kRussian, "KOI8-R");
     EXPECT_EQ(text_encoding::decode(koi, TextEncoding::Auto), kRussian);
+}
+
+// One byte through the system converter: its character, or none when the converter refuses it.
+std::optional<char32_t> system_char(const char* encoding, std::uint8_t byte) {
+    iconv_t cd = iconv_open("UTF-32LE", encoding);
+    if (cd == iconv_t(-1)) return std::nullopt;
+    char in = char(byte);
+    unsigned char out[8] = {};
+    char* ip = &in;
+    char* op = reinterpret_cast<char*>(out);
+    std::size_t il = 1, ol = sizeof out;
+    const bool ok = iconv(cd, &ip, &il, &op, &ol) != std::size_t(-1) && ol == sizeof out - 4;
+    iconv_close(cd);
+    if (!ok) return std::nullopt;
+    return char32_t(out[0]) | char32_t(out[1]) << 8 | char32_t(out[2]) << 16 | char32_t(out[3]) << 24;
+}
+
+// Every byte of every single-byte encoding is one character: the system converter's, except
+// where the web reads the page differently (what browsers show for the same file).
+TEST(TextEncoding, CodePagesAgreeWithTheSystemConverterButForTheWebsReadings) {
+    struct Case {
+        TextEncoding enc;
+        const char* system_name;
+        std::map<std::uint8_t, char32_t> web;
+    } cases[] = {
+        {TextEncoding::Win1251, "CP1251", {{0x98, 0x98}}},
+        {TextEncoding::Koi8R, "KOI8-R", {}},
+        {TextEncoding::Koi8U, "KOI8-U", {{0xAE, U'ў'}, {0xBE, U'Ў'}}},
+        {TextEncoding::Iso8859_5, "ISO-8859-5", {}},
+        {TextEncoding::Ibm866, "IBM866", {}},
+        {TextEncoding::Win1252, "CP1252", {{0x81, 0x81}, {0x8D, 0x8D}, {0x8F, 0x8F}, {0x90, 0x90}, {0x9D, 0x9D}}},
+        {TextEncoding::Win1250, "CP1250", {{0x81, 0x81}, {0x83, 0x83}, {0x88, 0x88}, {0x90, 0x90}, {0x98, 0x98}}},
+        {TextEncoding::Iso8859_2, "ISO-8859-2", {}},
+        {TextEncoding::Ibm852, "IBM852", {}},
+        {TextEncoding::Ibm437, "IBM437", {}},
+        {TextEncoding::Ibm850, "IBM850", {}},
+    };
+    std::string ascii;
+    std::vector<std::uint8_t> low;
+    for (int b = 0; b < 0x80; ++b)
+        if (b != 0x1A) {
+            low.push_back(std::uint8_t(b));
+            ascii.push_back(char(b));
+        }
+    for (const Case& c : cases) {
+        const std::string name(text_encoding::info(c.enc).key);
+        EXPECT_EQ(text_encoding::decode(low, c.enc), ascii) << name;
+        for (int b = 0x80; b < 0x100; ++b) {
+            const auto it = c.web.find(std::uint8_t(b));
+            const std::optional<char32_t> want = it != c.web.end() ? it->second : system_char(c.system_name, std::uint8_t(b));
+            ASSERT_TRUE(want) << name << " byte " << b << " has no character";
+            EXPECT_EQ(text_encoding::decode(std::vector<std::uint8_t>{std::uint8_t(b)}, c.enc), utf8::encode(*want))
+                << name << " byte " << b;
+        }
+    }
+    // The web's readings are real departures, not the converter's own.
+    EXPECT_FALSE(system_char("CP1252", 0x81));
+    EXPECT_EQ(system_char("KOI8-U", 0xAE), U'\u255D');
+}
+
+// One U+FFFD for each maximal invalid subpart: a lead byte with the continuation bytes that could
+// still have begun a character, or one byte that cannot.
+TEST(TextEncoding, Utf8ReplacesEachMaximalInvalidSubpartOnce) {
+    struct Case {
+        const char* name;
+        std::string in;
+        std::string want;
+    } cases[] = {
+        {"the standard's example", "a\xF1\x80\x80\xE1\x80\xC2" "b\x80" "c\x80\xBF" "d",
+         "a\uFFFD\uFFFD\uFFFDb\uFFFDc\uFFFD\uFFFDd"},
+        {"overlong two bytes", "\xC0\xAF", "\uFFFD\uFFFD"},
+        {"overlong three bytes", "\xE0\x80\xAF", "\uFFFD\uFFFD\uFFFD"},
+        {"surrogate", "\xED\xA0\x80", "\uFFFD\uFFFD\uFFFD"},
+        {"above U+10FFFF", "\xF4\x90\x80\x80", "\uFFFD\uFFFD\uFFFD\uFFFD"},
+        {"FF and FE", "\xFF\xFE", "\uFFFD\uFFFD"},
+        {"cut at the end", "ok\xE2\x82", "ok\uFFFD"},
+        {"cut before ASCII", "\xF0\x9F\x98x", "\uFFFDx"},
+        {"four-byte character", "\xF0\x9F\x98\x80", "\U0001F600"},
+        {"highest character", "\xF4\x8F\xBF\xBF", "\U0010FFFF"},
+        {"lone continuation bytes", "\x80\x80", "\uFFFD\uFFFD"},
+        {"valid Cyrillic kept", "Слово", "Слово"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(text_encoding::decode(bytes(c.in), TextEncoding::Utf8), c.want) << c.name;
+        // The preview reads the same characters.
+        EXPECT_EQ(text_encoding::preview(bytes(c.in), TextEncoding::Utf8, 1), c.want) << c.name;
+    }
+    // A bad byte found at every offset from the eight-byte stride of plain ASCII.
+    for (std::size_t k = 0; k < 20; ++k) {
+        const std::string ascii(k, 'x');
+        EXPECT_EQ(text_encoding::decode(bytes(ascii + "\xC3" + ascii), TextEncoding::Utf8), ascii + "\uFFFD" + ascii) << k;
+        EXPECT_EQ(text_encoding::decode(bytes(ascii + "é" + ascii), TextEncoding::Utf8), ascii + "é" + ascii) << k;
+    }
+}
+
+TEST(TextEncoding, Utf16PairsSurrogatesAndStopsAtTheEndOfFileMark) {
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> in;
+        TextEncoding enc;
+        std::string want;
+    } cases[] = {
+        {"BE mark dropped", {0xFE, 0xFF, 0x04, 0x10}, TextEncoding::Utf16Be, "А"},
+        {"LE pair", {0x3D, 0xD8, 0x00, 0xDE}, TextEncoding::Utf16Le, "\U0001F600"},
+        {"high surrogate before a letter keeps the letter", {0x3D, 0xD8, 0x41, 0x00}, TextEncoding::Utf16Le, "\uFFFDA"},
+        {"low surrogate first", {0x00, 0xDE, 0x3D, 0xD8}, TextEncoding::Utf16Le, "\uFFFD\uFFFD"},
+        {"two and three bytes", {0xE9, 0x00, 0xAC, 0x20}, TextEncoding::Utf16Le, "é€"},
+        {"end-of-file mark", {'a', 0, 0x1A, 0, 'b', 0}, TextEncoding::Utf16Le, "a"},
+        {"1A as a high byte is not the mark", {0x1A, 0x20}, TextEncoding::Utf16Le, "\u201A"},
+        {"empty after the mark", {0xFF, 0xFE}, TextEncoding::Utf16Le, ""},
+        {"one byte", {0x41}, TextEncoding::Utf16Be, "\uFFFD"},
+        {"lone low surrogate, then an odd byte", {0x00, 0xDC, 0x41}, TextEncoding::Utf16Le, "\uFFFD\uFFFD"},
+        {"high surrogate at the end", {0x41, 0x00, 0x00, 0xD8}, TextEncoding::Utf16Le, "A\uFFFD"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(text_encoding::decode(c.in, c.enc), c.want) << c.name;
+        EXPECT_EQ(text_encoding::preview(c.in, c.enc, 1), c.want) << c.name;
+    }
+}
+
+// Files as they come: the detected encoding decodes each to the text it was written from.
+TEST(TextEncoding, AutoDecodesClearSamplesToTheirText) {
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* system_name;
+    } cases[] = {
+        {"windows-1251", kRussian + kRussian, "CP1251"}, {"KOI8-R", kRussian + kRussian, "KOI8-R"},
+        {"windows-1250", kCzech + kCzech, "CP1250"},     {"UTF-16LE with its mark", kCzech, "UTF-16"},
+        {"UTF-8", kRussian + kCzech, "UTF-8"},
+    };
+    for (const Case& c : cases) {
+        const auto in = encoded_text::in_encoding(c.text, c.system_name);
+        ASSERT_FALSE(in.empty()) << c.name;
+        EXPECT_EQ(text_encoding::decode(in, TextEncoding::Auto), c.text) << c.name;
+    }
 }
 
 TEST(TextEncoding, PreviewTakesTheFirstLinesWithCleanEnds) {
