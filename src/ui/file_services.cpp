@@ -1,6 +1,7 @@
 #include "ui/file_services.h"
 
 #include "exchange/epub_export.h"
+#include "exchange/markdown.h"
 #include "exchange/plaintext.h"
 #include "pdf/pdf_export.h"
 #include "pdf/pdf_import_project.h"
@@ -28,11 +29,12 @@ FileServices& system_file_services() {
                                             in.fonts);
         };
         s.plain_text = [](const richtext::RichText& rt) { return plaintext::to_text(rt); };
+        s.markdown = [](const richtext::RichText& rt) { return markdown::to_markdown(rt); };
         s.import_pdf = [](Bytes bytes, const text::FontLibrary& fonts) {
             // A PDF this program exported brings its notes and comments back with their marks.
             return pdf_import::import_project(std::move(bytes), fonts);
         };
-        // DOCX and SVG export, Markdown, the body-story conversion of an imported PDF and DOCX
+        // DOCX and SVG export, the body-story conversion of an imported PDF and DOCX
         // import are not in this build yet.
         return s;
     }();

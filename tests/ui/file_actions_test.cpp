@@ -663,6 +663,29 @@ TEST_F(FileActions, ExportedPdfImportsBackThroughTheSystemFormats) {
     EXPECT_FALSE(shell.path);
 }
 
+// The application's own converters are the ones the exports use.
+TEST_F(FileActions, TextExportsWriteThroughTheSystemConverters) {
+    const ui::FileServices& system = ui::system_file_services();
+    services.markdown = system.markdown;
+    services.plain_text = system.plain_text;
+    document::TextObject words;
+    words.content = richtext::RichText::plain("see a_b", 0, 12, richtext::default_text_color());
+    words.content.paragraphs[0].runs[0].bold = true;
+    words.content.paragraphs[0].style_name = "Title";
+    pages[0].doc.push_object(document::Object(std::move(words)));
+    struct Case {
+        ui::FileAction action;
+        const char* content;
+    } cases[] = {{fa::ExportMarkdown{}, "# see a\\_b\n"}, {fa::ExportText{}, "see a_b\n"}};
+    int n = 0;
+    for (const Case& c : cases) {
+        const auto target = dir.path() / ("text" + std::to_string(n++));
+        dialogs.files = {target};
+        EXPECT_EQ(run(c.action), "");
+        EXPECT_EQ(read_all(target), c.content);
+    }
+}
+
 TEST_F(FileActions, ImportTextHandsTheFileToItsWindow) {
     pages[0].doc.objects.clear();
     const auto file = dir.path() / "cyr.txt";
