@@ -71,6 +71,9 @@ TEST(PlainText, ImportFlowsEveryLineThroughLetterPages) {
     ASSERT_EQ(empty.pages.size(), 1u);
     EXPECT_EQ(empty.pages[0].page_dims(empty.layout), (std::pair{612.0, 792.0}));
     EXPECT_EQ(body_lines(empty), std::vector<std::string>{""});
+    const auto styles = document::default_named_styles(fonts.default_index());
+    EXPECT_EQ(styles.size(), 5u);
+    EXPECT_EQ(empty.pages[0].named_styles, styles);
 
     std::string text;
     std::vector<std::string> want;
@@ -82,7 +85,6 @@ TEST(PlainText, ImportFlowsEveryLineThroughLetterPages) {
     const plaintext::Imported im = plaintext::import(text, fonts);
     EXPECT_GT(im.pages.size(), 1u);
     EXPECT_EQ(body_lines(im), want);
-    const auto styles = document::default_named_styles(fonts.default_index());
     for (const auto& page : im.pages) EXPECT_EQ(page.named_styles, styles);
     // The lines take the "Normal" style's look.
     const auto normal = std::find_if(styles.begin(), styles.end(), [](auto& s) { return s.name == "Normal"; });
