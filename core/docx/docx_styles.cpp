@@ -73,22 +73,19 @@ void Styles::fold_rpr_direct(std::string_view id, RPr& target, int depth) const 
     fold_direct<RPr, &RawStyle::rpr>(*this, id, target, depth);
 }
 
+const Styles::Folded* Styles::kept(std::string_view id) const {
+    const auto it = folded_.find(id);
+    return it == folded_.end() ? nullptr : &it->second;
+}
+
 void Styles::fold_ppr(std::string_view id, PPr& target, int depth) const {
-    if (depth == 0)
-        if (const auto it = folded_.find(std::string(id)); it != folded_.end()) {
-            target.merge(it->second.chain_ppr);
-            return;
-        }
-    fold_ppr_direct(id, target, depth);
+    if (const Folded* f = depth == 0 ? kept(id) : nullptr) target.merge(f->chain_ppr);
+    else fold_ppr_direct(id, target, depth);
 }
 
 void Styles::fold_rpr(std::string_view id, RPr& target, int depth) const {
-    if (depth == 0)
-        if (const auto it = folded_.find(std::string(id)); it != folded_.end()) {
-            target.merge(it->second.chain_rpr);
-            return;
-        }
-    fold_rpr_direct(id, target, depth);
+    if (const Folded* f = depth == 0 ? kept(id) : nullptr) target.merge(f->chain_rpr);
+    else fold_rpr_direct(id, target, depth);
 }
 
 void Styles::keep_folds() {
@@ -107,13 +104,13 @@ void Styles::keep_folds() {
 }
 
 const PPr& Styles::paragraph_ppr(std::string_view id) const {
-    const auto it = folded_.find(std::string(id));
-    return it != folded_.end() ? it->second.para_ppr : ppr_default;
+    const Folded* f = kept(id);
+    return f ? f->para_ppr : ppr_default;
 }
 
 const RPr& Styles::paragraph_rpr(std::string_view id) const {
-    const auto it = folded_.find(std::string(id));
-    return it != folded_.end() ? it->second.para_rpr : rpr_default;
+    const Folded* f = kept(id);
+    return f ? f->para_rpr : rpr_default;
 }
 
 std::string Styles::display_name(std::string_view id) const {

@@ -71,7 +71,13 @@ private:
         PPr chain_ppr, para_ppr;
         RPr chain_rpr, para_rpr;
     };
-    std::unordered_map<std::string, Folded> folded_;
+    // Looked up by the paragraph's id without building a string each time.
+    struct IdHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+    };
+    const Folded* kept(std::string_view id) const;
+    std::unordered_map<std::string, Folded, IdHash, std::equal_to<>> folded_;
 };
 
 // The table of a parsed styles part; an empty node gives the empty table.
