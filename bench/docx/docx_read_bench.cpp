@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "docx/docx_masters.h"
 #include "docx/docx_package.h"
 #include "docx/docx_parts.h"
 #include "docx/docx_props.h"
@@ -149,6 +150,23 @@ void BM_DocxParagraphLookups(benchmark::State& state) { paragraph_lookups<true>(
 void BM_DocxParagraphLookupsFoldingEachTime(benchmark::State& state) { paragraph_lookups<false>(state); }
 BENCHMARK(BM_DocxParagraphLookups)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DocxParagraphLookupsFoldingEachTime)->Unit(benchmark::kMillisecond);
+
+// A header paragraph whose field sequences never end: every later run is inside them. Checking
+// whether a run is shown must not walk all open fields.
+void BM_DocxHeaderOpenFields(benchmark::State& state) {
+    std::string p = std::string("<w:p") + kNs + ">";
+    for (std::int64_t i = 0; i < state.range(0); ++i)
+        p += "<w:r><w:fldChar w:fldCharType=\"begin\"/><w:instrText>PAGE</w:instrText>"
+             "<w:fldChar w:fldCharType=\"separate\"/><w:t>1</w:t></w:r>";
+    const auto doc = docx_import::parse_xml(p).value();
+    for (auto _ : state) {
+        std::string out;
+        docx_import::collect_hf_text(doc.root(), out, 0);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetItemsProcessed(std::int64_t(state.iterations()) * state.range(0));
+}
+BENCHMARK(BM_DocxHeaderOpenFields)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

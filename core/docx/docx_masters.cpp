@@ -37,27 +37,29 @@ std::optional<std::string_view> page_field_token(std::string_view instr) noexcep
     return std::nullopt;
 }
 
-void FieldState::begin() { open_.push_back({}); }
+void FieldState::begin() {
+    open_.push_back({});
+    ++hiding_;
+}
 
 void FieldState::instruction(std::string_view text) {
     if (!open_.empty() && !open_.back().in_result) open_.back().instr += text;
 }
 
-bool FieldState::hidden_below(std::size_t k) const noexcept {
-    for (std::size_t i = 0; i < k; ++i)
-        if (!open_[i].in_result || open_[i].page) return true;
-    return false;
-}
+bool FieldState::hidden() const noexcept { return hiding_ > 0; }
 
-bool FieldState::hidden() const noexcept { return hidden_below(open_.size()); }
+bool FieldState::hidden_outside() const noexcept {
+    return hiding_ > (!open_.empty() && open_.back().hides() ? 1u : 0u);
+}
 
 std::optional<std::string_view> FieldState::separate() {
     if (open_.empty() || open_.back().in_result) return std::nullopt;
     Open& f = open_.back();
-    f.in_result = true;
     const auto token = page_field_token(f.instr);
+    f.in_result = true;
     f.page = token.has_value();
-    if (!token || hidden_below(open_.size() - 1)) return std::nullopt;
+    if (!f.page) --hiding_;
+    if (!token || hidden_outside()) return std::nullopt;
     return token;
 }
 
@@ -65,7 +67,8 @@ std::optional<std::string_view> FieldState::end() {
     if (open_.empty()) return std::nullopt;
     std::optional<std::string_view> token;
     // A field without a separator has no cached result; its page number still belongs here.
-    if (!open_.back().in_result && !hidden_below(open_.size() - 1)) token = page_field_token(open_.back().instr);
+    if (!open_.back().in_result && !hidden_outside()) token = page_field_token(open_.back().instr);
+    if (open_.back().hides()) --hiding_;
     open_.pop_back();
     return token;
 }

@@ -49,9 +49,12 @@ private:
         std::string instr;
         bool in_result = false;
         bool page = false;  // a page field whose cached result is dropped
+        bool hides() const noexcept { return !in_result || page; }
     };
-    bool hidden_below(std::size_t k) const noexcept;
+    // Whether a field below the innermost one hides what the innermost shows.
+    bool hidden_outside() const noexcept;
     std::vector<Open> open_;
+    std::size_t hiding_ = 0;  // open fields that hide text, counted so no check walks them all
 };
 
 // "{##}" when a word of the instruction is NUMPAGES, else "{#}" when one is PAGE, else none.

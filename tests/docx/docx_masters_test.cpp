@@ -51,6 +51,10 @@ TEST(DocxHeaderText, FieldsBreaksAndTabs) {
                                                              fld("separate") + t("b") + fld("end"),
          "b"},
         {"unbalanced ends are ignored", fld("end") + fld("separate") + t("x"), "x"},
+        {"a field never ended hides the rest", t("a") + fld("begin") + instr("PAGE") + fld("separate") + t("1") + t("b"), "a{#}"},
+        {"fields nested in results close in order", fld("begin") + instr("REF a") + fld("separate") + complex_field("NUMPAGES", "9") +
+                                                        t("x") + fld("end") + t("y"),
+         "{##}xy"},
         {"breaks and tabs", t("a") + run("<w:br/>") + t("b") + run("<w:tab/>") + t("c") + run("<w:cr/>"), "a\u2028b\tc\u2028"},
         {"deleted text and the like are still text", "<w:ins>" + t("in") + "</w:ins>" + "<w:t/>", "in"},
     };
