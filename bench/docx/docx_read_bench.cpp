@@ -158,6 +158,7 @@ void BM_DocxHeaderOpenFields(benchmark::State& state) {
     for (std::int64_t i = 0; i < state.range(0); ++i)
         p += "<w:r><w:fldChar w:fldCharType=\"begin\"/><w:instrText>PAGE</w:instrText>"
              "<w:fldChar w:fldCharType=\"separate\"/><w:t>1</w:t></w:r>";
+    p += "</w:p>";
     const auto doc = docx_import::parse_xml(p).value();
     for (auto _ : state) {
         std::string out;
