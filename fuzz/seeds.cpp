@@ -70,6 +70,11 @@ int main(int argc, char** argv) {
     write(kern, "pairpos1", f1);
     write(kern, "pairpos2", f2);
 
+    const fs::path edit = root / "font_edit_fuzz";
+    write(edit, "gpos", build_font(gpos_font));
+    write(edit, "kern", build_font(kern_font));
+    write(edit, "apple", build_font(apple_font));
+
     const fs::path run = root / "font_glyph_run_fuzz";
     write(run, "plain", build_font(plain));
     write(run, "gpos", build_font(gpos_font));
