@@ -400,6 +400,16 @@ TEST(FontBuildKern, LargeKerningIsSplitAndAllApplied) {
             want.push_back(500);
         }
     EXPECT_EQ(readback::shaped_advances(f, text), want);
+
+    // FreeType sums the subtables' answers; each pair is in one of them.
+    readback::FreeTypeFace face(f);
+    ASSERT_TRUE(face);
+    for (int l : {0, 54, 55, 109})
+        for (int r : {0, 50, 99}) {
+            FT_Vector v{};
+            ASSERT_EQ(FT_Get_Kerning(face.face(), 1 + l, 111 + r, FT_KERNING_UNSCALED, &v), 0);
+            EXPECT_EQ(v.x, value(l, r)) << l << " " << r;
+        }
 }
 
 TEST(FontBuildKern, OneLeftGlyphBeyondASubtable) {
