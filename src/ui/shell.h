@@ -16,32 +16,14 @@
 #include <vector>
 
 #include "file/file_io.h"
+#include "fontedit/font_edit.h"
+#include "fontedit/glyph_editor.h"
 #include "flow/notes.h"
 #include "model/comments.h"
 #include "model/document.h"
 #include "model/document_style.h"
 #include "model/history.h"
 #include "text/richtext.h"
-
-// The font editor's records; the font editor fills them in.
-namespace font_edit {
-
-struct EditableFont {
-    std::string name = "Untitled";
-};
-
-struct GlyphEditor {
-    std::vector<std::size_t> selected;  // selected outline points
-    bool dragging = false;
-    double scale = 1.0;  // view scale
-};
-
-struct FontEditHistory {
-    std::vector<EditableFont> undo;
-    std::vector<EditableFont> redo;
-};
-
-}  // namespace font_edit
 
 namespace ui {
 

@@ -116,7 +116,7 @@ bool go_to_comment(std::vector<Page>& pages, std::size_t& current, Shell& shell,
 
 // ---- Font editor ----------------------------------------------------------------------------------
 
-bool font_edits_pending(const Shell& shell) { return !shell.font_history.undo.empty(); }
+bool font_edits_pending(const Shell& shell) { return !shell.font_history.undo_steps.empty(); }
 
 std::string font_save_name(std::string_view typed, const font_edit::EditableFont& font) {
     std::string name = text::detail::trim_unicode(typed);
@@ -133,7 +133,7 @@ namespace {
 void switch_to(Shell& shell, FontSource source) {
     shell.font_edit_target = source;
     shell.editable_font.reset();  // loaded from the new source in the next frame
-    shell.glyph_editor.selected.clear();
+    shell.glyph_editor.clear_selection();
 }
 
 void close_now(Shell& shell) {

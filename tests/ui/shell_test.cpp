@@ -41,10 +41,10 @@ TEST(Shell, InitialValues) {
     EXPECT_FALSE(s.editable_font);
     EXPECT_TRUE(s.font_edit_text.empty());
     EXPECT_TRUE(s.char_search.empty());
-    EXPECT_TRUE(s.glyph_editor.selected.empty());
-    EXPECT_FALSE(s.glyph_editor.dragging);
-    EXPECT_EQ(s.glyph_editor.scale, 1.0);
-    EXPECT_TRUE(s.font_history.undo.empty() && s.font_history.redo.empty());
+    EXPECT_TRUE(s.glyph_editor.selection.empty());
+    EXPECT_TRUE(std::holds_alternative<font_edit::Drag::None>(s.glyph_editor.drag.state));
+    EXPECT_EQ(s.glyph_editor.zoom, 1.0);
+    EXPECT_TRUE(s.font_history.undo_steps.empty() && s.font_history.redo_steps.empty());
     EXPECT_EQ(s.sample_text, "Wave To Type AV.");
     EXPECT_FALSE(s.parked_page);
     EXPECT_FALSE(s.copied_para_style);

@@ -183,17 +183,17 @@ TEST(FontEditor, EditsAskBeforeSwitchingOrClosing) {
     ui::Shell shell;
     shell.show_font_editor = true;
     shell.editable_font = font_edit::EditableFont{"Serif"};
-    shell.glyph_editor.selected = {1, 2};
+    shell.glyph_editor.selection = {1, 2};
 
     // Without edits: at once.
     ui::pick_font_source(shell, {ui::kFontSourceLibrary, 4});
     EXPECT_EQ(shell.font_edit_target, (ui::FontSource{0, 4}));
     EXPECT_FALSE(shell.editable_font);
-    EXPECT_TRUE(shell.glyph_editor.selected.empty());
+    EXPECT_TRUE(shell.glyph_editor.selection.empty());
 
     // With edits: the switch waits for an answer.
     shell.editable_font = font_edit::EditableFont{"Serif"};
-    shell.font_history.undo.push_back(*shell.editable_font);
+    shell.font_history.record_glyph_pre(U'a', std::nullopt);
     ui::pick_font_source(shell, {ui::kFontSourceEmbedded, 1});
     EXPECT_EQ(shell.font_edit_request, (ui::FontSource{1, 1}));
     EXPECT_EQ(shell.font_edit_target, (ui::FontSource{0, 4}));
@@ -207,7 +207,7 @@ TEST(FontEditor, EditsAskBeforeSwitchingOrClosing) {
     ui::confirm_font_switch(shell, *shell.font_edit_request);
     EXPECT_FALSE(shell.show_font_editor);
     EXPECT_FALSE(shell.editable_font);
-    EXPECT_TRUE(shell.font_history.undo.empty());
+    EXPECT_TRUE(shell.font_history.undo_steps.empty());
     EXPECT_EQ(shell.font_edit_target, (ui::FontSource{ui::kFontSourcePage, 0}));
 
     // Closing without edits closes at once.
