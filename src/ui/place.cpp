@@ -1,7 +1,7 @@
 #include "ui/place.h"
 
 #include "base/atomic_file.h"
-#include "exchange/svg_io.h"
+#include "file/svg_io.h"
 #include "render/image_io.h"
 #include "tools/place.h"
 #include "ui/dialogs.h"

@@ -1,6 +1,6 @@
 // SVG drawings placed on a page are outside data: reading must never crash or hang, and every
 // path it gives must have at least two anchors at finite points.
-#include "exchange/svg_io.h"
+#include "file/svg_io.h"
 
 #include <cmath>
 #include <cstdlib>
