@@ -68,11 +68,12 @@ struct Node {
 
 // What one drawing may expand to: `use` chains nest at most kMaxUseDepth deep, elements (counted
 // again for every `use` that draws them) stop at kMaxNodes, path data and point lists read stop
-// at kMaxGeometryBytes, and the file's own entities may add at most kMaxEntityBytes of text.
+// at the file's size plus kExtraGeometryBytes, and the file's own entities may add at most
+// kMaxEntityBytes of text.
 inline constexpr int kMaxDepth = 256;
 inline constexpr int kMaxUseDepth = 16;
 inline constexpr std::size_t kMaxNodes = 200'000;
-inline constexpr std::size_t kMaxGeometryBytes = std::size_t{64} << 20;
+inline constexpr std::size_t kExtraGeometryBytes = std::size_t{16} << 20;
 inline constexpr std::size_t kMaxEntityBytes = std::size_t{4} << 20;
 
 // The drawing as a tree in the user units of its outermost viewport (CSS pixels); none when the

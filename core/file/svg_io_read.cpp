@@ -152,7 +152,8 @@ enum class Axis : std::uint8_t { X, Y, Diag };
 
 class Reader {
 public:
-    explicit Reader(const pugi::xml_document& doc) {
+    Reader(const pugi::xml_document& doc, std::size_t file_size)
+        : geometry_budget_(file_size + kExtraGeometryBytes) {
         // Ids and style sheets of the whole document, on an explicit stack: nesting is the file's.
         std::vector<pugi::xml_node> stack{doc.document_element()};
         std::vector<pugi::xml_node> styles;
@@ -502,7 +503,7 @@ private:
     }
 
     bool spend(std::size_t bytes) {
-        if (bytes > kMaxGeometryBytes - geometry_) return false;
+        if (bytes > geometry_budget_ - geometry_) return false;
         geometry_ += bytes;
         return true;
     }
@@ -621,6 +622,7 @@ private:
     double root_font_ = 16;
     std::size_t nodes_ = 0;
     std::size_t geometry_ = 0;
+    std::size_t geometry_budget_;
 };
 
 // The endpoint arc as cubics (at most a quarter turn each).
@@ -805,7 +807,7 @@ std::optional<Group> read(std::span<const std::uint8_t> bytes) {
     if (!r) return std::nullopt;
     const pugi::xml_node root = doc.document_element();
     if (local_name(root.name()) != "svg") return std::nullopt;
-    return Reader(doc).root(root);
+    return Reader(doc, bytes.size() + expanded.size()).root(root);
 }
 
 }  // namespace svg_io

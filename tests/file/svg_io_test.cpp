@@ -507,6 +507,16 @@ TEST(SvgIo, ReferencesAreBounded) {
     EXPECT_TRUE(read(chain(svg_io::kMaxUseDepth - 1)));
     EXPECT_FALSE(read(chain(svg_io::kMaxUseDepth + 1)));
 
+    // Path data read again for every use stops once the file's size plus the allowance is read.
+    std::string d = "M0 0";
+    while (d.size() < 200'000) d += " L1 1 L2 0";
+    std::string many = "<defs><path id='p' d='" + d + "'/></defs>";
+    for (int i = 0; i < 200; ++i) many += "<use xlink:href='#p'/>";
+    const auto amplified = read(many);
+    ASSERT_TRUE(amplified);
+    const std::size_t fit = (many.size() + svg_io::kExtraGeometryBytes) / d.size();
+    EXPECT_EQ(amplified->size(), fit);
+
     // Nothing outside the file is read.
     EXPECT_FALSE(read("<use xlink:href='other.svg#r'/><use xlink:href='http://example.com/x.svg#r'/>"));
 }
