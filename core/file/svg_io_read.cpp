@@ -179,7 +179,6 @@ public:
         Style st;
         bool hidden = false;
         cascade(svg, st, st, hidden);
-        root_font_ = st.font_size;
         if (hidden) return Group{};
         const std::optional<ViewBox> vb = view_box(svg);
         // The outer viewport: its own size where absolute, else the view box's.
@@ -227,7 +226,6 @@ private:
         else if (unit == "in") k = 96;
         else if (unit == "em") k = st.font_size;
         else if (unit == "ex") k = st.font_size / 2;
-        else if (unit == "rem") k = root_font_;
         else if (unit == "%") {
             const double base = axis == Axis::X   ? vp.w
                                 : axis == Axis::Y ? vp.h
@@ -619,7 +617,6 @@ private:
     mutable std::vector<const Decl*> decls_;
     std::vector<Viewport> viewports_;
     std::vector<pugi::xml_node> active_uses_;
-    double root_font_ = 16;
     std::size_t nodes_ = 0;
     std::size_t geometry_ = 0;
     std::size_t geometry_budget_;
