@@ -11,6 +11,7 @@
 
 #include "font_builder.h"
 #include "fontedit/font_edit.h"
+#include "text/kern.h"
 
 namespace {
 
@@ -103,6 +104,35 @@ void BM_Build(benchmark::State& state) {
     state.counters["bytes"] = static_cast<double>(size);
 }
 BENCHMARK(BM_Build)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The kerning of the generated font read two ways: from the map's own pairs and classes, as
+// `from_font` does, and, for reference, by asking the map about every ordered pair of characters.
+void BM_GeneratedKerning(benchmark::State& state) {
+    const auto bytes = generated();
+    const auto map = kern::build(*bytes, 0);
+    if (!map) {
+        state.SkipWithError("no kerning");
+        return;
+    }
+    std::vector<std::pair<char32_t, std::uint32_t>> mapped;
+    for (std::uint32_t i = 0; i < 20000; ++i) mapped.emplace_back(0x4E00 + i, i + 1);
+    std::size_t pairs = 0;
+    for (auto _ : state) {
+        if (state.range(0) == 0) {
+            pairs = font_edit::kerning_between(*map, mapped).size();
+        } else {
+            font_edit::KerningMap out;
+            for (const auto& [c1, g1] : mapped)
+                for (const auto& [c2, g2] : mapped)
+                    if (auto v = map->adjust(g1, g2); v && *v != 0) out.emplace(std::pair{c1, c2}, *v);
+            pairs = out.size();
+        }
+        benchmark::DoNotOptimize(pairs);
+    }
+    state.counters["pairs"] = static_cast<double>(pairs);
+    state.SetLabel(state.range(0) == 0 ? "the map's own pairs and classes" : "every ordered pair (reference)");
+}
+BENCHMARK(BM_GeneratedKerning)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 
