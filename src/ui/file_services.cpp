@@ -3,6 +3,7 @@
 #include "exchange/epub_export.h"
 #include "exchange/markdown.h"
 #include "exchange/plaintext.h"
+#include "exchange/svg_export.h"
 #include "pdf/pdf_export.h"
 #include "pdf/pdf_import_project.h"
 #include "platform/spawn.h"
@@ -34,8 +35,15 @@ FileServices& system_file_services() {
             // A PDF this program exported brings its notes and comments back with their marks.
             return pdf_import::import_project(std::move(bytes), fonts);
         };
-        // DOCX and SVG export, the body-story conversion of an imported PDF and DOCX
-        // import are not in this build yet.
+        s.svg = [](const ExportInput& in) -> std::expected<Bytes, std::string> {
+            if (in.current >= in.pages.size()) return std::unexpected(std::string("no page to write"));
+            const document::Document& page = in.pages[in.current];
+            const auto [w, h] = page.page_dims(in.layout);
+            const std::string svg = svg_io::export_svg(page, in.fonts, w, h);
+            return Bytes(svg.begin(), svg.end());
+        };
+        // DOCX export, the body-story conversion of an imported PDF and DOCX import are not in
+        // this build yet.
         return s;
     }();
     return services;

@@ -15,6 +15,7 @@
 
 #include "editing/para_edit.h"
 #include "exchange/text_encoding.h"
+#include "file/svg_io.h"
 #include "platform/spawn.h"
 #include "text/text.h"
 #include "tools/body.h"
@@ -661,6 +662,23 @@ TEST_F(FileActions, ExportedPdfImportsBackThroughTheSystemFormats) {
     EXPECT_EQ(pages[1].doc.objects.size(), 1u);
     EXPECT_TRUE(shell.unsaved);
     EXPECT_FALSE(shell.path);
+}
+
+TEST_F(FileActions, ExportedSvgHoldsTheCurrentPageAtItsSize) {
+    services.svg = ui::system_file_services().svg;
+    ASSERT_TRUE(services.svg);
+    pages.emplace_back(with_square());
+    pages[1].doc.push_object(document::Object(document::VectorPath::rect({20, 20}, {30, 30}, std::nullopt, std::nullopt, 1)));
+    current = 1;
+    layout.size = page::PageSize::A4;
+    const auto target = dir.path() / "page.svg";
+    dialogs.files = {target};
+    EXPECT_EQ(run(fa::ExportSvg{}), "");
+    const std::string svg = read_all(target);
+    EXPECT_NE(svg.find("viewBox=\"0 0 595.275590551181"), std::string::npos) << svg.substr(0, 300);
+    const auto paths = svg_io::decode(std::span(reinterpret_cast<const std::uint8_t*>(svg.data()), svg.size()));
+    ASSERT_TRUE(paths);
+    EXPECT_EQ(paths->size(), 2u);  // the second page's two squares
 }
 
 // The application's own converters are the ones the exports use.
