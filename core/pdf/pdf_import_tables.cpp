@@ -158,10 +158,34 @@ std::vector<document::TableCell> cells_from_frags(std::vector<std::vector<Frag>>
             const Frag& first = frags[start];
             std::size_t end = start + 1;
             while (end < frags.size() && std::abs(frags[end].y - first.y) < 0.5 * frags[end].size) ++end;
+            // Many producers place every glyph, or every syllable, as a string of its own: pieces
+            // that touch are one word, and a space goes only where the page shows a gap (or the
+            // pieces carry one), read left to right.
+            std::vector<const Frag*> line;
+            for (std::size_t k = start; k < end; ++k) line.push_back(&frags[k]);
+            std::ranges::stable_sort(line, [](const Frag* a, const Frag* b) { return a->x < b->x; });
             std::string text;
-            for (std::size_t k = start; k < end; ++k) {
-                if (k > start) text += ' ';
-                text += trim_white(frags[k].text);
+            const Frag* prev = nullptr;
+            bool blank_between = false;
+            for (const Frag* f : line) {
+                const std::string_view t = trim_white(f->text);
+                if (t.empty()) {
+                    blank_between = prev != nullptr;
+                    continue;
+                }
+                if (prev) {
+                    const double gap = f->x - (prev->x + prev->width);
+                    const double sp =
+                        f->space_width > 0 ? std::max(0.5 * f->space_width, 0.12 * f->size) : 0.25 * f->size;
+                    const std::string_view pt = trim_white(prev->text);
+                    const bool ends_white = pt.data() + pt.size() != prev->text.data() + prev->text.size();
+                    const bool starts_white = t.data() != f->text.data();
+                    if (blank_between || ends_white || starts_white || !(gap <= sp))
+                        text += ' ';
+                }
+                text += t;
+                prev = f;
+                blank_between = false;
             }
             richtext::Paragraph para;
             para.runs.push_back(frag_run(first, std::move(text)));

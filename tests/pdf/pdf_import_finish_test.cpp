@@ -167,6 +167,24 @@ TEST(PdfTables, CellsPlacementBordersAndInsets) {
     EXPECT_EQ(text(*t, 0, 0), "A B");
     EXPECT_EQ(text(*t, 0, 1), "up\ndown");
 
+    // A word set glyph by glyph stays one word; a space only where the page leaves a gap wider
+    // than a space, or where a piece carries one, whatever order the pieces come in.
+    struct Pieces {
+        std::vector<Frag> frags;
+        const char* want;
+    } pieces[] = {
+        {{frag("e", 112.5, 120), frag("C", 107.5, 120), frag("l", 117.5, 120), frag("l", 122.5, 120)}, "Cell"},
+        {{frag("a", 107.5, 120), frag("b", 115.5, 120)}, "a b"},   // 3 apart at size 10
+        {{frag("a", 107.5, 120), frag("b", 114.5, 120)}, "ab"},    // 2 apart: kerning, not a space
+        {{frag("a", 107.5, 120), frag(" ", 112.5, 120), frag("b", 117.5, 120)}, "a b"},
+        {{frag("a ", 110, 120), frag("b", 117.5, 120)}, "a b"},
+    };
+    for (const Pieces& c : pieces) {
+        t = table_of(grid({100, 140, 180}, {100, 130, 160}), c.frags);
+        ASSERT_TRUE(t) << c.want;
+        EXPECT_EQ(text(*t, 0, 0), c.want);
+    }
+
     // Empty cells take the median size.
     t = table_of(grid({100, 120, 140}, {100, 130, 160}), {frag("a", 115, 110, 9), frag("b", 145, 110, 12),
                                                           frag("c", 115, 130, 10)});
