@@ -5,6 +5,7 @@
 #include "exchange/plaintext.h"
 #include "exchange/svg_export.h"
 #include "pdf/pdf_export.h"
+#include "pdf/pdf_import.h"
 #include "pdf/pdf_import_project.h"
 #include "platform/spawn.h"
 
@@ -42,8 +43,10 @@ FileServices& system_file_services() {
             const std::string svg = svg_io::export_svg(page, in.fonts, w, h);
             return Bytes(svg.begin(), svg.end());
         };
-        // DOCX export, the body-story conversion of an imported PDF and DOCX import are not in
-        // this build yet.
+        s.pdf_to_body = [](ImportedProject& p, const text::FontLibrary& fonts) {
+            pdf_import::convert_blocks_to_body(p.layout, p.pages, fonts);
+        };
+        // DOCX export and DOCX import are not in this build yet.
         return s;
     }();
     return services;

@@ -14,6 +14,8 @@
 #include <sstream>
 
 #include "editing/para_edit.h"
+#include "pdf/export_fixture.h"
+#include "pdf/pdf_export.h"
 #include "exchange/text_encoding.h"
 #include "file/svg_io.h"
 #include "platform/spawn.h"
@@ -701,6 +703,64 @@ TEST_F(FileActions, TextExportsWriteThroughTheSystemConverters) {
         dialogs.files = {target};
         EXPECT_EQ(run(c.action), "");
         EXPECT_EQ(read_all(target), c.content);
+    }
+}
+
+// A PDF another program wrote (here ours without its embedded project): the answer to the body
+// question decides between positioned text boxes and one body story over the imported pages.
+TEST_F(FileActions, ImportedPdfTextBecomesABodyStoryOnlyWhenAsked) {
+    if (!export_fixture::fonts_present()) GTEST_SKIP() << "DejaVu fonts missing";
+    fonts = export_fixture::two_faces();
+    const ui::FileServices& system = ui::system_file_services();
+    ASSERT_TRUE(system.pdf_to_body);
+    services.pdf = system.pdf;
+    services.import_pdf = system.import_pdf;
+    services.pdf_to_body = system.pdf_to_body;
+
+    document::ParagraphText text;
+    text.frame.kind = document::FrameKind::Box{300};
+    text.xform = geom::Affine::translate(72, 120);
+    text.content = richtext::RichText::plain("Words that travel", 0, 12, export_fixture::black());
+    pages[0].doc.push_object(document::Object(text));
+    pages[0].doc.push_object(document::Object(document::VectorPath::rect(
+        {300, 400}, {350, 450}, document::FillStyle::solid(export_fixture::black()), std::nullopt, 0)));
+    const auto pdf = dir.path() / "out.pdf";
+    dialogs.files = {pdf};
+    ASSERT_EQ(run(fa::ExportPdf{}), "");
+    std::string bytes = read_all(pdf);
+    const std::string key = "/" + std::string(pdf_io::kSourceKey);
+    const auto at = bytes.find(key);
+    ASSERT_NE(at, std::string::npos);
+    bytes[at + key.size() - 1] = 'X';  // the same length: every offset stays right
+    std::ofstream(pdf, std::ios::binary | std::ios::trunc) << bytes;
+
+    const auto frames = [&](bool body) {
+        std::vector<std::string> out;
+        for (const auto& o : pages[0].doc.objects)
+            if (const auto* f = o.get_if<document::ParagraphText>();
+                f && f->frame.kind.is_page() == body)
+                for (const auto& p : f->content.paragraphs) {
+                    std::string line;
+                    for (const auto& r : p.runs) line += r.text;
+                    out.push_back(line);
+                }
+        return out;
+    };
+    for (ui::Answer body : {ui::Answer::No, ui::Answer::Yes}) {
+        dialogs.shown.clear();
+        dialogs.answers = {ui::Answer::No, body};  // not saved first; then the body question
+        dialogs.files = {pdf};
+        ASSERT_EQ(run(fa::ImportPdf{}), "");
+        ASSERT_EQ(dialogs.shown.size(), 3u);
+        EXPECT_EQ(dialogs.shown[2].kind + " " + dialogs.shown[2].detail, "ask Import PDF");
+        ASSERT_EQ(pages.size(), 1u);
+        const std::vector<std::string> want{"Words that travel"};
+        EXPECT_EQ(frames(body == ui::Answer::Yes), want);
+        EXPECT_TRUE(frames(body != ui::Answer::Yes).empty());
+        // The filled square stays either way (the first one has no paint and is not drawn).
+        EXPECT_EQ(std::count_if(pages[0].doc.objects.begin(), pages[0].doc.objects.end(),
+                                [](const document::Object& o) { return o.get_if<document::VectorPath>(); }),
+                  1);
     }
 }
 
