@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -12,12 +14,21 @@
 
 #include "pdf/pdf_import.h"
 #include "pdf/pdf_import_project.h"
+#include "platform/spawn.h"
 #include "text/text.h"
+#include "words_fixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace pdf_import;
+
+// The floors the word figures of the corpus must keep: what the import reaches today (0.922 and
+// 0.901, 0.882), short of the aims of 0.98 and 0.95, so that a change losing words or order fails.
+// pdftotext reads the whole media box: the book's printer's marks and line numbers outside the
+// trimmed page count against us.
+constexpr double kCorpusF1Floor = 0.92;
+constexpr double kInOrderFloor = 0.87;
 
 std::vector<fs::path> corpus_pdfs() {
     std::vector<fs::path> out;
@@ -127,13 +138,35 @@ TEST(PdfCorpus, EveryPageInterpretsSlow) {
     RecordProperty("tables", static_cast<int>(tables));
 }
 
+// pdftotext's words of each page of a file; none when it cannot read the file.
+std::vector<words_fixture::Words> reference_words(const fs::path& path, std::size_t pages) {
+    const auto done = platform::run_capture("pdftotext", {"-q", "-enc", "UTF-8", path.string(), "-"},
+                                            {.quiet = true, .timeout = std::chrono::seconds(120)});
+    if (!done || done->exit_code != 0) return {};
+    std::vector<words_fixture::Words> out(pages);
+    std::size_t page = 0, start = 0;
+    const std::string& text = done->out;
+    for (std::size_t i = 0; i <= text.size() && page < pages; ++i)
+        if (i == text.size() || text[i] == '\f') {
+            words_fixture::append_words(std::string_view(text).substr(start, i - start), out[page++]);
+            start = i + 1;
+        }
+    return out;
+}
+
+// Files whose text is laid out in columns: most of pdftotext's words must come in its order.
+constexpr std::string_view kMultiColumn[] = {"pdfjs__tracemonkey.pdf", "pdfplumber__federal-register-2020-17221.pdf"};
+
 // Every file through the whole import, the broken ones included: a result or the reader's
-// message, silently, every page of a file that opens, within the readers' limits.
+// message, silently, every page of a file that opens, within the readers' limits. The words
+// each page shows against pdftotext's for that page: a table of figures per file, and the
+// whole corpus's.
 TEST(PdfCorpus, EveryFileImportsSlow) {
     const auto files = corpus_pdfs();
     if (files.empty()) GTEST_SKIP() << "no PDF corpus";
     const text::FontLibrary library;
     std::size_t imported = 0, pages = 0, masters = 0;
+    words_fixture::Match all;
     for (const fs::path& path : files) {
         SCOPED_TRACE(path.filename().string());
         const auto bytes = read_file(path);
@@ -152,8 +185,38 @@ TEST(PdfCorpus, EveryFileImportsSlow) {
         ++imported;
         pages += r->pages.size();
         masters += r->masters.size();
+
+        const auto reference = reference_words(path, r->pages.size());
+        if (reference.empty()) continue;
+        words_fixture::Match file;
+        words_fixture::Words ours_all, theirs_all;
+        for (std::size_t i = 0; i < r->pages.size(); ++i) {
+            const auto ours = words_fixture::shown_words(r->pages, i, r->masters, r->layout.two_sided);
+            const auto m = words_fixture::bag_match(ours, reference[i]);
+            file.common += m.common;
+            file.ours += m.ours;
+            file.theirs += m.theirs;
+            ours_all.insert(ours_all.end(), ours.begin(), ours.end());
+            theirs_all.insert(theirs_all.end(), reference[i].begin(), reference[i].end());
+        }
+        all.common += file.common;
+        all.ours += file.ours;
+        all.theirs += file.theirs;
+        std::printf("words %-48s F1 %.4f  ours %7zu  pdftotext %7zu\n", path.filename().c_str(),
+                    words_fixture::f1(file), file.ours, file.theirs);
+        const std::string name = path.filename().string();
+        if (std::find(std::begin(kMultiColumn), std::end(kMultiColumn), name) != std::end(kMultiColumn)) {
+            const double in_order = theirs_all.empty()
+                                        ? 1.0
+                                        : double(words_fixture::lcs(ours_all, theirs_all)) / double(theirs_all.size());
+            std::printf("words %-48s in pdftotext's order %.4f\n", name.c_str(), in_order);
+            EXPECT_GE(in_order, kInOrderFloor) << name;
+        }
     }
     EXPECT_GT(imported, files.size() * 9 / 10);
+    std::printf("words corpus F1 %.4f (ours %zu, pdftotext %zu, common %zu)\n", words_fixture::f1(all), all.ours,
+                all.theirs, all.common);
+    EXPECT_GE(words_fixture::f1(all), kCorpusF1Floor);
     RecordProperty("pages", static_cast<int>(pages));
     RecordProperty("masters", static_cast<int>(masters));
     for (const Limit& l : import_limits()) RecordProperty(std::string(l.what), std::to_string(l.value));
