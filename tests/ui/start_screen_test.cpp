@@ -131,4 +131,22 @@ TEST(StartScreen, ShowsAloneWithAboutOverIt) {
     EXPECT_TRUE(rig.app.shell.show_about);
 }
 
+// The recent list and its heading are drawn only when there is something to list.
+TEST(StartScreen, RecentListOnlyWithEntries) {
+    // The list is a child window of the screen's, named after it.
+    const auto recent_shown = [](const ui_test::HeadlessUi& ui) {
+        for (ImGuiWindow* w : ui.ctx()->Windows)
+            if (w->Active && std::string_view(w->Name).find("##recent") != std::string_view::npos) return true;
+        return false;
+    };
+    for (const bool with_entries : {false, true}) {
+        Rig rig;
+        if (with_entries) rig.app.shell.recent = {"/home/u/docs/report.pgr"};
+        rig.ui.pass(rig.app);
+        rig.ui.pass(rig.app);
+        ASSERT_TRUE(rig.ui.shown("##start"));
+        EXPECT_EQ(recent_shown(rig.ui), with_entries);
+    }
+}
+
 }  // namespace
