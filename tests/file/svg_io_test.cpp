@@ -487,18 +487,28 @@ TEST(SvgIo, ReferencesAreBounded) {
     ASSERT_TRUE(cyc);
     EXPECT_EQ(cyc->size(), 1u);
 
-    // Ten levels of ten uses each would be 10^10 rects: expansion stops at the node limit.
-    std::string body = "<defs><rect id='l0' width='1' height='1'/>";
+    // Ten levels of ten uses each would be 10^10 texts: expansion stops at the node limit.
+    std::string body = "<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink'><defs><text id='l0'/>";
     for (int level = 1; level <= 10; ++level) {
         body += "<g id='l" + std::to_string(level) + "'>";
         for (int k = 0; k < 10; ++k) body += "<use xlink:href='#l" + std::to_string(level - 1) + "'/>";
         body += "</g>";
     }
-    body += "</defs><use xlink:href='#l10'/>";
-    const auto bomb = read(body);
+    body += "</defs><use xlink:href='#l10'/></svg>";
+    const auto bomb = svg_io::read(std::span(reinterpret_cast<const std::uint8_t*>(body.data()), body.size()));
     ASSERT_TRUE(bomb);
-    EXPECT_GT(bomb->size(), 1000u);
-    EXPECT_LE(bomb->size(), svg_io::kMaxNodes);
+    std::size_t texts = 0;
+    std::vector<const svg_io::Group*> stack{&*bomb};
+    while (!stack.empty()) {
+        const svg_io::Group* g = stack.back();
+        stack.pop_back();
+        for (const svg_io::Node& n : g->children) {
+            if (const auto* c = std::get_if<svg_io::Group>(&n.v)) stack.push_back(c);
+            texts += std::holds_alternative<svg_io::TextNode>(n.v);
+        }
+    }
+    EXPECT_GT(texts, 1000u);
+    EXPECT_LE(texts, svg_io::kMaxNodes);
 
     // Chains of use deeper than the limit stop drawing.
     auto chain = [](int n) {
@@ -510,8 +520,7 @@ TEST(SvgIo, ReferencesAreBounded) {
     EXPECT_FALSE(read(chain(svg_io::kMaxUseDepth + 1)));
 
     // Path data read again for every use stops once the file's size plus the allowance is read.
-    std::string d = "M0 0";
-    while (d.size() < 200'000) d += " L1 1 L2 0";
+    const std::string d = "M0 0 L1 1" + std::string(200'000, ' ');
     std::string many = "<defs><path id='p' d='" + d + "'/></defs>";
     for (int i = 0; i < 200; ++i) many += "<use xlink:href='#p'/>";
     const auto amplified = read(many);
