@@ -379,6 +379,33 @@ TEST(SvgExport, TextFramesAndTablesAreWrittenWithoutACachedLayout) {
     EXPECT_GT(dark, 50u);
 }
 
+TEST(SvgExport, ParagraphBackgroundsSolidAsPolygonsGradientsLeftOut) {
+    if (!fs::exists(kSans)) GTEST_SKIP() << "DejaVu Sans is not installed";
+    const text::FontLibrary fonts({text::FontFace{"DejaVu Sans", kSans, 0}});
+    struct Case {
+        const char* name;
+        std::optional<FillStyle> first, second;
+        std::size_t polygons;
+    } cases[] = {
+        {"no backgrounds", std::nullopt, std::nullopt, 0},
+        {"two different solid ones", FillStyle::solid(rgb(255, 0, 0)), FillStyle::solid(rgb(0, 0, 255)), 2},
+        {"one solid band over two paragraphs", FillStyle::solid(rgb(255, 0, 0)), FillStyle::solid(rgb(255, 0, 0)), 1},
+        {"a gradient band is not written", FillStyle::solid(rgb(255, 0, 0)),
+         FillStyle(FillStyle::Linear{rgb(0, 0, 0), rgb(255, 255, 255), {}, std::nullopt}), 1},
+    };
+    for (const Case& c : cases) {
+        Object f = text_frame("one", 10, 10, 12);
+        auto& content = f.get_if<document::ParagraphText>()->content;
+        content.paragraphs.push_back(content.paragraphs[0]);
+        content.paragraphs[0].style.background = c.first;
+        content.paragraphs[1].style.background = c.second;
+        const std::string svg = page_svg({f}, fonts);
+        EXPECT_EQ(count(svg, "<polygon"), c.polygons) << c.name;
+        // A band spans the frame's width: from its left edge (the inset undone) to its right.
+        if (c.polygons) EXPECT_TRUE(std::regex_search(svg, std::regex("<polygon points=\"10\\.00,[0-9.]+ 310\\.00,"))) << svg;
+    }
+}
+
 TEST(SvgExport, ARotatedFrameMovesItsRunsNotItsSize) {
     if (!fs::exists(kSans)) GTEST_SKIP() << "DejaVu Sans is not installed";
     const text::FontLibrary fonts({text::FontFace{"DejaVu Sans", kSans, 0}});
