@@ -101,8 +101,6 @@ void comments_window(Pass& pass);
 void swatches_window(Pass& pass);
 void graphic_styles_window(Pass& pass);
 void font_editor_window(Pass& pass);
-// Loads the font the Font Editor is opened on, when it is opened.
-void load_editable_font(Pass& pass);
 void insert_character_window(Pass& pass);
 void document_fonts_window(Pass& pass);
 void notes_window(Pass& pass);

@@ -1,6 +1,7 @@
 #include "ui/window_results.h"
 
 #include "model/comments.h"
+#include "text/text.h"
 #include "text/text_detail.h"
 #include "ui/master_edit.h"
 
@@ -165,6 +166,53 @@ void close_font_editor(Shell& shell) {
         return;
     }
     close_now(shell);
+}
+
+void load_font_source(Shell& shell, const document::Document& page, const text::FontLibrary& fonts) {
+    const FontSource source = shell.font_edit_target.value_or(FontSource{kFontSourcePage, 0});
+    const std::vector<text::FontData> embedded = page.embedded_font_data();
+    std::optional<text::FontData> data;
+    if (source.first == kFontSourceLibrary) {
+        data = fonts.font_data(static_cast<std::size_t>(source.second));
+    } else if (source.first == kFontSourceEmbedded) {
+        if (source.second < embedded.size()) data = embedded[static_cast<std::size_t>(source.second)];
+    } else if (page.current_embedded && *page.current_embedded < embedded.size()) {
+        data = embedded[*page.current_embedded];
+    } else {
+        data = fonts.font_data(page.current_font);
+    }
+    std::optional<font_edit::EditableFont> font;
+    if (data && data->bytes) font = font_edit::EditableFont::from_font(*data);
+    if (!font) {
+        shell.show_font_editor = false;
+        return;
+    }
+    shell.editable_font = std::move(*font);
+    shell.glyph_editor.clear_selection();
+    shell.font_history.clear();
+}
+
+bool save_font(Shell& shell, document::Document& page, std::size_t index, std::string_view typed) {
+    if (!shell.editable_font) return false;
+    auto bytes = shell.editable_font->build(font_save_name(typed, *shell.editable_font));
+    if (!bytes || index >= page.embedded_fonts.size()) return false;
+    page.embedded_fonts[index] = std::make_shared<const std::vector<std::uint8_t>>(std::move(*bytes));
+    shell.unsaved = true;
+    shell.font_history.clear();
+    shell.glyph_editor.clear_selection();
+    return true;
+}
+
+bool save_font_as_new(Shell& shell, document::Document& page, std::string_view typed) {
+    if (!shell.editable_font) return false;
+    auto bytes = shell.editable_font->build(font_save_as_new_name(typed, *shell.editable_font));
+    if (!bytes) return false;
+    page.embedded_fonts.push_back(std::make_shared<const std::vector<std::uint8_t>>(std::move(*bytes)));
+    const std::size_t added = page.embedded_fonts.size() - 1;
+    page.current_embedded = static_cast<std::uint32_t>(added);
+    shell.unsaved = true;
+    switch_to(shell, FontSource{kFontSourceEmbedded, added});
+    return true;
 }
 
 // ---- Styles -----------------------------------------------------------------------------------------

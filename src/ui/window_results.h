@@ -17,6 +17,10 @@
 #include "ui/memory.h"
 #include "ui/shell.h"
 
+namespace text {
+class FontLibrary;
+}
+
 namespace ui {
 
 // ---- Stroke window ------------------------------------------------------------------------------
@@ -70,6 +74,16 @@ void confirm_font_switch(Shell& shell, FontSource source);
 void discard_font_switch(Shell& shell);
 // The close button: with edits the editor stays open and asks, else it closes.
 void close_font_editor(Shell& shell);
+// Loads the editable font from the editor's source on `page`: a library face, one of the page's
+// embedded fonts, or the page's own font (its chosen embedded one, else its library face). The
+// editor closes when the source gives no font or the font cannot be read.
+void load_font_source(Shell& shell, const document::Document& page, const text::FontLibrary& fonts);
+// Save: the font built under its save name replaces embedded font `index` of `page` when there
+// is one; a failed build changes nothing. True when the page changed.
+bool save_font(Shell& shell, document::Document& page, std::size_t index, std::string_view typed);
+// Save as New: the font built under its new name joins `page`'s embedded fonts and becomes the
+// one text is typed in, and the editor edits it from the next frame. True when it was added.
+bool save_font_as_new(Shell& shell, document::Document& page, std::string_view typed);
 
 // ---- Styles -----------------------------------------------------------------------------------------
 

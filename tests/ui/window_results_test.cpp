@@ -5,10 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
 #include "model/brush.h"
 #include "model/document_style.h"
 #include "model/history.h"
 #include "text/laid_out.h"
+#include "text/text.h"
 #include "ui/headless_ui.h"
 #include "ui/master_edit.h"
 
@@ -216,6 +221,81 @@ TEST(FontEditor, EditsAskBeforeSwitchingOrClosing) {
     ui::close_font_editor(shell);
     EXPECT_FALSE(shell.show_font_editor);
     EXPECT_FALSE(shell.font_edit_request);
+}
+
+// The editor's font comes from its source; Save puts the built font in place of the page's
+// embedded one, Save as New adds it and types with it.
+TEST(FontEditor, LoadsItsSourceAndSavesIntoThePage) {
+    const std::filesystem::path sans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    if (!std::filesystem::exists(sans)) GTEST_SKIP() << "DejaVu Sans missing";
+    const text::FontLibrary fonts({text::FontFace{"DejaVu Sans", sans, 0}});
+    std::ifstream in(sans, std::ios::binary);
+    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    document::Document page;
+    page.embedded_fonts.push_back(std::make_shared<const std::vector<std::uint8_t>>(bytes));
+
+    // Each source, and the ones that give no font, which close the editor.
+    struct Case {
+        const char* name;
+        ui::FontSource source;
+        std::optional<std::uint32_t> chosen;
+        bool loads;
+    } cases[] = {
+        {"library face", {ui::kFontSourceLibrary, 0}, std::nullopt, true},
+        {"library face past the list", {ui::kFontSourceLibrary, 3}, std::nullopt, false},
+        {"embedded font", {ui::kFontSourceEmbedded, 0}, std::nullopt, true},
+        {"embedded font past the list", {ui::kFontSourceEmbedded, 1}, std::nullopt, false},
+        {"page's chosen embedded font", {ui::kFontSourcePage, 0}, 0, true},
+        {"page's library face", {ui::kFontSourcePage, 0}, std::nullopt, true},
+    };
+    for (const Case& c : cases) {
+        ui::Shell shell;
+        shell.show_font_editor = true;
+        shell.font_edit_target = c.source;
+        shell.font_history.record_glyph_pre(U'a', std::nullopt);
+        page.current_embedded = c.chosen;
+        ui::load_font_source(shell, page, fonts);
+        EXPECT_EQ(shell.editable_font.has_value(), c.loads) << c.name;
+        EXPECT_EQ(shell.show_font_editor, c.loads) << c.name;
+        if (c.loads) EXPECT_TRUE(shell.font_history.undo_steps.empty()) << c.name;
+    }
+    page.current_embedded.reset();
+
+    ui::Shell shell;
+    shell.show_font_editor = true;
+    shell.font_edit_target = ui::FontSource{ui::kFontSourceEmbedded, 0};
+    ui::load_font_source(shell, page, fonts);
+    ASSERT_TRUE(shell.editable_font);
+    const std::string own_name = shell.editable_font->name;
+    const auto name_of = [](const document::FontBlob& blob) {
+        const auto f = font_edit::EditableFont::from_font(text::FontData::from_bytes(blob, 0));
+        return f ? f->name : std::string("(unreadable)");
+    };
+
+    // Save into an embedded font the page does not have: nothing changes.
+    EXPECT_FALSE(ui::save_font(shell, page, 1, "X"));
+    EXPECT_FALSE(shell.unsaved);
+    EXPECT_EQ(*page.embedded_fonts[0], bytes);
+
+    shell.font_history.record_glyph_pre(U'a', std::nullopt);
+    ASSERT_TRUE(ui::save_font(shell, page, 0, "  "));  // an empty name keeps the font's own
+    EXPECT_NE(*page.embedded_fonts[0], bytes);
+    EXPECT_EQ(name_of(page.embedded_fonts[0]), own_name);
+    EXPECT_TRUE(shell.unsaved);
+    EXPECT_TRUE(shell.font_history.undo_steps.empty());
+    ASSERT_EQ(page.embedded_fonts.size(), 1u);
+
+    shell.unsaved = false;
+    ASSERT_TRUE(ui::save_font_as_new(shell, page, " Mine "));
+    ASSERT_EQ(page.embedded_fonts.size(), 2u);
+    EXPECT_EQ(name_of(page.embedded_fonts[1]), "Mine");
+    EXPECT_EQ(page.current_embedded, std::optional<std::uint32_t>(1));
+    EXPECT_EQ(shell.font_edit_target, (ui::FontSource{ui::kFontSourceEmbedded, 1}));
+    EXPECT_FALSE(shell.editable_font);  // loaded from the new font in the next frame
+    EXPECT_TRUE(shell.unsaved);
+    ui::load_font_source(shell, page, fonts);
+    ASSERT_TRUE(shell.editable_font);
+    EXPECT_EQ(shell.editable_font->name, "Mine");
 }
 
 TEST(Styles, NameTakenAfterTrimmingButNotItsOwn) {
