@@ -277,10 +277,48 @@ std::vector<std::pair<double, double>> find_columns(std::span<const Frag> frags)
     return columns;
 }
 
+namespace {
+
+// Blank strings drawn over visible text of their row: fixed-width reports pad one column with
+// spaces and draw the next column over the padding, and such a space would part every glyph of
+// the text it lies under. A blank fragment that covers more than half its width of a visible
+// neighbour in its row is dropped. `frags` is in row order, each row by x.
+void drop_blanks_under_text(std::vector<Frag>& frags) {
+    const std::size_t n = frags.size();
+    constexpr std::size_t none = static_cast<std::size_t>(-1);
+    std::vector<std::size_t> before(n, none), after(n, none);
+    for (std::size_t i = 0, last = none; i < n; ++i) {
+        before[i] = last;
+        if (!blank(frags[i])) last = i;
+    }
+    for (std::size_t i = n, next = none; i-- > 0;) {
+        after[i] = next;
+        if (!blank(frags[i])) next = i;
+    }
+    const auto covers = [&](const Frag& b, std::size_t k) {
+        if (k == none) return false;
+        const Frag& v = frags[k];
+        if (!(std::abs(v.y - b.y) <= 0.5 * std::max(1.0, std::fmin(v.size, b.size)))) return false;
+        const double overlap = std::fmin(b.x + b.width, v.x + v.width) - std::fmax(b.x, v.x);
+        return overlap > 0.5 * b.width;
+    };
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (blank(frags[i]) && frags[i].width > 0 && (covers(frags[i], before[i]) || covers(frags[i], after[i])))
+            continue;
+        if (kept != i) frags[kept] = std::move(frags[i]);
+        ++kept;
+    }
+    frags.resize(kept);
+}
+
+}  // namespace
+
 FragPlan plan_frags(std::vector<Frag> frags) {
     FragPlan plan;
     if (frags.empty()) return plan;
     order_frags(frags);
+    drop_blanks_under_text(frags);
     if (frags.size() >= 4) plan.stats.median_size = median_size(frags);
     // A bucket with no visible fragment has no median: no marks and no initials.
     if (plan.stats.median_size) {

@@ -192,6 +192,10 @@ TEST(PdfReconLines, GapsBetweenWords) {
         {"eleven do not break", {hello, at("world", 36, 13)}, {"Hello world"}, {}, true},
         {"a blank fragment joins a line", {hello, at(" ", 25), at("world", 28)}, {"Hello world"}},
         {"a blank fragment never starts one", {frag(" ", 0, 50), hello}, {"Hello"}},
+        // Padding of one column drawn under the glyphs of the next parts nothing.
+        {"spaces under glyphs are no gaps",
+         {at("1", 0), at(" ", 2), at("0", 5), at(" ", 7), at("/", 10), at(" ", 12), at("5", 15)}, {"10/5"}},
+        {"a space half under a glyph still is one", {hello, at(" ", 25), at("world", 27.5)}, {"Hello world"}},
         {"overlap beyond the size breaks", {hello, at("world", 10)}, {"Hello", "world"}},
         {"another baseline breaks", {hello, frag("world", 28, 106)}, {"Hello", "world"}},
         {"a price at an aligned start breaks", align_at({frag("Total", 50, 100), at("12.50", 110)}, 110),
