@@ -61,16 +61,6 @@ BezPath outline_of(const document::VectorPath& p) {
     return o;
 }
 
-BezPath rect_contour(const Rect& r) {
-    BezPath o;
-    o.move_to({r.x0, r.y0});
-    o.line_to({r.x1, r.y0});
-    o.line_to({r.x1, r.y1});
-    o.line_to({r.x0, r.y1});
-    o.close_path();
-    return o;
-}
-
 std::string base64(std::span<const std::uint8_t> bytes) {
     static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     std::string out;
@@ -365,7 +355,7 @@ void emit_object(const document::Object& obj, const text::FontLibrary& fonts, st
                  std::string& defs, std::string& body, std::uint64_t& counter) {
     if (const auto& sh = shadow_of(obj)) {
         const auto* vp = obj.get_if<document::VectorPath>();
-        BezPath silhouette = vp ? document::path_shadow_silhouette(*vp) : rect_contour(obj.bbox());
+        BezPath silhouette = vp ? document::path_shadow_silhouette(*vp) : geom::rect_path(obj.bbox());
         silhouette.apply_affine(Affine::translate(sh->dx, sh->dy));
         const std::string d = path_d(silhouette);
         const ColorText c = color_text(sh->color);

@@ -10,6 +10,7 @@
 #include <unordered_set>
 
 #include "base/numeric.h"
+#include "editing/autocorrect.h"
 #include "text/kern.h"
 #include "text/sfnt.h"
 #include "text/text.h"
@@ -30,12 +31,6 @@ struct FontDel {
 struct SetDel {
     void operator()(hb_set_t* s) const { hb_set_destroy(s); }
 };
-
-bool is_white_space(char32_t c) {
-    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-           c == 0x3000;
-}
 
 bool is_scalar(std::uint32_t c) { return c <= 0x10FFFF && !(c >= 0xD800 && c <= 0xDFFF); }
 
@@ -288,7 +283,7 @@ std::optional<EditableFont> EditableFont::from_font(const text::FontData& font) 
         const auto [c, g] = mapped[i];
         auto outline = text::glyph_outline(font, g, size);
         if (!outline) continue;
-        if (outline->empty() && !is_white_space(c)) continue;
+        if (outline->empty() && !autocorrect::is_white_space(c)) continue;
         const std::int32_t adv = i < advances.size() ? advances[i] : 0;
         out.glyphs.insert_or_assign(c, EditGlyph{std::move(*outline),
                                                  static_cast<std::uint16_t>(std::clamp(adv, 0, 65535))});
