@@ -111,7 +111,8 @@ public:
     // A "drawing" or "pict" element; none when it shows nothing usable.
     std::optional<Drawing> read_drawing(XmlNode el) const;
 
-    document::TableObject parse_table(XmlNode tbl);
+    // None for a table without rows.
+    std::optional<document::TableObject> parse_table(XmlNode tbl);
     void collect_cell(XmlNode container, std::vector<richtext::Paragraph>& out, int depth);
 
     // The notes of a footnotes or endnotes part; empty when the text is no XML.
