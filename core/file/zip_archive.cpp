@@ -232,6 +232,7 @@ std::expected<std::size_t, std::string> EntryReader::read(std::span<std::uint8_t
 namespace {
 
 constexpr std::size_t kReadChunk = std::size_t{1} << 20;
+constexpr std::size_t kTailChunk = std::size_t{1} << 12;
 
 }  // namespace
 
@@ -255,7 +256,13 @@ std::expected<ReadResult, std::string> read_entry(EntryReader&& entry, std::uint
             if (at + kReadChunk > result.bytes.capacity())
                 result.bytes.reserve(static_cast<std::size_t>(
                     std::min<std::uint64_t>(std::max(2 * result.bytes.capacity(), at + kReadChunk), limit + kReadChunk)));
-            result.bytes.resize(at + kReadChunk);
+            // Growing the vector zero-fills what it grows by, so ask for no more than the entry
+            // declared is left, plus one byte to see its end; small chunks at first past that.
+            const std::uint64_t declared = std::min(e.declared_size(), limit);
+            const std::size_t want = at < declared
+                                         ? static_cast<std::size_t>(std::min<std::uint64_t>(kReadChunk, declared - at + 1))
+                                         : std::min(kReadChunk, std::max<std::size_t>(kTailChunk, at - declared));
+            result.bytes.resize(at + want);
             into = std::span(result.bytes).subspan(at);
         } else {
             into = scratch;

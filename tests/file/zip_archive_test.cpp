@@ -108,26 +108,32 @@ TEST(ZipArchive, DuplicateNamesStayInDirectoryOrder) {
 }
 
 TEST(ZipArchive, EntriesAreReadThroughTheLimit) {
-    const Bytes data(3000, 9);
-    const zip_archive::Entry entries[] = {{"a", data, zip_archive::Method::Deflate}};
-    const Bytes zip = *zip_archive::write(entries);
-    struct Case {
-        std::uint64_t limit;
-        bool keep;
-        bool ok;
-    };
-    for (const Case c : {Case{3000, true, true}, Case{3000, false, true}, Case{2999, true, false},
-                         Case{2999, false, false}, Case{0, true, false}}) {
-        auto a = zip_archive::Archive::open(zip);
-        ASSERT_TRUE(a);
-        auto r = zip_archive::read_entry(std::move(*a->open_entry(0)), c.limit, c.keep);
-        ASSERT_EQ(r.has_value(), c.ok) << c.limit;
-        if (!c.ok) {
-            EXPECT_EQ(r.error(), zip_archive::kTooLarge);
-            continue;
+    // Sizes below, at and past the reader's chunk, stored and deflated.
+    for (const std::size_t size : {std::size_t{3000}, std::size_t{1} << 20, (std::size_t{5} << 20) / 2 + 7}) {
+        Bytes data(size);
+        for (std::size_t i = 0; i < size; ++i) data[i] = static_cast<std::uint8_t>(i * 7 + i / 5000);
+        for (const auto method : {zip_archive::Method::Deflate, zip_archive::Method::Store}) {
+            const zip_archive::Entry entries[] = {{"a", data, method}};
+            const Bytes zip = *zip_archive::write(entries);
+            struct Case {
+                std::uint64_t limit;
+                bool keep;
+                bool ok;
+            };
+            for (const Case c : {Case{size, true, true}, Case{size, false, true}, Case{size - 1, true, false},
+                                 Case{size - 1, false, false}, Case{0, true, false}}) {
+                auto a = zip_archive::Archive::open(zip);
+                ASSERT_TRUE(a);
+                auto r = zip_archive::read_entry(std::move(*a->open_entry(0)), c.limit, c.keep);
+                ASSERT_EQ(r.has_value(), c.ok) << size << " " << c.limit;
+                if (!c.ok) {
+                    EXPECT_EQ(r.error(), zip_archive::kTooLarge);
+                    continue;
+                }
+                EXPECT_EQ(r->count, size);
+                EXPECT_EQ(r->bytes, c.keep ? data : Bytes{}) << size;
+            }
         }
-        EXPECT_EQ(r->count, 3000u);
-        EXPECT_EQ(r->bytes, c.keep ? data : Bytes{});
     }
 }
 
