@@ -1,8 +1,8 @@
 #include "exchange/plaintext.h"
 
+#include "docx/docx_import.h"
 #include "model/document_style.h"
 #include "text/text.h"
-#include "tools/body.h"
 
 namespace plaintext {
 
@@ -63,24 +63,15 @@ Imported import(std::string_view text, const text::FontLibrary& fonts) {
 
     Imported out;
     out.layout = page::PageLayout{};  // Letter, 36-point margins, one-sided
-    body::PageList pages({document::Document{}});
-    pages.doc_mut(0).body_template = page::PageTemplate::Margins{};
-    body::BodyDefaults defaults;
-    defaults.font = run_font;
-    defaults.size = size;
-    defaults.color = colour;
-    defaults.template_ = page::PageTemplate::Margins{};
-    body::ensure_body_through(pages, 0, out.layout, [&](std::size_t) { return out.layout.margins; }, defaults);
-    if (const auto o = body::body_frame_index(pages.doc(0)))
-        if (auto* frame = pages.doc_mut(0).objects[*o].get_if<document::ParagraphText>())
-            frame->content = from_text(text, run_font, size, colour);
-    body::reflow_and_clean(pages, out.layout, std::nullopt, fonts, {});
+    // One layout of the whole text, cut into page-sized pieces: a long file never reflows page
+    // after page.
+    out.pages = docx_import::paginate_body(from_text(text, run_font, size, colour).paragraphs, fonts,
+                                           out.layout, page::PageTemplate::Margins{}, 540, 720, 36, 36, 612, 792);
     // New text and the document's font list start from the default face, as in a new document.
-    for (document::Document& d : pages.pages()) {
+    for (document::Document& d : out.pages) {
         d.named_styles = styles;
         d.current_font = font;
     }
-    out.pages = std::move(pages.pages());
     return out;
 }
 
