@@ -64,17 +64,42 @@ struct NoteExport {
 // ---- Paragraphs and runs --------------------------------------------------------------------
 
 std::string esc(std::string_view text);
-// The identifiers of the styles of one package, unique and never empty.
+// A double-quoted attribute value: as `esc`, and '"' as "&quot;".
+std::string esc_attr(std::string_view text);
+
+// The identifiers of the styles of one package, unique (also ignoring ASCII case) and never
+// empty: a name whose own identifier is taken gets a counter after it, one without letters or
+// digits "Style" and a number. The export makes one with `of` from the first page's styles and
+// keeps a Use of it alive while it writes.
 class StyleIds {
 public:
-    // Registers the names in order: paragraph styles first, then character styles.
+    // The registry of one export: the paragraph styles first, then the character styles, so
+    // that the paragraph styles keep their own identifiers.
+    static StyleIds of(std::span<const richtext::NamedStyle> named, std::span<const richtext::CharStyle> chars);
+
     void add(std::string_view name, bool character);
-    // The id of a registered name ("Style" and a number when it gives no characters).
-    std::string id(std::string_view name, bool character) const;
+    // The id of a name; one not registered yet is registered now, so that a reference to a style
+    // the package does not define still gets an id of its own that no defined style shares.
+    std::string id(std::string_view name, bool character);
+
+    // While a Use lives, every style id the writers below write on this thread comes from
+    // `ids`, so that definitions and references agree. Without one a name gets the id it would
+    // get registered alone.
+    class Use {
+    public:
+        explicit Use(StyleIds& ids) noexcept;
+        ~Use();
+        Use(const Use&) = delete;
+        Use& operator=(const Use&) = delete;
+
+    private:
+        StyleIds* previous_;
+    };
 
 private:
     std::map<std::pair<std::string, bool>, std::string> ids_;
-    std::set<std::string> taken_;
+    std::set<std::string> taken_;                // ASCII lower case
+    std::map<std::string, std::uint32_t> next_;  // the next counter to try after an identifier
 };
 // The identifier a name gives on its own: its letters and digits.
 std::string style_id(std::string_view name);
@@ -93,6 +118,7 @@ std::string hf_para_xml(const richtext::Paragraph& para, const text::FontLibrary
 
 std::string style_xml(const richtext::NamedStyle& style, const text::FontLibrary& fonts);
 std::string char_style_xml(const richtext::CharStyle& style, const text::FontLibrary& fonts);
+// The ids come from the StyleIds in use, else from StyleIds::of the two lists.
 std::string styles_part_xml(std::span<const richtext::NamedStyle> named, std::span<const richtext::CharStyle> chars,
                             bool kerning, const text::FontLibrary& fonts);
 std::string numbering_part_xml();
