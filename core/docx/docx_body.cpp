@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "docx/docx_import.h"
+#include "docx/docx_walk.h"
 
 namespace docx_import {
 
@@ -28,32 +29,6 @@ bool is_run_container(std::string_view name) noexcept {
     static constexpr std::string_view kNames[] = {"ins",       "moveTo",    "sdt",         "sdtContent", "smartTag",
                                                   "hyperlink", "fldSimple", "customXml", "dir",        "bdo"};
     return std::find(std::begin(kNames), std::end(kNames), name) != std::end(kNames);
-}
-
-// The "drawing" and "pict" elements of a paragraph in document order. A picture inside another
-// one's subtree (a text box's picture) is already among the outer drawing's pictures, so the
-// walk does not enter a drawing it has taken: that would show the picture twice and read a deep
-// nest of drawings once per level.
-std::vector<XmlNode> drawing_elements(XmlNode p) {
-    std::vector<XmlNode> found;
-    std::vector<XmlNode> stack;
-    const auto push_children = [&stack](XmlNode n) {
-        const std::size_t mark = stack.size();
-        for (XmlNode c = n.first_child(); c; c = c.next_sibling())
-            if (c.type() == pugi::node_element) stack.push_back(c);
-        std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(mark), stack.end());
-    };
-    push_children(p);
-    while (!stack.empty()) {
-        const XmlNode n = stack.back();
-        stack.pop_back();
-        const std::string_view name = local_name(n);
-        if (name == "drawing" || name == "pict")
-            found.push_back(n);
-        else
-            push_children(n);
-    }
-    return found;
 }
 
 struct Frame {
@@ -116,6 +91,28 @@ std::vector<richtext::Paragraph> split_at_page_breaks(richtext::Paragraph para) 
 
 }  // namespace
 
+std::vector<XmlNode> outermost_elements(XmlNode top, std::initializer_list<std::string_view> names) {
+    std::vector<XmlNode> found;
+    std::vector<XmlNode> stack;
+    const auto push_children = [&stack](XmlNode n) {
+        const std::size_t mark = stack.size();
+        for (XmlNode c = n.first_child(); c; c = c.next_sibling())
+            if (c.type() == pugi::node_element) stack.push_back(c);
+        // Reversed, so that the first child comes off the stack first.
+        std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(mark), stack.end());
+    };
+    push_children(top);
+    while (!stack.empty()) {
+        const XmlNode n = stack.back();
+        stack.pop_back();
+        if (std::find(names.begin(), names.end(), local_name(n)) != names.end())
+            found.push_back(n);
+        else
+            push_children(n);
+    }
+    return found;
+}
+
 Builder::Builder(const text::FontLibrary& fonts_, const Styles& styles_, const Numbering& numbering_,
                  const Theme& theme_, const MediaMap& media_)
     : fonts(fonts_), styles(styles_), numbering(numbering_), theme(theme_), media(media_) {}
@@ -144,8 +141,10 @@ void Builder::emit_paragraph(XmlNode p) {
     std::vector<richtext::Paragraph> paras = split_at_page_breaks(build_paragraph(p));
     const std::optional<Frame> frame = frame_of(p);
 
+    // A picture in a text box of a drawing is among that drawing's own pictures: taking it again
+    // would show it twice.
     std::vector<Drawing> drawings;
-    for (XmlNode el : drawing_elements(p))
+    for (XmlNode el : outermost_elements(p, {"drawing", "pict"}))
         if (auto d = read_drawing(el)) drawings.push_back(std::move(*d));
 
     // A paragraph that only anchors pictures leaves no empty line behind.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "docx/docx_import.h"
+#include "docx/docx_walk.h"
 #include "file/svg_io.h"
 #include "model/document_object.h"
 
@@ -70,12 +71,9 @@ std::optional<Drawing> Builder::read_drawing(XmlNode el) const {
     const std::optional<double> ext_h = extent ? emu_attr(extent, "cy") : std::nullopt;
 
     Drawing d;
-    std::vector<XmlNode> pics;
-    walk_elements(el, [&](XmlNode n) {
-        if (local_name(n) == "pic") pics.push_back(n);
-        return true;
-    });
-    for (XmlNode pic : pics) {
+    // A picture never holds another; not entering one keeps the searches below each to their own
+    // subtree.
+    for (XmlNode pic : outermost_elements(el, {"pic"})) {
         const Media* m = picture_media(pic, media);
         if (!m) continue;
         PlacedImg img{m->ext, m->data, ext_w.value_or(0), ext_h.value_or(0), 0, 0};

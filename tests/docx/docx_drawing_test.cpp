@@ -146,6 +146,10 @@ TEST(DocxDrawing, WhichPicturesAreFound) {
         {"<w:pict><v:shape><v:imagedata o:title=\"\"/><v:imagedata r:id=\"rPng\"/></v:shape></w:pict>", {"png"}},
         {"<w:pict><v:shape><v:imagedata r:id=\"rNone\"/></v:shape></w:pict>", {}},
         {"<w:pict><v:rect><v:textbox/></v:rect></w:pict>", {}},
+        // A picture nested in a picture is not one of its own.
+        {"<w:drawing><pic:pic><a:blip r:embed=\"rPng\"/><pic:pic><a:blip r:embed=\"rJpg\"/></pic:pic></pic:pic>"
+         "<pic:pic><a:blip r:embed=\"rJpg\"/></pic:pic></w:drawing>",
+         {"png", "jpg"}},
         // A DrawingML picture found makes the legacy one unread.
         {"<w:drawing>" + docx_fixture::pic("rJpg") + "<v:imagedata r:id=\"rPng\"/></w:drawing>", {"jpg"}},
     };
