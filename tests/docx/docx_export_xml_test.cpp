@@ -12,6 +12,9 @@
 #include <vector>
 
 #include "docx/docx_export.h"
+#include "docx/docx_props.h"
+#include "docx/docx_styles.h"
+#include "docx/docx_xml.h"
 #include "model/document_table.h"
 #include "text/text.h"
 
@@ -854,6 +857,131 @@ TEST(DocxExportStyles, NumberingPart) {
                      .attribute("w:val")
                      .value(),
                  "1");
+}
+
+// ---- Read back by the import -------------------------------------------------------------
+
+// The first element of this local name in a fragment, parsed by the import's reader.
+struct Read {
+    docx_import::XmlDoc doc;
+    docx_import::XmlNode node;
+};
+Read read(const std::string& fragment, std::string_view name) {
+    Read r;
+    auto d = docx_import::parse_xml(
+        "<root xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">" + fragment + "</root>");
+    EXPECT_TRUE(d.has_value()) << fragment;
+    if (d) r.doc = std::move(*d);
+    r.node = docx_import::find_first(r.doc.node(), name);
+    EXPECT_TRUE(r.node) << fragment;
+    return r;
+}
+
+TEST(DocxExportReadBack, RunPropertiesComeBack) {
+    const text::FontLibrary fonts({{"Sans", "/nonexistent.ttf", 0}});
+    TextRun all = run("x");
+    all.font = 0;
+    all.bold = all.italic = all.all_caps = all.small_caps = all.hidden = true;
+    all.strikethrough = all.dstrike = all.underline = true;
+    all.underline_style = 2;
+    all.underline_color = color::Hsva::from_srgb(10, 20, 30);
+    all.effect = 4;
+    all.size = 10.5;
+    all.scale_x = 0.8;
+    all.baseline_shift = 2;
+    all.color = color::Hsva::from_srgb(200, 100, 0);
+    TextRun plain = run("x");
+    plain.baseline_shift = -1;
+    for (const TextRun& r : {all, plain}) {
+        const auto back = docx_import::parse_rpr(read("<w:rPr>" + rpr(r, fonts) + "</w:rPr>", "rPr").node);
+        EXPECT_EQ(back.bold.value_or(false), r.bold);
+        EXPECT_EQ(back.italic.value_or(false), r.italic);
+        EXPECT_EQ(back.caps.value_or(false), r.all_caps);
+        EXPECT_EQ(back.small_caps.value_or(false), r.small_caps);
+        EXPECT_EQ(back.vanish.value_or(false), r.hidden);
+        EXPECT_EQ(back.strike.value_or(false), r.strikethrough);
+        EXPECT_EQ(back.dstrike.value_or(false), r.dstrike);
+        EXPECT_EQ(back.underline.value_or(false), r.underline);
+        if (r.underline) EXPECT_EQ(back.underline_style, r.underline_style);
+        EXPECT_EQ(back.effect.value_or(0), r.effect);
+        EXPECT_EQ(back.size, r.size);
+        EXPECT_EQ(back.scale.value_or(1.0), r.scale_x);
+        EXPECT_EQ(back.vert_align, std::optional<std::int8_t>(r.baseline_shift > 0 ? 1 : -1));
+        const auto rgb = r.color.to_srgba_unmultiplied();
+        EXPECT_EQ(back.color, (docx_import::Rgb{rgb[0], rgb[1], rgb[2]}));
+        if (r.font == 0) EXPECT_EQ(back.font, std::optional<std::string>("Sans"));
+        else EXPECT_FALSE(back.font);
+    }
+    EXPECT_EQ(docx_import::parse_rpr(read("<w:rPr>" + rpr(all, fonts) + "</w:rPr>", "rPr").node).underline_color,
+              (docx_import::Rgb{10, 20, 30}));
+}
+
+TEST(DocxExportReadBack, ParagraphPropertiesComeBack) {
+    ParagraphStyle s;
+    s.align = richtext::Align::Right;
+    s.leading = 1.5;
+    s.space_before = 6;
+    s.space_after = 3;
+    s.left_indent = 12;
+    s.right_indent = 9;
+    s.first_indent = -18;
+    s.list = ListKind::Numbered;
+    s.list_level = 1;
+    s.page_break_before = true;
+    s.drop_lines = 2;
+    s.tab_stops = {{36, richtext::TabAlign::Center, richtext::TabLeader::Dashes}};
+    const auto back = docx_import::parse_ppr(read(ppr_framed(s, std::string("Body"), {}), "pPr").node);
+    EXPECT_EQ(back.align, richtext::Align::Right);
+    EXPECT_EQ(back.line, 1.5);
+    EXPECT_EQ(back.space_before, 6.0);
+    EXPECT_EQ(back.space_after, 3.0);
+    EXPECT_EQ(back.left, 36.0);  // the list level's 24 points on top of the indent
+    EXPECT_EQ(back.right, 9.0);
+    EXPECT_EQ(back.first_line, -18.0);
+    EXPECT_EQ(back.num_id, std::optional<std::string>("2"));
+    EXPECT_EQ(back.ilvl, std::optional<std::uint8_t>(1));
+    EXPECT_EQ(back.page_break_before, true);
+    EXPECT_EQ(back.drop_lines, std::optional<std::uint8_t>(2));
+    EXPECT_EQ(back.style, std::optional<std::string>("Body"));
+    EXPECT_EQ(back.tabs, s.tab_stops);
+}
+
+// Styles whose names give one id, or none, come back as the styles they were, each based on
+// the one it named.
+TEST(DocxExportReadBack, StylesComeBackByName) {
+    const text::FontLibrary fonts;
+    std::vector<richtext::NamedStyle> named{
+        {.name = "Normal"},
+        {.name = "Heading 1", .based_on = "Normal"},
+        {.name = "Heading-1", .based_on = "Heading 1", .next_style = "Normal"},
+        {.name = "&&", .based_on = "Heading-1"},
+    };
+    named[1].run.bold = true;
+    named[2].run.italic = true;
+    const std::vector<richtext::CharStyle> chars{{.name = "Heading 1", .size = 30.0, .italic = true},
+                                                 {.name = "Emphasis", .bold = false, .scale_x = 9.0}};
+    auto doc = docx_import::parse_xml(styles_part_xml(named, chars, false, fonts));
+    ASSERT_TRUE(doc.has_value());
+    const docx_import::Styles styles = docx_import::read_styles(doc->node());
+    const auto back = docx_import::named_styles(styles, {}, fonts);
+    std::map<std::string, richtext::NamedStyle> by_name;
+    for (const auto& s : back) by_name[s.name] = s;
+    ASSERT_EQ(by_name.size(), 4u);
+    EXPECT_EQ(by_name["Heading 1"].based_on, std::optional<std::string>("Normal"));
+    EXPECT_TRUE(by_name["Heading 1"].run.bold);
+    EXPECT_FALSE(by_name["Heading 1"].run.italic);
+    EXPECT_EQ(by_name["Heading-1"].based_on, std::optional<std::string>("Heading 1"));
+    EXPECT_EQ(by_name["Heading-1"].next_style, std::optional<std::string>("Normal"));
+    EXPECT_TRUE(by_name["Heading-1"].run.italic);
+    EXPECT_EQ(by_name["&&"].based_on, std::optional<std::string>("Heading-1"));
+    const auto back_chars = docx_import::char_styles(styles, {}, fonts);
+    ASSERT_EQ(back_chars.size(), 2u);
+    std::map<std::string, richtext::CharStyle> chars_by_name;
+    for (const auto& c : back_chars) chars_by_name[c.name] = c;
+    EXPECT_EQ(chars_by_name["Heading 1"].size, 30.0);
+    EXPECT_EQ(chars_by_name["Heading 1"].italic, true);
+    EXPECT_EQ(chars_by_name["Emphasis"].bold, false);
+    EXPECT_EQ(chars_by_name["Emphasis"].scale_x, 6.0);
 }
 
 }  // namespace
