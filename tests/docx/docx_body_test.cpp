@@ -267,15 +267,18 @@ TEST(DocxBody, RevisionsAndMarkupContainers) {
 TEST(DocxBody, BlockContainersAndSections) {
     Env env;
     const auto& items = env.walk(
-        para(t("one")) + "<w:sdt><w:sdtPr/><w:sdtContent>" + para(t("two")) + "</w:sdtContent></w:sdt>" +
+        para(t("one")) + "<w:sdt><w:sdtPr/><w:sdtContent>" + para(t("two")) +
+        "<w:tbl><w:tr><w:tc>" + para(t("cell")) + "</w:tc></w:tr></w:tbl></w:sdtContent></w:sdt>" +
         "<w:customXml w:element=\"block\">" + para(t("three")) + "</w:customXml>" +
         para("<w:pPr><w:sectPr><w:headerReference w:type=\"first\" r:id=\"rId4\"/>"
              "<w:pgSz w:w=\"16840\" w:h=\"11900\"/></w:sectPr></w:pPr>" +
              t("four")) +
-        "<w:sdt><w:sdtContent/></w:sdt><w:sdt/><w:bookmarkStart/>" + para(t("five")) + "<w:sectPr/>");
-    EXPECT_EQ(kinds(items), "PPPPSP");
+        "<w:sdt><w:sdtContent/></w:sdt><w:sdt/><w:bookmarkStart/><w:tbl><w:tblPr/></w:tbl>" + para(t("five")) +
+        "<w:sectPr/>");
+    EXPECT_EQ(kinds(items), "PPTPPSP") << "a table without rows leaves no item";
     EXPECT_EQ(texts(items), (std::vector<std::string>{"one", "two", "three", "four", "five"}));
-    const auto& sect = std::get<Item::Section>(items[4].v);
+    EXPECT_EQ(std::get<Item::Table>(items[2].v).table.rows(), 1u);
+    const auto& sect = std::get<Item::Section>(items[5].v);
     ASSERT_EQ(sect.refs.headers.size(), 1u);
     EXPECT_EQ(sect.refs.headers[0], (std::pair<std::string, std::string>{"first", "rId4"}));
     EXPECT_EQ(sect.geom.width, 842);
