@@ -1,5 +1,6 @@
 #include "ui/file_services.h"
 
+#include "docx/docx_import.h"
 #include "exchange/epub_export.h"
 #include "exchange/markdown.h"
 #include "exchange/plaintext.h"
@@ -46,7 +47,21 @@ FileServices& system_file_services() {
         s.pdf_to_body = [](ImportedProject& p, const text::FontLibrary& fonts) {
             pdf_import::convert_blocks_to_body(p.layout, p.pages, fonts);
         };
-        // DOCX export and DOCX import are not in this build yet.
+        s.import_docx = [](Bytes bytes, const text::FontLibrary& fonts) -> std::expected<ImportedProject, std::string> {
+            auto imported = docx_import::import_project(bytes, fonts);
+            if (!imported) return std::unexpected(std::move(imported.error()));
+            ImportedProject p;
+            p.pages = std::move(imported->pages);
+            p.layout = imported->layout;
+            p.masters = std::move(imported->masters);
+            p.outlets = notes::default_outlets();
+            p.notes = std::move(imported->notes);
+            p.next_note_id = imported->next_note_id;
+            p.comments = std::move(imported->comments);
+            p.next_comment_id = imported->next_comment_id;
+            return p;
+        };
+        // DOCX export is not in this build yet.
         return s;
     }();
     return services;

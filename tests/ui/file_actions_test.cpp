@@ -13,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "docx/docx_fixture.h"
 #include "editing/para_edit.h"
 #include "pdf/export_fixture.h"
 #include "pdf/pdf_export.h"
@@ -20,6 +21,7 @@
 #include "file/svg_io.h"
 #include "platform/spawn.h"
 #include "text/text.h"
+#include "text/text_layout.h"
 #include "tools/body.h"
 #include "ui/config_env.h"
 #include "ui/file_services.h"
@@ -664,6 +666,46 @@ TEST_F(FileActions, ExportedPdfImportsBackThroughTheSystemFormats) {
     EXPECT_EQ(pages[1].doc.objects.size(), 1u);
     EXPECT_TRUE(shell.unsaved);
     EXPECT_FALSE(shell.path);
+}
+
+TEST_F(FileActions, WordDocumentOpensThroughTheSystemFormats) {
+    services.import_docx = ui::system_file_services().import_docx;
+    ASSERT_TRUE(services.import_docx);
+    const std::string body =
+        "<w:body><w:p><w:r><w:t>Opened text</w:t></w:r><w:r><w:footnoteReference w:id=\"1\"/></w:r></w:p></w:body>";
+    const auto source = dir.path() / "in.docx";
+    {
+        const auto bytes = docx_fixture::pack(
+            {{"word/document.xml", docx_fixture::part("document", body)},
+             {"word/footnotes.xml",
+              docx_fixture::part("footnotes", "<w:footnote w:id=\"1\"><w:p><w:r><w:t>A note</w:t></w:r></w:p></w:footnote>")}});
+        std::ofstream(source, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+    shell.outlets.clear();
+    dialogs.answers = {ui::Answer::No};
+    dialogs.files = {source};
+    EXPECT_EQ(run(fa::ImportDocx{}), "");
+    ASSERT_EQ(pages.size(), 1u);
+    std::string text;
+    for (const auto& o : pages[0].doc.objects)
+        if (const auto* pt = o.get_if<document::ParagraphText>()) text += pt->content.plain_text();
+    EXPECT_NE(text.find("Opened text"), std::string::npos);
+    EXPECT_EQ(layout.size, page::PageSize::Custom);
+    EXPECT_EQ(shell.outlets, notes::default_outlets());
+    ASSERT_EQ(shell.notes.size(), 1u);
+    EXPECT_EQ(shell.notes.begin()->second.content.plain_text(), "A note");
+    EXPECT_TRUE(shell.unsaved);
+    EXPECT_FALSE(shell.path);
+
+    // Bytes that are no archive keep the open document and say why.
+    std::ofstream(source, std::ios::binary | std::ios::trunc) << "not a zip";
+    pages[0].doc = with_square();
+    dialogs.answers = {ui::Answer::No};
+    dialogs.files = {source};
+    EXPECT_EQ(run(fa::ImportDocx{}), "Open DOCX failed: not a .docx (zip): Not a zip archive\n");
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(pages[0].doc.objects.size(), 1u);
+    text_layout::WRAP_MIN_EM = 2.0;
 }
 
 TEST_F(FileActions, ExportedSvgHoldsTheCurrentPageAtItsSize) {
