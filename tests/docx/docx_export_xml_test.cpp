@@ -4,6 +4,9 @@
 #include <pugixml.hpp>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <limits>
 #include <map>
@@ -49,6 +52,27 @@ std::size_t count(const std::string& hay, const std::string& needle) {
          at = hay.find(needle, at + needle.size()))
         ++n;
     return n;
+}
+
+// xmllint's verdict on a whole part (it refuses what pugixml lets through: broken UTF-8 and the
+// characters XML forbids); none when xmllint is not installed.
+std::optional<bool> xmllint_accepts(const std::string& xml) {
+    if (std::system("command -v xmllint >/dev/null 2>&1") != 0) return std::nullopt;
+    const std::string path = testing::TempDir() + "docx_export_xml_test.xml";
+    {
+        std::ofstream f(path, std::ios::binary | std::ios::trunc);
+        f << xml;
+    }
+    const int rc = std::system(("xmllint --noout '" + path + "' 2>/dev/null").c_str());
+    std::remove(path.c_str());
+    return rc == 0;
+}
+
+// Both readers accept the part; xmllint only where it is installed.
+void strictly_parses(const std::string& part) {
+    parse(part, false);
+    const auto lint = xmllint_accepts(part);
+    if (lint) EXPECT_TRUE(*lint) << part;
 }
 
 TextRun run(std::string text) {
@@ -402,7 +426,9 @@ TEST(DocxExportRuns, CharactersXmlForbidsAreDropped) {
     Paragraph p = para({r});
     p.style_name = "Style\x1f";
     for (const std::string& xml : {para_xml(p, fonts, notes), hf_para_xml(p, fonts)}) {
-        const auto doc = parse(xml);
+        strictly_parses(std::string(kDecl) +
+                        "<w:body xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">" + xml +
+                        "</w:body>");
         EXPECT_EQ(xml.find('\f'), std::string::npos);
         EXPECT_EQ(xml.find("\uFFFF"), std::string::npos);
         EXPECT_EQ(xml.find("\uFFFE"), std::string::npos);
@@ -410,6 +436,9 @@ TEST(DocxExportRuns, CharactersXmlForbidsAreDropped) {
         EXPECT_NE(xml.find(">pagebreakend<"), std::string::npos) << xml;
         EXPECT_NE(xml.find("\"BadFace\""), std::string::npos) << xml;
     }
+    const std::vector<richtext::NamedStyle> named{{.name = "Bad\x0c" "Name", .based_on = "\xef\xbf\xbf"}};
+    const std::vector<richtext::CharStyle> chars{{.name = "Odd\x0b", .font = 0}};
+    strictly_parses(styles_part_xml(named, chars, false, fonts));
 }
 
 TEST(DocxExportStyleIds, UniqueNonEmptyAndStable) {
@@ -748,6 +777,7 @@ TEST(DocxExportStyles, StylesPartIdsAreUniqueAndReferencesAgree) {
     for (const bool kerning : {false, true}) {
         const std::string xml = styles_part_xml(named, chars, kerning, fonts);
         EXPECT_EQ(xml.rfind(kDecl, 0), 0u);
+        strictly_parses(xml);
         const auto doc = parse(xml, false);
         const auto root = doc.child("w:styles");
         ASSERT_TRUE(root);
@@ -815,6 +845,7 @@ TEST(DocxExportStyles, StylesPartIdsAreUniqueAndReferencesAgree) {
 TEST(DocxExportStyles, NumberingPart) {
     const std::string xml = numbering_part_xml();
     EXPECT_EQ(xml.rfind(kDecl, 0), 0u);
+    strictly_parses(xml);
     const auto doc = parse(xml, false);
     const auto root = doc.child("w:numbering");
     ASSERT_TRUE(root);
