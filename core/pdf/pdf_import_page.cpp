@@ -203,15 +203,24 @@ struct ImportFonts::Impl {
         if (!descriptor) return nullptr;
         auto data = font_file_of(descriptor);
         if (!data) return nullptr;
-        if (!is_sfnt(*data)) {
+        const bool wrapped = !is_sfnt(*data);
+        if (wrapped) {
             data = cff_wrap::cff_to_otf(*data, simple_width_pairs(doc, font));
             if (!data) return nullptr;
         }
         const auto program = char_map::read_program(*data);
         if (!program || program->map.pairs.empty()) return nullptr;
 
-        const std::map<std::uint16_t, double> widths =
+        std::map<std::uint16_t, double> widths =
             fw ? glyph_widths(doc, font, *fw, enc, program->map) : std::map<std::uint16_t, double>{};
+        // A wrapped program's advances come from the PDF widths through the program's own
+        // encoding, which a font dictionary with an encoding of its own overrides: a space glyph
+        // no width of the dictionary reaches may carry a letter's width, and the text's word
+        // gaps would then all read as letter spacing. Such a space is as wide as one the
+        // program lacks.
+        if (wrapped && fw && !fw->is_cid)
+            if (const auto g = program->map.glyph(0x20); g && !widths.contains(*g))
+                if (const auto w = space_width(&*fw, widths)) widths[*g] = *w;
         std::optional<hmtx_fix::SpaceRequest> space;
         if (!program->map.glyph(0x20))
             if (const auto w = space_width(fw ? &*fw : nullptr, widths))

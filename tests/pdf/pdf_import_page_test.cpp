@@ -209,6 +209,17 @@ TEST(PageFonts, ProgramsWrappedUsedOrLeftOut) {
         EXPECT_EQ(cfffix::cff_table_of(blob), cff);
         EXPECT_EQ(embedded_f1(l)->advances, (std::vector<std::int32_t>{500, 640, 500, 320}));
     }
+    // The dictionary's encoding reaches A at code 65 and nothing at 66, where the program's own
+    // encoding has its space: the space takes no letter's width but half the mean of those given.
+    {
+        const Bytes spaced = cfffix::build_cff({{"A", "space"}, {0x41, 0x42}, "0.001"});
+        const Loaded l = load_fonts(font3(spaced, "/Encoding /WinAnsiEncoding /FirstChar 65 /Widths [640 900]"));
+        ASSERT_TRUE(l.tables.font_slots.contains("F1"));
+        const auto e = embedded_f1(l);
+        ASSERT_TRUE(e && e->space);
+        EXPECT_EQ(e->advances[*e->space], 320);
+        EXPECT_EQ(e->advances[1], 640);
+    }
     // Already OpenType: used as it is.
     {
         const Loaded l = load_fonts(font3(otf));
