@@ -23,11 +23,12 @@ namespace {
 namespace fs = std::filesystem;
 using namespace pdf_import;
 
-// The floors the word figures of the corpus must keep: what the import reaches today (0.949 and
+// The floors the word figures of the corpus must keep: what the import reaches today (0.950 and
 // 0.901, 0.882), short of the aims of 0.98 and 0.95, so that a change losing words or order fails.
 // pdftotext reads the whole media box: the book's printer's marks and line numbers outside the
-// trimmed page count against us.
-constexpr double kCorpusF1Floor = 0.94;
+// trimmed page count against us, and so do the pages whose fonts map no glyph to a character,
+// where pdftotext writes other letters and we write none.
+constexpr double kCorpusF1Floor = 0.945;
 constexpr double kInOrderFloor = 0.87;
 
 std::vector<fs::path> corpus_pdfs() {
