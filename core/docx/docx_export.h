@@ -138,6 +138,48 @@ std::string notes_part_xml(std::span<const std::pair<std::uint32_t, std::uint32_
 std::string comments_part_xml(const std::set<std::uint32_t>& live,
                               const std::map<std::uint32_t, comments::Comment>& comments);
 
+// One header or footer part of the package.
+struct HfPart {
+    std::string name;  // "header1.xml"
+    std::string xml;
+    std::uint32_t rel = 0;  // relationship number
+    bool header = true;
+};
+// One reference of a section to its header and footer parts ("default", "even", "first").
+struct HfRef {
+    std::optional<std::uint32_t> header;
+    std::string type;
+    std::optional<std::uint32_t> footer;
+};
+struct HfEntry {
+    std::vector<HfRef> refs;
+    bool title_page = false;
+};
+// Master name → the references of the sections that show it.
+using HfMap = std::map<std::string, HfEntry, std::less<>>;
+
+// The header and footer of one master page, from its text near the top and bottom edges; each
+// part made takes the next relationship number, and the part number grows when one was made.
+std::pair<std::optional<std::uint32_t>, std::optional<std::uint32_t>> hf_parts(
+    const page::PageLayout& layout, const text::FontLibrary& fonts, const document::Document& page,
+    std::vector<HfPart>& parts, std::uint32_t& next_rel, std::uint32_t& part_no);
+// The parts and references of the masters that some page shows (`used`, by index in `masters`).
+HfMap hf_map(const page::PageLayout& layout, const text::FontLibrary& fonts,
+             std::span<const std::pair<std::string, document::Master>> masters, const std::vector<bool>& used,
+             bool even_and_odd, std::vector<HfPart>& parts, std::uint32_t& next_rel);
+// The header and footer references of a section showing the master; empty without one.
+std::string hf_references(const HfMap& map, const std::optional<std::string>& master);
+
+// The section properties with the section's first page, its references and title-page flag.
+std::string section_sect_pr(const document::Document& first, const page::PageLayout& layout, std::string_view refs,
+                            bool title_page);
+// The content types of a package with these media, header/footer parts and optional parts.
+std::string content_types_xml(std::span<const Img> media, std::span<const HfPart> parts, bool settings,
+                              bool footnotes, bool endnotes, bool comments);
+// The extension a placed image is stored under ("jpeg" → "jpg", lower case), or none when its
+// bytes cannot go into the package as they are.
+std::optional<std::string> media_ext(std::string_view ext);
+
 // The package, or why it could not be made.
 std::expected<std::vector<std::uint8_t>, std::string> export_docx(
     const page::PageLayout& layout, std::span<const document::Document> pages,

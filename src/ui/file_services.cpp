@@ -1,5 +1,6 @@
 #include "ui/file_services.h"
 
+#include "docx/docx_export.h"
 #include "docx/docx_import.h"
 #include "exchange/epub_export.h"
 #include "exchange/markdown.h"
@@ -61,7 +62,10 @@ FileServices& system_file_services() {
             p.next_comment_id = imported->next_comment_id;
             return p;
         };
-        // DOCX export is not in this build yet.
+        s.docx = [](const ExportInput& in) {
+            return docx_export::export_docx(in.layout, in.pages, in.shell.masters, in.shell.notes, in.shell.outlets,
+                                            in.shell.comments, in.fonts);
+        };
         return s;
     }();
     return services;

@@ -19,6 +19,7 @@
 #include "pdf/pdf_export.h"
 #include "exchange/text_encoding.h"
 #include "file/svg_io.h"
+#include "file/zip_archive.h"
 #include "platform/spawn.h"
 #include "text/text.h"
 #include "text/text_layout.h"
@@ -723,6 +724,40 @@ TEST_F(FileActions, ExportedSvgHoldsTheCurrentPageAtItsSize) {
     const auto paths = svg_io::decode(std::span(reinterpret_cast<const std::uint8_t*>(svg.data()), svg.size()));
     ASSERT_TRUE(paths);
     EXPECT_EQ(paths->size(), 2u);  // the second page's two squares
+}
+
+// "Export DOCX" writes the Word package of every page, with the project's masters, notes and
+// comments, through the atomic writer.
+TEST_F(FileActions, ExportedDocxIsAWordPackageOfThePages) {
+    services.docx = ui::system_file_services().docx;
+    ASSERT_TRUE(services.docx);
+    document::ParagraphText body;
+    body.frame.kind = document::FrameKind::Page{400};
+    body.xform = geom::Affine::translate(72, 72);
+    body.content = richtext::RichText::plain("Body words", 0, 12, richtext::default_text_color());
+    body.content.paragraphs[0].runs[0].comment = 3;
+    pages.emplace_back(Document{});
+    pages[1].doc.push_object(document::Object(std::move(body)));
+    shell.comments[3] = {"Ann", "2024-01-01T00:00:00Z", "a remark", {}, false};
+    const auto target = dir.path() / "out.docx";
+    dialogs.files = {target};
+    EXPECT_EQ(run(fa::ExportDocx{}), "");
+    const std::string bytes = read_all(target);
+    auto archive = zip_archive::Archive::open(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+    ASSERT_TRUE(archive);
+    std::map<std::string, std::string> parts;
+    for (std::size_t i = 0; i < archive->size(); ++i) {
+        auto entry = archive->open_entry(i);
+        ASSERT_TRUE(entry);
+        auto read = zip_archive::read_entry(std::move(*entry), 1 << 24, true);
+        ASSERT_TRUE(read);
+        parts[std::string(archive->name(i))] = std::string(read->bytes.begin(), read->bytes.end());
+    }
+    ASSERT_TRUE(parts.contains("word/document.xml"));
+    EXPECT_NE(parts["word/document.xml"].find("Body words"), std::string::npos);
+    EXPECT_EQ(parts["word/document.xml"].find("Body words"), parts["word/document.xml"].rfind("Body words"));
+    EXPECT_NE(parts["word/comments.xml"].find("a remark"), std::string::npos);
+    EXPECT_TRUE(parts.contains("word/media/image1.png"));  // the first page's square
 }
 
 // The application's own converters are the ones the exports use.
