@@ -4,7 +4,10 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -858,6 +861,29 @@ TEST_F(DocxExport, PythonDocxReadsTheTextsAndTables) {
               "P:Page two text.\n"
               "T:1:Cell|Cell too\n"
               "H:Report head\n");
+}
+
+// Another word processor, where one is installed, reads the package to the same words.
+TEST_F(DocxExport, LibreOfficeConvertsThePackageToItsWords) {
+    std::filesystem::path office;
+    for (const char* p : {"/usr/bin/soffice", "/usr/bin/libreoffice"})
+        if (std::filesystem::exists(p)) office = p;
+    if (office.empty()) GTEST_SKIP() << "LibreOffice is not installed";
+    const Export e = sample_document();
+    const auto bytes = docx_export::export_docx(e.layout, e.pages, e.masters, e.notes, e.outlets, e.comments, fonts);
+    ASSERT_TRUE(bytes);
+    test_files::TempDir dir;
+    const auto file = dir.write("out.docx", *bytes);
+    const auto done = platform::run_capture(
+        office.string(), {"--headless", "--convert-to", "txt:Text", "--outdir", dir.path().string(), file.string()},
+        {.quiet = true, .timeout = std::chrono::seconds(120)});
+    ASSERT_TRUE(done) << done.error();
+    ASSERT_EQ(done->exit_code, 0);
+    std::ifstream in(dir.path() / "out.txt");
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (const char* words : {"First paragraph of the body.", "Second paragraph with a form feed.", "Page two text.",
+                              "Cell", "Cell too"})
+        EXPECT_NE(text.find(words), std::string::npos) << words;
 }
 
 }  // namespace
