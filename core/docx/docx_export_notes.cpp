@@ -11,7 +11,6 @@
 #include <utility>
 #include <vector>
 
-#include "base/xml_escape.h"
 #include "docx/docx_export.h"
 #include "model/document.h"
 
@@ -129,10 +128,10 @@ std::string comments_part_xml(const std::set<std::uint32_t>& live,
         const auto it = comments.find(id);
         if (it == comments.end()) continue;
         const comments::Comment& c = it->second;
-        body += "<w:comment w:id=\"" + std::to_string(id) + "\" w:author=\"" + xml_escape::attribute(c.author) + '"';
+        body += "<w:comment w:id=\"" + std::to_string(id) + "\" w:author=\"" + esc_attr(c.author) + '"';
         // An empty date is no date: the attribute must hold a valid date and time or be absent.
-        if (!c.date.empty()) body += " w:date=\"" + xml_escape::attribute(c.date) + '"';
-        body += " w:initials=\"" + xml_escape::attribute(first_chars(c.author, 2)) + "\">";
+        if (!c.date.empty()) body += " w:date=\"" + esc_attr(c.date) + '"';
+        body += " w:initials=\"" + esc_attr(first_chars(c.author, 2)) + "\">";
         body += "<w:p><w:r><w:t xml:space=\"preserve\">";
         if (c.resolved) body += "[resolved] ";
         body += esc(c.text);

@@ -171,6 +171,10 @@ std::expected<std::vector<std::uint8_t>, std::string> export_docx(
     const std::span<const richtext::CharStyle> chars =
         pages.empty() ? std::span<const richtext::CharStyle>{} : std::span(pages.front().char_styles);
 
+    // Every style reference the writers make, and the styles part, take their ids from here.
+    StyleIds style_ids = StyleIds::of(named, chars);
+    const StyleIds::Use use_ids(style_ids);
+
     std::vector<Img> media;
     NoteExport note_state = NoteExport::build(notes, outlets, comments, pages);
 

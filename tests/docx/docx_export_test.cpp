@@ -810,6 +810,8 @@ Export sample_document() {
     Export e;
     e.masters.emplace_back("Report", master_with({frame(rich({"Report head"}), 72, 10, 400), point_text("Page {#} of {##}", 280, 770)}));
     richtext::RichText body = rich({"First paragraph of the body.", "Second paragraph\x0C with a form feed\xEF\xBF\xBF."});
+    body.paragraphs[0].style_name = "Heading 1";
+    body.paragraphs[1].style_name = "Normal";
     body.paragraphs[0].runs[0].comment = 1;
     richtext::TextRun mark = body.paragraphs[1].runs[0];
     mark.text = "1";
@@ -848,7 +850,7 @@ TEST_F(DocxExport, PythonDocxReadsTheTextsAndTables) {
         "import sys, docx\n"
         "d = docx.Document(sys.argv[1])\n"
         "for p in d.paragraphs:\n"
-        "    if p.text: print('P:' + p.text)\n"
+        "    if p.text: print('P:' + p.style.name + ':' + p.text)\n"
         "for t in d.tables:\n"
         "    print('T:%d' % len(t.rows) + ':' + '|'.join(c.text for c in t.rows[0].cells))\n"
         "print('H:' + d.sections[0].header.paragraphs[0].text)\n";
@@ -856,9 +858,9 @@ TEST_F(DocxExport, PythonDocxReadsTheTextsAndTables) {
     ASSERT_TRUE(done) << done.error();
     ASSERT_EQ(done->exit_code, 0) << done->out;
     EXPECT_EQ(done->out,
-              "P:First paragraph of the body.\n"
-              "P:Second paragraph with a form feed.\n"
-              "P:Page two text.\n"
+              "P:Heading 1:First paragraph of the body.\n"
+              "P:Normal:Second paragraph with a form feed.\n"
+              "P:Normal:Page two text.\n"
               "T:1:Cell|Cell too\n"
               "H:Report head\n");
 }
