@@ -86,6 +86,16 @@ TEST(DocxBody, PageBreaksSplitParagraphs) {
         EXPECT_EQ(p.runs[0].size, 15.0);
         EXPECT_EQ(p.runs[0].text.find('\f'), std::string::npos);
     }
+
+    // An empty piece after a note reference does not mark the note a second time.
+    Env notes;
+    const auto& marked = notes.walk(
+        para(run("<w:footnoteReference w:id=\"4\"/>") + run(kPageBreak + kPageBreak) + t("B")));
+    EXPECT_EQ(texts(marked), (std::vector<std::string>{"\u200B", "", "B"}));
+    int marks = 0;
+    for (const auto& p : paragraphs(marked))
+        for (const auto& r : p.runs) marks += r.note.has_value();
+    EXPECT_EQ(marks, 1);
 }
 
 TEST(DocxBody, DrawingsFollowTheirParagraph) {
