@@ -96,6 +96,15 @@ std::vector<XmlNode> outermost_elements(XmlNode top, std::initializer_list<std::
     std::vector<XmlNode> stack;
     const auto push_children = [&stack](XmlNode n) {
         const std::size_t mark = stack.size();
+        // Of alternate content only its first choice is shown (Word's fallback repeats it in
+        // the older markup); deleted text and text moved away are not shown at all.
+        if (local_name(n) == "AlternateContent") {
+            XmlNode shown = child(n, "Choice");
+            if (!shown) shown = child(n, "Fallback");
+            if (shown) stack.push_back(shown);
+            return;
+        }
+        if (local_name(n) == "del" || local_name(n) == "moveFrom") return;
         for (XmlNode c = n.first_child(); c; c = c.next_sibling())
             if (c.type() == pugi::node_element) stack.push_back(c);
         // Reversed, so that the first child comes off the stack first.

@@ -119,6 +119,19 @@ TEST(DocxBody, DrawingsFollowTheirParagraph) {
         {para(run("<w:drawing><wp:anchor>" + docx_fixture::pic("rId1") + "<w:txbxContent><w:p>" +
                   docx_fixture::inline_drawing("rId1") + "</w:p></w:txbxContent></wp:anchor></w:drawing>")),
          "D"},
+        // Alternate content shows its first choice only; without one, its fallback.
+        {para(run("<mc:AlternateContent><mc:Choice Requires=\"wps\">" + docx_fixture::inline_drawing("rId1") +
+                  "</mc:Choice><mc:Fallback><w:pict><v:imagedata r:id=\"rId1\"/></w:pict></mc:Fallback>"
+                  "</mc:AlternateContent>")),
+         "D"},
+        {para(run("<mc:AlternateContent><mc:Fallback>" + docx_fixture::inline_drawing("rId1") +
+                  "</mc:Fallback></mc:AlternateContent>")),
+         "D"},
+        // A picture deleted, or moved away from here, is not shown here.
+        {para(t("A") + "<w:del>" + run(docx_fixture::inline_drawing("rId1")) + "</w:del>"), "P"},
+        {para(t("A") + "<w:moveFrom>" + run(docx_fixture::inline_drawing("rId1")) + "</w:moveFrom>" + "<w:moveTo>" +
+              run(docx_fixture::inline_drawing("rId1")) + "</w:moveTo>"),
+         "PD"},
     };
     for (const auto& c : cases) {
         Env env;
