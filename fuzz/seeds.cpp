@@ -6,6 +6,7 @@
 
 #include "file/file_io.h"
 #include "file/sample_records.h"
+#include "file/zip_archive.h"
 #include "render/image_io.h"
 #include "cff_builder.h"
 #include "pdf/import_fixture.h"
@@ -138,6 +139,56 @@ int main(int argc, char** argv) {
         const Bytes zip = *file_io::save(project, text::FontLibrary());
         write(pi, "payload", file(import_fixture::payload_pdf(pdf_fixture::stream(std::string(zip.begin(), zip.end())))));
         write(pi, "payload-broken", file(import_fixture::payload_pdf(pdf_fixture::stream("PK\x03\x04", "/Filter /FlateDecode"))));
+    }
+
+    // Word packages as the import tests zip them: a bare document part, and one with sections,
+    // a merged table, a picture, notes, a comment and a footer.
+    {
+        const fs::path di = root / "docx_import_fuzz";
+        const std::string ns = " xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\""
+                               " xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"";
+        auto docx = [&](const std::vector<std::pair<std::string, std::string>>& parts) {
+            std::vector<zip_archive::Entry> list;
+            for (const auto& [name, text] : parts)
+                list.push_back({name, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
+                                zip_archive::Method::Deflate});
+            return zip_archive::write(list).value_or(Bytes{});
+        };
+        const auto part = [&](const std::string& root_name, const std::string& body) {
+            return "<w:" + root_name + ns + ">" + body + "</w:" + root_name + ">";
+        };
+        write(di, "bare", docx({{"word/document.xml", part("document", "<w:body><w:p><w:r><w:t>a</w:t></w:r></w:p></w:body>")}}));
+        const Bytes png = image_io::encode_png(std::vector<std::uint8_t>(16, 200), 2, 2).value_or(Bytes{});
+        const std::string body =
+            "<w:body><w:p><w:pPr><w:pStyle w:val=\"H\"/><w:numPr><w:ilvl w:val=\"0\"/><w:numId w:val=\"1\"/>"
+            "</w:numPr></w:pPr><w:commentRangeStart w:id=\"3\"/><w:r><w:t>x</w:t></w:r><w:r><w:footnoteReference "
+            "w:id=\"2\"/></w:r><w:commentRangeEnd w:id=\"3\"/><w:r><w:br w:type=\"page\"/><w:t>y</w:t></w:r></w:p>"
+            "<w:tbl><w:tblGrid><w:gridCol w:w=\"900\"/></w:tblGrid><w:tr><w:trPr><w:trHeight w:val=\"720\"/></w:trPr>"
+            "<w:tc><w:tcPr><w:vMerge w:val=\"restart\"/></w:tcPr><w:p/></w:tc></w:tr><w:tr><w:tc><w:tcPr><w:vMerge/>"
+            "</w:tcPr><w:p/></w:tc></w:tr></w:tbl><w:p><w:pPr><w:framePr w:x=\"1440\" w:y=\"2880\"/></w:pPr>"
+            "<w:r><w:t>f</w:t></w:r></w:p><w:p><w:r><w:drawing><wp:anchor distL=\"114300\"><wp:positionH "
+            "relativeFrom=\"page\"><wp:posOffset>914400</wp:posOffset></wp:positionH><wp:positionV><wp:align>center"
+            "</wp:align></wp:positionV><wp:extent cx=\"914400\" cy=\"457200\"/><wp:wrapSquare/><pic:pic><a:blip "
+            "r:embed=\"rId1\"/></pic:pic></wp:anchor></w:drawing></w:r></w:p><w:p><w:pPr><w:sectPr><w:footerReference "
+            "w:type=\"first\" r:id=\"rId2\"/><w:pgSz w:w=\"16840\" w:h=\"11900\"/><w:cols w:num=\"2\"/></w:sectPr>"
+            "</w:pPr></w:p><w:p><w:r><w:t>z</w:t></w:r></w:p><w:sectPr><w:pgMar w:top=\"1440\" w:left=\"720\"/>"
+            "</w:sectPr></w:body>";
+        write(di, "full", docx({{"word/document.xml", part("document", body)},
+                                {"word/styles.xml", part("styles", "<w:style w:type=\"paragraph\" w:styleId=\"H\">"
+                                                                   "<w:name w:val=\"heading 1\"/></w:style>")},
+                                {"word/numbering.xml", part("numbering", "<w:abstractNum w:abstractNumId=\"0\"><w:lvl "
+                                                                         "w:ilvl=\"0\"><w:numFmt w:val=\"decimal\"/>"
+                                                                         "</w:lvl></w:abstractNum><w:num w:numId=\"1\">"
+                                                                         "<w:abstractNumId w:val=\"0\"/></w:num>")},
+                                {"word/footnotes.xml", part("footnotes", "<w:footnote w:id=\"2\"><w:p><w:r><w:t>n</w:t>"
+                                                                         "</w:r></w:p></w:footnote>")},
+                                {"word/comments.xml", part("comments", "<w:comment w:id=\"3\" w:author=\"A\"><w:p>"
+                                                                       "<w:r><w:t>c</w:t></w:r></w:p></w:comment>")},
+                                {"word/footer1.xml", part("ftr", "<w:p><w:fldSimple w:instr=\"PAGE\"/></w:p>")},
+                                {"word/media/image1.png", std::string(png.begin(), png.end())},
+                                {"word/_rels/document.xml.rels",
+                                 "<Relationships><Relationship Id=\"rId1\" Target=\"media/image1.png\"/>"
+                                 "<Relationship Id=\"rId2\" Target=\"footer1.xml\"/></Relationships>"}}));
     }
 
     auto text_seed = [](const std::string& text) { return Bytes(text.begin(), text.end()); };
