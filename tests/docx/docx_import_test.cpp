@@ -9,6 +9,7 @@
 
 #include "docx/docx_fixture.h"
 #include "docx/docx_import.h"
+#include "flow/page_fields.h"
 #include "render/image_io.h"
 #include "text/text_layout.h"
 
@@ -274,6 +275,33 @@ TEST_F(DocxImport, APackageBecomesSectionsOfPagesWithEverythingOnThem) {
     EXPECT_EQ(inline_pics, 1u);
     EXPECT_EQ(anchored, 1u);
     EXPECT_EQ(text_layout::WRAP_MIN_EM, 7.0);
+}
+
+TEST_F(DocxImport, AFirstPageFooterShowsOnTheSectionsFirstPageOnly) {
+    std::string body;
+    for (int i = 0; i < 120; ++i) body += text_para("Line " + std::to_string(i));
+    body += "<w:sectPr><w:footerReference w:type=\"default\" r:id=\"rIdD\"/>"
+            "<w:footerReference w:type=\"first\" r:id=\"rIdF\"/><w:titlePg/></w:sectPr>";
+    const std::string rels =
+        "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+        "<Relationship Id=\"rIdD\" Type=\"footer\" Target=\"footer1.xml\"/>"
+        "<Relationship Id=\"rIdF\" Type=\"footer\" Target=\"footer2.xml\"/></Relationships>";
+    const Bytes bytes = docx_fixture::pack(
+        {{"word/document.xml", document_xml(body)},
+         {"word/footer1.xml", docx_fixture::part("ftr", "<w:p><w:r><w:t>Every page</w:t></w:r></w:p>")},
+         {"word/footer2.xml", docx_fixture::part("ftr", "<w:p><w:r><w:t>Title page</w:t></w:r></w:p>")},
+         {"word/_rels/document.xml.rels", rels}});
+    auto result = docx_import::import_project(bytes, docx_fixture::fonts());
+    ASSERT_TRUE(result) << result.error();
+    const auto& pages = result->pages;
+    ASSERT_GE(pages.size(), 3u);
+    ASSERT_EQ(result->masters.size(), 1u);
+    const auto name = [&](std::size_t i) -> const std::optional<std::string>& { return pages[i].master; };
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        const document::Document* shown = document::master_for_page(i, name, result->masters, false, false);
+        ASSERT_TRUE(shown) << i;
+        EXPECT_TRUE(master_holds(*shown, i == 0 ? "Title page" : "Every page")) << i;
+    }
 }
 
 TEST_F(DocxImport, ABareDocumentPartTakesTheDefaults) {
