@@ -304,6 +304,34 @@ TEST_F(DocxImport, AFirstPageFooterShowsOnTheSectionsFirstPageOnly) {
     }
 }
 
+TEST_F(DocxImport, ObjectsFlowedPastTheLastPageGoOnIt) {
+    // The flow lays every item out on the final section's small pages, so the picture after 60
+    // lines comes out far beyond the two pages the sections make.
+    std::string body;
+    for (int i = 0; i < 60; ++i) body += text_para("Line " + std::to_string(i));
+    body += picture("inline>", "<wp:extent cx=\"914400\" cy=\"457200\"/>");
+    body += "<w:p><w:pPr><w:sectPr><w:pgSz w:w=\"12240\" w:h=\"31680\"/></w:sectPr></w:pPr></w:p>";
+    body += text_para("Last");
+    body += "<w:sectPr><w:pgSz w:w=\"12240\" w:h=\"3000\"/></w:sectPr>";
+    const std::string rels =
+        "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+        "<Relationship Id=\"rIdPng\" Type=\"image\" Target=\"media/image1.png\"/></Relationships>";
+    const Bytes bytes = docx_fixture::pack({{"word/document.xml", document_xml(body)},
+                                            {"word/media/image1.png", png_bytes()},
+                                            {"word/_rels/document.xml.rels", rels}});
+    auto result = docx_import::import_project(bytes, docx_fixture::fonts());
+    ASSERT_TRUE(result) << result.error();
+    const auto& pages = result->pages;
+    ASSERT_EQ(pages.size(), 2u);
+    const auto images = [](const document::Document& page) {
+        return std::count_if(page.objects.begin(), page.objects.end(),
+                             [](const Object& o) { return o.get_if<document::ImageObject>() != nullptr; });
+    };
+    EXPECT_EQ(images(pages[0]), 0);
+    EXPECT_EQ(images(pages[1]), 1);
+    EXPECT_EQ(pages[1].wrap_objects.size(), 1u);
+}
+
 TEST_F(DocxImport, ABareDocumentPartTakesTheDefaults) {
     const Bytes bytes = docx_fixture::pack({{"word/document.xml", document_xml(text_para("Only text"))}});
     auto result = docx_import::import_project(bytes, docx_fixture::fonts());
