@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "../temp_dir.h"
+#include "docx/docx_import.h"
 #include "file/zip_archive.h"
 #include "flow/document_frame.h"
 #include "model/document.h"
@@ -886,6 +887,129 @@ TEST_F(DocxExport, LibreOfficeConvertsThePackageToItsWords) {
     for (const char* words : {"First paragraph of the body.", "Second paragraph with a form feed.", "Page two text.",
                               "Cell", "Cell too"})
         EXPECT_NE(text.find(words), std::string::npos) << words;
+}
+
+// ---- Read back by the importer -----------------------------------------------------------------
+
+// What a document says, as the importer and the exporter must agree on it.
+struct Summary {
+    std::vector<std::string> paras;  // "style|list|text" of every frame paragraph, in page order
+    std::vector<std::string> tables;  // "rows x cols" and the anchors with their spans
+    std::size_t notes = 0, comments = 0;
+    bool operator==(const Summary&) const = default;
+};
+
+void summarize(const std::vector<Object>& objects, Summary& s) {
+    for (const Object& o : objects) {
+        if (const auto* f = o.get_if<document::ParagraphText>()) {
+            if (f->frame.note_area) continue;
+            for (const auto& p : f->content.paragraphs) {
+                // A note reference shows the label its outlet gives it, not the text it had.
+                std::string text;
+                for (const auto& r : p.runs)
+                    if (!r.note) text += r.text;
+                if (text.empty()) continue;
+                s.paras.push_back(p.style_name.value_or("") + "|" + std::to_string(int(p.style.list)) + "|" + text);
+            }
+        } else if (const auto* t = o.get_if<document::TableObject>()) {
+            std::string d = std::to_string(t->rows()) + "x" + std::to_string(t->cols());
+            for (std::size_t r = 0; r < t->rows(); ++r)
+                for (std::size_t c = 0; c < t->cols(); ++c)
+                    if (const auto* cell = t->cell(r, c); cell && (cell->col_span != 1 || cell->row_span != 1))
+                        d += " " + std::to_string(r) + "," + std::to_string(c) + ":" + std::to_string(cell->row_span) +
+                             "/" + std::to_string(cell->col_span);
+            s.tables.push_back(d);
+        } else if (const auto* g = o.get_if<document::Group>()) {
+            summarize(g->children, s);
+        }
+    }
+}
+
+TEST_F(DocxExportFonts, ImportGivesBackTextsStylesListsTablesNotesAndComments) {
+    Export e;
+    richtext::RichText body = rich({"Chapter one", "Plain words here.", "A bullet", "A number", "Last words."});
+    for (auto& p : body.paragraphs) p.style_name = "Normal";
+    body.paragraphs[0].style_name = "Heading 1";
+    body.paragraphs[2].style.list = richtext::ListKind::Bullet;
+    body.paragraphs[3].style.list = richtext::ListKind::Numbered;
+    body.paragraphs[1].runs[0].comment = 1;
+    richtext::TextRun mark = body.paragraphs[1].runs[0];
+    mark.text = "1";
+    mark.note = 1;
+    mark.comment.reset();
+    body.paragraphs[1].runs.push_back(mark);
+    mark.note = 2;
+    body.paragraphs[4].runs.push_back(mark);
+    document::TableObject t = std::get<document::TableObject>(table("x", 72, 500).kind);
+    t.col_widths = {100, 100, 100};
+    t.row_heights = {22, 22, 22};
+    t.cells.assign(3, std::vector<document::TableCell>(3));
+    for (std::size_t r = 0; r < 3; ++r)
+        for (std::size_t c = 0; c < 3; ++c) t.cells[r][c].content = rich({"c" + std::to_string(r) + std::to_string(c)});
+    t.cells[0][0].row_span = t.cells[0][0].col_span = 2;
+    for (auto [r, c] : {std::pair{0, 1}, {1, 0}, {1, 1}}) {
+        t.cells[r][c].row_span = t.cells[r][c].col_span = 0;
+        t.cells[r][c].content = {};
+    }
+    e.pages.push_back(page_with({frame(body, 72, 72, 468, true), Object(t)}));
+    e.notes[1] = {rich({"foot"}), 1};
+    e.notes[2] = {rich({"end"}), 2};
+    e.comments[1] = {"Ann", "2024-01-01T00:00:00Z", "remark", {}, false};
+    const auto bytes = docx_export::export_docx(e.layout, e.pages, e.masters, e.notes, e.outlets, e.comments, fonts);
+    ASSERT_TRUE(bytes);
+    expect_parts_parse(unpack(*bytes));
+    const auto back = docx_import::import_project(*bytes, fonts);
+    ASSERT_TRUE(back) << back.error();
+    Summary want, got;
+    summarize(e.pages[0].objects, want);
+    for (const auto& p : back->pages) summarize(p.objects, got);
+    want.notes = e.notes.size();
+    want.comments = e.comments.size();
+    got.notes = back->notes.size();
+    got.comments = back->comments.size();
+    ASSERT_EQ(want.tables.size(), 1u);
+    EXPECT_EQ(got.paras, want.paras);
+    EXPECT_EQ(got.tables, want.tables);
+    EXPECT_EQ(got.notes, want.notes);
+    EXPECT_EQ(got.comments, want.comments);
+}
+
+// The benchmark's kind of document, smaller: many pages of body text in two faces, tables,
+// photos, a master with page numbers; the importer gives back its words, tables and notes.
+TEST_F(DocxExportFonts, GeneratedBookComesBackWhole) {
+    file_io::Project p = export_fixture::project(12, 2, fonts);
+    // The running head above the top margin, where a header stands.
+    std::get<document::ParagraphText>(p.masters[0].second.page.objects[0].kind).xform = geom::Affine::translate(72, 20);
+    p.pages[3].push_object(Object(document::VectorPath::ellipse({320, 120}, {440, 200},
+                                                                document::FillStyle::solid(kBlack), kBlack, 2)));
+    auto& body = std::get<document::ParagraphText>(p.pages[5].objects[0].kind);
+    richtext::TextRun mark = body.content.paragraphs[0].runs.back();
+    mark.text = "*";
+    mark.note = 1;
+    body.content.paragraphs[0].runs.push_back(mark);
+    p.notes[1] = {rich({"The only footnote."}), 1};
+    const auto bytes = docx_export::export_docx(p.layout, p.pages, p.masters, p.notes, p.outlets, p.comments, fonts);
+    ASSERT_TRUE(bytes);
+    const Package pkg = unpack(*bytes);
+    expect_parts_parse(pkg);
+    EXPECT_EQ(count(pkg.at("word/document.xml"), "<w:drawing>"), 3u);  // two photos and the drawing
+    ASSERT_TRUE(pkg.contains("word/header1.xml"));
+    EXPECT_NE(pkg.at("word/header1.xml").find("<w:fldSimple w:instr=\" NUMPAGES \">"), std::string::npos);
+    const auto back = docx_import::import_project(*bytes, fonts);
+    ASSERT_TRUE(back) << back.error();
+    // Paragraphs may break over other pages than before: the words in order are what must stay.
+    const auto words = [](const std::vector<Document>& pages) {
+        Summary s;
+        for (const auto& page : pages) summarize(page.objects, s);
+        std::string all;
+        for (const std::string& para : s.paras) all += para.substr(para.rfind('|') + 1);
+        return std::pair(all, s.tables);
+    };
+    const auto [want_text, want_tables] = words(p.pages);
+    const auto [got_text, got_tables] = words(back->pages);
+    EXPECT_EQ(got_text, want_text);
+    EXPECT_EQ(got_tables, want_tables);
+    EXPECT_EQ(back->notes.size(), 1u);
 }
 
 }  // namespace
