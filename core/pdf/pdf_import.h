@@ -624,6 +624,25 @@ private:
     std::optional<std::pair<std::pair<std::optional<std::uint32_t>, std::size_t>, std::optional<text::FontData>>>
         measure_;
     text::ShapedRun run_;  // reused by every string's layout
+    // The tables of the font name last shown in, looked up once rather than per string.
+    struct FontView {
+        std::optional<std::string> name;
+        const ToUnicodeMap* cid_map = nullptr;
+        const ToUnicodeMap* byte_map = nullptr;
+        const font_encoding::Encoding* encoding = nullptr;
+        const FontWidths* widths = nullptr;
+    };
+    const FontView& font_view();
+    std::optional<FontView> font_view_;
+    // Scales, angle and shear of the last text rendering matrix's linear part: strings in a run
+    // mostly differ only in where they start.
+    struct TextShape {
+        double a = 0, b = 0, c = 0, d = 0;
+        double sx = 0, sy = 0, angle = 0;
+        bool skewed = false;
+    };
+    const TextShape& text_shape(const geom::Affine& r);
+    std::optional<TextShape> text_shape_;
     std::unique_ptr<ImageCache> own_images_;
     std::unique_ptr<PageContext> own_page_;  // forms placed by a run made without a page context
 };

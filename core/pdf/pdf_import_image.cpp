@@ -2,6 +2,8 @@
 // masks, the stored PNG or JPEG asset, and the image object under the current transform.
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <csetjmp>
 #include <condition_variable>
 #include <cstring>
 #include <limits>
@@ -11,6 +13,9 @@
 #include "pdf/pdf_import.h"
 #include "pdf/pdf_import_pixels.h"
 #include "render/image_io.h"
+
+#include <png.h>
+#include <zlib.h>
 
 namespace pdf_import {
 
@@ -67,18 +72,105 @@ private:
 
 // ---- PNG -----------------------------------------------------------------------------------
 
+void png_append(png_structp png, png_bytep data, png_size_t n) {
+    auto* out = static_cast<Bytes*>(png_get_io_ptr(png));
+    out->insert(out->end(), data, data + n);
+}
+void png_flush(png_structp) {}
+void png_quiet(png_structp, png_const_charp) {}
+void png_fail(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+
+constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+
+// A row of gray bytes, each 0 or 255, as bits (most significant first, 1 for white); false
+// when a byte is neither.
+bool pack_bilevel_row(const std::uint8_t* gray, std::uint32_t w, std::uint8_t* out) {
+    std::uint32_t x = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; x + 8 <= w; x += 8) {
+            std::uint64_t v;
+            std::memcpy(&v, gray + x, 8);
+            const std::uint64_t ones = (v & kHighBits) >> 7;  // bit 8k: pixel k is white
+            if (v != ones * 0xFF) return false;
+            // Moves bit 8k to bit 63 − k; the other products fall outside the top byte.
+            out[x >> 3] = static_cast<std::uint8_t>((ones * 0x8040201008040201ull) >> 56);
+        }
+    }
+    for (; x < w; x += 8) {
+        std::uint8_t b = 0;
+        for (std::uint32_t k = 0; k < 8 && x + k < w; ++k) {
+            const std::uint8_t g = gray[x + k];
+            if (g != 0 && g != 255) return false;
+            if (g) b = static_cast<std::uint8_t>(b | (0x80 >> k));
+        }
+        out[x >> 3] = b;
+    }
+    return true;
+}
+
+// Kept free of objects with destructors: a libpng error long-jumps out of it.
+bool bilevel_png_into(png_structp png, png_infop info, const std::uint8_t* bits, std::size_t stride, std::uint32_t w,
+                      std::uint32_t h, Bytes* out) {
+    if (setjmp(png_jmpbuf(png))) return false;
+    png_set_write_fn(png, out, png_append, png_flush);
+    png_set_compression_level(png, png_level);
+    // Scanned pages are long runs of one colour: matching runs alone deflates them twice as fast
+    // as searching for repeats, and a little smaller.
+    png_set_compression_strategy(png, Z_RLE);
+    png_set_IHDR(png, info, w, h, 1, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (std::uint32_t y = 0; y < h; ++y) png_write_row(png, bits + std::size_t{y} * stride);
+    png_write_end(png, nullptr);
+    return true;
+}
+
+// Scans and faxes are black and white: one bit a pixel, packed a word at a time.
+std::optional<Bytes> bilevel_png(std::span<const std::uint8_t> gray, std::uint32_t w, std::uint32_t h) {
+    const std::size_t stride = (std::size_t{w} + 7) / 8;
+    Bytes bits(stride * h);
+    for (std::uint32_t y = 0; y < h; ++y)
+        if (!pack_bilevel_row(gray.data() + std::size_t{y} * w, w, bits.data() + std::size_t{y} * stride))
+            return std::nullopt;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, png_fail, png_quiet);
+    if (!png) return std::nullopt;
+    png_infop info = png_create_info_struct(png);
+    Bytes out;
+    out.reserve(bits.size() + bits.size() / 64 + 4096);
+    const bool ok = info && bilevel_png_into(png, info, bits.data(), stride, w, h, &out);
+    png_destroy_write_struct(&png, info ? &info : nullptr);
+    if (!ok) return std::nullopt;
+    return out;
+}
+
 Bytes write_png(std::span<const std::uint8_t> px, std::uint32_t w, std::uint32_t h, bool gray) {
+    if (gray && w > 0 && h > 0 && std::uint64_t{w} * h <= image_io::kMaxPixels && px.size() == std::size_t{w} * h)
+        if (auto png = bilevel_png(px, w, h)) return std::move(*png);
     auto png = gray ? image_io::encode_gray_png(px, w, h, png_level) : image_io::encode_png(px, w, h, png_level);
     return png ? std::move(*png) : Bytes{};
 }
 
+// Gray to opaque RGBA, appended a block at a time: the buffer is never filled only to be
+// written over.
 Bytes expand_gray(std::span<const std::uint8_t> gray) {
-    Bytes out = pixels::buffer(gray.size() * 4, 0);
-    std::uint8_t* o = out.data();
-    for (const std::uint8_t g : gray) {
-        o[0] = o[1] = o[2] = g;
-        o[3] = 255;
-        o += 4;
+    static const auto quads = [] {
+        std::array<std::uint32_t, 256> t{};
+        for (std::uint32_t g = 0; g < 256; ++g) {
+            const std::uint8_t q[4] = {static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(g),
+                                       static_cast<std::uint8_t>(g), 255};
+            std::memcpy(&t[g], q, 4);
+        }
+        return t;
+    }();
+    Bytes out;
+    out.reserve(gray.size() * 4);
+    huge_pages::advise(out.data(), out.capacity());
+    std::array<std::uint32_t, 4096> block;
+    for (std::size_t i = 0; i < gray.size(); i += block.size()) {
+        const std::size_t n = std::min(block.size(), gray.size() - i);
+        for (std::size_t k = 0; k < n; ++k) block[k] = quads[gray[i + k]];
+        const auto* b = reinterpret_cast<const std::uint8_t*>(block.data());
+        out.insert(out.end(), b, b + n * 4);
     }
     return out;
 }

@@ -2,6 +2,7 @@
 // the text matrix; the fonts of "Tf"; choosing fonts that really draw each fragment.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <mutex>
 
 #include "base/numeric.h"
@@ -24,17 +25,35 @@ const typename Map::mapped_type* entry(const Map& map, const std::optional<std::
     return it == map.end() ? nullptr : &it->second;
 }
 
-std::string decode_text(const FontTables& fonts, const std::optional<std::string>& font_name,
+constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+constexpr std::uint64_t kLowBits = 0x7F7F7F7F7F7F7F7Full;
+
+std::uint64_t load8(const char* p) {
+    std::uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+}
+
+// Strings are short and mostly ASCII: eight bytes at a time.
+bool is_ascii(std::string_view s) {
+    std::size_t i = 0;
+    for (; i + 8 <= s.size(); i += 8)
+        if (load8(s.data() + i) & kHighBits) return false;
+    for (; i < s.size(); ++i)
+        if (static_cast<unsigned char>(s[i]) >= 0x80) return false;
+    return true;
+}
+
+std::string decode_text(const ToUnicodeMap* cid, const ToUnicodeMap* map, const font_encoding::Encoding* enc,
                         std::span<const std::uint8_t> bytes) {
     std::string text;
-    if (const ToUnicodeMap* cid = entry(fonts.cid_maps, font_name)) {
+    if (cid) {
         for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
             const auto it = cid->find(static_cast<std::uint16_t>(bytes[i] << 8 | bytes[i + 1]));
             if (it != cid->end()) text += it->second;
         }
-    } else if (const ToUnicodeMap* map = entry(fonts.byte_maps, font_name)) {
+    } else if (map) {
         // Subsets often number their codes in their own order: the map knows what each one is.
-        const font_encoding::Encoding* enc = entry(fonts.encodings, font_name);
         for (const std::uint8_t b : bytes) {
             if (const auto it = map->find(b); it != map->end())
                 text += it->second;
@@ -43,12 +62,14 @@ std::string decode_text(const FontTables& fonts, const std::optional<std::string
             else if (b < 0x80)
                 text += static_cast<char>(b);
         }
-    } else if (const font_encoding::Encoding* enc = entry(fonts.encodings, font_name)) {
+    } else if (enc) {
         text = enc->decode(bytes);
     } else {
         const std::string_view raw(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-        const bool ascii = std::ranges::all_of(bytes, [](std::uint8_t b) { return b < 0x80; });
-        text = ascii ? std::string(raw) : utf8::repair(raw);
+        if (is_ascii(raw))
+            text.assign(raw);
+        else
+            text = utf8::repair(raw);
     }
     while (!text.empty() && text.back() == '\0') text.pop_back();
     return text;
@@ -61,6 +82,34 @@ bool all_white(std::string_view text) {
 }
 
 std::size_t count_spaces(std::string_view text) { return static_cast<std::size_t>(std::ranges::count(text, ' ')); }
+
+// What the advance needs of a decoded string: its characters, its spaces and whether it is all
+// white space. ASCII, the common case, is counted without decoding.
+struct TextCounts {
+    std::size_t chars = 0, spaces = 0;
+    bool white = true;
+};
+TextCounts counts_of(std::string_view text) {
+    if (!is_ascii(text)) return {utf8::len(text), count_spaces(text), all_white(text)};
+    TextCounts t;
+    t.chars = text.size();
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        // A byte of x is zero where the text has a space; with the high bits clear, adding 0x7F
+        // to each byte sets its high bit exactly when it is not zero, without carries between bytes.
+        const std::uint64_t x = load8(text.data() + i) ^ 0x2020202020202020ull;
+        const std::uint64_t nonzero = ((x & kLowBits) + kLowBits) | x;
+        // One bit per space at the bottom of its byte; the multiply sums the bytes into the top one.
+        t.spaces += static_cast<std::size_t>((((~nonzero & kHighBits) >> 7) * 0x0101010101010101ull) >> 56);
+    }
+    for (; i < text.size(); ++i) t.spaces += text[i] == ' ';
+    for (const char c : text)
+        if (!autocorrect::is_white_space(static_cast<unsigned char>(c))) {
+            t.white = false;
+            break;
+        }
+    return t;
+}
 
 // Every character has its glyph, except white space, which may draw nothing.
 bool covers(const text::ShapedRun& run, std::u32string_view chars) {
@@ -128,21 +177,51 @@ const std::optional<text::FontData>& Interp::measuring_font() {
     return measure_->second;
 }
 
+const Interp::FontView& Interp::font_view() {
+    if (font_view_ && font_view_->name == font_name) return *font_view_;
+    FontView v;
+    v.name = font_name;
+    v.cid_map = entry(in.fonts.cid_maps, font_name);
+    v.byte_map = entry(in.fonts.byte_maps, font_name);
+    v.encoding = entry(in.fonts.encodings, font_name);
+    v.widths = entry(in.fonts.font_widths, font_name);
+    font_view_ = std::move(v);
+    return *font_view_;
+}
+
+const Interp::TextShape& Interp::text_shape(const geom::Affine& r) {
+    if (text_shape_ && text_shape_->a == r.a && text_shape_->b == r.b && text_shape_->c == r.c && text_shape_->d == r.d)
+        return *text_shape_;
+    TextShape t{r.a, r.b, r.c, r.d};
+    t.sx = std::hypot(r.a, r.b);
+    t.sy = std::hypot(r.c, r.d);
+    t.angle = std::atan2(r.b, r.a);
+    t.skewed = std::abs(r.a * r.c + r.b * r.d) / std::max(t.sx * t.sy, 1e-9) > 0.05;
+    text_shape_ = t;
+    return *text_shape_;
+}
+
 void Interp::show_text(std::span<const std::uint8_t> bytes) {
     if (render_mode >= 4) gs.text_clip = true;
-    std::string text = decode_text(in.fonts, font_name, bytes);
-    if (!text.empty() && all_white(text)) text.assign(1, ' ');
+    const FontView& view = font_view();
+    std::string text = decode_text(view.cid_map, view.byte_map, view.encoding, bytes);
+    TextCounts counts = counts_of(text);
+    if (!text.empty() && counts.white) {
+        text.assign(1, ' ');
+        counts = {1, 1, true};
+    }
 
     const geom::Affine r = in.base * gs.ctm * tm;
-    const double sx = std::hypot(r.a, r.b);
-    const double sy = std::hypot(r.c, r.d);
+    const TextShape& shape = text_shape(r);
+    const double sx = shape.sx;
+    const double sy = shape.sy;
 
     const std::optional<text::FontData>& measure = measuring_font();
 
     // The advance, in text space.
     double w = 0;
     std::size_t n = 0, spaces = 0;
-    const FontWidths* widths = entry(in.fonts.font_widths, font_name);
+    const FontWidths* widths = view.widths;
     if (widths && widths->is_cid) {
         for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) w += widths->width_of(std::uint32_t{bytes[i]} << 8 | bytes[i + 1]);
         w = w / 1000 * font_size;
@@ -153,8 +232,8 @@ void Interp::show_text(std::span<const std::uint8_t> bytes) {
         n = bytes.size();
         spaces = static_cast<std::size_t>(std::ranges::count(bytes, std::uint8_t{0x20}));
     } else {
-        n = utf8::len(text);
-        spaces = count_spaces(text);
+        n = counts.chars;
+        spaces = counts.spaces;
         if (measure && !text.empty()) {
             text::layout_into(*measure, text, numeric::to_f32(font_size), run_);
             w = run_.advance;
@@ -166,13 +245,14 @@ void Interp::show_text(std::span<const std::uint8_t> bytes) {
 
     // A string that decodes to nothing is not recorded, but it still takes its room.
     if (!text.empty()) {
-        Frag f;
+        // Made in place: a fragment is large, and most are kept.
+        Frag& f = frags.emplace_back();
         f.size = font_size * sy;
         if (!(f.size >= 1)) f.size = 1;
-        if (measure) {
-            const TextMetrics& m = metrics_of(*measure, font_size);
-            f.height = sy * (m.ascent + m.descent);
-            f.ascent = sy * m.ascent;
+        const TextMetrics* m = measure ? &metrics_of(*measure, font_size) : nullptr;
+        if (m) {
+            f.height = sy * (m->ascent + m->descent);
+            f.ascent = sy * m->ascent;
         } else {
             f.height = f.size;
             f.ascent = 0.8 * f.size;
@@ -181,17 +261,17 @@ void Interp::show_text(std::span<const std::uint8_t> bytes) {
         f.x = origin.x;
         f.y = origin.y;
         f.width = sx * tx;
-        f.angle = std::atan2(r.b, r.a);
+        f.angle = shape.angle;
         f.char_spacing = char_spacing * sx;
         double space = 0;
-        if (measure && metrics_of(*measure, font_size).space > 0)
-            space = metrics_of(*measure, font_size).space;
+        if (m && m->space > 0)
+            space = m->space;
         else if (widths && !widths->is_cid && widths->width_of(32) / 1000 * font_size > 0)
             space = widths->width_of(32) / 1000 * font_size;
         else
             space = 0.25 * font_size;
         f.space_width = std::max(0.0, sx * space * h_scale);
-        f.skewed = std::abs(r.a * r.c + r.b * r.d) / std::max(sx * sy, 1e-9) > 0.05;
+        f.skewed = shape.skewed;
         f.fill_stroke = render_mode == 2;
         f.color = gs.fill;
         f.color.a = gs.fill.a * static_cast<float>(gs.fill_alpha);
@@ -201,7 +281,7 @@ void Interp::show_text(std::span<const std::uint8_t> bytes) {
         const bool off_page = in.page_w > 1 && in.page_h > 1 &&
                               (f.x > in.page_w + f.size || f.x + f.width < -f.size || f.y < -2 * f.size ||
                                f.y > in.page_h + 2 * f.size);
-        if (!off_page) frags.push_back(std::move(f));
+        if (off_page) frags.pop_back();
     }
     tm = tm * geom::Affine::translate(tx, 0);
 }

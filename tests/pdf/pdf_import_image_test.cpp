@@ -416,4 +416,35 @@ TEST(PdfImportImage, GrayImagesAndPngEncoding) {
     EXPECT_EQ(*decoded->rgba, rgba);
 }
 
+// Black-and-white rows of every length around a byte, and rows that are nearly so, through the
+// stored PNG and back: bit order, the last partial byte and the choice of depth.
+TEST(PdfImportImage, BlackAndWhiteGrayImagesStoreOneBitPngs) {
+    struct Case {
+        std::uint32_t w, h;
+        std::uint8_t odd;  // 0 or 255: black and white throughout; else one pixel of this gray
+        int depth;         // of the stored PNG
+    };
+    const std::vector<Case> cases = {
+        {1, 3, 0, 1}, {7, 2, 0, 1}, {8, 2, 0, 1}, {9, 3, 0, 1}, {17, 2, 0, 1}, {64, 3, 255, 1},
+        {67, 2, 0, 1}, {67, 2, 128, 8}, {16, 2, 1, 8}, {16, 2, 254, 8},
+    };
+    for (const Case& c : cases) {
+        Bytes g(std::size_t{c.w} * c.h);
+        std::uint32_t s = c.w * 31 + c.h;
+        for (std::uint8_t& v : g) v = (s = s * 1664525u + 1013904223u) >> 31 ? 255 : 0;
+        // Near the end, where a word at a time gives way to the tail.
+        if (c.odd != 0 && c.odd != 255) g[g.size() - 2] = c.odd;
+        const ImageRecord r = gray_image(g, c.w, c.h);
+        std::vector<Px> expect;
+        for (const std::uint8_t v : g) expect.push_back(gray(v));
+        const std::string name = std::to_string(c.w) + "x" + std::to_string(c.h) + " odd " + std::to_string(c.odd);
+        EXPECT_EQ(pixels(r.image), expect) << name;
+        ASSERT_GT(r.data->size(), 25u) << name;
+        EXPECT_EQ((*r.data)[24], c.depth) << name;  // the header's bit depth
+        const auto back = image_io::decode(*r.data);
+        ASSERT_TRUE(back) << name;
+        EXPECT_EQ(pixels(*back), expect) << name;
+    }
+}
+
 }  // namespace
