@@ -612,6 +612,47 @@ TEST_F(DocxExport, EvenPagesOfAShownMasterTurnOnEvenAndOddHeaders) {
               std::string::npos);
 }
 
+// Names that give one id on their own get distinct ones, and every reference in the body and the
+// notes uses the id its style is defined under.
+TEST_F(DocxExport, StyleReferencesUseTheIdsOfTheirDefinitions) {
+    Export e;
+    Document d = page_with({});
+    richtext::NamedStyle clash = d.named_styles[0];
+    clash.name = "Heading-1";
+    d.named_styles.push_back(clash);
+    clash.name = "!!";
+    d.named_styles.push_back(clash);
+    richtext::RichText body = rich({"one", "two", "three"});
+    body.paragraphs[0].style_name = "Heading 1";
+    body.paragraphs[1].style_name = "Heading-1";
+    body.paragraphs[2].style_name = "!!";
+    body.paragraphs[2].runs[0].note = 1;
+    body.paragraphs[2].runs.push_back(body.paragraphs[1].runs[0]);
+    d.push_object(frame(body, 72, 72, 400, true));
+    e.pages.push_back(std::move(d));
+    e.notes[1] = {rich({"note"}), 1};
+    e.notes[1].content.paragraphs[0].style_name = "Heading-1";
+    const Package pkg = e.run(fonts);
+    pugi::xml_document styles;
+    ASSERT_TRUE(styles.load_string(pkg.at("word/styles.xml").c_str()));
+    std::map<std::string, std::string> id_of;
+    for (auto st : styles.child("w:styles").children("w:style"))
+        id_of[st.child("w:name").attribute("w:val").value()] = st.attribute("w:styleId").value();
+    ASSERT_TRUE(id_of.contains("Heading 1") && id_of.contains("Heading-1") && id_of.contains("!!"));
+    EXPECT_NE(id_of["Heading 1"], id_of["Heading-1"]);
+    EXPECT_FALSE(id_of["!!"].empty());
+    std::vector<std::string> refs;
+    for (const char* part : {"word/document.xml", "word/footnotes.xml"}) {
+        const std::string& xml = pkg.at(part);
+        for (std::size_t at = xml.find("<w:pStyle w:val=\""); at != std::string::npos;
+             at = xml.find("<w:pStyle w:val=\"", at + 1)) {
+            const std::size_t from = at + 17;
+            refs.push_back(xml.substr(from, xml.find('"', from) - from));
+        }
+    }
+    EXPECT_EQ(refs, (std::vector<std::string>{id_of["Heading 1"], id_of["Heading-1"], id_of["!!"], id_of["Heading-1"]}));
+}
+
 // ---- Page content ------------------------------------------------------------------------------
 
 TEST_F(DocxExport, AnImageAloneOnALaterPageIsOneBreakParagraph) {
