@@ -455,8 +455,10 @@ void put_bit_rows(GraySink& sink, const std::uint8_t* bits, std::size_t stride, 
     }
 }
 
-std::optional<Bytes> decode_with_libtiff(std::span<const std::uint8_t> data, const ccitt::Params& p, std::uint32_t w,
-                                         std::uint32_t h) {
+// The strip's rows as libtiff gives them: packed, `stride` bytes apart, a set bit black; rows
+// below the image are not decoded.
+std::optional<Bytes> read_strip(std::span<const std::uint8_t> data, const ccitt::Params& p, std::uint32_t h,
+                                std::size_t& stride, std::uint32_t& rows) {
     TiffFile file{tiff_of(data, p)};
     std::unique_ptr<TIFFOpenOptions, OptionsFree> opts(TIFFOpenOptionsAlloc());
     if (!opts) return std::nullopt;
@@ -465,17 +467,25 @@ std::optional<Bytes> decode_with_libtiff(std::span<const std::uint8_t> data, con
     std::unique_ptr<TIFF, TiffClose> tif(TIFFClientOpenExt("ccitt", "r", &file, tiff_read, tiff_write, tiff_seek,
                                                            tiff_close, tiff_size, tiff_map, tiff_unmap, opts.get()));
     if (!tif || file.error) return std::nullopt;
-    const std::size_t stride = (std::size_t{p.columns} + 7) / 8;
-    const std::uint32_t rows = std::min(p.rows, h);
-    // Rows below the image are not decoded: the strip is read only as far as the image.
+    stride = (std::size_t{p.columns} + 7) / 8;
+    rows = std::min(p.rows, h);
     Bytes bits(stride * rows, 0);
     if (rows > 0) {
         const tmsize_t got = TIFFReadEncodedStrip(tif.get(), 0, bits.data(), static_cast<tmsize_t>(bits.size()));
         if (got < 0 && file.error) return std::nullopt;
     }
+    return bits;
+}
+
+std::optional<Bytes> decode_with_libtiff(std::span<const std::uint8_t> data, const ccitt::Params& p, std::uint32_t w,
+                                         std::uint32_t h) {
+    std::size_t stride = 0;
+    std::uint32_t rows = 0;
+    const auto bits = read_strip(data, p, h, stride, rows);
+    if (!bits) return std::nullopt;
     GraySink sink(w, h);
     // libtiff gives black runs as set bits; with BlackIs1 off those samples are 0, drawn black.
-    put_bit_rows(sink, bits.data(), stride, p.columns, rows, false);
+    put_bit_rows(sink, bits->data(), stride, p.columns, rows, false);
     if (p.black_is_1) {
         for (std::uint32_t r = 0; r < rows && sink.wants(r); ++r) {
             std::uint8_t* row = sink.row(r);
@@ -558,6 +568,32 @@ std::optional<Bytes> decode(std::span<const std::uint8_t> data, const Params& p,
 }
 
 }  // namespace ccitt
+
+std::optional<pixels::Bilevel> pixels::ccitt_bilevel(std::span<const std::uint8_t> data, const Obj& dict,
+                                                     std::uint32_t w, std::uint32_t h) {
+    const ccitt::Params p = ccitt::params_of(dict, h);
+    // Only rows as wide as the image, from libtiff; the rest goes through gray.
+    if (w == 0 || h == 0 || p.columns != w || !ccitt::library_expresses(p)) return std::nullopt;
+    std::size_t stride = 0;
+    std::uint32_t rows = 0;
+    auto bits = read_strip(data, p, h, stride, rows);
+    if (!bits) return std::nullopt;
+    // Set bits are black (white with BlackIs1); here a set bit is white, bits past the width 0,
+    // and rows the strip lacks white.
+    const std::uint8_t flip = p.black_is_1 ? 0x00 : 0xFF;
+    const std::uint8_t tail = static_cast<std::uint8_t>(0xFF << ((8 - w % 8) % 8));
+    Bilevel b{std::move(*bits), stride, w, h};
+    b.bits.resize(stride * h, flip);
+    for (std::uint32_t r = 0; r < h; ++r) {
+        std::uint8_t* row = b.bits.data() + std::size_t{r} * stride;
+        if (r < rows)
+            for (std::size_t i = 0; i < stride; ++i) row[i] ^= flip;
+        else
+            std::memset(row, 0xFF, stride);
+        row[stride - 1] &= tail;
+    }
+    return b;
+}
 
 std::optional<Bytes> decode_ccitt(std::span<const std::uint8_t> data, const Obj& dict, std::uint32_t w,
                                   std::uint32_t h) {

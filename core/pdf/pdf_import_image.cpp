@@ -6,8 +6,10 @@
 #include <csetjmp>
 #include <condition_variable>
 #include <cstring>
+#include <future>
 #include <limits>
 #include <mutex>
+#include <system_error>
 
 #include "base/huge_pages.h"
 #include "pdf/pdf_import.h"
@@ -27,6 +29,32 @@ std::vector<std::uint8_t> pixels::buffer(std::size_t n, std::uint8_t fill) {
     huge_pages::advise(b.data(), n);
     b.resize(n, fill);
     return b;
+}
+
+std::vector<std::uint8_t> pixels::bilevel_rgba(const Bilevel& b) {
+    // Each byte of bits as its eight RGBA pixels.
+    static const auto octets = [] {
+        std::array<std::array<std::uint8_t, 32>, 256> t{};
+        for (int v = 0; v < 256; ++v)
+            for (int k = 0; k < 8; ++k) {
+                const std::uint8_t g = (v >> (7 - k)) & 1 ? 255 : 0;
+                t[v][4 * k] = t[v][4 * k + 1] = t[v][4 * k + 2] = g;
+                t[v][4 * k + 3] = 255;
+            }
+        return t;
+    }();
+    Bytes out;
+    const std::size_t row_bytes = std::size_t{b.w} * 4;
+    if (b.bits.size() < b.stride * b.h || b.stride * 8 < b.w) return out;
+    out.reserve(row_bytes * b.h);
+    huge_pages::advise(out.data(), out.capacity());
+    std::vector<std::uint8_t> row(b.stride * 32);
+    for (std::uint32_t y = 0; y < b.h; ++y) {
+        const std::uint8_t* src = b.bits.data() + std::size_t{y} * b.stride;
+        for (std::size_t i = 0; i < b.stride; ++i) std::memcpy(row.data() + i * 32, octets[src[i]].data(), 32);
+        out.insert(out.end(), row.begin(), row.begin() + static_cast<std::ptrdiff_t>(row_bytes));
+    }
+    return out;
 }
 
 namespace {
@@ -126,21 +154,25 @@ bool bilevel_png_into(png_structp png, png_infop info, const std::uint8_t* bits,
 }
 
 // Scans and faxes are black and white: one bit a pixel, packed a word at a time.
+std::optional<Bytes> bits_png(std::span<const std::uint8_t> bits, std::size_t stride, std::uint32_t w, std::uint32_t h) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, png_fail, png_quiet);
+    if (!png) return std::nullopt;
+    png_infop info = png_create_info_struct(png);
+    Bytes out;
+    out.reserve(stride * h + stride * h / 64 + 4096);
+    const bool ok = info && bilevel_png_into(png, info, bits.data(), stride, w, h, &out);
+    png_destroy_write_struct(&png, info ? &info : nullptr);
+    if (!ok) return std::nullopt;
+    return out;
+}
+
 std::optional<Bytes> bilevel_png(std::span<const std::uint8_t> gray, std::uint32_t w, std::uint32_t h) {
     const std::size_t stride = (std::size_t{w} + 7) / 8;
     Bytes bits(stride * h);
     for (std::uint32_t y = 0; y < h; ++y)
         if (!pack_bilevel_row(gray.data() + std::size_t{y} * w, w, bits.data() + std::size_t{y} * stride))
             return std::nullopt;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, png_fail, png_quiet);
-    if (!png) return std::nullopt;
-    png_infop info = png_create_info_struct(png);
-    Bytes out;
-    out.reserve(bits.size() + bits.size() / 64 + 4096);
-    const bool ok = info && bilevel_png_into(png, info, bits.data(), stride, w, h, &out);
-    png_destroy_write_struct(&png, info ? &info : nullptr);
-    if (!ok) return std::nullopt;
-    return out;
+    return bits_png(bits, stride, w, h);
 }
 
 Bytes write_png(std::span<const std::uint8_t> px, std::uint32_t w, std::uint32_t h, bool gray) {
@@ -149,6 +181,18 @@ Bytes write_png(std::span<const std::uint8_t> px, std::uint32_t w, std::uint32_t
     auto png = gray ? image_io::encode_gray_png(px, w, h, png_level) : image_io::encode_png(px, w, h, png_level);
     return png ? std::move(*png) : Bytes{};
 }
+
+}  // namespace
+
+std::vector<std::uint8_t> pixels::bilevel_png(const Bilevel& b) {
+    if (b.w == 0 || b.h == 0 || std::uint64_t{b.w} * b.h > image_io::kMaxPixels || b.bits.size() < b.stride * b.h ||
+        b.stride * 8 < b.w)
+        return {};
+    auto png = bits_png(b.bits, b.stride, b.w, b.h);
+    return png ? std::move(*png) : Bytes{};
+}
+
+namespace {
 
 // Gray to opaque RGBA, appended a block at a time: the buffer is never filled only to be
 // written over.
@@ -361,11 +405,12 @@ std::string deciding_filter(const Obj& dict) {
 
 // What the decoders give before the soft mask: the pixels and what the asset could be kept as.
 struct Decoded {
-    enum class Asset : std::uint8_t { Png, Jpeg, Gray };
+    enum class Asset : std::uint8_t { Png, Jpeg, Gray, Bilevel };
     Asset asset = Asset::Png;
     Bytes rgba;          // Png and Gray
     vg::Image image;     // Jpeg, and four-component JPEGs (whose asset is Png)
     Bytes source;        // Jpeg: the file; Gray: the gray buffer
+    pixels::Bilevel bits;  // Bilevel
     std::uint32_t w = 0, h = 0;
     bool from_image = false;  // the pixels are in `image`
 };
@@ -483,10 +528,18 @@ std::optional<Decoded> decode_xobject(const Interp& it, const Obj& stream, const
     if (filter == "JBIG2Decode" || filter == "CCITTFaxDecode") {
         const auto raw = stream.raw_stream_data();
         if (!raw) return std::nullopt;
+        if (filter == "CCITTFaxDecode")
+            if (auto bits = pixels::ccitt_bilevel(*raw, dict, w, h)) {
+                d.asset = Decoded::Asset::Bilevel;
+                d.bits = std::move(*bits);
+                d.w = w;
+                d.h = h;
+                return d;
+            }
         auto gray = filter == "JBIG2Decode" ? decode_jbig2(*raw, it.jbig2_globals(dict), w, h) : decode_ccitt(*raw, dict, w, h);
         if (!gray) return std::nullopt;
+        // Expanded to RGBA later, while the PNG is made.
         d.asset = Decoded::Asset::Gray;
-        d.rgba = expand_gray(*gray);
         d.source = std::move(*gray);
         d.w = w;
         d.h = h;
@@ -536,6 +589,8 @@ std::optional<ImageRecord> image_record(const Interp& it, const Obj& stream, con
                 d->image = {};
                 d->from_image = false;
             }
+            if (d->asset == Decoded::Asset::Gray && d->rgba.empty()) d->rgba = expand_gray(d->source);
+            if (d->asset == Decoded::Asset::Bilevel && d->rgba.empty()) d->rgba = pixels::bilevel_rgba(d->bits);
             masked = set_alpha(d->rgba, *alpha);
         }
     }
@@ -547,8 +602,21 @@ std::optional<ImageRecord> image_record(const Interp& it, const Obj& stream, con
         const Bytes& px = d->from_image ? *d->image.rgba : d->rgba;
         asset = encode_png(px, d->w, d->h);
         r.ext = "png";
-    } else if (d->asset == Decoded::Asset::Gray) {
-        asset = write_png(d->source, d->w, d->h, true);
+    } else if (d->asset == Decoded::Asset::Gray || d->asset == Decoded::Asset::Bilevel) {
+        const bool bits = d->asset == Decoded::Asset::Bilevel;
+        auto encode = [&] { return bits ? pixels::bilevel_png(d->bits) : write_png(d->source, d->w, d->h, true); };
+        if (d->rgba.empty()) {
+            // Deflating and expanding take about as long as each other on a page-sized scan.
+            std::future<Bytes> png;
+            try {
+                png = std::async(std::launch::async, encode);
+            } catch (const std::system_error&) {
+            }
+            d->rgba = bits ? pixels::bilevel_rgba(d->bits) : expand_gray(d->source);
+            asset = png.valid() ? png.get() : encode();
+        } else {
+            asset = encode();
+        }
         r.ext = "png";
     } else {
         asset = std::move(d->source);

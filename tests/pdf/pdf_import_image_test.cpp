@@ -447,4 +447,46 @@ TEST(PdfImportImage, BlackAndWhiteGrayImagesStoreOneBitPngs) {
     }
 }
 
+// Group 4 and Group 3 strips that libtiff reads at the image's width go to the pixels and the
+// stored PNG without gray in between: the same picture and the same file as through gray, with
+// BlackIs1, rows the strip lacks, a width that ends inside a byte, and a strip of other columns.
+TEST(PdfImportImage, FaxStripsGiveTheSamePictureAndFileWithoutGray) {
+    const std::uint32_t w = 21, h = 6;
+    const Bytes px = fax_fixture::pattern(w, h, 3);
+    const Bytes wide = fax_fixture::pattern(24, h, 3);
+    const std::string dims = "/Width 21 /Height 6 /ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /CCITTFaxDecode ";
+    Bytes four_rows = fax_fixture::gray_of(px);
+    std::fill(four_rows.begin() + 4 * w, four_rows.end(), 255);
+    Bytes wide_cut;
+    for (std::uint32_t y = 0; y < h; ++y)
+        for (std::uint32_t x = 0; x < w; ++x) wide_cut.push_back(wide[y * 24 + x] ? 0 : 255);
+    struct Case {
+        const char* name;
+        Bytes strip;
+        std::string parms;
+        Bytes want;  // gray
+    };
+    const std::vector<Case> cases = {
+        {"Group 4", fax_fixture::encode(px, w, h, 4), "/K -1 /Columns 21", fax_fixture::gray_of(px)},
+        {"BlackIs1", fax_fixture::encode(px, w, h, 4), "/K -1 /Columns 21 /BlackIs1 true",
+         fax_fixture::gray_of(px, true)},
+        {"four rows of six", fax_fixture::encode(px, w, h, 4), "/K -1 /Columns 21 /Rows 4", four_rows},
+        {"Group 3 with end-of-line codes", fax_fixture::encode(px, w, h, 3), "/K 0 /Columns 21 /EndOfLine true",
+         fax_fixture::gray_of(px)},
+        {"strip wider than the image", fax_fixture::encode(wide, 24, h, 4), "/K -1 /Columns 24", wide_cut},
+    };
+    for (const Case& c : cases) {
+        ImageRun r(image(str(c.strip), dims + "/DecodeParms << " + c.parms + " >>"));
+        const auto* img = r.place();
+        ASSERT_NE(img, nullptr) << c.name;
+        std::vector<Px> expect;
+        for (const std::uint8_t g : c.want) expect.push_back(gray(g));
+        EXPECT_EQ(pixels(img->image), expect) << c.name;
+        const auto back = image_io::decode(*img->data);
+        ASSERT_TRUE(back) << c.name;
+        EXPECT_EQ(pixels(*back), expect) << c.name;
+        EXPECT_EQ(*img->data, *gray_image(c.want, w, h).data) << c.name;
+    }
+}
+
 }  // namespace
