@@ -12,20 +12,16 @@
 #include <vector>
 
 #include "docx/docx_export.h"
+#include "docx/docx_export_detail.h"
 #include "model/document.h"
 
 namespace docx_export {
 
 namespace {
 
-constexpr std::string_view kDecl = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
-constexpr std::string_view kNsW = "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"";
-constexpr std::string_view kNs5 =
-    "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
-    "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" "
-    "xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\" "
-    "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
-    "xmlns:pic=\"http://schemas.openxmlformats.org/drawingml/2006/picture\"";
+using detail::kDecl;
+using detail::kNs5;
+using detail::kNsW;
 
 // The first `n` characters of a text.
 std::string first_chars(std::string_view s, std::size_t n) {

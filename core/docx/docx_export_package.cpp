@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "docx/docx_export.h"
+#include "docx/docx_export_detail.h"
 #include "file/zip_archive.h"
 #include "flow/page_fields.h"
 #include "model/document.h"
@@ -20,14 +21,9 @@ namespace docx_export {
 
 namespace {
 
-constexpr std::string_view kDecl = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
-constexpr std::string_view kNsW = "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"";
-constexpr std::string_view kNs5 =
-    "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
-    "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" "
-    "xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\" "
-    "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
-    "xmlns:pic=\"http://schemas.openxmlformats.org/drawingml/2006/picture\"";
+using detail::kDecl;
+using detail::kNs5;
+using detail::kNsW;
 constexpr std::string_view kRelNs = "http://schemas.openxmlformats.org/package/2006/relationships";
 constexpr std::string_view kRelType = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
 constexpr std::string_view kWml = "application/vnd.openxmlformats-officedocument.wordprocessingml.";

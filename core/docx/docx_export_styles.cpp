@@ -13,10 +13,8 @@ namespace docx_export {
 
 namespace {
 
-constexpr std::string_view kDecl =
-    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
-constexpr std::string_view kNsW =
-    "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"";
+using detail::kDecl;
+using detail::kNsW;
 
 // "<w:x/>" for on, "<w:x w:val="0"/>" for off: a character style states what it turns off.
 void toggle(std::string& out, std::string_view element, const std::optional<bool>& v) {
