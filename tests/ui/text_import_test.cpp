@@ -195,4 +195,45 @@ TEST(TextImport, WindowShowsWhileAnImportIsPendingAndItsCloseButtonDropsIt) {
     EXPECT_EQ(rig.app.shell.path, std::filesystem::path("/home/u/old.pgr"));
 }
 
+
+// The combo driven through the toolkit's own item activation (what Enter on a focused item does),
+// so the test finds the items by their labels, not by where they are drawn. Picking a label that
+// is not in the list activates nothing, which the encoding then shows.
+TEST(TextImport, ChoosingInTheComboChangesThePreviewInThatFrame) {
+    Rig rig;
+    rig.app.shell.text_import = pending(encoded_text::in_encoding(kRussian, "KOI8-R"));
+    rig.ui.pass(rig.app);
+    rig.ui.pass(rig.app);
+    ImGuiWindow* w = rig.ui.shown("Import Text File");
+    ASSERT_TRUE(w);
+    const std::string koi = rig.app.shell.text_import->preview;
+    ASSERT_TRUE(koi.starts_with("В начале было Слово"));
+
+    // Opens the combo, then activates the entry `label` in its list: one frame for each.
+    const auto choose = [&](const char* label) {
+        ImGui::SetCurrentContext(rig.ui.ctx());
+        ImGui::ActivateItem(w->GetID("##text_enc_combo"));
+        rig.ui.pass(rig.app);
+        ImGuiWindow* list = rig.ui.shown("##Combo_00");
+        ASSERT_TRUE(list) << "the combo did not open";
+        ImGui::ActivateItem(list->GetID(label));
+        rig.ui.pass(rig.app);
+    };
+
+    choose("Windows-1251");
+    EXPECT_EQ(rig.app.shell.text_import->encoding, "win1251");
+    const std::string cp = rig.app.shell.text_import->preview;
+    EXPECT_EQ(cp, text_encoding::preview(rig.app.shell.text_import->bytes, text_encoding::TextEncoding::Win1251, 40));
+    EXPECT_NE(cp, koi);
+    rig.ui.pass(rig.app);
+    EXPECT_FALSE(rig.ui.shown("##Combo_00")) << "the list stays open after a choice";
+
+    // The first entry names the detected encoding, and no other.
+    choose("Auto-detect \u2014 UTF-8");
+    EXPECT_EQ(rig.app.shell.text_import->encoding, "win1251");
+    choose("Auto-detect \u2014 KOI8-R");
+    EXPECT_EQ(rig.app.shell.text_import->encoding, "auto");
+    EXPECT_EQ(rig.app.shell.text_import->preview, koi);
+}
+
 }  // namespace
