@@ -3,6 +3,7 @@
 #include "model/comments.h"
 #include "text/text.h"
 #include "text/text_detail.h"
+#include "ui/find.h"
 #include "ui/master_edit.h"
 
 #include <algorithm>
@@ -110,6 +111,12 @@ bool go_to_comment(std::vector<Page>& pages, std::size_t& current, Shell& shell,
     exit_master_edit(pages, current, shell);
     const auto at = comment_anchor(pages, id);
     if (!at) return false;
+    const document::Object& o = pages[at->page].doc.objects[at->object];
+    if (o.get_if<document::ParagraphText>() || o.get_if<document::TextObject>()) {
+        find_goto(pages, current, shell.keep_editing, find::Match{at->page, at->object, at->start, at->end, 0});
+        return true;
+    }
+    // A mark inside a table cell or a group: no editing target reaches it, so only the object.
     current = at->page;
     pages[current].doc.select_only(at->object);
     return true;

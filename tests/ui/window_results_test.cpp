@@ -166,8 +166,25 @@ TEST(Comments, GoingToACommentFindsItsFirstMarkAndLeavesMasterEditing) {
     EXPECT_FALSE(shell.master_edit);
     EXPECT_EQ(current, 2u);
     EXPECT_EQ(pages[2].doc.selection, std::vector<std::size_t>{1});
+    // Its marked range is selected in the text, as a find match is.
+    EXPECT_EQ(pages[2].doc.edit_text, std::optional<std::size_t>{1});
+    EXPECT_EQ(pages[2].doc.anchor, 2u);
+    EXPECT_EQ(pages[2].doc.caret, 4u);
+    EXPECT_TRUE(shell.keep_editing);
     EXPECT_FALSE(ui::go_to_comment(pages, current, shell, 8));
     EXPECT_EQ(current, 2u);
+    // A mark in a table cell selects the table and edits nothing.
+    document::TableObject table;
+    table.col_widths = {100};
+    table.row_heights = {22};
+    table.cells.assign(1, std::vector<document::TableCell>(1));
+    table.cells[0][0].content = commented("cd", 11).get_if<document::TextObject>()->content;
+    pages[0].doc.push_object(document::Object(std::move(table)));
+    EXPECT_TRUE(ui::go_to_comment(pages, current, shell, 11));
+    EXPECT_EQ(current, 0u);
+    EXPECT_EQ(pages[0].doc.selection, std::vector<std::size_t>{0});
+    EXPECT_FALSE(pages[0].doc.edit_text);
+    EXPECT_FALSE(pages[0].doc.edit_para);
 }
 
 TEST(FontEditor, NamesWhenSaving) {
