@@ -182,6 +182,46 @@ Bytes write_png(std::span<const std::uint8_t> px, std::uint32_t w, std::uint32_t
     return png ? std::move(*png) : Bytes{};
 }
 
+// Kept free of objects with destructors: a libpng error long-jumps out of it.
+bool palette_png_into(png_structp png, png_infop info, const std::uint8_t* indices, std::uint32_t w, std::uint32_t h,
+                      const png_color* colors, int count, Bytes* out) {
+    if (setjmp(png_jmpbuf(png))) return false;
+    png_set_write_fn(png, out, png_append, png_flush);
+    png_set_compression_level(png, png_level);
+    png_set_IHDR(png, info, w, h, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_set_PLTE(png, info, colors, count);
+    png_write_info(png, info);
+    for (std::uint32_t y = 0; y < h; ++y) png_write_row(png, indices + std::size_t{y} * w);
+    png_write_end(png, nullptr);
+    return true;
+}
+
+// One index byte a pixel and RGBA entries as a palette PNG, indices past the entries black;
+// empty when the sizes disagree or the encoder fails.
+Bytes palette_png(std::span<const std::uint8_t> indices, std::span<const std::uint8_t> palette, std::uint32_t w,
+                  std::uint32_t h) {
+    if (w == 0 || h == 0 || std::uint64_t{w} * h > image_io::kMaxPixels || indices.size() != std::size_t{w} * h)
+        return {};
+    std::array<bool, 256> used{};
+    for (const std::uint8_t i : indices) used[i] = true;
+    int count = 1;
+    for (int i = 0; i < 256; ++i)
+        if (used[static_cast<std::size_t>(i)]) count = i + 1;
+    std::array<png_color, 256> colors{};
+    for (std::size_t e = 0; e < static_cast<std::size_t>(count) && 4 * e + 3 < palette.size(); ++e)
+        colors[e] = {palette[4 * e], palette[4 * e + 1], palette[4 * e + 2]};
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, png_fail, png_quiet);
+    if (!png) return {};
+    png_infop info = png_create_info_struct(png);
+    Bytes out;
+    out.reserve(indices.size() / 4 + 4096);
+    const bool ok = info && palette_png_into(png, info, indices.data(), w, h, colors.data(), count, &out);
+    png_destroy_write_struct(&png, info ? &info : nullptr);
+    if (!ok) return {};
+    return out;
+}
+
 }  // namespace
 
 std::vector<std::uint8_t> pixels::bilevel_png(const Bilevel& b) {
@@ -216,6 +256,16 @@ Bytes expand_gray(std::span<const std::uint8_t> gray) {
         const auto* b = reinterpret_cast<const std::uint8_t*>(block.data());
         out.insert(out.end(), b, b + n * 4);
     }
+    return out;
+}
+
+// A copy of a picture's pixels, in huge pages where the system gives them: the copy is fresh
+// memory, and a page fault for every 4 KiB of a large picture costs more than the copy.
+Bytes copy_pixels(std::span<const std::uint8_t> px) {
+    Bytes out;
+    out.reserve(px.size());
+    huge_pages::advise(out.data(), out.capacity());
+    out.insert(out.end(), px.begin(), px.end());
     return out;
 }
 
@@ -322,19 +372,27 @@ void put_rgb(std::uint8_t* o, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
     o[3] = 255;
 }
 
-std::optional<Bytes> decode_indexed(const Doc& doc, const Obj& cs, std::span<const std::uint8_t> data,
-                                    std::uint32_t w, std::uint32_t h, std::int64_t bpc) {
+// An indexed image as its palette (RGBA entries) and, at depths of 8 bits or fewer, one index
+// byte per pixel.
+struct IndexedPlane {
+    Bytes palette;  // 4 bytes an entry
+    Bytes indices;  // w × h, when every index fits a byte
+    std::size_t entries = 0;
+};
+
+std::optional<IndexedPlane> indexed_palette(const Doc& doc, const Obj& cs) {
     if (cs.size() < 2) return std::nullopt;
     const std::uint32_t n = cs_components(doc, cs.at(1));
     if (cs.size() < 4) return std::nullopt;
     const auto table = indexed_lookup(doc, cs.at(3));
     if (!table) return std::nullopt;
     // The table as RGBA entries; indices past it are black.
-    const std::size_t entries = n == 0 ? 0 : std::min<std::size_t>(table->size() / n, std::size_t{1} << 24);
-    Bytes palette(entries * 4);
-    for (std::size_t e = 0; e < entries; ++e) {
+    IndexedPlane p;
+    p.entries = n == 0 ? 0 : std::min<std::size_t>(table->size() / n, std::size_t{1} << 24);
+    p.palette.resize(p.entries * 4);
+    for (std::size_t e = 0; e < p.entries; ++e) {
         const std::uint8_t* t = table->data() + e * n;
-        std::uint8_t* o = palette.data() + e * 4;
+        std::uint8_t* o = p.palette.data() + e * 4;
         if (n == 4) {
             const auto rgb = image_io::cmyk_to_rgb(t[0], t[1], t[2], t[3]);
             put_rgb(o, rgb[0], rgb[1], rgb[2]);
@@ -346,20 +404,19 @@ std::optional<Bytes> decode_indexed(const Doc& doc, const Obj& cs, std::span<con
             put_rgb(o, 0, 0, 0);
         }
     }
+    return p;
+}
+
+// Calls put(i, index) for every pixel: rows start on byte boundaries, bits past the data read 0.
+template <class Put>
+void each_index(std::span<const std::uint8_t> data, std::uint32_t w, std::uint32_t h, std::int64_t bpc, Put&& put) {
     const std::size_t count = std::size_t{w} * h;
-    Bytes out = pixels::buffer(count * 4, 0);
-    auto put = [&](std::size_t i, std::uint64_t index) {
-        std::uint8_t* o = out.data() + i * 4;
-        if (index < entries)
-            std::memcpy(o, palette.data() + index * 4, 4);
-        else
-            put_rgb(o, 0, 0, 0);
-    };
     if (bpc == 8) {
-        for (std::size_t i = 0; i < count; ++i) put(i, i < data.size() ? data[i] : 0);
-        return out;
+        const std::size_t have = std::min(count, data.size());
+        for (std::size_t i = 0; i < have; ++i) put(i, data[i]);
+        for (std::size_t i = have; i < count; ++i) put(i, 0);
+        return;
     }
-    // Other depths: rows start on byte boundaries, bits past the data read 0.
     const std::uint64_t bits = bpc > 0 ? static_cast<std::uint64_t>(bpc) : 0;
     const std::uint64_t row_bits = (sat_mul(bits, w) + 7) / 8 * 8;
     for (std::uint32_t y = 0; y < h; ++y)
@@ -373,7 +430,32 @@ std::optional<Bytes> decode_indexed(const Doc& doc, const Obj& cs, std::span<con
             }
             put(std::size_t{y} * w + x, index);
         }
+}
+
+// The RGBA pixels of an indexed image.
+Bytes expand_indexed(const IndexedPlane& p, std::span<const std::uint8_t> data, std::uint32_t w, std::uint32_t h,
+                     std::int64_t bpc) {
+    Bytes out = pixels::buffer(std::size_t{w} * h * 4, 0);
+    std::uint8_t* px = out.data();
+    const auto put = [&](std::size_t i, std::uint64_t index) {
+        std::uint8_t* o = px + i * 4;
+        if (index < p.entries)
+            std::memcpy(o, p.palette.data() + index * 4, 4);
+        else
+            put_rgb(o, 0, 0, 0);
+    };
+    if (!p.indices.empty())
+        for (std::size_t i = 0; i < p.indices.size(); ++i) put(i, p.indices[i]);
+    else
+        each_index(data, w, h, bpc, put);
     return out;
+}
+
+std::optional<Bytes> decode_indexed(const Doc& doc, const Obj& cs, std::span<const std::uint8_t> data,
+                                    std::uint32_t w, std::uint32_t h, std::int64_t bpc) {
+    const auto p = indexed_palette(doc, cs);
+    if (!p) return std::nullopt;
+    return expand_indexed(*p, data, w, h, bpc);
 }
 
 // The samples of a soft mask: one gray byte per pixel, read as DeviceGray.
@@ -405,11 +487,12 @@ std::string deciding_filter(const Obj& dict) {
 
 // What the decoders give before the soft mask: the pixels and what the asset could be kept as.
 struct Decoded {
-    enum class Asset : std::uint8_t { Png, Jpeg, Gray, Bilevel };
+    enum class Asset : std::uint8_t { Png, Jpeg, Gray, Bilevel, Indexed };
     Asset asset = Asset::Png;
-    Bytes rgba;          // Png and Gray
+    Bytes rgba;          // Png, Gray and Indexed
     vg::Image image;     // Jpeg, and four-component JPEGs (whose asset is Png)
-    Bytes source;        // Jpeg: the file; Gray: the gray buffer
+    Bytes source;        // Jpeg: the file; Gray: the gray buffer; Indexed: an index byte a pixel
+    Bytes palette;       // Indexed: RGBA entries, indices past them black
     pixels::Bilevel bits;  // Bilevel
     std::uint32_t w = 0, h = 0;
     bool from_image = false;  // the pixels are in `image`
@@ -492,8 +575,14 @@ std::optional<Bytes> smask_alpha(const Doc& doc, const Obj& dict, std::uint32_t 
         return std::nullopt;
     const Obj bpc_obj = md.get("BitsPerComponent");
     const std::int64_t bpc = bpc_obj.is_int() ? bpc_obj.int_value().value_or(8) : 8;
-    const auto data = stream_prefix(mask, sample_bytes(1, w, h, bpc));
+    auto data = stream_prefix(mask, sample_bytes(1, w, h, bpc));
     if (!data) return std::nullopt;
+    if (bpc == 8) {
+        // Already one byte a pixel: the decoded samples are the values.
+        if (data->size() < std::size_t{w} * h) return std::nullopt;
+        data->resize(std::size_t{w} * h);
+        return std::move(*data);
+    }
     return gray_samples(*data, w, h, bpc);
 }
 
@@ -563,8 +652,29 @@ std::optional<Decoded> decode_xobject(const Interp& it, const Obj& stream, const
     const std::int64_t bpc = bpc_obj.is_int() ? bpc_obj.int_value().value_or(8) : 8;
     const Obj cs_entry = dict.get("ColorSpace");
     const Obj cs = cs_entry ? resolve_obj(doc, cs_entry) : Obj{};
-    const auto data = stream_prefix(stream, raster_bytes(doc, cs, w, h, bpc));
+    auto data = stream_prefix(stream, raster_bytes(doc, cs, w, h, bpc));
     if (!data) return std::nullopt;
+    if (is_indexed(cs) && (bpc == 1 || bpc == 2 || bpc == 4 || bpc == 8)) {
+        // Kept as a palette image: a quarter of the bytes to deflate, and no filters to try.
+        auto plane = indexed_palette(doc, cs);
+        if (!plane) return std::nullopt;
+        const std::size_t count = std::size_t{w} * h;
+        if (bpc == 8 && data->size() >= count) {
+            data->resize(count);
+            plane->indices = std::move(*data);
+        } else {
+            plane->indices.resize(count);
+            each_index(*data, w, h, bpc,
+                       [&](std::size_t i, std::uint64_t index) { plane->indices[i] = static_cast<std::uint8_t>(index); });
+        }
+        d.rgba = expand_indexed(*plane, {}, w, h, bpc);
+        d.asset = Decoded::Asset::Indexed;
+        d.source = std::move(plane->indices);
+        d.palette = std::move(plane->palette);
+        d.w = w;
+        d.h = h;
+        return d;
+    }
     auto rgba = decode_raster(doc, cs, *data, w, h, bpc);
     if (!rgba) return std::nullopt;
     d.rgba = std::move(*rgba);
@@ -585,7 +695,7 @@ std::optional<ImageRecord> image_record(const Interp& it, const Obj& stream, con
     if (d->w == *w && d->h == *h) {
         if (auto alpha = smask_alpha(it.in.doc, dict, *w, *h); alpha && std::ranges::any_of(*alpha, [](std::uint8_t a) { return a != 255; })) {
             if (d->from_image) {
-                d->rgba.assign(d->image.rgba->begin(), d->image.rgba->end());
+                d->rgba = copy_pixels(*d->image.rgba);
                 d->image = {};
                 d->from_image = false;
             }
@@ -601,6 +711,10 @@ std::optional<ImageRecord> image_record(const Interp& it, const Obj& stream, con
     if (masked || d->asset == Decoded::Asset::Png) {
         const Bytes& px = d->from_image ? *d->image.rgba : d->rgba;
         asset = encode_png(px, d->w, d->h);
+        r.ext = "png";
+    } else if (d->asset == Decoded::Asset::Indexed) {
+        asset = palette_png(d->source, d->palette, d->w, d->h);
+        if (asset.empty()) asset = encode_png(d->rgba, d->w, d->h);
         r.ext = "png";
     } else if (d->asset == Decoded::Asset::Gray || d->asset == Decoded::Asset::Bilevel) {
         const bool bits = d->asset == Decoded::Asset::Bilevel;

@@ -5,10 +5,14 @@
 #include <tbb/blocked_range.h>
 #include <tbb/enumerable_thread_specific.h>
 #include <tbb/parallel_for.h>
+#include <tbb/partitioner.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <memory>
+#include <numeric>
+#include <unordered_map>
 
 #include "base/numeric.h"
 #include "file/file_io.h"
@@ -112,6 +116,45 @@ PageOut interpret_one(const Doc& doc, const ObjId& id, const text::FontLibrary& 
     interpret_page(doc, static_cast<std::uint32_t>(std::max(id.num, 0)), static_cast<std::uint16_t>(id.gen), box,
                    rotation, library, out.page, {}, &fonts, &faces, &images);
     return out;
+}
+
+// A non-negative integer entry, at most 2^30; 0 for anything else.
+std::uint64_t small_count(const Doc& doc, const Obj& value) {
+    const Obj v = resolve_obj(doc, value);
+    if (!v.is_int()) return 0;
+    return static_cast<std::uint64_t>(std::clamp<std::int64_t>(v.int_value().value_or(0), 0, std::int64_t{1} << 30));
+}
+
+// A rough cost of a page, from its dictionaries alone (nothing is decoded): the stored bytes of
+// its content and forms, weighed as four pixels each, and the pixels of the images it names.
+// Only the order of pages depends on it, so the entries looked at are bounded.
+std::uint64_t page_cost(const Doc& doc, const ObjId& id,
+                        std::unordered_map<ObjId, std::uint64_t, pdf_reader::ObjIdHash>& known) {
+    constexpr std::size_t kEntries = 4096;
+    constexpr std::uint64_t kPerByte = 4;
+    const Obj page = dictionary_at(doc, id);
+    if (!page) return 0;
+    std::uint64_t cost = 0;
+    const Obj contents = resolve_obj(doc, page.get("Contents"));
+    if (contents.is_stream()) cost += kPerByte * small_count(doc, contents.get("Length"));
+    for (std::size_t i = 0; i < std::min(contents.size(), kEntries); ++i)
+        if (const Obj part = resolve_obj(doc, contents.at(i)); part.is_stream())
+            cost += kPerByte * small_count(doc, part.get("Length"));
+    std::size_t looked = 0;
+    const ResourceMap xobjects = page_xobjects(doc, id);
+    for (const auto& [name, entry] : xobjects.entries()) {
+        if (++looked > kEntries) break;
+        if (!entry.is_ref()) continue;
+        auto [it, fresh] = known.try_emplace(entry.id(), 0);
+        if (fresh)
+            if (const Obj x = doc.fetch(entry); x.is_stream())
+                it->second = x.get("Subtype").is_name("Image")
+                                 ? std::min(small_count(doc, x.get("Width")) * small_count(doc, x.get("Height")),
+                                            std::uint64_t{1} << 36)
+                                 : kPerByte * small_count(doc, x.get("Length"));
+        cost += it->second;
+    }
+    return cost;
 }
 
 // Custom, the most common (short, long) size to a tenth of a point (the first seen of a tie),
@@ -235,17 +278,41 @@ std::expected<Interpreted, std::string> import_interpreted(const Doc& doc, const
     struct Reader {
         std::optional<Doc> doc;
         std::vector<ObjId> ids;
+        std::unordered_map<ObjId, std::uint64_t, pdf_reader::ObjIdHash> known;  // XObject costs
     };
     tbb::enumerable_thread_specific<Reader> readers;
-    std::vector<PageOut> out(ids.size());
-    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, ids.size(), 1), [&](const tbb::blocked_range<std::size_t>& r) {
+    const auto reader = [&]() -> Reader& {
         Reader& own = readers.local();
         if (!own.doc)
             if (auto reopened = doc.reopen()) {
                 own.doc.emplace(std::move(*reopened));
                 for (const Obj& p : own.doc->pages()) own.ids.push_back(p.id());
             }
-        for (std::size_t i = r.begin(); i != r.end(); ++i) {
+        return own;
+    };
+
+    // The dearest pages start first, each a task of its own: a page with a large picture or
+    // hundreds of small ones, behind others on the same worker, would hold up the whole import
+    // while the other workers idle.
+    std::vector<std::uint64_t> cost(ids.size(), 0);
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, ids.size(), 16), [&](const tbb::blocked_range<std::size_t>& r) {
+        Reader& own = reader();
+        if (!own.doc) return;
+        for (std::size_t i = r.begin(); i != r.end(); ++i)
+            if (i < own.ids.size()) cost[i] = page_cost(*own.doc, own.ids[i], own.known);
+    });
+    std::vector<std::size_t> order(ids.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::ranges::stable_sort(order, [&](std::size_t a, std::size_t b) { return cost[a] > cost[b]; });
+    std::atomic<std::size_t> next{0};
+
+    std::vector<PageOut> out(ids.size());
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, ids.size(), 1), [&](const tbb::blocked_range<std::size_t>& r) {
+        Reader& own = reader();
+        // Each task takes the dearest page not yet taken, whichever range it was given: every
+        // page is taken once, and results land at their page's place.
+        for (std::size_t k = r.begin(); k != r.end(); ++k) {
+            const std::size_t i = order[next.fetch_add(1, std::memory_order_relaxed)];
             if (own.doc && i < own.ids.size()) {
                 out[i] = interpret_one(*own.doc, own.ids[i], library, fonts, faces);
             } else {
@@ -255,7 +322,7 @@ std::expected<Interpreted, std::string> import_interpreted(const Doc& doc, const
                 out[i].page.page_custom = out[i].size;
             }
         }
-    });
+    }, tbb::simple_partitioner());
 
     Interpreted result;
     std::vector<std::pair<double, double>> sizes;

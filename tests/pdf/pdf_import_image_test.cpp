@@ -416,6 +416,61 @@ TEST(PdfImportImage, GrayImagesAndPngEncoding) {
     EXPECT_EQ(*decoded->rgba, rgba);
 }
 
+// Indexed images up to 8 bits keep their indices as a palette PNG, which must give back exactly
+// the pixels of the page: every depth, indices past the table (black), rows padded to a byte,
+// data cut short, the largest table; a soft mask makes the asset RGBA with its alpha.
+TEST(PdfImportImage, IndexedImagesStorePalettePngsOfTheSamePixels) {
+    struct Case {
+        const char* name;
+        std::string data;
+        std::string dict;
+        int color_type;  // of the stored PNG: 3 palette, 6 RGBA
+    };
+    std::string table256;
+    for (int e = 0; e < 256; ++e) table256 += {char(e), char(255 - e), char(e / 2)};
+    std::string all_indices;
+    for (int i = 0; i < 256; ++i) all_indices += char(255 - i);
+    const std::string rgb_table = "[/Indexed /DeviceRGB 2 <FF0000 00FF00 0000FF>]";
+    const std::vector<Case> cases = {
+        {"1 bit, a width inside a byte", "\xA0\x40", "/Width 3 /Height 2 /ColorSpace " + rgb_table + " /BitsPerComponent 1", 3},
+        {"2 bits with index 3 past the table", "\x1B\xE4", "/Width 4 /Height 2 /ColorSpace " + rgb_table + " /BitsPerComponent 2", 3},
+        {"4 bits, gray table", "\x01\x2F\x10\x0F",
+         "/Width 3 /Height 2 /ColorSpace [/Indexed /DeviceGray 15 <00406080>] /BitsPerComponent 4", 3},
+        {"8 bits, data cut short", "\x02\x01", "/Width 3 /Height 1 /ColorSpace " + rgb_table + " /BitsPerComponent 8", 3},
+        {"8 bits, all 256 entries", all_indices,
+         "/Width 16 /Height 16 /ColorSpace [/Indexed /DeviceRGB 255 5 0 R] /BitsPerComponent 8", 3},
+        {"8 bits, a CMYK table", "\x00\x01",
+         "/Width 2 /Height 1 /ColorSpace [/Indexed /DeviceCMYK 1 <00000000 FF000000>] /BitsPerComponent 8", 3},
+        {"masked", "\x00\x01\x02\x00",
+         "/Width 2 /Height 2 /ColorSpace " + rgb_table + " /BitsPerComponent 8 /SMask 3 0 R", 6},
+    };
+    const std::string mask = image(bin({0x00, 0x40, 0x80, 0xFF}), "/Width 2 /Height 2 /ColorSpace /DeviceGray");
+    for (const Case& c : cases) {
+        ImageRun r(image(c.data, c.dict), {mask, "null", pdf_fixture::stream(table256)});
+        const auto* img = r.place();
+        ASSERT_TRUE(img) << c.name;
+        ASSERT_EQ(img->ext, "png") << c.name;
+        ASSERT_GT(img->data->size(), 25u) << c.name;
+        EXPECT_EQ((*img->data)[25], c.color_type) << c.name;
+        const auto back = image_io::decode(*img->data);
+        ASSERT_TRUE(back) << c.name;
+        EXPECT_EQ(pixels(*back), pixels(img->image)) << c.name;
+    }
+
+    // What the page shows, against the table by hand.
+    ImageRun two(image("\x1B\xE4", "/Width 4 /Height 2 /ColorSpace " + rgb_table + " /BitsPerComponent 2"));
+    const auto* img = two.place();
+    ASSERT_TRUE(img);
+    const Px red{255, 0, 0, 255}, green{0, 255, 0, 255}, blue{0, 0, 255, 255}, black{0, 0, 0, 255};
+    EXPECT_EQ(pixels(img->image), (std::vector<Px>{red, green, blue, black, black, blue, green, red}));
+    ImageRun all(image(all_indices, "/Width 16 /Height 16 /ColorSpace [/Indexed /DeviceRGB 255 3 0 R] /BitsPerComponent 8"),
+                 {pdf_fixture::stream(table256)});
+    const auto* full = all.place();
+    ASSERT_TRUE(full);
+    EXPECT_EQ(pixels(full->image).front(), (Px{255, 0, 127, 255}));
+    EXPECT_EQ(pixels(full->image).back(), (Px{0, 255, 0, 255}));
+}
+
 // Black-and-white rows of every length around a byte, and rows that are nearly so, through the
 // stored PNG and back: bit order, the last partial byte and the choice of depth.
 TEST(PdfImportImage, BlackAndWhiteGrayImagesStoreOneBitPngs) {

@@ -495,6 +495,52 @@ TEST(ImportParallel, PagesOfARepairedTreeKeepTheirContent) {
     }
 }
 
+// The pages start dearest first (long content, large pictures), in no page order: each must
+// still land in its own place, whatever the number of workers.
+TEST(ImportParallel, PagesOfUnequalCostComeBackInPageOrder) {
+    const std::string page_box = "/MediaBox [0 0 612 792] ";
+    // Page i draws i + 1 squares; some pages also place a picture, the larger the later.
+    const std::vector<std::size_t> picture_side = {0, 0, 40, 0, 0, 0, 160, 0, 10, 0, 0, 80};
+    std::vector<PageSpec> pages;
+    std::vector<std::string> extra;
+    const int first = import_fixture::first_extra(picture_side.size());
+    for (std::size_t i = 0; i < picture_side.size(); ++i) {
+        std::string content;
+        for (std::size_t k = 0; k <= i; ++k)
+            content += "0 0 1 rg " + std::to_string(20 + 30 * k) + " 700 20 20 re f\n";
+        std::string entries = page_box;
+        if (const std::size_t side = picture_side[i]) {
+            const int id = first + static_cast<int>(extra.size());
+            extra.push_back(pdf_fixture::stream(std::string(side * side * 3, '\x7F'),
+                                                "/Type /XObject /Subtype /Image /Width " + std::to_string(side) +
+                                                    " /Height " + std::to_string(side) +
+                                                    " /ColorSpace /DeviceRGB /BitsPerComponent 8"));
+            entries += "/Resources << /XObject << /Im " + std::to_string(id) + " 0 R >> >>";
+            content += "q 100 0 0 100 300 300 cm /Im Do Q";
+        }
+        pages.push_back({entries, content});
+    }
+    const std::string pdf = pages_pdf(pages, "", "", extra);
+    for (const int workers : {1, 3, 8}) {
+        SCOPED_TRACE(workers);
+        tbb::task_arena arena(workers);
+        const ImportResult r = arena.execute([&] { return must_import(pdf); });
+        ASSERT_EQ(r.pages.size(), picture_side.size());
+        for (std::size_t i = 0; i < picture_side.size(); ++i) {
+            SCOPED_TRACE(i);
+            std::size_t squares = 0;
+            const document::ImageObject* picture = nullptr;
+            for (const document::Object& o : r.pages[i].objects) {
+                if (o.get_if<document::VectorPath>()) ++squares;
+                if (const auto* img = o.get_if<document::ImageObject>()) picture = img;
+            }
+            EXPECT_EQ(squares, i + 1);
+            ASSERT_EQ(picture != nullptr, picture_side[i] != 0);
+            if (picture) EXPECT_EQ(picture->image.width, picture_side[i]);
+        }
+    }
+}
+
 TEST(ImportParallel, FiveImportsAndOneWorkerGiveTheSamePages) {
     const std::string pdf = text_pages();
     ASSERT_EQ(import_fixture::first_extra(12), 27);
