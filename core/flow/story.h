@@ -121,6 +121,21 @@ Reflow reflow_from(const richtext::RichText& story, const StoryIndex& index, std
                    std::span<const std::vector<text_layout::WrapObstacle>> obstacles, const text::FontLibrary& fonts,
                    std::span<const text::FontData> embedded, bool with_overflow = true);
 
+// Drops the paragraph layouts kept from earlier cuts on this thread (their memory, and a
+// cold start for whoever measures one).
+void forget_layouts();
+
+// reflow_from from the story's start for frames cut from one layout, the frames followed by as
+// many repetitions of the `repeat` frames (a new page's) as the rest needs, the last one filled
+// up with empty chunks: the chunks of pages made one after the other, from one layout. None
+// when the frames are cut each by itself or the repeated frames are of another width.
+std::optional<Reflow> reflow_repeating(const richtext::RichText& story, const StoryIndex& index,
+                                       std::span<const double> widths, std::span<const std::optional<double>> heights,
+                                       std::span<const std::vector<text_layout::WrapObstacle>> obstacles,
+                                       std::span<const double> repeat_widths,
+                                       std::span<const std::optional<double>> repeat_heights,
+                                       const text::FontLibrary& fonts, std::span<const text::FontData> embedded);
+
 // Whether a flow of these frames is cut frame by frame, each laid out by itself (frames of
 // unequal widths, or any frame with obstacles), rather than from one layout of the story.
 bool cuts_each_frame(std::span<const double> widths, std::span<const std::vector<text_layout::WrapObstacle>> obstacles);

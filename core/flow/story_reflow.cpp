@@ -76,7 +76,7 @@ std::size_t cut_at(const StoryIndex& si, const LineGeo& g, std::size_t lo, const
 // paragraphs but the edited one are taken from the last layout.
 struct StoryMemo {
     std::shared_ptr<const text_layout::LayoutMemo> memo;
-    std::size_t paragraphs = 0;
+    std::size_t paragraphs = 0;       // entries the memo holds
     std::size_t first = 0, last = 0;  // hashes of the first and last paragraph's text
 };
 constexpr std::size_t kStoryMemos = 4;
@@ -89,33 +89,51 @@ std::size_t para_hash(const richtext::Paragraph& p) {
     return h;
 }
 
+// How well a memo serves a story: sharing its first paragraph, then its last, then holding all
+// of its paragraphs (a layout cut short, or of the first frames only, serves little of a longer
+// story), then nearest in size.
+struct MemoFit {
+    int ends = 0;
+    bool covers = false;
+    std::size_t dist = 0;
+    bool better_than(const MemoFit& o) const {
+        if (ends != o.ends) return ends > o.ends;
+        if (covers != o.covers) return covers;
+        return dist < o.dist;
+    }
+};
+
 LaidOut lay_whole(const RichText& story, const text::FontLibrary& fonts, std::span<const text::FontData> embedded,
                   double width, double limit, bool stop) {
-    const std::size_t first = story.paragraphs.empty() ? 0 : para_hash(story.paragraphs.front());
-    const std::size_t last = story.paragraphs.empty() ? 0 : para_hash(story.paragraphs.back());
-    // The memo most like this story: same ends, then nearest in size.
+    const std::size_t n = story.paragraphs.size();
+    const std::size_t first = n == 0 ? 0 : para_hash(story.paragraphs.front());
+    const std::size_t last = n == 0 ? 0 : para_hash(story.paragraphs.back());
     std::size_t best = kStoryMemos;
-    int best_score = 0;
-    std::size_t best_dist = 0;
+    MemoFit best_fit;
     for (std::size_t k = 0; k < kStoryMemos; ++k) {
         const StoryMemo& m = story_memos[k];
         if (!m.memo) continue;
-        const int score = 1 + int(m.first == first) + int(m.last == last);
-        const std::size_t dist = m.paragraphs > story.paragraphs.size() ? m.paragraphs - story.paragraphs.size()
-                                                                       : story.paragraphs.size() - m.paragraphs;
-        if (score > best_score || (score == best_score && dist < best_dist)) {
+        const MemoFit fit{2 * int(m.first == first) + int(m.last == last), m.paragraphs >= n,
+                          m.paragraphs > n ? m.paragraphs - n : n - m.paragraphs};
+        if (best == kStoryMemos || fit.better_than(best_fit)) {
             best = k;
-            best_score = score;
-            best_dist = dist;
+            best_fit = fit;
         }
     }
     const text_layout::LayoutMemo* previous[] = {best < kStoryMemos ? story_memos[best].memo.get() : nullptr};
     text_layout::MemoLayout r =
         text_layout::layout_excl_memo(story, fonts, embedded, {}, width, limit, stop, previous);
     if (r.memo) {
-        // A memo of another story stays; the one this layout grew from is replaced by it.
-        const std::size_t slot = best_score >= 2 ? best : next_memo_slot++ % kStoryMemos;
-        story_memos[slot] = {std::move(r.memo), story.paragraphs.size(), first, last};
+        const std::size_t entries = r.layout.lines.blocks().size();  // one per paragraph laid out
+        // The memo this layout grew from is replaced by it, unless it held more of the story:
+        // cutting the first frames, or stopping early, must not cost the next whole cut its
+        // paragraphs. A memo of another story stays while a slot is free of it.
+        std::size_t slot = best;
+        if (best == kStoryMemos || best_fit.ends < 2 || entries < story_memos[best].paragraphs) {
+            slot = next_memo_slot++ % kStoryMemos;
+            if (slot == best) slot = next_memo_slot++ % kStoryMemos;
+        }
+        story_memos[slot] = {std::move(r.memo), entries, first, last};
     }
     return std::move(r.layout);
 }
@@ -172,12 +190,17 @@ Reflow finish(const RichText& story, const StoryIndex& si, std::size_t from, std
     return r;
 }
 
-// One layout of the rest at one width, cut by each height.
+// One layout of the rest at one width, cut by each height. Frames after the given ones repeat
+// `repeat` for as long as text is left, the last repetition completed with empty chunks.
 Reflow cut_one_width(const RichText& story, const StoryIndex& si, std::size_t from,
                      std::span<const std::optional<double>> heights, double width, const text::FontLibrary& fonts,
-                     std::span<const text::FontData> embedded) {
+                     std::span<const text::FontData> embedded, std::span<const std::optional<double>> repeat = {}) {
     const std::size_t total = si.positions.text_len();
     const Forced forced{si.forced, from};
+    const std::size_t fixed = heights.size();
+    const auto height_at = [&](std::size_t j) -> const std::optional<double>& {
+        return j < fixed ? heights[j] : repeat[(j - fixed) % repeat.size()];
+    };
     // Lines are needed only as far as the limited frames before the first unlimited one reach;
     // a layout stopped there gives the same lines as a whole one.
     double reach = 0;
@@ -186,9 +209,9 @@ Reflow cut_one_width(const RichText& story, const StoryIndex& si, std::size_t fr
         reach += std::isfinite(*h) ? std::max(*h, 0.0) : kInf;
     }
     double limit = reach > 0 ? reach * 1.25 + 64 : 0;
-    if (!std::isfinite(limit)) limit = kInf;
+    if (!std::isfinite(limit) || !repeat.empty()) limit = kInf;
     while (true) {
-        const bool any_limited = !heights.empty() && heights.front().has_value();
+        const bool any_limited = (fixed > 0 || !repeat.empty()) && height_at(0).has_value();
         LaidOut lo;
         if (any_limited) lo = lay_rest(story, si, from, {}, width, limit, fonts, embedded);
         const bool stopped = lo.stopped_at.has_value();
@@ -199,7 +222,8 @@ Reflow cut_one_width(const RichText& story, const StoryIndex& si, std::size_t fr
         bool need_more = false;
         bool forced_last = false;
         std::size_t i = 0;
-        for (const std::optional<double>& h : heights) {
+        for (std::size_t j = 0; j < fixed || (!repeat.empty() && i < n); ++j) {
+            const std::optional<double>& h = height_at(j);
             std::size_t cut = n;
             bool at_end = true;
             if (h && i < n) {
@@ -220,7 +244,9 @@ Reflow cut_one_width(const RichText& story, const StoryIndex& si, std::size_t fr
             i = at_end ? n : cut;
             if (at_end) {
                 // Every later frame gets the empty end of the story.
-                for (std::size_t k = ends.size(); k < heights.size(); ++k) {
+                std::size_t upto = fixed;
+                if (ends.size() > fixed) upto = ends.size() + (repeat.size() - (ends.size() - fixed) % repeat.size()) % repeat.size();
+                for (std::size_t k = ends.size(); k < upto; ++k) {
                     ends.push_back(total);
                     continued.push_back(false);
                 }
@@ -309,6 +335,11 @@ Reflow dispatch(const RichText& story, const StoryIndex& si, std::size_t from, s
 }
 
 }  // namespace
+
+void forget_layouts() {
+    for (StoryMemo& m : story_memos) m = {};
+    next_memo_slot = 0;
+}
 
 bool cuts_each_frame(std::span<const double> widths, std::span<const std::vector<WrapObstacle>> obstacles) {
     return any_obstacle(obstacles) || (widths.size() >= 2 && !all_equal(widths));
@@ -408,6 +439,20 @@ Reflow reflow_from(const RichText& story, const StoryIndex& index, std::size_t f
     Reflow r = dispatch(story, index, from, widths, heights, obstacles, fonts, embedded);
     slice_overflow = true;
     return r;
+}
+
+std::optional<Reflow> reflow_repeating(const RichText& story, const StoryIndex& index, std::span<const double> widths,
+                                       std::span<const std::optional<double>> heights,
+                                       std::span<const std::vector<WrapObstacle>> obstacles,
+                                       std::span<const double> repeat_widths,
+                                       std::span<const std::optional<double>> repeat_heights,
+                                       const text::FontLibrary& fonts, std::span<const text::FontData> embedded) {
+    if (widths.empty() || repeat_heights.empty() || repeat_widths.size() != repeat_heights.size() ||
+        cuts_each_frame(widths, obstacles))
+        return std::nullopt;
+    const double w = widths.front();
+    if (!std::all_of(repeat_widths.begin(), repeat_widths.end(), [&](double x) { return x == w; })) return std::nullopt;
+    return cut_one_width(story, index, 0, heights, w, fonts, embedded, repeat_heights);
 }
 
 std::pair<Reflow, std::size_t> apply_edit_widths(std::vector<RichText> chunks, std::size_t caret,

@@ -97,6 +97,9 @@ struct Refill {
     RichText story;
     std::unique_ptr<story::StoryIndex> index;
     story::Reflow cut;
+    // The chunks past the flow's frames, one page's frames after another, when the rest was cut
+    // over repeated new pages.
+    std::size_t repeated = 0;
 };
 
 bool skip_flow(std::span<Document* const> pages, std::span<const FramePos> frames) {
@@ -106,8 +109,15 @@ bool skip_flow(std::span<Document* const> pages, std::span<const FramePos> frame
     });
 }
 
+// The frames of a new page of the flow, when every new page would give the flow the same ones.
+struct PageFrames {
+    std::vector<double> widths;
+    std::vector<std::optional<double>> limits;
+    bool operator==(const PageFrames&) const = default;
+};
+
 Refill refill(std::span<Document* const> pages, std::span<const FramePos> frames, bool keep_last_limit,
-              const text::FontLibrary& fonts, StoryFonts& sf) {
+              const text::FontLibrary& fonts, StoryFonts& sf, const PageFrames* repeat = nullptr) {
     const std::size_t n = frames.size();
     std::vector<RichText> chunks;
     std::vector<double> widths;
@@ -128,10 +138,19 @@ Refill refill(std::span<Document* const> pages, std::span<const FramePos> frames
     Refill r;
     r.story = story::concat(std::move(chunks));
     r.index = std::make_unique<story::StoryIndex>(r.story);
-    r.cut = story::reflow_from(r.story, *r.index, 0, widths, limits, obstacles, fonts, sf.handles());
+    std::optional<story::Reflow> once;
+    if (repeat)
+        once = story::reflow_repeating(r.story, *r.index, widths, limits, obstacles, repeat->widths, repeat->limits,
+                                       fonts, sf.handles());
+    if (once) {
+        r.cut = std::move(*once);
+        r.repeated = r.cut.chunks.size() > n ? r.cut.chunks.size() - n : 0;
+    } else {
+        r.cut = story::reflow_from(r.story, *r.index, 0, widths, limits, obstacles, fonts, sf.handles());
+    }
     for (std::size_t k = 0; k < n; ++k) {
         ParagraphText& t = frame_at(pages, frames[k]);
-        t.has_next = k + 1 < n || r.cut.overflow.has_value();
+        t.has_next = k + 1 < n || r.cut.overflow.has_value() || r.repeated > 0;
         t.has_prev = k > 0;
         if (k < r.cut.chunks.size())
             detail::set_chunk(t, sf.to_page(std::move(r.cut.chunks[k]), *pages[frames[k].page]));
@@ -226,9 +245,27 @@ std::vector<Continuation> extend_paged(std::span<Document* const> pages, const p
         const FramePos last = frames.back();
         StoryFonts sf(pages, frames, embedded);
         const bool body_last = frame_at(pages, last).frame.kind.is_page();
-        Refill rf = refill(pages, frames, body_last, fonts, sf);
-        if (!rf.cut.overflow) continue;
         const std::size_t L = last.page;
+        const Document& tmpl = *pages[L];
+        // New pages alike (left and right ones as well) are cut from the one layout the flow's
+        // own frames are cut from, rather than each from a layout of the rest of its own.
+        std::optional<PageFrames> alike;
+        if (body_last) {
+            const auto frames_of = [&](std::size_t index) {
+                const Document page = continuation_page_with(tmpl, layout, margins, index, flow, 0, RichText{});
+                PageFrames pf;
+                for (std::size_t o : flow_objects(page, flow)) {
+                    const ParagraphText& t = *page.objects[o].get_if<ParagraphText>();
+                    pf.widths.push_back(detail::text_width(t));
+                    pf.limits.push_back(detail::height_limit(t));
+                }
+                return pf;
+            };
+            PageFrames odd = frames_of(L + 1);
+            if (!odd.widths.empty() && odd == frames_of(L + 2)) alike = std::move(odd);
+        }
+        Refill rf = refill(pages, frames, body_last, fonts, sf, alike ? &*alike : nullptr);
+        if (!rf.cut.overflow && rf.repeated == 0) continue;
         const std::size_t before = std::size_t(std::count_if(anchors.begin(), anchors.end(),
                                                              [&](std::size_t a) { return a <= L; }));
         const std::size_t first_request = out.size();
@@ -236,7 +273,27 @@ std::vector<Continuation> extend_paged(std::span<Document* const> pages, const p
         for (const Continuation& c : out)
             for (const Object& o : c.page.objects)
                 if (const auto* f = o.get_if<ParagraphText>()) next_id = std::max(next_id, f->id + 1);
-        const Document& tmpl = *pages[L];
+        if (rf.repeated > 0) {
+            const std::size_t m = alike->widths.size();
+            const std::size_t count = rf.repeated / m;
+            for (std::size_t made = 0; made < count; ++made) {
+                RichText placeholder = RichText::plain("", tmpl.current_font, 16.0, tmpl.current_text_color);
+                Document page = continuation_page_with(tmpl, layout, margins, L + 1 + made, flow, next_id,
+                                                       std::move(placeholder));
+                const std::vector<std::size_t> objs = flow_objects(page, flow);
+                for (std::size_t j = 0; j < objs.size(); ++j) {
+                    ParagraphText& t = *page.objects[objs[j]].get_if<ParagraphText>();
+                    t.has_prev = true;
+                    t.has_next = j + 1 < objs.size() || made + 1 < count;
+                    const std::size_t k = frames.size() + made * m + j;
+                    if (k < rf.cut.chunks.size()) detail::set_chunk(t, sf.to_page(std::move(rf.cut.chunks[k]), page));
+                }
+                out.push_back({L + made + before, std::move(page)});
+                next_id += std::uint32_t(objs.size());
+            }
+            for (std::size_t k = first_request; k < out.size(); ++k) anchors.push_back(L);
+            continue;
+        }
         const std::size_t total = rf.index->positions.text_len();
         std::size_t from = *rf.cut.overflow_start;
         // Where the chunk of the flow's last frame so far begins, and that frame.
