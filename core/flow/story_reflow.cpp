@@ -81,7 +81,6 @@ struct StoryMemo {
 };
 constexpr std::size_t kStoryMemos = 4;
 thread_local std::array<StoryMemo, kStoryMemos> story_memos;
-thread_local std::size_t next_memo_slot = 0;
 
 std::size_t para_hash(const richtext::Paragraph& p) {
     std::size_t h = p.runs.size();
@@ -120,20 +119,40 @@ LaidOut lay_whole(const RichText& story, const text::FontLibrary& fonts, std::sp
             best_fit = fit;
         }
     }
-    const text_layout::LayoutMemo* previous[] = {best < kStoryMemos ? story_memos[best].memo.get() : nullptr};
+    // A memo that starts with this story's first paragraph and holds all of it is matched
+    // paragraph by paragraph in place. Otherwise (the story starts a few paragraphs elsewhere,
+    // as when an edit moves where the frames before it begin), paragraphs are found by their
+    // content in it and in the largest other memo.
+    const text_layout::LayoutMemo* previous[2] = {best < kStoryMemos ? story_memos[best].memo.get() : nullptr,
+                                                  nullptr};
+    std::size_t used = best < kStoryMemos ? 1 : 0;
+    if (best < kStoryMemos && (best_fit.ends < 2 || !best_fit.covers)) {
+        std::size_t other = kStoryMemos;
+        for (std::size_t k = 0; k < kStoryMemos; ++k)
+            if (k != best && story_memos[k].memo &&
+                (other == kStoryMemos || story_memos[k].paragraphs > story_memos[other].paragraphs))
+                other = k;
+        if (other < kStoryMemos) previous[used++] = story_memos[other].memo.get();
+    }
     text_layout::MemoLayout r =
-        text_layout::layout_excl_memo(story, fonts, embedded, {}, width, limit, stop, previous);
+        text_layout::layout_excl_memo(story, fonts, embedded, {}, width, limit, stop,
+                                      std::span<const text_layout::LayoutMemo* const>(previous, used));
     if (r.memo) {
         const std::size_t entries = r.layout.lines.blocks().size();  // one per paragraph laid out
-        // The memo this layout grew from is replaced by it, unless it held more of the story:
-        // cutting the first frames, or stopping early, must not cost the next whole cut its
-        // paragraphs. A memo of another story stays while a slot is free of it.
-        std::size_t slot = best;
-        if (best == kStoryMemos || best_fit.ends < 2 || entries < story_memos[best].paragraphs) {
-            slot = next_memo_slot++ % kStoryMemos;
-            if (slot == best) slot = next_memo_slot++ % kStoryMemos;
+        if (best < kStoryMemos && best_fit.ends >= 2) {
+            // Grown in place from `best`: it replaces that memo, unless it holds less of the
+            // story (the first frames only, or a layout stopped early), which `best` holds all
+            // of but the edited paragraphs: the next whole cut must not lose the rest.
+            if (entries >= story_memos[best].paragraphs) story_memos[best] = {std::move(r.memo), entries, first, last};
+        } else {
+            // Another story, or this one from elsewhere: it takes the slot holding the least.
+            std::size_t slot = 0;
+            for (std::size_t k = 1; k < kStoryMemos; ++k)
+                if (!story_memos[k].memo ||
+                    (story_memos[slot].memo && story_memos[k].paragraphs < story_memos[slot].paragraphs))
+                    slot = k;
+            story_memos[slot] = {std::move(r.memo), entries, first, last};
         }
-        story_memos[slot] = {std::move(r.memo), entries, first, last};
     }
     return std::move(r.layout);
 }
@@ -338,7 +357,6 @@ Reflow dispatch(const RichText& story, const StoryIndex& si, std::size_t from, s
 
 void forget_layouts() {
     for (StoryMemo& m : story_memos) m = {};
-    next_memo_slot = 0;
 }
 
 bool cuts_each_frame(std::span<const double> widths, std::span<const std::vector<WrapObstacle>> obstacles) {
