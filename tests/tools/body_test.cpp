@@ -166,6 +166,82 @@ TEST_F(Body, PaginateAndClean) {
     EXPECT_EQ(pages.current(), 1u);
 }
 
+// A story poured into one frame and paginated fills the pages exactly as cutting it over all
+// their frames at once does (new pages are cut from one layout when they are alike), and a
+// second pagination finds nothing to add or move.
+TEST_F(Body, PaginationIsOneCutOfTheWholeFlow) {
+    const auto sized = [](std::size_t chars, double size) {
+        Paragraph p = para(chars, 'b');
+        p.runs.front().size = size;
+        return p;
+    };
+    RichText plain;
+    for (std::size_t k = 0; k < 40; ++k) plain.paragraphs.push_back(sized(15 + 37 * k % 90, k % 3 == 0 ? 12 : 10));
+    RichText kept = plain;
+    for (std::size_t k = 0; k < kept.paragraphs.size(); ++k) {
+        richtext::ParagraphStyle& st = kept.paragraphs[k].style;
+        st.widow_orphan = k % 2 == 0;
+        st.keep_lines = k % 7 == 3;
+        st.keep_with_next = k % 5 == 1;
+    }
+    RichText breaks = plain;
+    for (std::size_t k = 4; k < breaks.paragraphs.size(); k += 9) breaks.paragraphs[k].style.page_break_before = true;
+    Paragraph trailing = para(0);
+    trailing.style.page_break_before = true;
+    breaks.paragraphs.push_back(trailing);
+
+    struct Case {
+        const char* name;
+        page::PageTemplate tmpl;
+        bool two_sided;
+        const RichText& story;
+    };
+    const Case cases[] = {
+        {"one column", page::PageTemplate{}, false, plain},
+        {"keep and widow rules", page::PageTemplate{}, false, kept},
+        {"page breaks, one trailing", page::PageTemplate{}, false, breaks},
+        {"two columns", page::PageTemplate{page::PageTemplate::TwoColumn{}}, false, kept},
+        {"left and right pages", page::PageTemplate{}, true, breaks},
+        {"frames of three widths", page::PageTemplate{page::PageTemplate::Magazine{}}, false, kept},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        page::PageLayout l = layout;
+        l.two_sided = c.two_sided;
+        l.margins.left = 30;  // mirrored pages place their frames elsewhere
+        PageList pages({Document{}});
+        pages.doc_mut(0).body_template = c.tmpl;
+        const auto margins = [&](std::size_t i) { return body::mirrored_margins(l, i); };
+        body::ensure_body_through(pages, 0, l, margins, defaults);
+        at(pages.doc_mut(0), *body::body_frame_index(pages.doc(0))).content = c.story;
+        body::paginate(pages, l, std::nullopt, fonts, {});
+
+        const auto v = views(pages);
+        const std::vector<FramePos> frames = body::flow_frames(v, *body::find_body_flow(v));
+        ASSERT_GT(pages.len(), 3u);
+        std::vector<double> widths;
+        std::vector<std::optional<double>> heights;
+        std::vector<RichText> held;
+        for (std::size_t k = 0; k < frames.size(); ++k) {
+            const ParagraphText& t = *v[frames[k].page]->objects[frames[k].object].get_if<ParagraphText>();
+            widths.push_back(t.frame.usable_width());
+            heights.push_back(std::max(*t.frame.height - 2 * t.frame.inset, 1.0));
+            held.push_back(t.content);
+            EXPECT_EQ(t.has_next, k + 1 < frames.size()) << k;
+            EXPECT_EQ(t.has_prev, k > 0) << k;
+        }
+        EXPECT_EQ(story::concat(held), c.story);
+        const story::Reflow whole = story::reflow_widths(c.story, widths, heights, fonts, {});
+        EXPECT_FALSE(whole.overflow.has_value());
+        EXPECT_EQ(whole.chunks, held);
+
+        const PageList settled = pages;
+        EXPECT_EQ(body::paginate(pages, l, std::nullopt, fonts, {}).first, 0u);
+        ASSERT_EQ(pages.len(), settled.len());
+        for (std::size_t p = 0; p < pages.len(); ++p) EXPECT_EQ(pages.doc(p).objects, settled.doc(p).objects) << p;
+    }
+}
+
 TEST_F(Body, EmptyPages) {
     struct Case {
         const char* name;
