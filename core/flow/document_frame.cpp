@@ -1,5 +1,7 @@
 #include "flow/document_frame.h"
 
+#include <array>
+#include <bit>
 #include <cmath>
 
 #include "flow/document_wrap.h"
@@ -48,10 +50,43 @@ void lay_out(ParagraphText& f, const text::FontLibrary& fonts, std::span<const t
     f.layout_memo = std::move(r.memo);
 }
 
+// The outlines frames flow around: given for this call, or kept between frames (then the
+// obstacles each frame makes of them are kept too).
+struct Outlines {
+    std::span<const WrapOutline> given;
+    const KeptOutlines* kept = nullptr;
+    bool empty() const { return kept ? !*kept || (*kept)->empty() : given.empty(); }
+};
+
 void lay_out_wrapped(ParagraphText& f, const text::FontLibrary& fonts, std::span<const text::FontData> embedded,
-                     std::span<const WrapOutline> outlines, const Margins& extra) {
-    lay_out(f, fonts, embedded, wrap_exclusions(f, outlines, extra));
+                     const Outlines& outlines, const Margins& extra) {
+    if (outlines.kept) lay_out(f, fonts, embedded, *kept_exclusions(f, *outlines.kept, extra));
+    else lay_out(f, fonts, embedded, wrap_exclusions(f, outlines.given, extra));
 }
+
+// Obstacles by the outlines (held, so that their address names them alone), the frame's
+// placement and the extra margins, bit for bit.
+struct KeptExclusions {
+    KeptOutlines outlines;
+    std::array<std::uint64_t, 11> placement{};
+    std::shared_ptr<const std::vector<WrapObstacle>> obstacles;
+};
+// Enough for the columns and wrap-group frames of a busy page.
+constexpr std::size_t kKeptExclusions = 16;
+thread_local std::array<KeptExclusions, kKeptExclusions> kept_exclusion_slots;
+thread_local std::size_t next_exclusion_slot = 0;
+
+std::array<std::uint64_t, 11> placement_of(const ParagraphText& f, const Margins& extra) {
+    const geom::Affine& m = f.xform;
+    std::array<std::uint64_t, 11> out{};
+    std::size_t i = 0;
+    for (double v : {m.a, m.b, m.c, m.d, m.e, m.f, f.frame.inset, extra.left, extra.top, extra.right, extra.bottom})
+        out[i++] = std::bit_cast<std::uint64_t>(v);
+    return out;
+}
+
+void relayout_with(std::span<Object> objects, const Outlines& outlines, const text::FontLibrary& fonts,
+                   std::span<const text::FontData> embedded);
 
 bool is_point_text(const TextObject& t) { return !t.path; }
 
@@ -80,6 +115,19 @@ std::vector<WrapObstacle> wrap_exclusions(const ParagraphText& frame, std::span<
     return out;
 }
 
+std::shared_ptr<const std::vector<WrapObstacle>> kept_exclusions(const ParagraphText& frame,
+                                                                 const KeptOutlines& outlines, const Margins& extra) {
+    const std::array<std::uint64_t, 11> placement = placement_of(frame, extra);
+    for (const KeptExclusions& k : kept_exclusion_slots)
+        if (k.obstacles && k.outlines == outlines && k.placement == placement) return k.obstacles;
+    KeptExclusions& k = kept_exclusion_slots[next_exclusion_slot++ % kKeptExclusions];
+    k.obstacles = std::make_shared<const std::vector<WrapObstacle>>(
+        outlines ? wrap_exclusions(frame, *outlines, extra) : std::vector<WrapObstacle>{});
+    k.outlines = outlines;
+    k.placement = placement;
+    return k.obstacles;
+}
+
 text_layout::LaidOut layout_wrapped(const ParagraphText& frame, const text::FontLibrary& fonts,
                                     std::span<const text::FontData> embedded, std::span<const WrapOutline> outlines,
                                     const Margins& extra) {
@@ -87,8 +135,10 @@ text_layout::LaidOut layout_wrapped(const ParagraphText& frame, const text::Font
                                     frame.frame.usable_width(), 0, false);
 }
 
-void relayout_paragraphs_with(std::span<Object> objects, std::span<const WrapOutline> outlines,
-                              const text::FontLibrary& fonts, std::span<const text::FontData> embedded) {
+namespace {
+
+void relayout_with(std::span<Object> objects, const Outlines& outlines, const text::FontLibrary& fonts,
+                   std::span<const text::FontData> embedded) {
     const Margins body_extra{kBodyWrapExtra, kBodyWrapExtra, kBodyWrapExtra, kBodyWrapExtra};
     for (Object& obj : objects) {
         if (auto* t = obj.get_if<TextObject>()) {
@@ -98,22 +148,30 @@ void relayout_paragraphs_with(std::span<Object> objects, std::span<const WrapOut
             else lay_out(*f, fonts, embedded, {});
         } else if (auto* g = obj.get_if<Group>()) {
             if (!g->wrap) {
-                relayout_paragraphs_with(g->children, {}, fonts, embedded);
+                relayout_with(g->children, {}, fonts, embedded);
                 continue;
             }
             // The group's frames flow around its other members, never around the page.
-            const std::vector<WrapOutline> members = wrap_group_obstacles(*g);
+            const KeptOutlines members = kept_group_obstacles(*g);
+            const Outlines around{{}, &members};
             const Margins extra{g->wrap_margins[0], g->wrap_margins[1], g->wrap_margins[2], g->wrap_margins[3]};
             for (Object& c : g->children) {
                 if (auto* ct = c.get_if<TextObject>()) ct->relayout(fonts, embedded);
-                else if (auto* cf = c.get_if<ParagraphText>()) lay_out_wrapped(*cf, fonts, embedded, members, extra);
-                else if (auto* cg = c.get_if<Group>()) relayout_paragraphs_with(cg->children, {}, fonts, embedded);
+                else if (auto* cf = c.get_if<ParagraphText>()) lay_out_wrapped(*cf, fonts, embedded, around, extra);
+                else if (auto* cg = c.get_if<Group>()) relayout_with(cg->children, {}, fonts, embedded);
                 else if (auto* ctb = c.get_if<TableObject>()) ctb->relayout_cells(fonts, embedded);
             }
         } else if (auto* tb = obj.get_if<TableObject>()) {
             tb->relayout_cells(fonts, embedded);
         }
     }
+}
+
+}  // namespace
+
+void relayout_paragraphs_with(std::span<Object> objects, std::span<const WrapOutline> outlines,
+                              const text::FontLibrary& fonts, std::span<const text::FontData> embedded) {
+    relayout_with(objects, {outlines, nullptr}, fonts, embedded);
 }
 
 void relayout_paragraphs(std::span<Object> objects, std::span<const std::uint32_t> seqs,
@@ -127,17 +185,15 @@ void relayout_doc_body(Document& page, const text::FontLibrary& fonts, std::span
     // Only top-level body frames flow around the page's objects: without one, no outline is
     // needed (the result is the same).
     // A page of body text alone (most of a book) has nothing to flow around.
-    std::vector<WrapOutline> outlines;
+    KeptOutlines outlines;
     bool has_body = false, has_other = false;
     for (const Object& o : page.objects) {
         const auto* f = o.get_if<ParagraphText>();
         (f && f->frame.kind.is_page() ? has_body : has_other) = true;
     }
-    if (has_body && has_other) {
-        const std::vector<std::uint32_t> seqs = body_wrap_seqs(page.objects, page.body_no_wrap);
-        outlines = body_obstacles_cfg(page.objects, seqs, page.body_wrap_box, page.body_wrap_margin);
-    }
-    relayout_paragraphs_with(page.objects, outlines, fonts, embedded);
+    if (has_body && has_other)
+        outlines = kept_body_obstacles(page.objects, page.body_no_wrap, page.body_wrap_box, page.body_wrap_margin);
+    relayout_with(page.objects, {{}, &outlines}, fonts, embedded);
 }
 
 bool any_layout_missing(std::span<const Object> objects) {

@@ -10,9 +10,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
+#include "flow/document_wrap.h"
 #include "model/document.h"
 #include "text/laid_out.h"
 
@@ -33,6 +35,12 @@ void relayout(ParagraphText& frame, const text::FontLibrary& fonts, std::span<co
 std::vector<text_layout::WrapObstacle> wrap_exclusions(const ParagraphText& frame,
                                                        std::span<const WrapOutline> outlines,
                                                        const text_layout::Margins& extra);
+
+// wrap_exclusions of kept outlines, kept with them: made again only when the outlines, the
+// frame's transform or inset, or `extra` changed, so that an idle page maps no outline.
+std::shared_ptr<const std::vector<text_layout::WrapObstacle>> kept_exclusions(const ParagraphText& frame,
+                                                                              const KeptOutlines& outlines,
+                                                                              const text_layout::Margins& extra);
 
 // The frame's text at its text width around the outlines; not stored.
 text_layout::LaidOut layout_wrapped(const ParagraphText& frame, const text::FontLibrary& fonts,

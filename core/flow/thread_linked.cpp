@@ -72,16 +72,22 @@ bool same_fonts(const ThreadMemo& m, const text::FontLibrary& fonts, std::span<c
     return true;
 }
 
+// A frame's obstacles as kept; none for a frame that is not a body column.
+using KeptObstacles = std::shared_ptr<const std::vector<WrapObstacle>>;
+
+bool same_obstacles(const std::vector<WrapObstacle>& memo, const KeptObstacles& now) {
+    return now ? memo == *now : memo.empty();
+}
+
 const ThreadMemo* find_memo(std::uint32_t id, std::span<ParagraphText* const> frames, std::span<const double> widths,
-                            std::span<const std::optional<double>> limits,
-                            std::span<const std::vector<WrapObstacle>> obstacles, const text::FontLibrary& fonts,
-                            std::span<const text::FontData> embedded) {
+                            std::span<const std::optional<double>> limits, std::span<const KeptObstacles> obstacles,
+                            const text::FontLibrary& fonts, std::span<const text::FontData> embedded) {
     for (const ThreadMemo& m : thread_memos) {
         if (m.id != id || m.chunks.size() != frames.size() || m.wrap_min != text_layout::WRAP_MIN_EM ||
             m.kerning != text::KERNING || m.controls != story::PAGINATION_CONTROLS ||
             m.layout_fn != text_layout::testing::active_layout() || !same_fonts(m, fonts, embedded) ||
             !std::ranges::equal(m.widths, widths) || !std::ranges::equal(m.limits, limits) ||
-            !std::ranges::equal(m.obstacles, obstacles))
+            !std::ranges::equal(m.obstacles, obstacles, same_obstacles))
             continue;
         bool same = true;
         for (std::size_t k = 0; k < frames.size() && same; ++k) same = frames[k]->content == m.chunks[k];
@@ -94,23 +100,26 @@ const ThreadMemo* find_memo(std::uint32_t id, std::span<ParagraphText* const> fr
 
 namespace {
 
-// The outlines body columns are cut around, made once for all the page's threads and only when
-// a thread has a body column.
+// The outlines body columns are cut around, asked for once for all the page's threads and only
+// when a thread has a body column; kept between frames with the obstacles each column makes of
+// them, so that an idle page maps no outline.
 class PageOutlines {
 public:
     PageOutlines(std::span<const Object> objects, const detail::BodyWrap& wrap) : objects_(objects), wrap_(wrap) {}
-    std::span<const document::WrapOutline> get() {
+    KeptObstacles exclusions(const ParagraphText& frame) {
         if (!made_) {
-            outlines_ = detail::body_outlines(objects_, wrap_);
+            outlines_ = document::kept_body_obstacles(objects_, wrap_.no_wrap, wrap_.box, wrap_.margins);
             made_ = true;
         }
-        return outlines_;
+        const text_layout::Margins extra{detail::kBodyExtra, detail::kBodyExtra, detail::kBodyExtra,
+                                         detail::kBodyExtra};
+        return document::kept_exclusions(frame, outlines_, extra);
     }
 
 private:
     std::span<const Object> objects_;
     const detail::BodyWrap& wrap_;
-    std::vector<document::WrapOutline> outlines_;
+    document::KeptOutlines outlines_;
     bool made_ = false;
 };
 
@@ -128,7 +137,7 @@ void reflow_with(std::vector<Object>& objects, std::uint32_t id, const text::Fon
     const std::size_t n = frames.size();
     std::vector<double> widths;
     std::vector<std::optional<double>> limits;
-    std::vector<std::vector<WrapObstacle>> obstacles(n);
+    std::vector<KeptObstacles> obstacles(n);
     bool any_body = false;
     for (std::size_t k = 0; k < n; ++k) {
         widths.push_back(detail::text_width(*frames[k]));
@@ -136,7 +145,7 @@ void reflow_with(std::vector<Object>& objects, std::uint32_t id, const text::Fon
         // Body columns are cut around what they are laid out around, or lines would come back
         // into a column an object blocks and be clipped from sight.
         if (frames[k]->frame.kind.is_page()) {
-            obstacles[k] = detail::body_exclusions(*frames[k], outlines.get());
+            obstacles[k] = outlines.exclusions(*frames[k]);
             any_body = true;
         }
     }
@@ -152,7 +161,10 @@ void reflow_with(std::vector<Object>& objects, std::uint32_t id, const text::Fon
     chunks.reserve(n);
     for (const ParagraphText* f : frames) chunks.push_back(f->content);
     const RichText story = story::concat(std::move(chunks));
-    story::Reflow r = any_body ? story::reflow_widths_excl(story, widths, limits, obstacles, fonts, embedded)
+    std::vector<std::vector<WrapObstacle>> cut_around(n);
+    for (std::size_t k = 0; k < n; ++k)
+        if (obstacles[k]) cut_around[k] = *obstacles[k];
+    story::Reflow r = any_body ? story::reflow_widths_excl(story, widths, limits, cut_around, fonts, embedded)
                                : story::reflow_widths(story, widths, limits, fonts, embedded);
     for (std::size_t k = 0; k < n; ++k) {
         frames[k]->has_next = k + 1 < n;
@@ -177,7 +189,7 @@ void reflow_with(std::vector<Object>& objects, std::uint32_t id, const text::Fon
     m.kerning = text::KERNING;
     m.widths = std::move(widths);
     m.limits = std::move(limits);
-    m.obstacles = std::move(obstacles);
+    m.obstacles = std::move(cut_around);
     m.chunks.resize(n);
     for (std::size_t k = 0; k < n; ++k) m.chunks[k] = frames[k]->content;
 }

@@ -4,6 +4,7 @@
 
 #include <bit>
 #include <cmath>
+#include <functional>
 
 #include "flow_fixtures.h"
 #include <string>
@@ -335,5 +336,157 @@ TEST(FrameRelayout, KeptLayoutsEqualFreshOnesAfterRandomEdits) {
         ASSERT_EQ(bits(kept.height), bits(fresh.height));
         for (std::size_t i = 0; i < kept.lines.size(); ++i)
             ASSERT_EQ(bits(kept.lines[i].baseline()), bits(fresh.lines[i].baseline())) << step << " line " << i;
+    }
+}
+
+// The outlines a page keeps between passes follow every edit of what its body flows around:
+// after each edit (they add up) the kept outlines are the ones made anew, the body's text is
+// laid out around them, and the edit did change what the body flows around or how.
+TEST(FrameRelayout, KeptOutlinesFollowEveryEdit) {
+    Fonts f;
+    Document page;
+    TableObject table;
+    table.col_widths = {50, 50};
+    table.cells.assign(1, std::vector<document::TableCell>(2));
+    table.repair();
+    table.xform = Affine::translate(20, 200);
+    table.seq = 4;
+    ParagraphText box;
+    box.frame.kind = FrameKind::Box{60};
+    box.content = words(1, 2);
+    box.xform = Affine::translate(120, 120);
+    box.seq = 5;
+    document::VectorPath path = document::VectorPath::rect({100, 40}, {160, 80}, std::nullopt, std::nullopt, 0);
+    path.seq = 3;
+    Group group;
+    group.seq = 6;
+    group.children = {Object(image(0, 300, 30, 30, 7))};
+    page.objects = {Object(body_frame(200, words(20, 25), 1)), Object(image(0, 0, 40, 40, 2)), Object(path),
+                    Object(table), Object(box), Object(group)};
+
+    const auto path_at = [](Document& d) -> document::VectorPath& {
+        return *d.objects[2].get_if<document::VectorPath>();
+    };
+    struct Case {
+        const char* what;
+        std::function<void(Document&)> edit;
+    };
+    const Case cases[] = {
+        {"an image moved", [](Document& d) { d.objects[1].get_if<ImageObject>()->xform = Affine::translate(10, 60); }},
+        {"an image scaled", [](Document& d) {
+             d.objects[1].get_if<ImageObject>()->xform = Affine::translate(10, 60) * Affine::scale(2, 1);
+         }},
+        {"a path's corner dragged", [&](Document& d) { path_at(d).anchors[2].point.x += 30; }},
+        {"a path's side bent", [&](Document& d) { path_at(d).anchors[0].handle_out = geom::Point{130, 10}; }},
+        {"a stroke turned on", [&](Document& d) {
+             path_at(d).stroke_on = true;
+             path_at(d).stroke_width = 8;
+         }},
+        {"the stroke widened", [&](Document& d) { path_at(d).stroke_width = 20; }},
+        {"a hole cut", [&](Document& d) {
+             path_at(d).subpaths.push_back({document::Anchor{{110, 50}}, document::Anchor{{120, 50}},
+                                            document::Anchor{{120, 60}}});
+         }},
+        {"the path wrapped by its box", [](Document& d) { d.body_wrap_box = {3}; }},
+        {"margins given to it", [](Document& d) { d.body_wrap_margin = {{3, {10, 0, 10, 0}}}; }},
+        {"margins given to another", [](Document& d) { d.body_wrap_margin.insert(d.body_wrap_margin.begin(), {2, {0, 30, 0, 0}}); }},
+        {"the image left out", [](Document& d) { d.body_no_wrap = {2}; }},
+        {"the image back in", [](Document& d) { d.body_no_wrap.clear(); }},
+        {"a table column widened", [](Document& d) { d.objects[3].get_if<TableObject>()->col_widths[0] += 90; }},
+        {"a text box grown by its text", [](Document& d) {
+             ParagraphText& b = *d.objects[4].get_if<ParagraphText>();
+             b.content = words(4, 8);
+             b.layout.reset();
+         }},
+        {"a group member moved", [](Document& d) {
+             d.objects[5].get_if<Group>()->children[0].get_if<ImageObject>()->xform = Affine::translate(150, 100);
+         }},
+        {"the body frame moved", [](Document& d) { d.objects[0].get_if<ParagraphText>()->xform = Affine::translate(0, 25); }},
+        {"the body frame's inset", [](Document& d) { d.objects[0].get_if<ParagraphText>()->frame.inset = 7; }},
+        {"the path deleted", [](Document& d) { d.objects.erase(d.objects.begin() + 2); }},
+        {"an ellipse added", [](Document& d) {
+             document::VectorPath e = document::VectorPath::ellipse({0, 150}, {90, 260}, std::nullopt, std::nullopt, 0);
+             e.seq = 8;
+             d.objects.push_back(Object(e));
+         }},
+        {"everything but the body deleted", [](Document& d) { d.objects.resize(1); }},
+    };
+    const auto fresh_outlines = [](const Document& d) {
+        return document::body_obstacles_cfg(d.objects, document::body_wrap_seqs(d.objects, d.body_no_wrap),
+                                            d.body_wrap_box, d.body_wrap_margin);
+    };
+    document::relayout_doc_body(page, f.library, f.embedded);
+    std::vector<WrapOutline> was = fresh_outlines(page);
+    LaidOut was_laid = *frame_at(page, 0).layout;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.edit(page);
+        // A frame that grows with its text is an obstacle of its last height: the next pass
+        // settles it, as the next frame on screen does.
+        document::relayout_doc_body(page, f.library, f.embedded);
+        document::relayout_doc_body(page, f.library, f.embedded);
+        const std::vector<WrapOutline> fresh = fresh_outlines(page);
+        const auto kept =
+            document::kept_body_obstacles(page.objects, page.body_no_wrap, page.body_wrap_box, page.body_wrap_margin);
+        ASSERT_TRUE(kept);
+        EXPECT_EQ(*kept, fresh);
+        const ParagraphText& body = frame_at(page, 0);
+        ASSERT_TRUE(body.layout);
+        const LaidOut laid = document::layout_wrapped(body, f.library, f.embedded, fresh, {6, 6, 6, 6});
+        EXPECT_EQ(*body.layout, laid);
+        EXPECT_TRUE(fresh != was || laid != was_laid) << "the edit changes nothing the body flows around";
+        was = fresh;
+        was_laid = laid;
+    }
+}
+
+// The frames of a text-wrap group follow its members as they are edited, the same way.
+TEST(FrameRelayout, KeptGroupOutlinesFollowEveryEdit) {
+    Fonts f;
+    Group g;
+    g.wrap = true;
+    g.seq = 1;
+    ParagraphText inner;
+    inner.frame.kind = FrameKind::Box{200};
+    inner.content = words(12, 20);
+    inner.seq = 2;
+    g.children = {Object(inner), Object(image(0, 0, 50, 40, 3)),
+                  Object(document::VectorPath::ellipse({100, 60}, {180, 160}, std::nullopt, std::nullopt, 0))};
+    Document page;
+    page.objects = {Object(g)};
+    const auto group_of = [](Document& d) -> Group& { return *d.objects[0].get_if<Group>(); };
+    struct Case {
+        const char* what;
+        std::function<void(Group&)> edit;
+    };
+    const Case cases[] = {
+        {"a member moved", [](Group& x) { x.children[1].get_if<ImageObject>()->xform = Affine::translate(40, 30); }},
+        {"members wrapped by their boxes", [](Group& x) { x.wrap_box = true; }},
+        {"the ellipse moved while boxed", [](Group& x) {
+             auto& e = *x.children[2].get_if<document::VectorPath>();
+             e = e.map_points([](geom::Point p) { return geom::Point{p.x - 60, p.y + 40}; });
+         }},
+        {"members wrapped by their outlines", [](Group& x) { x.wrap_box = false; }},
+        {"the group's margins", [](Group& x) { x.wrap_margins = {12, 0, 12, 0}; }},
+        {"the frame moved", [](Group& x) { x.children[0].get_if<ParagraphText>()->xform = Affine::translate(0, -30); }},
+        {"a member deleted", [](Group& x) { x.children.erase(x.children.begin() + 1); }},
+        {"a member added", [](Group& x) { x.children.push_back(Object(image(150, 0, 50, 300, 4))); }},
+    };
+    document::relayout_doc_body(page, f.library, f.embedded);
+    LaidOut was = *group_of(page).children[0].get_if<ParagraphText>()->layout;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.edit(group_of(page));
+        document::relayout_doc_body(page, f.library, f.embedded);
+        const Group& now = group_of(page);
+        const std::vector<WrapOutline> fresh = document::wrap_group_obstacles(now);
+        EXPECT_EQ(*document::kept_group_obstacles(now), fresh);
+        const ParagraphText& frame = *now.children[0].get_if<ParagraphText>();
+        ASSERT_TRUE(frame.layout);
+        const Margins extra{now.wrap_margins[0], now.wrap_margins[1], now.wrap_margins[2], now.wrap_margins[3]};
+        const LaidOut laid = document::layout_wrapped(frame, f.library, f.embedded, fresh, extra);
+        EXPECT_EQ(*frame.layout, laid);
+        EXPECT_NE(laid, was) << "the edit changes nothing the frame flows around";
+        was = laid;
     }
 }

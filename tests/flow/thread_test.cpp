@@ -184,6 +184,9 @@ TEST_F(Linked, AnUnchangedThreadIsNotCutAgain) {
         // Covered whole, the third column keeps only the one line a frame always takes.
         {"an image over the third", [](std::vector<Object>& o) { o.emplace_back(flow_test::image(0, 200, 50, 100, 5)); },
          {40, 60, 10, 160}},
+        {"the image moved clear of the columns",
+         [](std::vector<Object>& o) { o[4].get_if<document::ImageObject>()->xform = geom::Affine::translate(300, 200); },
+         {40, 60, 100, 70}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
