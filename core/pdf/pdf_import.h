@@ -623,7 +623,6 @@ private:
     const std::optional<text::FontData>& measuring_font();
     std::optional<std::pair<std::pair<std::optional<std::uint32_t>, std::size_t>, std::optional<text::FontData>>>
         measure_;
-    text::ShapedRun run_;  // reused by every string's layout
     // The tables of the font name last shown in, looked up once rather than per string.
     struct FontView {
         std::optional<std::string> name;

@@ -10,6 +10,7 @@
 #include "editing/autocorrect.h"
 #include "pdf/pdf_import.h"
 #include "text/text.h"
+#include "text/text_advance.h"
 
 namespace pdf_import {
 
@@ -234,54 +235,43 @@ void Interp::show_text(std::span<const std::uint8_t> bytes) {
     } else {
         n = counts.chars;
         spaces = counts.spaces;
-        if (measure && !text.empty()) {
-            text::layout_into(*measure, text, numeric::to_f32(font_size), run_);
-            w = run_.advance;
-        }
+        if (measure && !text.empty())
+            w = text::layout_advance(*measure, text, numeric::to_f32(font_size));
         else
             w = 0.5 * font_size * static_cast<double>(n);
     }
     const double tx = (w + static_cast<double>(n) * char_spacing + static_cast<double>(spaces) * word_spacing) * h_scale;
 
-    // A string that decodes to nothing is not recorded, but it still takes its room.
+    // A string that decodes to nothing is not recorded, nor one far off the page, but each
+    // still takes its room.
     if (!text.empty()) {
-        // Made in place: a fragment is large, and most are kept.
-        Frag& f = frags.emplace_back();
-        f.size = font_size * sy;
-        if (!(f.size >= 1)) f.size = 1;
-        const TextMetrics* m = measure ? &metrics_of(*measure, font_size) : nullptr;
-        if (m) {
-            f.height = sy * (m->ascent + m->descent);
-            f.ascent = sy * m->ascent;
-        } else {
-            f.height = f.size;
-            f.ascent = 0.8 * f.size;
-        }
+        double size = font_size * sy;
+        if (!(size >= 1)) size = 1;
         const geom::Point origin = r.apply({0, rise});
-        f.x = origin.x;
-        f.y = origin.y;
-        f.width = sx * tx;
-        f.angle = shape.angle;
-        f.char_spacing = char_spacing * sx;
-        double space = 0;
-        if (m && m->space > 0)
-            space = m->space;
-        else if (widths && !widths->is_cid && widths->width_of(32) / 1000 * font_size > 0)
-            space = widths->width_of(32) / 1000 * font_size;
-        else
-            space = 0.25 * font_size;
-        f.space_width = std::max(0.0, sx * space * h_scale);
-        f.skewed = shape.skewed;
-        f.fill_stroke = render_mode == 2;
-        f.color = gs.fill;
-        f.color.a = gs.fill.a * static_cast<float>(gs.fill_alpha);
-        f.embed_index = embed_index;
-        f.lib_font = lib_font;
-        f.text = std::move(text);
+        const double width = sx * tx;
         const bool off_page = in.page_w > 1 && in.page_h > 1 &&
-                              (f.x > in.page_w + f.size || f.x + f.width < -f.size || f.y < -2 * f.size ||
-                               f.y > in.page_h + 2 * f.size);
-        if (off_page) frags.pop_back();
+                              (origin.x > in.page_w + size || origin.x + width < -size || origin.y < -2 * size ||
+                               origin.y > in.page_h + 2 * size);
+        if (!off_page) {
+            const TextMetrics* m = measure ? &metrics_of(*measure, font_size) : nullptr;
+            double space = 0;
+            if (m && m->space > 0)
+                space = m->space;
+            else if (widths && !widths->is_cid && widths->width_of(32) / 1000 * font_size > 0)
+                space = widths->width_of(32) / 1000 * font_size;
+            else
+                space = 0.25 * font_size;
+            color::Hsva color = gs.fill;
+            color.a = gs.fill.a * static_cast<float>(gs.fill_alpha);
+            // Every field given, in declaration order: the record is large, and one emplaced
+            // empty is zeroed whole before its fields are set.
+            frags.emplace_back(std::move(text), embed_index, origin.x, origin.y, width, size, color, lib_font,
+                               m ? sy * (m->ascent + m->descent) : size,  // height
+                               m ? sy * m->ascent : 0.8 * size,           // ascent
+                               char_spacing * sx, shape.angle,
+                               std::max(0.0, sx * space * h_scale),  // space width
+                               render_mode == 2, shape.skewed);
+        }
     }
     tm = tm * geom::Affine::translate(tx, 0);
 }

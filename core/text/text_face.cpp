@@ -15,6 +15,7 @@
 #include "text/kern.h"
 #include "text/sfnt.h"
 #include "text/text.h"
+#include "text/text_advance.h"
 #include "text/text_detail.h"
 #include "base/utf8.h"
 
@@ -505,6 +506,9 @@ public:
     bool is(const FontData& font) const { return font.id == font_.id && font.index == font_.index; }
     Face& face() const { return *face_; }
 
+    // The entries of the characters below kDirect, by character.
+    const Entry* direct() const { return direct_.data(); }
+
     Entry entry(char32_t c) {
         if (c < kDirect) [[likely]]
             return direct_[c];
@@ -654,9 +658,11 @@ private:
 
 thread_local GlyphTables TABLES;
 
-template <bool Kern>
+// The pen after the text; its glyphs appended to `out` when `Keep`, so that measuring alone
+// sums exactly what a layout does.
+template <bool Kern, bool Keep>
 float place_glyphs(GlyphTable& t, RunScale& rs, double kern_scale,
-                   std::string_view text, std::vector<Glyph>& out) {
+                   std::string_view text, std::vector<Glyph>* out) {
     float pen = 0.0f;
     std::uint32_t prev = 0;
     bool first = true;
@@ -668,8 +674,49 @@ float place_glyphs(GlyphTable& t, RunScale& rs, double kern_scale,
             first = false;
             prev = e.glyph;
         }
-        out.push_back({e.glyph, pen, 0.0f});
+        if constexpr (Keep) out->push_back({e.glyph, pen, 0.0f});
         pen += rs.advance(c, e.glyph, e.units);
+    }
+    return pen;
+}
+
+// The pen after the ASCII characters from byte `i` on that have advances of their own, and
+// where they stop. Out of line on purpose: inlined into a loop that also calls out, the sum is
+// kept in memory, and every add waits for a store and a load.
+struct PlainSum {
+    float pen;
+    std::size_t end;
+};
+[[gnu::noinline]] PlainSum sum_plain_ascii(const GlyphTable::Entry* direct, double scale, std::string_view text,
+                                           std::size_t i, float pen) {
+    for (; i < text.size(); ++i) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        if (b >= 0x80) break;
+        const float adv = static_cast<float>(direct[b].units * scale);
+        if (!(adv > 0.0f)) break;
+        pen += adv;
+    }
+    return {pen, i};
+}
+
+// `place_glyphs` without kerning or glyphs: the same sums in the same order. Runs of ASCII
+// characters with advances of their own, most of what is measured, go through the loop above;
+// any other character goes through `RunScale::advance` as it does there.
+float measure_plain(GlyphTable& t, RunScale& rs, std::string_view text) {
+    const double scale = rs.scale();
+    const GlyphTable::Entry* direct = t.direct();
+    float pen = 0.0f;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const PlainSum run = sum_plain_ascii(direct, scale, text, i, pen);
+        pen = run.pen;
+        i = run.end;
+        if (i == text.size()) break;
+        const auto b = static_cast<unsigned char>(text[i]);
+        const utf8::Decoded d = b < 0x80 ? utf8::Decoded{b, 1, true} : utf8::decode(text, i);
+        const GlyphTable::Entry e = t.entry(d.cp);
+        pen += rs.advance(d.cp, e.glyph, e.units);
+        i += d.len;
     }
     return pen;
 }
@@ -721,9 +768,23 @@ void layout_into(const FontData& font, std::string_view text, float size, Shaped
     RunScale rs(t->face(), size);
     const kern::KernMap* kmap = KERNING ? t->kern_map() : nullptr;
     run.glyphs.reserve(text.size());
-    run.advance = kmap ? place_glyphs<true>(*t, rs, kern_scale_of(*kmap, size), text, run.glyphs)
-                       : place_glyphs<false>(*t, rs, 0.0, text, run.glyphs);
+    run.advance = kmap ? place_glyphs<true, true>(*t, rs, kern_scale_of(*kmap, size), text, &run.glyphs)
+                       : place_glyphs<false, true>(*t, rs, 0.0, text, &run.glyphs);
     rs.metrics_into(run);
+}
+
+float layout_advance(const FontData& font, std::string_view text, float size) {
+    if (detail::DIRECT_SHAPING) {
+        ShapedRun run;
+        detail::layout_direct(font, text, size, run);
+        return run.advance;
+    }
+    GlyphTable* t = TABLES.find(font);
+    if (!t) return 0.0f;
+    RunScale rs(t->face(), size);
+    const kern::KernMap* kmap = KERNING ? t->kern_map() : nullptr;
+    return kmap ? place_glyphs<true, false>(*t, rs, kern_scale_of(*kmap, size), text, nullptr)
+                : measure_plain(*t, rs, text);
 }
 
 }  // namespace text

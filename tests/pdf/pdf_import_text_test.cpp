@@ -234,6 +234,98 @@ TEST(PdfImportText, MeasuringFontGivesHeightsAndSpaceWidth) {
     EXPECT_DOUBLE_EQ(in.frags.back().space_width, 2.5);
 }
 
+// Every field of a recorded fragment, each from its own source, in two set-ups: a measuring
+// font (metrics, space glyph) and widths alone under a turned, sheared matrix.
+TEST(PdfImportText, EveryFieldOfAFragmentComesFromItsOwnSource) {
+    fontfix::FontSpec tall;
+    tall.ascender = 900;
+    tall.descender = -300;
+    tall.glyphs = {{0, 600, false}, {U'a', 500, false}, {U'b', 500, false}, {U' ', 250, true}};
+    const double sy = std::hypot(-1.0, 0.2);
+    struct Case {
+        const char* name;
+        std::string font, shown;
+        geom::Affine tm;
+        double size, tc, tw, th, rise;
+        std::int64_t mode;
+        Frag want;
+    };
+    const std::vector<Case> cases = {
+        {"measured", "E", "ab a", geom::Affine{2, 0, 0, 2.5, 50, 100}, 12, 0.5, 1, 0.8, 1, 2,
+         Frag{.text = "ab a",
+              .embed_index = 0,
+              .x = 50,
+              .y = 102.5,
+              .width = 2 * (21 + 4 * 0.5 + 1) * 0.8,  // glyphs, Tc per character, one Tw, Th
+              .size = 30,
+              .color = {0, 1, 1, 0.4f},
+              .lib_font = 0,
+              .height = 2.5 * 14.4,
+              .ascent = 2.5 * 10.8,
+              .char_spacing = 1,
+              .angle = 0,
+              .space_width = 2 * 3 * 0.8,
+              .fill_stroke = true,
+              .skewed = false}},
+        {"widths only", "W", "a a", geom::Affine{0, 1, -1, 0.2, 300, 400}, 10, 0.2, 2, 1, 0, 0,
+         Frag{.text = "a a",
+              .embed_index = 5,
+              .x = 300,
+              .y = 400,
+              .width = 16 + 3 * 0.2 + 2,
+              .size = 10 * sy,
+              .color = {0, 1, 1, 0.4f},
+              .lib_font = 0,
+              .height = 10 * sy,
+              .ascent = 8 * sy,
+              .char_spacing = 0.2,
+              .angle = std::numbers::pi / 2,
+              .space_width = 4,
+              .fill_stroke = false,
+              .skewed = true}},
+    };
+    for (const Case& c : cases) {
+        PageRun run;
+        run.embedded.push_back(text::FontData::from_bytes(fontfix::build_font(tall), 0));
+        run.fonts.font_slots = {{"E", 0}, {"W", 5}};
+        std::vector<double> widths(66, 0);
+        widths[0] = 400;   // the space
+        widths[65] = 600;  // "a"
+        run.fonts.font_widths["W"] = simple_widths(32, widths);
+        run.restart();
+        Interp& in = *run;
+        in.select_font(c.font, c.size);
+        in.tm = c.tm;
+        in.char_spacing = c.tc;
+        in.word_spacing = c.tw;
+        in.h_scale = c.th;
+        in.rise = c.rise;
+        in.render_mode = c.mode;
+        in.gs.fill = {0, 1, 1, 0.8f};
+        in.gs.fill_alpha = 0.5;
+        in.show_text(bytes(c.shown));
+        ASSERT_EQ(in.frags.size(), 1u) << c.name;
+        const Frag& f = in.frags[0];
+        const Frag& w = c.want;
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(f.text, w.text);
+        EXPECT_EQ(f.embed_index, w.embed_index);
+        EXPECT_EQ(f.lib_font, run.library.default_index());
+        EXPECT_NEAR(f.x, w.x, 1e-9);
+        EXPECT_NEAR(f.y, w.y, 1e-9);
+        EXPECT_NEAR(f.width, w.width, 1e-5);
+        EXPECT_NEAR(f.size, w.size, 1e-9);
+        EXPECT_EQ(f.color, w.color);
+        EXPECT_NEAR(f.height, w.height, 1e-5);
+        EXPECT_NEAR(f.ascent, w.ascent, 1e-5);
+        EXPECT_NEAR(f.char_spacing, w.char_spacing, 1e-9);
+        EXPECT_NEAR(f.angle, w.angle, 1e-12);
+        EXPECT_NEAR(f.space_width, w.space_width, 1e-5);
+        EXPECT_EQ(f.fill_stroke, w.fill_stroke);
+        EXPECT_EQ(f.skewed, w.skewed);
+    }
+}
+
 TEST(PdfImportText, FontSelectionPrefersALibraryFaceForDrawing) {
     test_files::TempDir dir;
     text::FontLibrary lib({{"Built", dir.write("a.ttf", font_with(U"ab")), 0}});
