@@ -4,11 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,13 +27,12 @@ namespace {
 namespace fs = std::filesystem;
 using namespace pdf_import;
 
-// The floors the word figures of the corpus must keep: what the import reaches today (0.950 and
-// 0.901, 0.882), short of the aims of 0.98 and 0.95, so that a change losing words or order fails.
-// pdftotext reads the whole media box: the book's printer's marks and line numbers outside the
-// trimmed page count against us, and so do the pages whose fonts map no glyph to a character,
-// where pdftotext writes other letters and we write none.
-constexpr double kCorpusF1Floor = 0.945;
-constexpr double kInOrderFloor = 0.87;
+// The floors the word figures of the corpus must keep: just under what the import reaches today
+// (0.981, and in order 0.910 and 0.885), so that a change losing words or order fails. The order
+// aim of 0.95 is not met: in the multi-column files running heads and figures stand apart as
+// columns of their own, read after the columns to their left, where pdftotext reads them first.
+constexpr double kCorpusF1Floor = 0.98;
+constexpr double kInOrderFloor = 0.88;
 
 std::vector<fs::path> corpus_pdfs() {
     std::vector<fs::path> out;
@@ -139,19 +142,82 @@ TEST(PdfCorpus, EveryPageInterpretsSlow) {
     RecordProperty("tables", static_cast<int>(tables));
 }
 
-// pdftotext's words of each page of a file; none when it cannot read the file.
-std::vector<words_fixture::Words> reference_words(const fs::path& path, std::size_t pages) {
-    const auto done = platform::run_capture("pdftotext", {"-q", "-enc", "UTF-8", path.string(), "-"},
-                                            {.quiet = true, .timeout = std::chrono::seconds(120)});
+// pdftotext's words of each page of a file, or only of those inside `area` (x, y, width and
+// height in tenths of a point from the top left corner of the displayed media box); none when
+// it cannot read the file.
+std::vector<words_fixture::Words> reference_words(const fs::path& path, std::size_t pages,
+                                                  const std::array<long, 4>* area = nullptr, std::size_t first = 0,
+                                                  std::size_t last = 0) {
+    std::vector<std::string> args{"-q", "-enc", "UTF-8"};
+    if (area) {
+        // Only the pages [first, last] are read: their words go to those places.
+        const std::string more[] = {"-f", std::to_string(first + 1),      "-l", std::to_string(last + 1),
+                                    "-r", "720",                          "-x", std::to_string((*area)[0]),
+                                    "-y", std::to_string((*area)[1]),     "-W", std::to_string((*area)[2]),
+                                    "-H", std::to_string((*area)[3])};
+        args.insert(args.end(), std::begin(more), std::end(more));
+    } else {
+        first = 0;
+    }
+    args.push_back(path.string());
+    args.push_back("-");
+    const auto done = platform::run_capture("pdftotext", args, {.quiet = true, .timeout = std::chrono::seconds(120)});
     if (!done || done->exit_code != 0) return {};
     std::vector<words_fixture::Words> out(pages);
-    std::size_t page = 0, start = 0;
+    std::size_t page = first, start = 0;
     const std::string& text = done->out;
     for (std::size_t i = 0; i <= text.size() && page < pages; ++i)
         if (i == text.size() || text[i] == '\f') {
             words_fixture::append_words(std::string_view(text).substr(start, i - start), out[page++]);
             start = i + 1;
         }
+    return out;
+}
+
+// The part of the displayed media box that the import keeps of a page, in tenths of a point,
+// rounded outwards; nothing when that is the whole media box. The import's rule: the media box
+// cut by the crop box, unless their overlap is a point or less either way.
+std::optional<std::array<long, 4>> kept_area(const pdf_reader::Doc& doc, const ObjId& page) {
+    const auto media = page_box(doc, page, "MediaBox");
+    const auto crop = page_box(doc, page, "CropBox");
+    if (!media || !crop) return std::nullopt;
+    const geom::Rect both{std::max(media->x0, crop->x0), std::max(media->y0, crop->y0), std::min(media->x1, crop->x1),
+                          std::min(media->y1, crop->y1)};
+    if (!(both.x1 - both.x0 > 1 && both.y1 - both.y0 > 1)) return std::nullopt;
+    if (both.x0 == media->x0 && both.y0 == media->y0 && both.x1 == media->x1 && both.y1 == media->y1)
+        return std::nullopt;
+    // Corners on the displayed media box, turned as the page is.
+    const auto shown = [&](double x, double y) -> std::pair<double, double> {
+        switch (page_rotation(doc, page)) {
+            case 90: return {y - media->y0, x - media->x0};
+            case 180: return {media->x1 - x, y - media->y0};
+            case 270: return {media->y1 - y, media->x1 - x};
+            default: return {x - media->x0, media->y1 - y};
+        }
+    };
+    const auto [ax, ay] = shown(both.x0, both.y0);
+    const auto [bx, by] = shown(both.x1, both.y1);
+    const long x0 = long(std::floor(10 * std::min(ax, bx))), y0 = long(std::floor(10 * std::min(ay, by)));
+    const long x1 = long(std::ceil(10 * std::max(ax, bx))), y1 = long(std::ceil(10 * std::max(ay, by)));
+    return std::array<long, 4>{x0, y0, x1 - x0, y1 - y0};
+}
+
+// pdftotext's words of the page the import makes of each page: what lies outside the crop box
+// (a printer's slug, line numbers in the margin) is not on our page, so it is not read there
+// either. pdftotext's -cropbox still reads it; its crop area leaves it out.
+std::vector<words_fixture::Words> reference_words(const fs::path& path, const pdf_reader::Doc& doc) {
+    const auto ids = doc.pages();
+    std::vector<words_fixture::Words> out = reference_words(path, ids.size());
+    if (out.empty()) return out;
+    std::map<std::array<long, 4>, std::vector<std::size_t>> areas;
+    for (std::size_t i = 0; i < ids.size(); ++i)
+        if (const auto a = kept_area(doc, ids[i].id())) areas[*a].push_back(i);
+    for (const auto& [area, pages] : areas) {
+        std::vector<words_fixture::Words> inside =
+            reference_words(path, ids.size(), &area, pages.front(), pages.back());
+        if (inside.size() != ids.size()) return {};
+        for (std::size_t i : pages) out[i] = std::move(inside[i]);
+    }
     return out;
 }
 
@@ -187,8 +253,8 @@ TEST(PdfCorpus, EveryFileImportsSlow) {
         pages += r->pages.size();
         masters += r->masters.size();
 
-        const auto reference = reference_words(path, r->pages.size());
-        if (reference.empty()) continue;
+        const auto reference = reference_words(path, *doc);
+        if (reference.size() != r->pages.size()) continue;
         words_fixture::Match file;
         words_fixture::Words ours_all, theirs_all;
         for (std::size_t i = 0; i < r->pages.size(); ++i) {

@@ -150,6 +150,35 @@ TEST(PdfImportWords, WordsAreFoldedRunsOfLettersAndDigits) {
     }
 }
 
+// A running head the import moved to the master reads where the master draws it: above the
+// page's text before it, below after it, the page's number filled in.
+TEST(PdfImportWords, MasterTextReadsWhereTheMasterDrawsIt) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<double, std::string>> master;  // frames: y, text
+        std::vector<std::pair<double, std::string>> page;
+        Words words;
+    } cases[] = {
+        {"a head above", {{36, "head {#}"}}, {{100, "body"}}, {"head", "2", "body"}},
+        {"a foot below", {{750, "foot {#} of {##}"}}, {{100, "body"}}, {"body", "foot", "2", "of", "3"}},
+        {"head and foot around two frames",
+         {{750, "foot"}, {36, "head"}},
+         {{400, "lower"}, {100, "upper"}},
+         {"head", "upper", "lower", "foot"}},
+        {"a note between the page's frames reads after them", {{300, "note"}}, {{100, "upper"}, {500, "lower"}},
+         {"upper", "lower", "note"}},
+        {"a page without text shows the master's", {{750, "foot"}, {36, "head"}}, {}, {"head", "foot"}},
+    };
+    for (const Case& c : cases) {
+        std::pair<std::string, document::Master> master{"M", {}};
+        for (const auto& [y, t] : c.master) master.second.page.objects.push_back(frame(72, y, 468, {t}, 0));
+        std::vector<document::Document> pages(3);
+        for (auto& p : pages) p.master = "M";
+        for (const auto& [y, t] : c.page) pages[1].objects.push_back(frame(72, y, 468, {t}, 0));
+        EXPECT_EQ(words_fixture::shown_words(pages, 1, std::span(&master, 1), false), c.words) << c.name;
+    }
+}
+
 // The bit-parallel common subsequence against the plain table, across several 64-bit blocks.
 TEST(PdfImportWords, CommonSubsequenceMatchesThePlainTable) {
     std::mt19937 rng(7);

@@ -1,7 +1,7 @@
 // The words a reader sees on imported pages, to compare an import with its source: runs of
 // letters and digits, NFKC case-folded, page by page, the page's plain text frames in the body's
-// reading order and every other text after them in object order, then the master's text with the
-// page number filled in.
+// reading order and every other text after them in object order, and the master's text with the
+// page number filled in, above or below the page's text where the master draws it.
 #pragma once
 
 #include <unicode/normalizer2.h>
@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <limits>
 #include <map>
 #include <set>
 #include <string>
@@ -96,20 +97,42 @@ inline Words page_words(const document::Document& page) {
     return out;
 }
 
-// The page's words and then the words of the master it shows, fields filled for that page.
+// The top of the page's own text: the highest edge of its text frames, tables and groups.
+inline double text_top(const document::Document& page) {
+    double top = std::numeric_limits<double>::infinity();
+    for (const auto& o : page.objects) {
+        Words w;
+        object_words(o, w);
+        if (!w.empty()) top = std::min(top, o.bbox().y0);
+    }
+    return top;
+}
+
+// The page's words with the words of the master it shows, fields filled for that page, where the
+// master draws them: a running head above the page's text reads before it, a foot after it.
 inline Words shown_words(const std::vector<document::Document>& pages, std::size_t index,
                          std::span<const std::pair<std::string, document::Master>> masters, bool two_sided) {
-    Words out = page_words(pages[index]);
+    const Words own = page_words(pages[index]);
     const auto name = [&](std::size_t i) -> const std::optional<std::string>& { return pages[i].master; };
-    if (const document::Document* m = document::master_for_page(index, name, masters, two_sided, false)) {
-        document::Document filled = *m;
-        for (auto& o : filled.objects)
-            if (auto* f = o.get_if<document::ParagraphText>())
-                document::sub_rt(f->content.paragraphs, std::to_string(index + 1), std::to_string(pages.size()));
-        const Words more = page_words(filled);
-        out.insert(out.end(), more.begin(), more.end());
+    const document::Document* m = document::master_for_page(index, name, masters, two_sided, false);
+    if (!m) return own;
+    document::Document filled = *m;
+    for (auto& o : filled.objects)
+        if (auto* f = o.get_if<document::ParagraphText>())
+            document::sub_rt(f->content.paragraphs, std::to_string(index + 1), std::to_string(pages.size()));
+    const double top = text_top(pages[index]);
+    Words above, below;
+    std::vector<std::size_t> order = pdf_import::body_reading_order(filled);
+    const std::set<std::size_t> taken(order.begin(), order.end());
+    for (std::size_t i = 0; i < filled.objects.size(); ++i)
+        if (!taken.contains(i)) order.push_back(i);
+    for (std::size_t i : order) {
+        const geom::Rect b = filled.objects[i].bbox();
+        object_words(filled.objects[i], (b.y0 + b.y1) / 2 < top ? above : below);
     }
-    return out;
+    above.insert(above.end(), own.begin(), own.end());
+    above.insert(above.end(), below.begin(), below.end());
+    return above;
 }
 
 struct Match {
