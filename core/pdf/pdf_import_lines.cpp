@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <limits>
 #include <map>
+#include <unordered_map>
+#include <unordered_set>
 
 #include <fmt/format.h>
 
@@ -214,7 +216,10 @@ void order_frags(std::vector<Frag>& frags) {
         double least = std::min(next.size, frags[start].size);
         if (std::isnan(least) || std::isnan(frags[start].size)) least = next.size;
         const double tolerance = 0.5 * std::max(1.0, least);
-        if (!(std::abs(next.y - frags[i - 1].y) <= tolerance)) sort_row(i);
+        // Measured from the row's first baseline: columns whose baselines are offset by less
+        // than the tolerance would otherwise chain into one row down the page, and sorting that
+        // by x would tear every line apart.
+        if (!(std::abs(next.y - frags[start].y) <= tolerance)) sort_row(i);
     }
     sort_row(frags.size());
 }
@@ -486,6 +491,12 @@ public:
         : stats_(stats), library_(library), embedded_(embedded), grid_(samples) {}
 
     FirstPass run(std::span<const Frag> frags) {
+        // Where four or more fragments end: the right edge of a justified column.
+        std::unordered_map<std::int64_t, int> ends;
+        for (const Frag& f : frags)
+            if (!trimmed(f.text).empty()) ++ends[pos_key(f.x + f.width)];
+        for (const auto& [k, n] : ends)
+            if (n >= 4) edges_.insert(k);
         for (const Frag& f : frags) {
             const Break b = lines_.empty() ? Break::Plain : breaks(lines_.back(), texts_.back(), f);
             if (b == Break::None)
@@ -544,6 +555,10 @@ private:
             repeated_near(stats_, kl) && ratio > 1.05 &&
             ((gap >= 0 && aligned) || gap >= 2 * m);
         const bool hard = colour || table_split || bg_split;
+        // Two word spaces and more before an x where lines start, or after one where they end,
+        // is the gap between columns, also where a figure across the page hides the columns
+        // from the page statistics.
+        const bool gutter = (aligned || edges_.contains(pos_key(line.end))) && gap >= 2 * m && !narrow;
         bool brk;
         if (gap >= 7 * m)
             brk = true;
@@ -552,12 +567,14 @@ private:
         else if (gap >= 1.2 * m && (ratio > 1.2 || digits))
             brk = true;
         else if (gap >= 3 * m)
-            brk = aligned || narrow || hard || realign || !same_column;
+            brk = aligned || narrow || hard || realign || gutter || !same_column;
         else if (gap < 0.6 * m)
-            brk = hard || !same_column;
+            // Closer than two word spaces is no gap between columns: a title or a running head
+            // across them stays one line.
+            brk = hard;
         else
-            brk = hard || realign || narrow || (aligned && digits) || !same_column;
-        return {brk, brk && hard};
+            brk = hard || realign || narrow || gutter || (aligned && digits) || !same_column;
+        return {brk, brk && (hard || gutter)};
     }
 
     bool start(const Frag& f) {
@@ -641,6 +658,7 @@ private:
     SampleGrid grid_;
     std::vector<TLine> lines_;
     std::vector<bool> apart_;
+    std::unordered_set<std::int64_t> edges_;  // keys of x where four or more fragments end
     std::vector<std::string> texts_;  // each line's text, kept as it grows
     std::vector<std::pair<std::pair<std::optional<std::uint32_t>, std::size_t>, std::optional<double>>> spaces_;
 };

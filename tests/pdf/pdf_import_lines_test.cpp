@@ -52,6 +52,16 @@ TEST(PdfReconOrder, RowsByBaselineThenByX) {
         {"six apart: two rows", {frag("b", 10, 106), frag("a", 60, 100)}, {"a", "b"}},
         {"rows keep their order by y", {frag("c", 5, 200), frag("b", 60, 100), frag("a", 10, 100.3)}, {"a", "b", "c"}},
         {"a NaN baseline keeps its place", {frag("a", 10, std::nan("")), frag("b", 5, 100)}, {"a", "b"}},
+        // Three columns whose baselines lie 3.5 apart: each step down the page is within half a
+        // size, so rows chained step by step would run down the whole page and, sorted by x,
+        // tear every line apart.
+        {"offset columns do not chain into one row",
+         {frag("a1", 10, 100), frag("b1", 40, 100), frag("c1", 200, 103.5), frag("d1", 230, 103.5),
+          frag("e1", 400, 107), frag("f1", 430, 107), frag("a2", 10, 110), frag("b2", 40, 110),
+          frag("c2", 200, 113.5), frag("d2", 230, 113.5), frag("e2", 400, 117), frag("f2", 430, 117)},
+         {"a1", "b1", "c1", "d1", "a2", "b2", "e1", "f1", "c2", "d2", "e2", "f2"}},
+        {"a row is measured from its first baseline",
+         {frag("a", 10, 100), frag("b", 40, 104), frag("c", 20, 108)}, {"a", "b", "c"}},
     };
     for (const Case& c : cases) {
         std::vector<Frag> f = c.in;
@@ -200,7 +210,53 @@ TEST(PdfReconLines, GapsBetweenWords) {
         {"another baseline breaks", {hello, frag("world", 28, 106)}, {"Hello", "world"}},
         {"a price at an aligned start breaks", align_at({frag("Total", 50, 100), at("12.50", 110)}, 110),
          {"Total", "12.50", "9.99", "9.99", "9.99", "9.99"}},
+        // A line of the left column running into the right one where no column was found.
+        {"two spaces before an aligned start part columns", align_at({hello, at("world", 45)}, 45, "right"),
+         {"Hello", "world", "right", "right", "right", "right"}},
+        {"one space before an aligned start does not", align_at({hello, at("world", 35)}, 35, "right"),
+         {"Hello world", "right", "right", "right", "right"}},
+        {"two spaces after an x where lines end part columns",
+         {hello, at("world", 45), recon_fixture::wide("left", 5, 300, 20), recon_fixture::wide("left", 5, 320, 20),
+          recon_fixture::wide("left", 5, 340, 20), recon_fixture::wide("left", 5, 360, 20)},
+         {"Hello", "world", "left", "left", "left", "left"}},
+        {"nor do four", {hello, at("world", 65)}, {"Hello world"}},
+        {"four spaces after an x where lines end part columns",
+         {hello, at("world", 65), recon_fixture::wide("left", 5, 300, 20), recon_fixture::wide("left", 5, 320, 20),
+          recon_fixture::wide("left", 5, 340, 20), recon_fixture::wide("left", 5, 360, 20)},
+         {"Hello", "world", "left", "left", "left", "left"}},
+        {"two spaces elsewhere do not", {hello, at("world", 45)}, {"Hello world"}},
     });
+}
+
+// A line across two columns found on the page: a word space over the column start keeps it
+// one line, a gap of one and a half sizes there parts it.
+TEST(PdfReconLines, LinesAcrossColumns) {
+    std::vector<Frag> page;
+    for (int i = 0; i < 8; ++i) {
+        page.push_back(recon_fixture::wide("left column line", 50, 100 + 14 * i, 200));
+        page.push_back(recon_fixture::wide("right column line", 320, 100 + 14 * i, 200));
+    }
+    struct Case {
+        const char* name;
+        double gap;
+        std::vector<std::string> first;
+    } cases[] = {
+        {"a word space", 3, {"A title across both columns"}},
+        {"half a size", 5.5, {"A title across both columns"}},
+        {"a gap between columns", 15, {"A title across", "both columns"}},
+    };
+    const text::FontLibrary none;
+    for (const Case& c : cases) {
+        std::vector<Frag> frags = page;
+        frags.push_back(recon_fixture::wide("A title across", 150, 60, 168));
+        frags.push_back(recon_fixture::wide("both columns", 318 + c.gap, 60, 100));
+        const FragPlan plan = plan_frags(frags);
+        ASSERT_EQ(plan.stats.columns.size(), 2u) << c.name;
+        const auto lines = texts(build_lines(plan.frags, plan.stats, none, {}, {}));
+        ASSERT_GE(lines.size(), c.first.size()) << c.name;
+        EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + std::ptrdiff_t(c.first.size())), c.first)
+            << c.name;
+    }
 }
 
 TEST(PdfReconLines, ListMarkersAndTabs) {
