@@ -42,12 +42,6 @@ public:
         num(p.x);
         num(p.y);
     }
-    void rect(const geom::Rect& r) {
-        num(r.x0);
-        num(r.y0);
-        num(r.x1);
-        num(r.y1);
-    }
     void affine(const geom::Affine& m) {
         for (double v : {m.a, m.b, m.c, m.d, m.e, m.f}) num(v);
     }
@@ -73,37 +67,41 @@ public:
         }
     }
 
-    // The object as collect_wrap_outlines reads it.
+    // What VectorPath::to_bez reads.
+    void contour(const VectorPath& p) {
+        word(p.closed);
+        anchors(p.anchors);
+        word(p.subpaths.size());
+        for (const auto& sub : p.subpaths) anchors(sub);
+    }
+
+    // The object as collect_wrap_outlines and Object::bbox read it (a boxed object's outline is
+    // its bounding box), without building the paths that bbox builds.
     void object(const Object& obj) {
         word(obj.kind.index());
         if (const auto* p = obj.get_if<VectorPath>()) {
             word(p->stroke_on);
             num(p->stroke_width);
-            word(p->closed);
-            anchors(p->anchors);
-            word(p->subpaths.size());
-            for (const auto& sub : p->subpaths) anchors(sub);
+            contour(*p);
         } else if (const auto* t = obj.get_if<TextObject>()) {
             word(bool(t->path));
-            if (t->path) {
-                rect(obj.bbox());
-            } else {
-                affine(t->xform);
-                num(t->width);
-                num(t->ascent);
-                num(t->descent);
-            }
+            if (t->path) contour(*t->path);
+            else affine(t->xform);
+            num(t->width);
+            num(t->ascent);
+            num(t->descent);
         } else if (const auto* i = obj.get_if<ImageObject>()) {
             affine(i->xform);
             word(i->image.width);
             word(i->image.height);
         } else if (const auto* f = obj.get_if<ParagraphText>()) {
-            // A body frame gives no outline: its text growing as it is typed changes nothing.
+            // A member body frame gives no outline but counts in its group's box.
             word(f->frame.kind.is_page());
-            if (f->frame.kind.is_page()) return;
             affine(f->xform);
             for (const geom::Point& c : f->local_corners()) point(c);
         } else if (const auto* g = obj.get_if<Group>()) {
+            word(bool(g->clip));
+            if (g->clip) contour(*g->clip);
             word(g->children.size());
             for (const Object& c : g->children) object(c);
         } else if (const auto* tb = obj.get_if<TableObject>()) {
@@ -209,12 +207,12 @@ KeptOutlines kept_body_obstacles(std::span<const Object> objects, std::span<cons
     k.seqs(excluded);
     k.seqs(box_seqs);
     k.seqs(margins);
-    // Seqs pick the boxed, margined and excluded objects; a boxed one's box is read from its
-    // bounding box, so that is written too (a clip group's box is its clip's).
+    // Seqs pick the boxed, margined and excluded objects. A body frame is neither an outline
+    // nor a box: its text growing as it is typed changes nothing.
     for (const Object& obj : objects) {
         k.word(obj.seq());
-        k.object(obj);
-        if (!is_body_frame(obj)) k.rect(obj.bbox());
+        if (is_body_frame(obj)) k.word(~std::uint64_t{0});
+        else k.object(obj);
     }
     return kept(key_words, [&] {
         return body_obstacles_cfg(objects, body_wrap_seqs(objects, excluded), box_seqs, margins);
@@ -232,7 +230,6 @@ KeptOutlines kept_group_obstacles(const Group& group) {
             continue;
         }
         k.object(c);
-        if (group.wrap_box) k.rect(c.bbox());
     }
     return kept(key_words, [&] { return wrap_group_obstacles(group); });
 }

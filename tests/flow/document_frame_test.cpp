@@ -401,6 +401,15 @@ TEST(FrameRelayout, KeptOutlinesFollowEveryEdit) {
         {"a group member moved", [](Document& d) {
              d.objects[5].get_if<Group>()->children[0].get_if<ImageObject>()->xform = Affine::translate(150, 100);
          }},
+        {"a group clipped and wrapped by its box", [](Document& d) {
+             d.body_wrap_box = {3, 6};
+             d.objects[5].get_if<Group>()->clip =
+                 document::VectorPath::rect({140, 90}, {260, 230}, std::nullopt, std::nullopt, 0);
+         }},
+        {"its clip moved", [](Document& d) {
+             auto& clip = *d.objects[5].get_if<Group>()->clip;
+             clip = clip.map_points([](geom::Point p) { return geom::Point{p.x - 40, p.y}; });
+         }},
         {"the body frame moved", [](Document& d) { d.objects[0].get_if<ParagraphText>()->xform = Affine::translate(0, 25); }},
         {"the body frame's inset", [](Document& d) { d.objects[0].get_if<ParagraphText>()->frame.inset = 7; }},
         {"the path deleted", [](Document& d) { d.objects.erase(d.objects.begin() + 2); }},
