@@ -5,12 +5,17 @@
 // one typed character; a page of 200 point texts, unchanged. A long text: one frame of about
 // 500 pages (over 25 000 lines at 50 per page), a keystroke in its middle: the edit and the page
 // relayout after it. Text is set in DejaVu Sans and Liberation Serif.
+// allocations_per_pass counts a page pass's calls of operator new (dense page, unchanged and
+// typed).
 #include <benchmark/benchmark.h>
 
 #include "bench_main.h"
 #include "bench_text.h"
 
+#include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -19,6 +24,21 @@
 #include "model/document.h"
 #include "text/text.h"
 #include "text/text_layout.h"
+
+// Every allocation of the process is counted. The replacement keeps to malloc and free, which
+// GCC takes for a mismatch where it inlines them.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+namespace {
+std::atomic<std::uint64_t> g_allocations{0};
+}  // namespace
+
+void* operator new(std::size_t n) {
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { ::operator delete(p); }
 
 namespace {
 
@@ -139,7 +159,10 @@ void BM_DensePageUnchanged(benchmark::State& state) {
     if (fonts_missing(state)) return;
     Document page = dense_page();
     document::relayout_doc_body(page, library(), {});
+    const std::uint64_t before = g_allocations.load(std::memory_order_relaxed);
     for (auto _ : state) document::relayout_doc_body(page, library(), {});
+    state.counters["allocations_per_pass"] =
+        double(g_allocations.load(std::memory_order_relaxed) - before) / double(state.iterations());
     state.counters["lines"] = double(lines_of(page));
 }
 BENCHMARK(BM_DensePageUnchanged)->Unit(benchmark::kMicrosecond);
@@ -170,13 +193,17 @@ void BM_DensePageTyped(benchmark::State& state) {
     page.edit_para = 1;
     const std::size_t at = richtext::para_start(page.objects[1].get_if<ParagraphText>()->content, 10) + 20;
     bool typed = false;
+    std::uint64_t allocations = 0;
     for (auto _ : state) {
         page.caret = page.anchor = typed ? at + 1 : at;
         if (typed) para_edit::backspace(page);
         else para_edit::insert(page, "x");
         typed = !typed;
+        const std::uint64_t before = g_allocations.load(std::memory_order_relaxed);
         document::relayout_doc_body(page, library(), {});
+        allocations += g_allocations.load(std::memory_order_relaxed) - before;
     }
+    state.counters["allocations_per_pass"] = double(allocations) / double(state.iterations());
 }
 BENCHMARK(BM_DensePageTyped)->Unit(benchmark::kMicrosecond);
 
