@@ -45,9 +45,11 @@ bool is_ascii(std::string_view s) {
     return true;
 }
 
+// `ascii` is set when the text is known to be ASCII, so that it is not looked over again.
 std::string decode_text(const ToUnicodeMap* cid, const ToUnicodeMap* map, const font_encoding::Encoding* enc,
-                        std::span<const std::uint8_t> bytes) {
+                        std::span<const std::uint8_t> bytes, bool& ascii) {
     std::string text;
+    ascii = false;
     if (cid) {
         for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
             const auto it = cid->find(static_cast<std::uint16_t>(bytes[i] << 8 | bytes[i + 1]));
@@ -67,7 +69,8 @@ std::string decode_text(const ToUnicodeMap* cid, const ToUnicodeMap* map, const 
         text = enc->decode(bytes);
     } else {
         const std::string_view raw(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-        if (is_ascii(raw))
+        ascii = is_ascii(raw);
+        if (ascii)
             text.assign(raw);
         else
             text = utf8::repair(raw);
@@ -90,8 +93,8 @@ struct TextCounts {
     std::size_t chars = 0, spaces = 0;
     bool white = true;
 };
-TextCounts counts_of(std::string_view text) {
-    if (!is_ascii(text)) return {utf8::len(text), count_spaces(text), all_white(text)};
+TextCounts counts_of(std::string_view text, bool ascii) {
+    if (!ascii && !is_ascii(text)) return {utf8::len(text), count_spaces(text), all_white(text)};
     TextCounts t;
     t.chars = text.size();
     std::size_t i = 0;
@@ -104,8 +107,9 @@ TextCounts counts_of(std::string_view text) {
         t.spaces += static_cast<std::size_t>((((~nonzero & kHighBits) >> 7) * 0x0101010101010101ull) >> 56);
     }
     for (; i < text.size(); ++i) t.spaces += text[i] == ' ';
+    // White space in ASCII: the space and tab to carriage return.
     for (const char c : text)
-        if (!autocorrect::is_white_space(static_cast<unsigned char>(c))) {
+        if (c != ' ' && (c < '\t' || c > '\r')) {
             t.white = false;
             break;
         }
@@ -154,8 +158,9 @@ void Interp::select_font(std::string_view name, double size) {
 
 const Interp::TextMetrics& Interp::metrics_of(const text::FontData& font, double size) {
     const std::tuple key{font.id, font.index, size};
-    for (const auto& [k, m] : metrics_)
-        if (k == key) return m;
+    // Newest first: strings mostly come in the font and size shown last.
+    for (auto it = metrics_.rbegin(); it != metrics_.rend(); ++it)
+        if (it->first == key) return it->second;
     // A run meets few sizes; a stream that changes size endlessly only lays out again.
     if (metrics_.size() >= 64) metrics_.clear();
     const float at = numeric::to_f32(size);
@@ -190,23 +195,34 @@ const Interp::FontView& Interp::font_view() {
     return *font_view_;
 }
 
+namespace {
+
+struct ShapeNumbers {
+    double sx, sy, angle;
+    bool skewed;
+};
+// Out of line, so that the check before it stays small enough to be inlined.
+[[gnu::noinline]] ShapeNumbers shape_numbers(const geom::Affine& r) {
+    const double sx = std::hypot(r.a, r.b), sy = std::hypot(r.c, r.d);
+    return {sx, sy, std::atan2(r.b, r.a), std::abs(r.a * r.c + r.b * r.d) / std::max(sx * sy, 1e-9) > 0.05};
+}
+
+}  // namespace
+
 const Interp::TextShape& Interp::text_shape(const geom::Affine& r) {
     if (text_shape_ && text_shape_->a == r.a && text_shape_->b == r.b && text_shape_->c == r.c && text_shape_->d == r.d)
-        return *text_shape_;
-    TextShape t{r.a, r.b, r.c, r.d};
-    t.sx = std::hypot(r.a, r.b);
-    t.sy = std::hypot(r.c, r.d);
-    t.angle = std::atan2(r.b, r.a);
-    t.skewed = std::abs(r.a * r.c + r.b * r.d) / std::max(t.sx * t.sy, 1e-9) > 0.05;
-    text_shape_ = t;
+        [[likely]] return *text_shape_;
+    const ShapeNumbers n = shape_numbers(r);
+    text_shape_ = TextShape{r.a, r.b, r.c, r.d, n.sx, n.sy, n.angle, n.skewed};
     return *text_shape_;
 }
 
 void Interp::show_text(std::span<const std::uint8_t> bytes) {
     if (render_mode >= 4) gs.text_clip = true;
     const FontView& view = font_view();
-    std::string text = decode_text(view.cid_map, view.byte_map, view.encoding, bytes);
-    TextCounts counts = counts_of(text);
+    bool ascii = false;
+    std::string text = decode_text(view.cid_map, view.byte_map, view.encoding, bytes, ascii);
+    TextCounts counts = counts_of(text, ascii);
     if (!text.empty() && counts.white) {
         text.assign(1, ' ');
         counts = {1, 1, true};

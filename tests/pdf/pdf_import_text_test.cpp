@@ -48,6 +48,9 @@ TEST(PdfImportText, ShownBytesDecodeThroughTheFontsTables) {
         {"invalid UTF-8 becomes U+FFFD", "", "a\xFF", "a\uFFFD"},
         {"trailing NULs go", "", std::string("ab\0\0", 4), "ab"},
         {"white space only is one space", "", "\t \n", " "},
+        {"tab and carriage return bound white space", "", "\t\r\x0b\x0c", " "},
+        {"the controls just outside them are text", "", "\x08 \x0e", "\x08 \x0e"},
+        {"white space after a long run of text is kept", "", "abcdefghij \t", "abcdefghij \t"},
         {"NULs only show nothing", "", std::string("\0\0", 2), std::nullopt},
         {"codes without text show nothing", "cid", std::string("\x00\x25", 2), std::nullopt},
     };
