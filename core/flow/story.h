@@ -58,7 +58,7 @@ struct Reflow {
 
     // (chunk index, offset in it) of a story position. A position at the start of an empty
     // frame the previous one did not overflow into belongs at the previous frame's end. Needs
-    // at least one chunk.
+    // at least one chunk start; of the chunks, only the last is read.
     std::pair<std::size_t, std::size_t> locate(std::size_t pos) const;
 };
 
@@ -141,10 +141,12 @@ std::optional<Reflow> reflow_repeating(const richtext::RichText& story, const St
 bool cuts_each_frame(std::span<const double> widths, std::span<const std::vector<text_layout::WrapObstacle>> obstacles);
 // A run of a flow's frames cut as the whole flow is: `each_frame` as the whole flow's frames
 // give it. The story is the text of those frames and starts at a paragraph's start unless
-// frames are cut each by itself.
+// frames are cut each by itself. Without `with_chunks` only where the chunks start is given (no
+// chunk, an empty overflow when there is one), for callers that slice what they keep.
 Reflow reflow_part(const richtext::RichText& story, const StoryIndex& index, std::span<const double> widths,
                    std::span<const std::optional<double>> heights,
                    std::span<const std::vector<text_layout::WrapObstacle>> obstacles, bool each_frame,
-                   const text::FontLibrary& fonts, std::span<const text::FontData> embedded);
+                   const text::FontLibrary& fonts, std::span<const text::FontData> embedded,
+                   bool with_chunks = true);
 
 }  // namespace story

@@ -39,7 +39,24 @@ void take_range(const Paragraph& p, std::size_t lo, std::size_t hi, Paragraph& o
     }
 }
 
+// Whether taking all of the paragraph run by run gives it back as it is: no empty run beside
+// others, no two neighbours that would merge.
+bool taken_whole_as_is(const Paragraph& p) {
+    if (p.runs.size() == 1) return true;
+    for (std::size_t k = 0; k < p.runs.size(); ++k) {
+        if (p.runs[k].text.empty()) return false;
+        if (k > 0 && richtext::same_look(p.runs[k - 1], p.runs[k])) return false;
+    }
+    return !p.runs.empty();
+}
+
 Paragraph slice_paragraph(const Paragraph& p, std::size_t start, std::size_t len, std::size_t lo, std::size_t hi) {
+    // Most paragraphs of a long piece lie wholly inside it: copied without measuring runs.
+    if (lo <= start && start + len <= hi && taken_whole_as_is(p)) {
+        Paragraph out = p;
+        if (len == 0) out.runs.front().text.clear();
+        return out;
+    }
     Paragraph out;
     out.style = p.style;
     out.style_name = p.style_name;

@@ -76,8 +76,7 @@ std::size_t cut_at(const StoryIndex& si, const LineGeo& g, std::size_t lo, const
 // paragraphs but the edited one are taken from the last layout.
 struct StoryMemo {
     std::shared_ptr<const text_layout::LayoutMemo> memo;
-    std::size_t paragraphs = 0;       // entries the memo holds
-    std::size_t first = 0, last = 0;  // hashes of the first and last paragraph's text
+    std::vector<std::size_t> hashes;  // of each paragraph it holds
 };
 constexpr std::size_t kStoryMemos = 4;
 thread_local std::array<StoryMemo, kStoryMemos> story_memos;
@@ -88,71 +87,97 @@ std::size_t para_hash(const richtext::Paragraph& p) {
     return h;
 }
 
-// How well a memo serves a story: sharing its first paragraph, then its last, then holding all
-// of its paragraphs (a layout cut short, or of the first frames only, serves little of a longer
-// story), then nearest in size.
+// How well a memo serves a story. Laid out from one memo, a paragraph is found at its own index
+// in it, or at its index from the end: `aligned` when the story's first and last whole
+// paragraphs are found so (an edit that adds or removes paragraphs in a story the memo holds
+// more of than this one is not). Then holding all of the story (a layout cut short, or of the
+// first frames only, serves little of a longer story), then nearest in size.
 struct MemoFit {
-    int ends = 0;
-    bool covers = false;
+    bool aligned = false, covers = false;
     std::size_t dist = 0;
     bool better_than(const MemoFit& o) const {
-        if (ends != o.ends) return ends > o.ends;
+        if (aligned != o.aligned) return aligned;
         if (covers != o.covers) return covers;
         return dist < o.dist;
     }
 };
 
+MemoFit fit_of(std::span<const std::size_t> memo, std::span<const std::size_t> story) {
+    const std::size_t m = memo.size(), n = story.size();
+    MemoFit f;
+    f.covers = m >= n;
+    f.dist = m > n ? m - n : n - m;
+    if (n == 0 || m == 0) return f;
+    const auto found = [&](std::size_t k) {
+        if (k < m && memo[k] == story[k]) return true;
+        const std::size_t j = k + m - n;  // wraps past the start when the memo holds fewer
+        return m != n && j < m && memo[j] == story[k];
+    };
+    if (m == n) {
+        f.aligned = true;  // every paragraph but the edited ones in place
+        return f;
+    }
+    // Probed at the first two and the last few whole paragraphs, so that the edited ones (an
+    // Enter makes two) cannot hide how the rest lies.
+    const auto any_found = [&](std::size_t lo, std::size_t hi) {
+        for (std::size_t k = lo; k < hi && k < n; ++k)
+            if (found(k)) return true;
+        return false;
+    };
+    const std::size_t tail = n > 4 ? n - 4 : 0;
+    f.aligned = any_found(0, 2) && any_found(tail, n > 1 ? n - 1 : n);
+    return f;
+}
+
 LaidOut lay_whole(const RichText& story, const text::FontLibrary& fonts, std::span<const text::FontData> embedded,
                   double width, double limit, bool stop) {
-    const std::size_t n = story.paragraphs.size();
-    const std::size_t first = n == 0 ? 0 : para_hash(story.paragraphs.front());
-    const std::size_t last = n == 0 ? 0 : para_hash(story.paragraphs.back());
+    std::vector<std::size_t> hashes;
+    hashes.reserve(story.paragraphs.size());
+    for (const richtext::Paragraph& p : story.paragraphs) hashes.push_back(para_hash(p));
     std::size_t best = kStoryMemos;
     MemoFit best_fit;
     for (std::size_t k = 0; k < kStoryMemos; ++k) {
-        const StoryMemo& m = story_memos[k];
-        if (!m.memo) continue;
-        const MemoFit fit{2 * int(m.first == first) + int(m.last == last), m.paragraphs >= n,
-                          m.paragraphs > n ? m.paragraphs - n : n - m.paragraphs};
+        if (!story_memos[k].memo) continue;
+        const MemoFit fit = fit_of(story_memos[k].hashes, hashes);
         if (best == kStoryMemos || fit.better_than(best_fit)) {
             best = k;
             best_fit = fit;
         }
     }
-    // A memo that starts with this story's first paragraph and holds all of it is matched
-    // paragraph by paragraph in place. Otherwise (the story starts a few paragraphs elsewhere,
-    // as when an edit moves where the frames before it begin), paragraphs are found by their
-    // content in it and in the largest other memo.
+    // Without a memo whose paragraphs fall in place, paragraphs are found by their content in
+    // the best one and in the largest other.
     const text_layout::LayoutMemo* previous[2] = {best < kStoryMemos ? story_memos[best].memo.get() : nullptr,
                                                   nullptr};
     std::size_t used = best < kStoryMemos ? 1 : 0;
-    if (best < kStoryMemos && (best_fit.ends < 2 || !best_fit.covers)) {
-        std::size_t other = kStoryMemos;
+    if (best < kStoryMemos && !best_fit.aligned) {
+        std::size_t other = best;
         for (std::size_t k = 0; k < kStoryMemos; ++k)
             if (k != best && story_memos[k].memo &&
-                (other == kStoryMemos || story_memos[k].paragraphs > story_memos[other].paragraphs))
+                (other == best || story_memos[k].hashes.size() > story_memos[other].hashes.size()))
                 other = k;
-        if (other < kStoryMemos) previous[used++] = story_memos[other].memo.get();
+        previous[used++] = story_memos[other].memo.get();  // the best twice: still by content
     }
     text_layout::MemoLayout r =
         text_layout::layout_excl_memo(story, fonts, embedded, {}, width, limit, stop,
                                       std::span<const text_layout::LayoutMemo* const>(previous, used));
     if (r.memo) {
-        const std::size_t entries = r.layout.lines.blocks().size();  // one per paragraph laid out
-        if (best < kStoryMemos && best_fit.ends >= 2) {
-            // Grown in place from `best`: it replaces that memo, unless it holds less of the
-            // story (the first frames only, or a layout stopped early), which `best` holds all
-            // of but the edited paragraphs: the next whole cut must not lose the rest.
-            if (entries >= story_memos[best].paragraphs) story_memos[best] = {std::move(r.memo), entries, first, last};
-        } else {
-            // Another story, or this one from elsewhere: it takes the slot holding the least.
-            std::size_t slot = 0;
-            for (std::size_t k = 1; k < kStoryMemos; ++k)
-                if (!story_memos[k].memo ||
-                    (story_memos[slot].memo && story_memos[k].paragraphs < story_memos[slot].paragraphs))
+        hashes.resize(std::min(hashes.size(), r.layout.lines.blocks().size()));  // one block a paragraph laid out
+        const auto held = [&](std::size_t k) { return story_memos[k].hashes.size(); };
+        std::size_t slot = best;
+        if (best == kStoryMemos || hashes.size() < held(best)) {
+            // A layout of the first frames only, or cut short, or of another story: it takes the
+            // slot holding least, never the one holding most, which the next whole cut needs.
+            std::size_t most = kStoryMemos;
+            for (std::size_t k = 0; k < kStoryMemos; ++k)
+                if (story_memos[k].memo && (most == kStoryMemos || held(k) > held(most))) most = k;
+            slot = kStoryMemos;
+            for (std::size_t k = 0; k < kStoryMemos; ++k) {
+                if (k == most && hashes.size() < held(k)) continue;
+                if (slot == kStoryMemos || !story_memos[k].memo || (story_memos[slot].memo && held(k) < held(slot)))
                     slot = k;
-            story_memos[slot] = {std::move(r.memo), entries, first, last};
+            }
         }
+        story_memos[slot] = {std::move(r.memo), std::move(hashes)};
     }
     return std::move(r.layout);
 }
@@ -189,21 +214,24 @@ LaidOut lay_rest(const RichText& story, const StoryIndex& si, std::size_t from,
 
 // Whether cuts slice the overflow out; off while continuation pages are cut one by one.
 thread_local bool slice_overflow = true;
+// Whether cuts slice the chunks out; off for callers that slice only the chunks they keep.
+thread_local bool slice_chunks = true;
 
 Reflow finish(const RichText& story, const StoryIndex& si, std::size_t from, std::vector<std::size_t> ends,
               std::vector<bool> continued, bool forced_last) {
     Reflow r;
     const std::size_t total = si.positions.text_len();
     std::size_t e = from;
-    r.chunks.reserve(ends.size());
+    if (slice_chunks) r.chunks.reserve(ends.size());
+    r.starts.reserve(ends.size());
     for (std::size_t m : ends) {
         r.starts.push_back(e - from);
-        r.chunks.push_back(slice(story, si.positions, e, m));
+        if (slice_chunks) r.chunks.push_back(slice(story, si.positions, e, m));
         e = m;
     }
     r.continued = std::move(continued);
     if (e < total || forced_last) {
-        r.overflow = slice_overflow ? slice(story, si.positions, e, total) : RichText{};
+        r.overflow = slice_overflow && slice_chunks ? slice(story, si.positions, e, total) : RichText{};
         r.overflow_start = e - from;
     }
     return r;
@@ -365,12 +393,25 @@ bool cuts_each_frame(std::span<const double> widths, std::span<const std::vector
 
 Reflow reflow_part(const RichText& story, const StoryIndex& index, std::span<const double> widths,
                    std::span<const std::optional<double>> heights, std::span<const std::vector<WrapObstacle>> obstacles,
-                   bool each_frame, const text::FontLibrary& fonts, std::span<const text::FontData> embedded) {
-    return cut_as(story, index, 0, widths, heights, obstacles, each_frame, fonts, embedded);
+                   bool each_frame, const text::FontLibrary& fonts, std::span<const text::FontData> embedded,
+                   bool with_chunks) {
+    slice_chunks = with_chunks;
+    Reflow r = cut_as(story, index, 0, widths, heights, obstacles, each_frame, fonts, embedded);
+    slice_chunks = true;
+    return r;
 }
 
-StoryIndex::StoryIndex(const RichText& story)
-    : positions(story), meta(para_meta(story.paragraphs)), forced(forced_breaks(story)) {}
+// The paragraph rules and breaks from the lengths the position index already holds, rather
+// than measuring every paragraph twice more.
+StoryIndex::StoryIndex(const RichText& story) : positions(story) {
+    meta.reserve(story.paragraphs.size());
+    for (std::size_t k = 0; k < story.paragraphs.size(); ++k) {
+        const richtext::ParagraphStyle& st = story.paragraphs[k].style;
+        const std::size_t start = positions.para_start(k);
+        meta.push_back({start, st.widow_orphan, st.keep_lines, st.keep_with_next});
+        if (k > 0 && st.page_break_before) forced.push_back(start);
+    }
+}
 
 std::vector<ParaMeta> para_meta(std::span<const richtext::Paragraph> paragraphs) {
     std::vector<ParaMeta> out;
@@ -487,7 +528,11 @@ std::pair<Reflow, std::size_t> apply_edit_widths(std::vector<RichText> chunks, s
 std::pair<std::size_t, std::size_t> Reflow::locate(std::size_t pos) const {
     std::size_t i = 0;
     for (std::size_t k = 0; k < starts.size() && starts[k] <= pos; ++k) i = k;
-    while (i > 0 && i < chunks.size() && starts[i] == pos && flat_len(chunks[i]) == 0 && !continued[i - 1]) --i;
+    // A chunk is empty when the next starts where it does (the last one is measured).
+    const auto empty = [&](std::size_t k) {
+        return k + 1 < starts.size() ? starts[k + 1] == starts[k] : k < chunks.size() && flat_len(chunks[k]) == 0;
+    };
+    while (i > 0 && i < starts.size() && starts[i] == pos && empty(i) && !continued[i - 1]) --i;
     return {i, starts.empty() ? pos : pos - starts[i]};
 }
 

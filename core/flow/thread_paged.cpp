@@ -506,7 +506,7 @@ std::optional<CaretLoc> flow_edit_near(std::span<Document* const> pages, std::si
         const std::span<const double> w(widths.data() + a, e - a + 1);
         const std::span<const std::optional<double>> h(limits.data() + a, e - a + 1);
         const std::span<const std::vector<WrapObstacle>> obs(obstacles.data() + a, e - a + 1);
-        story::Reflow r = story::reflow_part(joined, si, w, h, obs, each, fonts, sf.handles());
+        story::Reflow r = story::reflow_part(joined, si, w, h, obs, each, fonts, sf.handles(), false);
         // Frames from `upto` on keep their text.
         std::size_t upto = n;
         if (to_end) {
@@ -524,6 +524,13 @@ std::optional<CaretLoc> flow_edit_near(std::span<Document* const> pages, std::si
                 continue;
             }
             upto = *same;
+        }
+        // Only the chunks of the frames that change are cut out of the joined text.
+        const std::size_t cut = std::min(upto, e + 1) - a;
+        r.chunks.resize(std::min(cut, r.starts.size()));
+        for (std::size_t x = 0; x < r.chunks.size(); ++x) {
+            const std::size_t end = x + 1 < r.starts.size() ? r.starts[x + 1] : r.overflow_start.value_or(total);
+            r.chunks[x] = story::slice(joined, si.positions, r.starts[x], end);
         }
         for (std::size_t j = a; j < upto; ++j) {
             ParagraphText& t = frame_at(pages, frames[j]);

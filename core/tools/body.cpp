@@ -34,7 +34,7 @@ bool white_space(char32_t c) {
 bool only_white_space(const richtext::RichText& t) {
     for (const richtext::Paragraph& p : t.paragraphs)
         for (const richtext::TextRun& r : p.runs)
-            for (char32_t c : utf8::to_u32(r.text))
+            for (char32_t c : utf8::chars(r.text))  // stops at the first mark, decoding nothing more
                 if (!white_space(c)) return false;
     return true;
 }

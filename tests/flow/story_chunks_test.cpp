@@ -80,6 +80,37 @@ TEST(StoryChunks, SlicesKeepStylesAndFirstRunLooks) {
     EXPECT_EQ(s.paragraphs[0].runs[0], TextRun{});
 }
 
+// A paragraph wholly inside a piece comes out as cutting it run by run gives it: empty runs
+// dropped, neighbours of one look merged, its style and name kept.
+TEST(StoryChunks, WholeParagraphsInAPieceKeepTheirRunsMerged) {
+    struct Case {
+        const char* name;
+        std::vector<TextRun> runs;
+        std::vector<TextRun> expected;
+    };
+    const Case cases[] = {
+        {"distinct runs", {run("ab", 10), run("cd", 12)}, {run("ab", 10), run("cd", 12)}},
+        {"one look twice", {run("ab", 10), run("cd", 10), run("ef", 12)}, {run("abcd", 10), run("ef", 12)}},
+        {"an empty run between", {run("ab", 10), run("", 12), run("cd", 10)}, {run("abcd", 10)}},
+        {"an empty run first", {run("", 12), run("ab", 10)}, {run("ab", 10)}},
+        {"only empty runs", {run("", 12), run("", 10)}, {run("", 12)}},
+        {"one empty run", {run("", 9)}, {run("", 9)}},
+    };
+    for (const Case& c : cases) {
+        const RichText t{{para({run("x")}), para(c.runs, richtext::Align::Center, "S"), para({run("y")})}};
+        const std::size_t inner_len = story::flat_len(RichText{{para(c.runs)}});
+        const std::size_t end = 2 + inner_len + 2;
+        const richtext::PositionIndex index(t);
+        for (const RichText& piece : {story::slice(t, 0, end), story::slice(t, index, 1, end - 1)}) {
+            ASSERT_EQ(piece.paragraphs.size(), 3u) << c.name;
+            const Paragraph& inner = piece.paragraphs[1];
+            EXPECT_EQ(inner.runs, c.expected) << c.name;
+            EXPECT_EQ(inner.style.align, richtext::Align::Center) << c.name;
+            EXPECT_EQ(inner.style_name, "S") << c.name;
+        }
+    }
+}
+
 TEST(StoryChunks, SlicesCountCharactersNotBytes) {
     const RichText t{{para({run("a\xC3\xA9\xE2\x82\xAC" "b")})}};  // a é € b
     EXPECT_EQ(texts(story::slice(t, 1, 3)), std::vector<std::string>{"\xC3\xA9\xE2\x82\xAC"});
