@@ -439,6 +439,8 @@ namespace {
 class RunScale {
 public:
     RunScale(Face& f, float size) : face_(f), size_(size), scale_(double{size} / f.upem) {}
+    // With the scale of that size worked out before.
+    RunScale(Face& f, float size, double scale) : face_(f), size_(size), scale_(scale) {}
     double scale() const { return scale_; }
 
     // A character's advance: the glyph's own, unless it has none; then half
@@ -508,6 +510,16 @@ public:
 
     // The entries of the characters below kDirect, by character.
     const Entry* direct() const { return direct_.data(); }
+
+    // Points per font unit at a size, as `RunScale` works it out; the last one kept, as
+    // strings measured one after another are mostly of one size.
+    double scale_at(float size) {
+        if (size != scale_size_ || !(scale_ > 0.0)) {
+            scale_size_ = size;
+            scale_ = double{size} / face_->upem;
+        }
+        return scale_;
+    }
 
     Entry entry(char32_t c) {
         if (c < kDirect) [[likely]]
@@ -630,6 +642,8 @@ private:
     bool kern_looked_up_ = false;
     std::shared_ptr<const kern::KernMap> kmap_;
     std::vector<KernSlot> kern_memo_;  // direct-mapped by pair
+    float scale_size_ = 0.0f;
+    double scale_ = 0.0;
 };
 
 // This thread's glyph tables, most recently used first. Per thread, so that
@@ -781,7 +795,7 @@ float layout_advance(const FontData& font, std::string_view text, float size) {
     }
     GlyphTable* t = TABLES.find(font);
     if (!t) return 0.0f;
-    RunScale rs(t->face(), size);
+    RunScale rs(t->face(), size, t->scale_at(size));
     const kern::KernMap* kmap = KERNING ? t->kern_map() : nullptr;
     return kmap ? place_glyphs<true, false>(*t, rs, kern_scale_of(*kmap, size), text, nullptr)
                 : measure_plain(*t, rs, text);
