@@ -292,7 +292,11 @@ Reflow cut_one_width(const RichText& story, const StoryIndex& si, std::size_t fr
             if (at_end) {
                 // Every later frame gets the empty end of the story.
                 std::size_t upto = fixed;
-                if (ends.size() > fixed) upto = ends.size() + (repeat.size() - (ends.size() - fixed) % repeat.size()) % repeat.size();
+                if (ends.size() > fixed) {
+                    // The repetition the text ends in is completed.
+                    const std::size_t into = (ends.size() - fixed) % repeat.size();
+                    upto = ends.size() + (into == 0 ? 0 : repeat.size() - into);
+                }
                 for (std::size_t k = ends.size(); k < upto; ++k) {
                     ends.push_back(total);
                     continued.push_back(false);
