@@ -295,11 +295,16 @@ void TableObject::relayout_cells(const text::FontLibrary& fonts, std::span<const
             double w = 0;
             const std::size_t end = std::size_t(std::min<std::uint64_t>(reach(j, c.col_span), nc));
             for (std::size_t k = j; k < end; ++k) w += col_widths[k];
-            const text_layout::LayoutMemo* previous[] = {c.layout_memo.get()};
-            text_layout::MemoLayout lo = text_layout::layout_excl_memo(c.content, fonts, embedded, {},
-                                                                       std::max(w - pad, 1.0), 0, false, previous);
-            text_layout::store_layout(c.layout, std::move(lo.layout));
-            c.layout_memo = std::move(lo.memo);
+            const double width = std::max(w - pad, 1.0);
+            // Asked for every frame: a cell its memo still describes keeps its layout untouched.
+            if (!c.layout || !c.layout_memo ||
+                !text_layout::match_memo(*c.layout_memo, c.content, fonts, embedded, {}, width, 0, false).holds) {
+                const text_layout::LayoutMemo* previous[] = {c.layout_memo.get()};
+                text_layout::MemoLayout lo =
+                    text_layout::layout_excl_memo(c.content, fonts, embedded, {}, width, 0, false, previous);
+                text_layout::store_layout(c.layout, std::move(lo.layout));
+                c.layout_memo = std::move(lo.memo);
+            }
             if (c.row_span == 1) h[i] = std::max(h[i], c.layout->height + pad);
         }
     }

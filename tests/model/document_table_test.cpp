@@ -445,6 +445,51 @@ TEST(TableLayout, RowHeightsFollowContents) {
     EXPECT_EQ(b.row_heights, (std::vector<double>{3, 22}));
 }
 
+// Tables are laid out again every frame: a cell whose text, width and fonts are unchanged keeps
+// its layout, while an edited cell or a resized column is laid out again as a fresh table would be.
+TEST(TableLayout, OnlyChangedCellsAreLaidOutAgain) {
+    const char* path = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    const text::FontLibrary fonts({text::FontFace{"DejaVu Sans", path, 0}});
+    if (!fonts.font_data(0)) GTEST_SKIP() << "DejaVu Sans is not installed";
+    struct Case {
+        const char* what;
+        void (*change)(TableObject&);
+        std::vector<bool> laid_out_again;  // cells (0,0) (0,1) (1,0) (1,1)
+    };
+    const Case cases[] = {
+        {"nothing changed", [](TableObject&) {}, {false, false, false, false}},
+        {"a letter typed", [](TableObject& t) { t.cells[1][1].content.paragraphs[0].runs[0].text += "f"; },
+         {false, false, false, true}},
+        {"a column widened", [](TableObject& t) { t.col_widths[1] = 130; }, {false, true, false, true}},
+        {"the inset grown", [](TableObject& t) { t.inset = 6; }, {true, true, true, true}},
+        {"a layout dropped", [](TableObject& t) { t.cells[0][0].layout.reset(); }, {true, false, false, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TableObject t = make_table(2, 2);
+        t.inset = 2;
+        for (auto& row : t.cells)
+            for (TableCell& cell : row) cell.content = text_of("a cell with words that wrap");
+        t.relayout_cells(fonts, {});
+        std::vector<std::shared_ptr<const text_layout::LayoutMemo>> memos;
+        for (const auto& row : t.cells)
+            for (const TableCell& cell : row) memos.push_back(cell.layout_memo);
+        c.change(t);
+        TableObject fresh = t;
+        for (auto& row : fresh.cells)
+            for (TableCell& cell : row) cell.layout.reset(), cell.layout_memo.reset();
+        fresh.relayout_cells(fonts, {});
+        t.relayout_cells(fonts, {});
+        for (std::size_t k = 0; k < 4; ++k) {
+            const TableCell& cell = t.cells[k / 2][k % 2];
+            EXPECT_EQ(cell.layout_memo != memos[k], c.laid_out_again[k]) << "cell " << k;
+            ASSERT_TRUE(cell.layout);
+            EXPECT_EQ(*cell.layout, *fresh.cells[k / 2][k % 2].layout) << "cell " << k;
+        }
+        EXPECT_EQ(t.row_heights, fresh.row_heights);
+    }
+}
+
 namespace {
 
 // The span repair as a search over every anchor above and to the left of each covered cell:
