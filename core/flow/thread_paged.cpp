@@ -520,7 +520,9 @@ std::optional<CaretLoc> flow_edit_near(std::span<Document* const> pages, std::si
                 if (x < r.starts.size() && r.continued[x - 1] && r.starts[x] == rel[x] && rel[x] < total) same = k;
             }
             if (!same) {
-                e = to_paragraph_end(std::min(n - 1, e + (e - a + 1)));
+                // Four times as many frames: an edit that moves every later page reaches the
+                // flow's end in few tries.
+                e = to_paragraph_end(std::min(n - 1, e + 3 * (e - a + 1)));
                 continue;
             }
             upto = *same;
