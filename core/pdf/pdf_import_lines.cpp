@@ -550,10 +550,12 @@ private:
             }
             colour = !line.runs.empty() && color_distance(line.runs.back().color, f.color) >= 151;
         }
+        // A smaller fragment touching the line's last glyph (a subscript, an index) is part of
+        // its word, wherever it starts: only a visible gap parts table cells.
         const bool table_split =
             kx != kl &&
             repeated_near(stats_, kl) && ratio > 1.05 &&
-            ((gap >= 0 && aligned) || gap >= 2 * m);
+            ((gap >= 0.1 * m && aligned) || gap >= 2 * m);
         const bool hard = colour || table_split || bg_split;
         // Two word spaces and more before an x where lines start, or after one where they end,
         // is the gap between columns, also where a figure across the page hides the columns

@@ -225,6 +225,14 @@ TEST(PdfReconLines, GapsBetweenWords) {
           recon_fixture::wide("left", 5, 340, 20), recon_fixture::wide("left", 5, 360, 20)},
          {"Hello", "world", "left", "left", "left", "left"}},
         {"two spaces elsewhere do not", {hello, at("world", 45)}, {"Hello world"}},
+        // A table's start under the line's start and a smaller fragment at an aligned x: a
+        // subscript touching its letter stays in the word, a cell after a space is parted.
+        {"a subscript touching its letter stays",
+         align_at({frag("v", 0, 100, 10, 5), frag("m", 5, 101, 6, 3), frag("x", 0, 150)}, 5),
+         {"vm", "x", "9.99", "9.99", "9.99", "9.99"}},
+        {"a smaller cell after a space is parted",
+         align_at({frag("v", 0, 100, 10, 5), frag("m", 8, 101, 6, 3), frag("x", 0, 150)}, 8),
+         {"v", "m", "x", "9.99", "9.99", "9.99", "9.99"}},
     });
 }
 
