@@ -483,6 +483,19 @@ bool is_leader_text(std::string_view text) {
 
 bool ends_blank(std::string_view s) { return !s.empty() && (s.back() == ' ' || s.back() == '\t'); }
 
+// The combining mark of a spacing accent that some producers draw over the letter before it
+// ("e" then "ˆ" for "ê"); empty for any other text.
+std::string_view combining_accent(std::string_view t) {
+    static constexpr std::pair<std::string_view, std::string_view> accents[] = {
+        {"\u00B4", "\u0301"}, {"\u02C6", "\u0302"}, {"\u02DC", "\u0303"}, {"\u00AF", "\u0304"},
+        {"\u02D8", "\u0306"}, {"\u02D9", "\u0307"}, {"\u00A8", "\u0308"}, {"\u02DA", "\u030A"},
+        {"\u02DD", "\u030B"}, {"\u02C7", "\u030C"}, {"\u00B8", "\u0327"}, {"\u02DB", "\u0328"},
+        {"`", "\u0300"}};
+    for (const auto& [spacing, mark] : accents)
+        if (t == spacing) return mark;
+    return {};
+}
+
 // Line building over one page's fragments: the last line is the only one a fragment meets.
 class LineBuilder {
 public:
@@ -615,6 +628,15 @@ private:
         line.descent = nan_max(line.descent, f.height - f.ascent);
         line.height = line.ascent + line.descent;
         const double gap = first ? 0.0 : f.x - line.end;
+        // An accent drawn over the line's last letter (not merely touching it) joins that letter
+        // as its combining mark, in the letter's run, so that the word stays whole and its letter
+        // shows the accent.
+        if (const std::string_view mark = combining_accent(trimmed(f.text));
+            !mark.empty() && !line.runs.empty() && gap < -0.1 * f.size && !ends_blank(text)) {
+            line.runs.back().text += mark;
+            text += mark;
+            return;
+        }
         const double t = std::max(0.3 * f.size, 1.0);
         const double sp = f.space_width > 0 ? std::max(0.5 * f.space_width, 0.12 * f.size) : 0.25 * f.size;
         std::string sep;

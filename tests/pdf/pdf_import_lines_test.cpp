@@ -225,6 +225,16 @@ TEST(PdfReconLines, GapsBetweenWords) {
           recon_fixture::wide("left", 5, 340, 20), recon_fixture::wide("left", 5, 360, 20)},
          {"Hello", "world", "left", "left", "left", "left"}},
         {"two spaces elsewhere do not", {hello, at("world", 45)}, {"Hello world"}},
+        // Accents some producers draw as glyphs of their own over the letter before.
+        {"an accent over the letter before combines with it",
+         {frag("Age", 0, 100, 10, 15), frag("\u02C6", 10.5, 100, 10, 4), frag("ncia", 15, 100, 10, 20)},
+         {"Age\u0302ncia"}},
+        {"a cedilla and a tilde in one word",
+         {frag("Aviac", 0, 100, 10, 25), frag("\u00B8", 21, 100, 10, 3), frag("a", 25, 100, 10, 5),
+          frag("\u02DC", 25.5, 100, 10, 4), frag("o", 30, 100, 10, 5)},
+         {"Aviac\u0327a\u0303o"}},
+        {"an accent after a space stays a character of its own", {hello, at("\u00B4", 28)}, {"Hello \u00B4"}},
+        {"and so does one touching the letter before", {hello, at("`", 24.9)}, {"Hello`"}},
         // A table's start under the line's start and a smaller fragment at an aligned x: a
         // subscript touching its letter stays in the word, a cell after a space is parted.
         {"a subscript touching its letter stays",
