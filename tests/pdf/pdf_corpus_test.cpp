@@ -28,11 +28,11 @@ namespace fs = std::filesystem;
 using namespace pdf_import;
 
 // The floors the word figures of the corpus must keep: just under what the import reaches today
-// (0.981, and in order 0.910 and 0.885), so that a change losing words or order fails. The order
+// (0.9816, and in order 0.911 and 0.885), so that a change losing words or order fails. The order
 // aim of 0.95 is not met: in the multi-column files running heads and figures stand apart as
 // columns of their own, read after the columns to their left, where pdftotext reads them first.
-constexpr double kCorpusF1Floor = 0.98;
-constexpr double kInOrderFloor = 0.88;
+constexpr double kCorpusF1Floor = 0.981;
+constexpr double kInOrderFloor = 0.884;
 
 std::vector<fs::path> corpus_pdfs() {
     std::vector<fs::path> out;
