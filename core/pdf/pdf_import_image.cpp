@@ -11,6 +11,11 @@
 #include <mutex>
 #include <system_error>
 
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+#include <tbb/partitioner.h>
+#include <tbb/task_arena.h>
+
 #include "base/huge_pages.h"
 #include "pdf/pdf_import.h"
 #include "pdf/pdf_import_pixels.h"
@@ -175,9 +180,161 @@ std::optional<Bytes> bilevel_png(std::span<const std::uint8_t> gray, std::uint32
     return bits_png(bits, stride, w, h);
 }
 
+// ---- large RGBA pictures in stripes -------------------------------------------------------
+
+// Filtered bytes a stripe holds at most (whole rows, at least one): below the size at which the
+// allocator maps fresh memory, so that each worker reuses its buffers from stripe to stripe.
+constexpr std::size_t kStripeBytes = std::size_t{120} << 10;
+
+std::uint8_t paeth(std::uint8_t a, std::uint8_t b, std::uint8_t c) {
+    const int p = int{a} + int{b} - int{c};
+    const int pa = std::abs(p - int{a}), pb = std::abs(p - int{b}), pc = std::abs(p - int{c});
+    if (pa <= pb && pa <= pc) return a;
+    return pb <= pc ? b : c;
+}
+
+// One RGBA row as its filter type and filtered bytes (`out` holds 1 + n): of the five filters,
+// the one whose bytes, read as signed, sum to the least magnitude. `prev` is null on the first
+// row; `trial` has room for n bytes.
+void filter_row(const std::uint8_t* row, const std::uint8_t* prev, std::size_t n, std::uint8_t* out,
+                std::uint8_t* trial) {
+    constexpr std::size_t bpp = 4;
+    const auto cost = [](const std::uint8_t* v, std::size_t len) {
+        std::uint64_t sum = 0;
+        for (std::size_t i = 0; i < len; ++i) sum += v[i] < 128 ? v[i] : 256 - v[i];
+        return sum;
+    };
+    const auto run = [&](int type, std::uint8_t* dst) {
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::uint8_t a = i >= bpp ? row[i - bpp] : 0;
+            const std::uint8_t b = prev ? prev[i] : 0;
+            const std::uint8_t c = prev && i >= bpp ? prev[i - bpp] : 0;
+            std::uint8_t pred = 0;
+            switch (type) {
+                case 1: pred = a; break;
+                case 2: pred = b; break;
+                case 3: pred = static_cast<std::uint8_t>((int{a} + int{b}) / 2); break;
+                case 4: pred = paeth(a, b, c); break;
+                default: break;
+            }
+            dst[i] = static_cast<std::uint8_t>(row[i] - pred);
+        }
+    };
+    int best = 0;
+    std::uint64_t best_cost = cost(row, n);
+    std::memcpy(out + 1, row, n);
+    for (int type = 1; type <= 4; ++type) {
+        run(type, trial);
+        const std::uint64_t c = cost(trial, n);
+        if (c < best_cost) {
+            best_cost = c;
+            best = type;
+            std::memcpy(out + 1, trial, n);
+        }
+    }
+    out[0] = static_cast<std::uint8_t>(best);
+}
+
+struct Stripe {
+    Bytes deflated;
+    std::uint32_t adler = 1;
+    std::size_t filtered = 0;  // bytes before deflating
+    bool ok = false;
+};
+
+// Rows [r0, r1) filtered and deflated as raw deflate blocks that end on a byte boundary (the
+// last stripe's final), so that the stripes joined in order are one stream.
+Stripe deflate_stripe(std::span<const std::uint8_t> px, std::size_t row_bytes, std::size_t r0, std::size_t r1,
+                      bool last) {
+    Stripe s;
+    Bytes filtered((r1 - r0) * (row_bytes + 1));
+    Bytes trial(row_bytes);
+    for (std::size_t y = r0; y < r1; ++y)
+        filter_row(px.data() + y * row_bytes, y > 0 ? px.data() + (y - 1) * row_bytes : nullptr, row_bytes,
+                   filtered.data() + (y - r0) * (row_bytes + 1), trial.data());
+    s.filtered = filtered.size();
+    s.adler = static_cast<std::uint32_t>(adler32(1, filtered.data(), static_cast<uInt>(filtered.size())));
+    z_stream z{};
+    if (deflateInit2(&z, png_level, Z_DEFLATED, -15, 8, Z_FILTERED) != Z_OK) return s;
+    Bytes scratch(deflateBound(&z, static_cast<uLong>(filtered.size())) + 16);
+    z.next_in = filtered.data();
+    z.avail_in = static_cast<uInt>(filtered.size());
+    z.next_out = scratch.data();
+    z.avail_out = static_cast<uInt>(scratch.size());
+    const int rc = deflate(&z, last ? Z_FINISH : Z_SYNC_FLUSH);
+    s.ok = (last ? rc == Z_STREAM_END : rc == Z_OK) && z.avail_in == 0;
+    // Kept at its size: the scratch goes back to this worker's next stripe.
+    s.deflated.assign(scratch.begin(), scratch.end() - static_cast<std::ptrdiff_t>(z.avail_out));
+    deflateEnd(&z);
+    return s;
+}
+
+void put_be32(Bytes& out, std::uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(v >> shift));
+}
+
+void put_chunk(Bytes& out, const char (&type)[5], std::span<const std::uint8_t> data) {
+    put_be32(out, static_cast<std::uint32_t>(data.size()));
+    const std::size_t start = out.size();
+    out.insert(out.end(), type, type + 4);
+    out.insert(out.end(), data.begin(), data.end());
+    const auto crc = crc32(0, out.data() + start, static_cast<uInt>(out.size() - start));
+    put_be32(out, static_cast<std::uint32_t>(crc));
+}
+
+// A large picture's PNG with its stripes deflated on whichever workers are free: the calling
+// page would otherwise deflate megabytes alone while the rest of the import waits for it.
+// Empty when it has fewer than two stripes or deflating fails.
+Bytes striped_png(std::span<const std::uint8_t> px, std::uint32_t w, std::uint32_t h) {
+    const std::size_t row_bytes = std::size_t{w} * 4;
+    if (w == 0 || h == 0 || px.size() != row_bytes * h || row_bytes > std::numeric_limits<std::uint32_t>::max() / 2)
+        return {};
+    const std::size_t rows = std::max<std::size_t>(1, kStripeBytes / (row_bytes + 1));
+    const std::size_t count = (std::size_t{h} + rows - 1) / rows;
+    if (count < 2) return {};
+    std::vector<Stripe> stripes(count);
+    // Isolated: a worker waiting here takes only stripes, never another page, which could wait
+    // on the pixels this page holds.
+    tbb::this_task_arena::isolate([&] {
+        tbb::parallel_for(tbb::blocked_range<std::size_t>(0, count, 1), [&](const tbb::blocked_range<std::size_t>& r) {
+            for (std::size_t i = r.begin(); i != r.end(); ++i)
+                stripes[i] = deflate_stripe(px, row_bytes, i * rows, std::min<std::size_t>(h, (i + 1) * rows), i + 1 == count);
+        }, tbb::simple_partitioner());
+    });
+    std::size_t total = 2 + 4;
+    std::uint32_t adler = 1;
+    for (const Stripe& s : stripes) {
+        if (!s.ok) return {};
+        total += s.deflated.size();
+        adler = static_cast<std::uint32_t>(adler32_combine(adler, s.adler, static_cast<z_off_t>(s.filtered)));
+    }
+    if (total > std::numeric_limits<std::int32_t>::max()) return {};
+    Bytes zdata;
+    zdata.reserve(total);
+    zdata.push_back(0x78);
+    zdata.push_back(0x5E);  // deflate, 32 KiB window, a fast level
+    for (const Stripe& s : stripes) zdata.insert(zdata.end(), s.deflated.begin(), s.deflated.end());
+    put_be32(zdata, adler);
+
+    Bytes out;
+    out.reserve(total + 64);
+    const std::uint8_t signature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    out.insert(out.end(), std::begin(signature), std::end(signature));
+    Bytes header;
+    put_be32(header, w);
+    put_be32(header, h);
+    header.insert(header.end(), {8, 6, 0, 0, 0});  // 8 bits, RGBA, deflate, adaptive filters, no interlace
+    put_chunk(out, "IHDR", header);
+    put_chunk(out, "IDAT", zdata);
+    put_chunk(out, "IEND", {});
+    return out;
+}
+
 Bytes write_png(std::span<const std::uint8_t> px, std::uint32_t w, std::uint32_t h, bool gray) {
     if (gray && w > 0 && h > 0 && std::uint64_t{w} * h <= image_io::kMaxPixels && px.size() == std::size_t{w} * h)
         if (auto png = bilevel_png(px, w, h)) return std::move(*png);
+    if (!gray && std::uint64_t{w} * h <= image_io::kMaxPixels)
+        if (Bytes png = striped_png(px, w, h); !png.empty()) return png;
     auto png = gray ? image_io::encode_gray_png(px, w, h, png_level) : image_io::encode_png(px, w, h, png_level);
     return png ? std::move(*png) : Bytes{};
 }

@@ -471,6 +471,39 @@ TEST(PdfImportImage, IndexedImagesStorePalettePngsOfTheSamePixels) {
     EXPECT_EQ(pixels(full->image).back(), (Px{0, 255, 0, 255}));
 }
 
+// Large pictures are deflated in stripes of whole rows joined into one stream: every filter's
+// neighbours (the row above across a stripe's edge, the pixel to the left), a last stripe of one
+// row, a single row longer than a stripe, and flat, smooth and noisy parts must all come back.
+TEST(PdfImportImage, LargePicturesEncodeInStripesToTheSamePixels) {
+    struct Case {
+        std::uint32_t w, h;
+    };
+    const Case cases[] = {{512, 512}, {1000, 121}, {241, 1021}, {40000, 3}, {3, 40000}};
+    for (const Case& c : cases) {
+        const std::string name = std::to_string(c.w) + "x" + std::to_string(c.h);
+        Bytes rgba(std::size_t{c.w} * c.h * 4);
+        std::uint32_t seed = c.w * 7919u + c.h;
+        for (std::uint32_t y = 0; y < c.h; ++y)
+            for (std::uint32_t x = 0; x < c.w; ++x) {
+                std::uint8_t* p = rgba.data() + (std::size_t{y} * c.w + x) * 4;
+                seed = seed * 1664525u + 1013904223u;
+                const std::uint32_t band = (x / 7 + y / 5) % 3;  // flat, smooth, noisy
+                for (int k = 0; k < 4; ++k)
+                    p[k] = band == 0   ? std::uint8_t(40 * k)
+                           : band == 1 ? std::uint8_t(x + 2 * y + 50 * k)
+                                       : std::uint8_t(seed >> (8 * k));
+            }
+        const Bytes png = encode_png(rgba, c.w, c.h);
+        ASSERT_FALSE(png.empty()) << name;
+        EXPECT_LT(png.size(), rgba.size()) << name;
+        const auto back = image_io::decode(png);
+        ASSERT_TRUE(back) << name;
+        EXPECT_EQ(back->width, c.w) << name;
+        EXPECT_EQ(back->height, c.h) << name;
+        EXPECT_TRUE(*back->rgba == rgba) << name;
+    }
+}
+
 // Black-and-white rows of every length around a byte, and rows that are nearly so, through the
 // stored PNG and back: bit order, the last partial byte and the choice of depth.
 TEST(PdfImportImage, BlackAndWhiteGrayImagesStoreOneBitPngs) {
