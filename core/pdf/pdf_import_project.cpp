@@ -273,20 +273,26 @@ std::expected<Interpreted, std::string> import_interpreted(const Doc& doc, const
     ImportFonts fonts(library);
     FaceFinder faces(library);
     // The parser repairs the page tree as it lists the pages (a page listed twice or written in
-    // place becomes an object of its own, under a new number), so a reopened Doc lists them
-    // too: its numbers, not the caller's, name the pages in its own objects.
+    // place becomes an object of its own, under a new number); after such a repair a reopened
+    // Doc lists them too: its numbers, not the caller's, name the pages in its own objects.
     struct Reader {
         std::optional<Doc> doc;
         std::vector<ObjId> ids;
         std::unordered_map<ObjId, std::uint64_t, pdf_reader::ObjIdHash> known;  // XObject costs
     };
     tbb::enumerable_thread_specific<Reader> readers;
+    // Listing reads every page object: a tree the parser did not mend has the same numbers in
+    // every Doc, and each worker then reads only the pages it is given.
+    const bool relist = doc.pages_made_objects();
     const auto reader = [&]() -> Reader& {
         Reader& own = readers.local();
         if (!own.doc)
             if (auto reopened = doc.reopen()) {
                 own.doc.emplace(std::move(*reopened));
-                for (const Obj& p : own.doc->pages()) own.ids.push_back(p.id());
+                if (relist)
+                    for (const Obj& p : own.doc->pages()) own.ids.push_back(p.id());
+                else
+                    own.ids = ids;
             }
         return own;
     };

@@ -441,6 +441,7 @@ Obj Obj::make_dict(std::vector<std::pair<std::string, Obj>> entries) {
 struct Doc::Impl {
     std::shared_ptr<const Bytes> bytes;
     std::unique_ptr<QPDF> qpdf;
+    bool pages_made_objects = false;
     // File offsets of uncompressed objects, read from the cross-reference table when first
     // needed: the parser takes an object whose whole body is "n g R" for the integer n, so
     // such bodies are read here.
@@ -510,11 +511,16 @@ Obj Doc::root() const {
 
 std::vector<Obj> Doc::pages() const {
     return guarded(std::vector<Obj>{}, [&] {
+        // Mended pages are numbered past every object there is.
+        const std::size_t before = impl_->qpdf->getObjectCount();
         std::vector<Obj> out;
         for (const H& p : impl_->qpdf->getAllPages()) out.push_back(ObjAccess::make(p, true));
+        if (impl_->qpdf->getObjectCount() != before) impl_->pages_made_objects = true;
         return out;
     });
 }
+
+bool Doc::pages_made_objects() const noexcept { return impl_->pages_made_objects; }
 
 Obj Doc::object(ObjId id) const {
     return guarded(Obj{}, [&] {

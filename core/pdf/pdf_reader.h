@@ -171,6 +171,10 @@ public:
     Obj root() const;
     // The page objects in order; empty when the page tree cannot be read.
     std::vector<Obj> pages() const;
+    // Whether listing the pages mended the tree with objects of its own (a page listed twice
+    // or written in place gets a new number): another Doc over the same bytes then knows those
+    // pages only once it has listed them too.
+    bool pages_made_objects() const noexcept;
     // The indirect object with that number, as a reference; nothing when it does not exist.
     Obj object(ObjId id) const;
 

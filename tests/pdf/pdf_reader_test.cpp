@@ -146,4 +146,35 @@ TEST(PdfReader, EachThreadReadsItsOwnDocOverSharedBytes) {
     EXPECT_EQ(seen, (std::vector<int>{7, 7, 7, 7}));
 }
 
+// Another reader over the same bytes may take the listed numbers as they are only when listing
+// made no objects; a page tree the parser mends says so, and a reopened Doc lists the same pages.
+TEST(PdfReader, ListingSaysWhenItMendedThePageTree) {
+    const std::string page = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>";
+    struct Case {
+        const char* name;
+        std::string kids;
+        bool made;
+    };
+    const Case cases[] = {
+        {"a plain tree", "[3 0 R 4 0 R]", false},
+        {"a page listed twice", "[3 0 R 3 0 R]", true},
+        {"a page written in place", "[3 0 R " + page + "]", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Doc doc = open_pdf(build_pdf({"<< /Type /Catalog /Pages 2 0 R >>",
+                                            "<< /Type /Pages /Kids " + c.kids + " /Count 2 >>", page, page}));
+        EXPECT_FALSE(doc.pages_made_objects());  // nothing listed yet
+        const std::vector<Obj> pages = doc.pages();
+        ASSERT_EQ(pages.size(), 2u);
+        EXPECT_NE(pages[0].id(), pages[1].id());
+        EXPECT_EQ(doc.pages_made_objects(), c.made);
+        auto again = doc.reopen();
+        ASSERT_TRUE(again);
+        const std::vector<Obj> relisted = again->pages();
+        ASSERT_EQ(relisted.size(), pages.size());
+        for (std::size_t i = 0; i < pages.size(); ++i) EXPECT_EQ(relisted[i].id(), pages[i].id()) << i;
+    }
+}
+
 }  // namespace
