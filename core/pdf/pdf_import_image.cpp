@@ -13,6 +13,7 @@
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
+#include <tbb/task_arena.h>
 #include <tbb/partitioner.h>
 #include <tbb/task_arena.h>
 
@@ -333,7 +334,8 @@ Bytes striped_png(std::span<const std::uint8_t> px, std::uint32_t w, std::uint32
 Bytes write_png(std::span<const std::uint8_t> px, std::uint32_t w, std::uint32_t h, bool gray) {
     if (gray && w > 0 && h > 0 && std::uint64_t{w} * h <= image_io::kMaxPixels && px.size() == std::size_t{w} * h)
         if (auto png = bilevel_png(px, w, h)) return std::move(*png);
-    if (!gray && std::uint64_t{w} * h <= image_io::kMaxPixels)
+    // Stripes pay only when other workers can take some: alone, libpng's single pass is quicker.
+    if (!gray && std::uint64_t{w} * h <= image_io::kMaxPixels && tbb::this_task_arena::max_concurrency() > 1)
         if (Bytes png = striped_png(px, w, h); !png.empty()) return png;
     auto png = gray ? image_io::encode_gray_png(px, w, h, png_level) : image_io::encode_png(px, w, h, png_level);
     return png ? std::move(*png) : Bytes{};
