@@ -16,6 +16,7 @@
 // allocations_per_frame counts the frame's calls of operator new.
 #include <benchmark/benchmark.h>
 
+#include "bench_allocations.h"
 #include "bench_body.h"
 #include "bench_main.h"
 #include "bench_text.h"
@@ -32,21 +33,6 @@
 #include "render/tiles.h"
 #include "tools/body.h"
 #include "ui/fake_window.h"
-
-// Every allocation of the process is counted, so that a frame's allocations can be reported. The
-// replacement keeps to malloc and free, which GCC takes for a mismatch where it inlines them.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-namespace {
-std::atomic<std::uint64_t> g_allocations{0};
-}  // namespace
-
-void* operator new(std::size_t n) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { ::operator delete(p); }
 
 namespace {
 
@@ -126,9 +112,9 @@ struct Book {
 
     void frame() {
         toolkit->time += kFrame;
-        const std::uint64_t before = g_allocations.load(std::memory_order_relaxed);
+        const std::uint64_t before = bench_allocations::count.load(std::memory_order_relaxed);
         app.render();
-        allocations += g_allocations.load(std::memory_order_relaxed) - before;
+        allocations += bench_allocations::count.load(std::memory_order_relaxed) - before;
         for (const auto& [name, d] : app.last_phases) phase_ms[name] += std::chrono::duration<double, std::milli>(d).count();
         tiles_drawn += tiles.stats().rendered;
         ++frames;

@@ -8,6 +8,7 @@
 // Arg: pages of the book. allocations_per_pass counts the pass's calls of operator new.
 #include <benchmark/benchmark.h>
 
+#include "bench_allocations.h"
 #include "bench_body.h"
 #include "bench_main.h"
 #include "bench_text.h"
@@ -20,19 +21,6 @@
 #include "editing/para_edit.h"
 #include "tools/body.h"
 #include "ui/headless_ui.h"
-
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-namespace {
-std::atomic<std::uint64_t> g_allocations{0};
-}  // namespace
-
-void* operator new(std::size_t n) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { ::operator delete(p); }
 
 namespace {
 
@@ -71,9 +59,9 @@ struct Book {
     }
 
     void pass() {
-        const std::uint64_t before = g_allocations.load(std::memory_order_relaxed);
+        const std::uint64_t before = bench_allocations::count.load(std::memory_order_relaxed);
         gui.pass(app);
-        allocations += g_allocations.load(std::memory_order_relaxed) - before;
+        allocations += bench_allocations::count.load(std::memory_order_relaxed) - before;
         ++passes;
     }
 

@@ -9,6 +9,7 @@
 // typed).
 #include <benchmark/benchmark.h>
 
+#include "bench_allocations.h"
 #include "bench_main.h"
 #include "bench_text.h"
 
@@ -24,21 +25,6 @@
 #include "model/document.h"
 #include "text/text.h"
 #include "text/text_layout.h"
-
-// Every allocation of the process is counted. The replacement keeps to malloc and free, which
-// GCC takes for a mismatch where it inlines them.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-namespace {
-std::atomic<std::uint64_t> g_allocations{0};
-}  // namespace
-
-void* operator new(std::size_t n) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { ::operator delete(p); }
 
 namespace {
 
@@ -159,10 +145,10 @@ void BM_DensePageUnchanged(benchmark::State& state) {
     if (fonts_missing(state)) return;
     Document page = dense_page();
     document::relayout_doc_body(page, library(), {});
-    const std::uint64_t before = g_allocations.load(std::memory_order_relaxed);
+    const std::uint64_t before = bench_allocations::count.load(std::memory_order_relaxed);
     for (auto _ : state) document::relayout_doc_body(page, library(), {});
     state.counters["allocations_per_pass"] =
-        double(g_allocations.load(std::memory_order_relaxed) - before) / double(state.iterations());
+        double(bench_allocations::count.load(std::memory_order_relaxed) - before) / double(state.iterations());
     state.counters["lines"] = double(lines_of(page));
 }
 BENCHMARK(BM_DensePageUnchanged)->Unit(benchmark::kMicrosecond);
@@ -199,9 +185,9 @@ void BM_DensePageTyped(benchmark::State& state) {
         if (typed) para_edit::backspace(page);
         else para_edit::insert(page, "x");
         typed = !typed;
-        const std::uint64_t before = g_allocations.load(std::memory_order_relaxed);
+        const std::uint64_t before = bench_allocations::count.load(std::memory_order_relaxed);
         document::relayout_doc_body(page, library(), {});
-        allocations += g_allocations.load(std::memory_order_relaxed) - before;
+        allocations += bench_allocations::count.load(std::memory_order_relaxed) - before;
     }
     state.counters["allocations_per_pass"] = double(allocations) / double(state.iterations());
 }
