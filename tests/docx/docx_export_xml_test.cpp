@@ -20,6 +20,7 @@
 #include "docx/docx_xml.h"
 #include "model/document_table.h"
 #include "text/text.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -58,13 +59,14 @@ std::size_t count(const std::string& hay, const std::string& needle) {
 // characters XML forbids); none when xmllint is not installed.
 std::optional<bool> xmllint_accepts(const std::string& xml) {
     if (std::system("command -v xmllint >/dev/null 2>&1") != 0) return std::nullopt;
-    const std::string path = testing::TempDir() + "docx_export_xml_test.xml";
+    // A folder of its own: test processes run side by side and would share one fixed name.
+    const test_files::TempDir dir;
+    const std::string path = (dir.path() / "part.xml").string();
     {
         std::ofstream f(path, std::ios::binary | std::ios::trunc);
         f << xml;
     }
     const int rc = std::system(("xmllint --noout '" + path + "' 2>/dev/null").c_str());
-    std::remove(path.c_str());
     return rc == 0;
 }
 
