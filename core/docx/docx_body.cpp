@@ -251,8 +251,8 @@ void Builder::collect_runs(XmlNode el, const RPr& base, std::vector<richtext::Te
                 mark.note = it->second;
                 out.push_back(std::move(mark));
             }
-            if (!open_comments.empty())
-                for (std::size_t i = first; i < out.size(); ++i) out[i].comment = open_comments.back();
+            if (const auto cid = open_comments.innermost())
+                for (std::size_t i = first; i < out.size(); ++i) out[i].comment = *cid;
         } else if (is_run_container(name)) {
             collect_runs(c, base, out, depth + 1);
         } else if (name == "commentRangeStart" || name == "commentRangeEnd") {
@@ -261,11 +261,31 @@ void Builder::collect_runs(XmlNode el, const RPr& base, std::vector<richtext::Te
             if (!id) continue;
             const std::uint32_t cid = alloc_cmt_id(*id);
             if (name == "commentRangeStart")
-                open_comments.push_back(cid);
+                open_comments.open(cid);
             else
-                std::erase(open_comments, cid);
+                open_comments.close(cid);
         }
     }
+}
+
+void OpenComments::open(std::uint32_t id) {
+    const std::uint64_t serial = ++serial_;
+    starts_.emplace_back(id, serial);
+    first_open_.try_emplace(id, serial);
+}
+
+std::optional<std::uint32_t> OpenComments::innermost() {
+    // Closed starts are dropped only when they come to the top.
+    while (!starts_.empty() && !live(starts_.back())) starts_.pop_back();
+    if (starts_.empty()) return std::nullopt;
+    return starts_.back().first;
+}
+
+std::vector<std::uint32_t> OpenComments::ids() const {
+    std::vector<std::uint32_t> out;
+    for (const auto& e : starts_)
+        if (live(e)) out.push_back(e.first);
+    return out;
 }
 
 std::uint32_t Builder::alloc_cmt_id(std::uint32_t docx_id) {

@@ -96,6 +96,28 @@ struct Item {
 using NoteBodies = std::map<std::uint32_t, std::vector<richtext::Paragraph>>;
 
 // The conversion context of one import. Its references must outlive it.
+// The comment ranges open at a point of the body, innermost last. An end closes every open start of
+// its id; it is recorded rather than searched for, so that a file of many overlapping ranges costs
+// no more than it has elements.
+class OpenComments {
+public:
+    void open(std::uint32_t id);
+    void close(std::uint32_t id) { first_open_.erase(id); }
+    // The innermost open range.
+    std::optional<std::uint32_t> innermost();
+    // The open ranges, outermost first.
+    std::vector<std::uint32_t> ids() const;
+
+private:
+    bool live(const std::pair<std::uint32_t, std::uint64_t>& e) const {
+        const auto it = first_open_.find(e.first);
+        return it != first_open_.end() && e.second >= it->second;
+    }
+    std::vector<std::pair<std::uint32_t, std::uint64_t>> starts_;  // (id, serial of its start)
+    std::map<std::uint32_t, std::uint64_t> first_open_;           // id → serial of its first open start
+    std::uint64_t serial_ = 0;
+};
+
 class Builder {
 public:
     Builder(const text::FontLibrary& fonts, const Styles& styles, const Numbering& numbering, const Theme& theme,
@@ -119,7 +141,7 @@ public:
     NoteBodies parse_notes(std::string_view xml, std::string_view container, std::string_view item);
 
     std::vector<Item> items;
-    std::vector<std::uint32_t> open_comments;  // innermost last
+    OpenComments open_comments;
     std::map<std::pair<bool, std::uint32_t>, std::uint32_t> note_ids;  // (endnote, DOCX id) → note id
     std::map<std::uint32_t, std::uint32_t> comment_ids;               // DOCX id → comment id
     std::uint32_t next_note_id = 1;

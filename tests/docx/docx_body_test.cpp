@@ -387,7 +387,37 @@ TEST(DocxBody, AnUnclosedCommentRangeStaysOpen) {
     Env env;
     const auto& items = env.walk(para("<w:commentRangeStart w:id=\"3\"/>" + t("a")) + para(t("b")));
     for (const auto& p : paragraphs(items)) EXPECT_EQ(p.runs.at(0).comment, 1u) << p.plain_text();
-    EXPECT_EQ(env.builder.open_comments, std::vector<std::uint32_t>{1});
+    EXPECT_EQ(env.builder.open_comments.ids(), std::vector<std::uint32_t>{1});
+}
+
+// Ranges need not nest: an end closes its own id wherever it lies, and every start of that id.
+TEST(DocxBody, OverlappingCommentRangesCloseByTheirIds) {
+    const auto s = [](int id) { return "<w:commentRangeStart w:id=\"" + std::to_string(id) + "\"/>"; };
+    const auto e = [](int id) { return "<w:commentRangeEnd w:id=\"" + std::to_string(id) + "\"/>"; };
+    struct Case {
+        std::string body;
+        std::optional<std::uint32_t> comment;  // of the run "x"; ids come in order of first sight: 1, 2
+        std::vector<std::uint32_t> open;        // outermost first
+    };
+    const Case cases[] = {
+        {s(1) + s(2) + e(1) + t("x"), 2, {2}},
+        {s(1) + s(2) + e(2) + t("x"), 1, {1}},
+        {s(1) + s(1) + e(1) + t("x"), {}, {}},
+        {s(1) + s(2) + s(1) + e(1) + t("x"), 2, {2}},
+        {s(1) + e(1) + s(1) + s(2) + e(2) + t("x"), 1, {1}},
+        {s(1) + s(2) + e(1) + s(1) + t("x"), 1, {2, 1}},
+        {s(1) + s(2) + e(1) + s(1) + e(2) + t("x"), 1, {1}},
+    };
+    for (const Case& c : cases) {
+        Env env;
+        const auto& items = env.walk(para(c.body));
+        std::optional<std::uint32_t> got;
+        for (const auto& p : paragraphs(items))
+            for (const auto& r : p.runs)
+                if (r.text == "x") got = r.comment;
+        EXPECT_EQ(got, c.comment) << c.body;
+        EXPECT_EQ(env.builder.open_comments.ids(), c.open) << c.body;
+    }
 }
 
 }  // namespace
