@@ -43,7 +43,8 @@ double tab_target(const Pieces& all, std::size_t j, std::size_t end) {
 void emit_line(std::vector<Line>& out, const Pieces& all, std::size_t start, std::size_t end,
                richtext::Align align, double seg_x, double seg_width, double spacing,
                std::optional<double> exact, double& y, bool last_line, std::vector<Exclusion>& exclusions,
-               LineScratch& scratch, std::optional<double> known_content) {
+               LineScratch& scratch, std::optional<double> known_content,
+               std::optional<std::size_t> known_spaces) {
     const Piece* const pieces = all.list.data();
     const RunStyle* const styles = all.styles.data();
     // Leading spaces take no room; trailing spaces get stops but no segment.
@@ -63,23 +64,29 @@ void emit_line(std::vector<Line>& out, const Pieces& all, std::size_t start, std
     // plain (a tab, leader or top-aligned glyph): one for it, one after it.
     std::size_t seg_bound = 0;
     std::size_t extras = 0;
-    {
-        std::uint32_t cur = kNoExtra;
+    // A run's pieces are consecutive, so the line's runs are the styles from
+    // its first piece's to its last piece's (runs without pieces passed over).
+    for (std::uint32_t k = pieces[start].style, last = pieces[end - 1].style; k <= last; ++k) {
+        const RunStyle& st = styles[k];
+        const std::size_t from = std::max<std::size_t>(start, st.first_piece);
+        const std::size_t to = std::min<std::size_t>(end, st.end_piece);
+        if (from >= to) continue;
+        ++seg_bound;
+        size = std::max(size, st.look.size);
+        any_ascent = std::max(any_ascent, st.ascent);
+        if (st.uniform) {
+            ascent = std::max(ascent, st.ascent);
+            descent = std::max(descent, st.descent);
+            continue;
+        }
         bool counted = false;
-        for (std::size_t j = start; j < end; ++j) {
+        for (std::size_t j = from; j < to; ++j) {
             const Piece& p = pieces[j];
             if (p.extra != kNoExtra) ++extras;
-            if (p.style != cur) {
-                ++seg_bound;
-                cur = p.style;
-                size = std::max(size, styles[cur].look.size);
-                any_ascent = std::max(any_ascent, styles[cur].ascent);
-                counted = false;
-            }
             if (p.is(kTopAlign)) top_aligned = true;
             else if (!p.is(kNoLineHeight) && !counted) {
-                ascent = std::max(ascent, styles[cur].ascent);
-                descent = std::max(descent, styles[cur].descent);
+                ascent = std::max(ascent, st.ascent);
+                descent = std::max(descent, st.descent);
                 counted = true;
             }
         }
@@ -103,7 +110,11 @@ void emit_line(std::vector<Line>& out, const Pieces& all, std::size_t start, std
     // springs and tabs are pieces with extras; spaces count only for Justify.
     const bool sum = !(known_content && lead == start);
     if (!sum) content_width = *known_content;
-    if (sum || extras > 0 || (align == richtext::Align::Justify && !last_line)) {
+    const bool justified = align == richtext::Align::Justify && !last_line;
+    const bool count_spaces = justified && !(known_spaces && lead == start);
+    if (justified && !count_spaces) spaces = *known_spaces;
+    if (sum || extras > 0 || count_spaces) {
+        spaces = 0;
         for (std::size_t j = lead; j < trail; ++j) {
             const Piece& p = pieces[j];
             if (sum) content_width += p.extra == kNoExtra ? p.advance : p.advance + all.extras[p.extra].gap_after;

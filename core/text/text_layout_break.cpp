@@ -130,6 +130,8 @@ struct PieceBuilder {
         if (run.top_align) any_top_align = true;
         std::vector<Piece>& pieces = out.list;
         const text::Glyph* const glyphs = shaped.glyphs.data();
+        const std::size_t first_piece = pieces.size();
+        const std::size_t extras_before = out.extras.size();
 
         // Locals rather than members and run fields, so that the loop keeps them in registers.
         const double tracking = run.tracking;
@@ -194,6 +196,9 @@ struct PieceBuilder {
                 }
             }
         }
+        st.first_piece = std::uint32_t(first_piece);
+        st.end_piece = std::uint32_t(pieces.size());
+        st.uniform = !top_align && !run.no_line_height && out.extras.size() == extras_before;
         return count;
     }
 
@@ -306,6 +311,7 @@ double tab_room(const Pieces& all, std::size_t j, double x) {
 struct Fill {
     std::size_t end;
     std::optional<double> content;
+    std::size_t spaces;  // the spaces among the pieces content sums
 };
 
 // The end of the pieces that fill a segment at x of width w from piece s.
@@ -315,11 +321,13 @@ struct Fill {
     const std::size_t n = all.list.size();
     double total = 0, content = 0;
     bool tabbed = false;
+    std::size_t spaces = 0, content_spaces = 0;
     std::size_t last_break = 0;  // 0: none yet (a break is always after some piece)
     double break_content = 0;
     bool break_tabbed = false;
-    const auto result = [](std::size_t end, double c, bool t) {
-        return Fill{end, t ? std::nullopt : std::optional(c)};
+    std::size_t break_spaces = 0;
+    const auto result = [](std::size_t end, double c, bool t, std::size_t sp) {
+        return Fill{end, t ? std::nullopt : std::optional(c), sp};
     };
     for (std::size_t j = s; j < n; ++j) {
         const Piece& p = pieces[j];
@@ -329,21 +337,25 @@ struct Fill {
             if (p.tab_align) tabbed = true;
             total += (p.tab_align ? tab_room(all, j, x + total) : p.advance) + all.extras[p.extra].gap_after;
         }
-        if (!p.is_space()) content = total;
-        if (p.is(kForcedBreak)) [[unlikely]] return result(j + 1, content, tabbed);
+        const bool space = p.is_space();
+        spaces += space;
+        content = space ? content : total;
+        content_spaces = space ? content_spaces : spaces;
+        if (p.is(kForcedBreak)) [[unlikely]] return result(j + 1, content, tabbed, content_spaces);
         if (!(content <= w)) {
-            if (last_break) return result(last_break, break_content, break_tabbed);
-            return result(j + 1, content, tabbed);
+            if (last_break) return result(last_break, break_content, break_tabbed, break_spaces);
+            return result(j + 1, content, tabbed, content_spaces);
         }
         // Chosen without branches, which hyphenation points would make hard to foresee.
-        const bool word_end = !p.is_space() && j + 1 < n && pieces[j + 1].is_space();
+        const bool word_end = !space && j + 1 < n && pieces[j + 1].is_space();
         const bool hyphen_fits = p.is_break_point() & (content + all.hyphen_advance(p) <= w);
         const bool take = word_end | hyphen_fits;
         last_break = take ? j + 1 : last_break;
         break_content = take ? content : break_content;
         break_tabbed = take ? tabbed : break_tabbed;
+        break_spaces = take ? content_spaces : break_spaces;
     }
-    return result(n, content, tabbed);
+    return result(n, content, tabbed, content_spaces);
 }
 
 struct Band {
@@ -470,6 +482,7 @@ struct Workspace {
     Pieces scratch;  // reused by every paragraph
     ShapedText shaped;  // reused by every run
     LineScratch line_scratch;  // reused by every line
+    std::vector<Line> lines;  // a paragraph's lines as they are made, reused by every paragraph
     std::vector<HyphenGlyph> hyphens;
     HyphenMemo memo;
     std::vector<std::size_t> points;
@@ -480,8 +493,9 @@ Laid lay_paragraph(Workspace& ws, const richtext::Paragraph& para, const std::op
     Shaper& shaper = ws.shaper;
     const double W = ws.width;
     Laid laid;
-    auto lines = std::make_shared<std::vector<Line>>();
-    std::vector<Line>& out = *lines;
+    // Made in the reused list, then moved into one of their exact count.
+    std::vector<Line>& out = ws.lines;
+    out.clear();
 
     std::optional<richtext::ParagraphStyle> list_style;
     if (marker_text) list_style = list_effective_style(para.style);
@@ -611,11 +625,11 @@ Laid lay_paragraph(Workspace& ws, const richtext::Paragraph& para, const std::op
                 const bool moves = k + 1 == seg_count || last_piece || next == n;
                 if (moves) {
                     emit_line(out, all, s, e, style.align, segs[k].first, segs[k].second, spacing, exact, y,
-                              last_piece, laid.exclusions, ws.line_scratch, fill.content);
+                              last_piece, laid.exclusions, ws.line_scratch, fill.content, fill.spaces);
                 } else {
                     double y_copy = y;
                     emit_line(out, all, s, e, style.align, segs[k].first, segs[k].second, spacing, exact, y_copy,
-                              last_piece, laid.exclusions, ws.line_scratch, fill.content);
+                              last_piece, laid.exclusions, ws.line_scratch, fill.content, fill.spaces);
                 }
                 s = next;
             }
@@ -625,7 +639,9 @@ Laid lay_paragraph(Workspace& ws, const richtext::Paragraph& para, const std::op
 
     if (marker && !out.empty()) out.front().marker = std::move(marker);
     laid.advance = y + style.space_after;
-    laid.lines = std::move(lines);
+    laid.lines = std::make_shared<const std::vector<Line>>(std::make_move_iterator(out.begin()),
+                                                           std::make_move_iterator(out.end()));
+    out.clear();
     return laid;
 }
 
@@ -773,7 +789,7 @@ LaidOut layout_with(const richtext::RichText& rt, Shaper& shaper, std::span<cons
     }
     Keeper keeper(previous, fonts, wrap_min, kerning, rt.paragraphs.size(), known_same);
     Surroundings around(obstacles);
-    Workspace ws{shaper, around, W, wrap_min, {}, {}, {}, {}, {}, {}};
+    Workspace ws{shaper, around, W, wrap_min, {}, {}, {}, {}, {}, {}, {}};
 
     double y = 0;
     std::uint32_t flat_start = 0;

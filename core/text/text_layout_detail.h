@@ -54,6 +54,12 @@ struct RunStyle {
     double tracking = 0;
     double hyphen_width = 0;  // the run's hyphen; 0 when the run has no break points
     std::uint32_t hyphen_glyph = 0;
+    // The run's pieces: pieces[first_piece, end_piece), all of this style.
+    std::uint32_t first_piece = 0;
+    std::uint32_t end_piece = 0;
+    // Every piece of the run counts for the line height and none has an
+    // extra, so that line assembly takes its metrics once for the whole run.
+    bool uniform = false;
 };
 
 enum PieceFlag : std::uint8_t {
@@ -148,12 +154,14 @@ struct LineScratch {
 // Positions and y are those of the paragraph being laid out.
 // `content_width`, when given, is the sum of the advances (and gaps) of the
 // pieces from start to the last one that is not a space, as the breaker
-// summed them: line assembly then need not sum them again.
+// summed them, and `content_spaces` the spaces among those pieces: line
+// assembly then need not go over them again.
 void emit_line(std::vector<Line>& out, const Pieces& pieces, std::size_t start, std::size_t end,
                richtext::Align align, double seg_x, double seg_width, double spacing,
                std::optional<double> exact, double& y, bool last_line,
                std::vector<Exclusion>& exclusions, LineScratch& scratch,
-               std::optional<double> content_width = std::nullopt);
+               std::optional<double> content_width = std::nullopt,
+               std::optional<std::size_t> content_spaces = std::nullopt);
 
 // ---- hyphenation ----
 
