@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
-#include <map>
+#include <numeric>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -65,15 +65,32 @@ using namespace recon;
 
 std::int64_t pos_key(double v) noexcept { return numeric::saturating_round<std::int64_t>(2.0 * v); }
 
+namespace {
+bool ascii_white(unsigned char c) noexcept { return c == ' ' || (c >= 0x09 && c <= 0x0D); }
+}  // namespace
+
 std::string_view recon::trimmed(std::string_view s) noexcept {
     std::size_t start = 0;
     while (start < s.size()) {
+        // Most text is ASCII: its bytes are told apart without decoding.
+        const auto byte = static_cast<unsigned char>(s[start]);
+        if (byte < 0x80) {
+            if (!ascii_white(byte)) break;
+            ++start;
+            continue;
+        }
         const auto d = utf8::decode(s, start);
         if (!is_white(d.cp)) break;
         start += d.len;
     }
     std::size_t end = s.size();
     while (end > start) {
+        const auto byte = static_cast<unsigned char>(s[end - 1]);
+        if (byte < 0x80) {
+            if (!ascii_white(byte)) break;
+            --end;
+            continue;
+        }
         // Step back to the start of the last character.
         std::size_t b = end - 1;
         while (b > start && (static_cast<unsigned char>(s[b]) & 0xC0) == 0x80 && end - b < 4) --b;
@@ -201,27 +218,37 @@ document::ParagraphText initial_frame(const Frag& f) {
 }  // namespace
 
 void order_frags(std::vector<Frag>& frags) {
-    if (frags.size() < 2) return;
-    std::ranges::stable_sort(frags, [](const Frag& a, const Frag& b) { return a.y < b.y; });
+    const std::size_t n = frags.size();
+    if (n < 2) return;
+    // The order is found over indices, and each fragment is moved once into its place: sorting
+    // the fragments themselves would move their texts at every step.
+    std::vector<std::size_t> order(n);
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::ranges::stable_sort(order, [&](std::size_t a, std::size_t b) { return frags[a].y < frags[b].y; });
     std::size_t start = 0;
     auto sort_row = [&](std::size_t end) {
         if (end - start > 1)
-            std::stable_sort(frags.begin() + static_cast<std::ptrdiff_t>(start),
-                             frags.begin() + static_cast<std::ptrdiff_t>(end),
-                             [](const Frag& a, const Frag& b) { return a.x < b.x; });
+            std::stable_sort(order.begin() + static_cast<std::ptrdiff_t>(start),
+                             order.begin() + static_cast<std::ptrdiff_t>(end),
+                             [&](std::size_t a, std::size_t b) { return frags[a].x < frags[b].x; });
         start = end;
     };
-    for (std::size_t i = 1; i < frags.size(); ++i) {
-        const Frag& next = frags[i];
-        double least = std::min(next.size, frags[start].size);
-        if (std::isnan(least) || std::isnan(frags[start].size)) least = next.size;
+    for (std::size_t i = 1; i < n; ++i) {
+        const Frag& next = frags[order[i]];
+        const Frag& first = frags[order[start]];
+        double least = std::min(next.size, first.size);
+        if (std::isnan(least) || std::isnan(first.size)) least = next.size;
         const double tolerance = 0.5 * std::max(1.0, least);
         // Measured from the row's first baseline: columns whose baselines are offset by less
         // than the tolerance would otherwise chain into one row down the page, and sorting that
         // by x would tear every line apart.
-        if (!(std::abs(next.y - frags[start].y) <= tolerance)) sort_row(i);
+        if (!(std::abs(next.y - first.y) <= tolerance)) sort_row(i);
     }
-    sort_row(frags.size());
+    sort_row(n);
+    std::vector<Frag> sorted;
+    sorted.reserve(n);
+    for (const std::size_t i : order) sorted.push_back(std::move(frags[i]));
+    frags = std::move(sorted);
 }
 
 std::vector<std::pair<double, double>> find_columns(std::span<const Frag> frags) {
@@ -235,14 +262,44 @@ std::vector<std::pair<double, double>> find_columns(std::span<const Frag> frags)
     // Coverage of 2-point bins, kept as its changes: a far-flung fragment costs nothing.
     const std::int64_t n = numeric::saturating_cast<std::int64_t>(std::ceil((hi - lo) / 2));
     const std::int64_t last = n >= std::numeric_limits<std::int64_t>::max() - 2 ? n : n + 1;
-    std::map<std::int64_t, std::int64_t> delta;
-    for (const Frag& f : frags) {
-        if (blank(f)) continue;
-        const std::int64_t s = std::clamp<std::int64_t>(numeric::saturating_floor<std::int64_t>((f.x - lo) / 2), 0, last);
-        const std::int64_t e =
-            std::clamp<std::int64_t>(numeric::saturating_cast<std::int64_t>(std::ceil((f.x + f.width - lo) / 2)), 0, last);
-        delta[s] += 1;
-        delta[e] -= 1;
+    // The change of coverage at each bin where a fragment starts or ends, ascending.
+    std::vector<std::pair<std::int64_t, std::int64_t>> delta;
+    const auto each_span = [&](auto&& add) {
+        for (const Frag& f : frags) {
+            if (blank(f)) continue;
+            const std::int64_t s =
+                std::clamp<std::int64_t>(numeric::saturating_floor<std::int64_t>((f.x - lo) / 2), 0, last);
+            const std::int64_t e = std::clamp<std::int64_t>(
+                numeric::saturating_cast<std::int64_t>(std::ceil((f.x + f.width - lo) / 2)), 0, last);
+            add(s, e);
+        }
+    };
+    if (last <= static_cast<std::int64_t>(4 * frags.size() + 4096)) {
+        // A page's width in bins: counted in place.
+        const auto bins = static_cast<std::size_t>(last) + 1;
+        std::vector<std::int64_t> change(bins, 0);
+        std::vector<bool> touched(bins, false);
+        each_span([&](std::int64_t s, std::int64_t e) {
+            change[static_cast<std::size_t>(s)] += 1;
+            change[static_cast<std::size_t>(e)] -= 1;
+            touched[static_cast<std::size_t>(s)] = touched[static_cast<std::size_t>(e)] = true;
+        });
+        for (std::size_t b = 0; b < bins; ++b)
+            if (touched[b]) delta.emplace_back(static_cast<std::int64_t>(b), change[b]);
+    } else {
+        each_span([&](std::int64_t s, std::int64_t e) {
+            delta.emplace_back(s, 1);
+            delta.emplace_back(e, -1);
+        });
+        std::ranges::sort(delta);
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < delta.size(); ++i) {
+            if (kept > 0 && delta[kept - 1].first == delta[i].first)
+                delta[kept - 1].second += delta[i].second;
+            else
+                delta[kept++] = delta[i];
+        }
+        delta.resize(kept);
     }
     // Pieces of constant coverage over the bins 0 … n.
     struct Piece {
@@ -251,12 +308,11 @@ std::vector<std::pair<double, double>> find_columns(std::span<const Frag> frags)
     };
     std::vector<Piece> pieces;
     std::int64_t cover = 0, best = 0;
-    for (auto it = delta.begin(); it != delta.end(); ++it) {
-        cover += it->second;
-        const auto next = std::next(it);
-        const std::int64_t to = next == delta.end() ? last : std::min(next->first, last);
-        if (it->first < to) {
-            pieces.push_back({it->first, to, cover});
+    for (std::size_t i = 0; i < delta.size(); ++i) {
+        cover += delta[i].second;
+        const std::int64_t to = i + 1 == delta.size() ? last : std::min(delta[i + 1].first, last);
+        if (delta[i].first < to) {
+            pieces.push_back({delta[i].first, to, cover});
             best = std::max(best, cover);
         }
     }
@@ -317,6 +373,27 @@ void drop_blanks_under_text(std::vector<Frag>& frags) {
     frags.resize(kept);
 }
 
+// Ascending pairs. Keys of a page's positions fit 32 bits each: such pairs are sorted as one
+// 64-bit number, high half first, which orders them the same.
+void sort_key_pairs(std::vector<std::pair<std::int64_t, std::int64_t>>& keys) {
+    constexpr std::int64_t lo = std::numeric_limits<std::int32_t>::min(), hi = std::numeric_limits<std::int32_t>::max();
+    const bool narrow = std::ranges::all_of(keys, [](const auto& k) {
+        return k.first >= lo && k.first <= hi && k.second >= lo && k.second <= hi;
+    });
+    if (!narrow) {
+        std::ranges::sort(keys);
+        return;
+    }
+    std::vector<std::int64_t> packed;
+    packed.reserve(keys.size());
+    for (const auto& [a, b] : keys) packed.push_back(a * (std::int64_t{1} << 32) + (b - lo));
+    std::ranges::sort(packed);
+    for (std::size_t i = 0; i < packed.size(); ++i) {
+        const std::int64_t low = packed[i] & 0xFFFFFFFF;
+        keys[i] = {(packed[i] - low) / (std::int64_t{1} << 32), low + lo};
+    }
+}
+
 }  // namespace
 
 FragPlan plan_frags(std::vector<Frag> frags) {
@@ -362,7 +439,7 @@ FragPlan plan_frags(std::vector<Frag> frags) {
     std::vector<std::pair<std::int64_t, std::int64_t>> keys;  // (key of x, key of y)
     keys.reserve(frags.size());
     for (const Frag& f : frags) keys.emplace_back(pos_key(f.x), pos_key(f.y));
-    std::ranges::sort(keys);
+    sort_key_pairs(keys);
     for (std::size_t i = 0; i < keys.size();) {
         std::size_t j = i, ys = 0;
         for (; j < keys.size() && keys[j].first == keys[i].first; ++j)
