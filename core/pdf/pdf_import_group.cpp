@@ -128,9 +128,16 @@ std::vector<document::Object> group_text(std::vector<Frag> frags, const text::Fo
         const std::string dump = frags_dump(frags);
         std::fputs(dump.c_str(), stderr);
     }
-    std::map<std::int64_t, std::vector<Frag>> buckets;
-    for (Frag& f : frags) buckets[numeric::saturating_round<std::int64_t>(f.angle / 0.01)].push_back(std::move(f));
+    const auto angle_key = [](const Frag& f) { return numeric::saturating_round<std::int64_t>(f.angle / 0.01); };
     std::vector<document::Object> out;
+    // A page of level text is the one bucket: its fragments are not copied into it.
+    if (std::ranges::all_of(frags, [&](const Frag& f) { return angle_key(f) == 0; })) {
+        out = group_text_flat(std::move(frags), library, embedded, samples);
+        merge_drop_caps(out);
+        return out;
+    }
+    std::map<std::int64_t, std::vector<Frag>> buckets;
+    for (Frag& f : frags) buckets[angle_key(f)].push_back(std::move(f));
     for (auto& [key, bucket] : buckets) {
         if (key == 0) {
             std::vector<document::Object> objs = group_text_flat(std::move(bucket), library, embedded, samples);

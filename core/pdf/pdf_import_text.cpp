@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#include <unordered_map>
 
 #include "base/numeric.h"
 #include "base/utf8.h"
@@ -340,36 +341,91 @@ std::size_t FaceFinder::sets_read() const {
     return impl_->sets_read;
 }
 
+namespace {
+
+// What choosing a face for one text in one font decided: the face (when the library's is taken)
+// and the probe run's metrics. Glyph-by-glyph pages show the same few texts over and over.
+struct RenderChoice {
+    bool found = false;
+    std::optional<std::size_t> library_face;  // the embedded font is left for this face
+    double ascent = 0, descent = 0, advance = 0;
+    std::size_t chars = 0;
+    bool white = false;
+};
+
+struct RenderKey {
+    std::string text;
+    std::optional<std::uint32_t> embed_index;
+    std::size_t lib_font = 0;
+    bool operator==(const RenderKey&) const = default;
+};
+
+struct RenderKeyHash {
+    std::size_t operator()(const RenderKey& k) const noexcept {
+        std::size_t h = std::hash<std::string_view>{}(k.text);
+        h ^= std::hash<std::size_t>{}(k.lib_font) + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+        const std::uint64_t e = k.embed_index ? std::uint64_t{*k.embed_index} + 1 : 0;
+        h ^= std::hash<std::uint64_t>{}(e) + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+        return h;
+    }
+};
+
+RenderChoice choose_render_font(const Frag& f, const text::FontLibrary& library,
+                                std::span<const text::FontData> embedded, FaceFinder& finder, std::size_t fallback) {
+    RenderChoice choice;
+    const std::u32string chars = utf8::to_u32(f.text);
+    std::optional<text::ShapedRun> run;
+    if (f.embed_index && *f.embed_index < embedded.size()) {
+        text::ShapedRun r = text::layout(embedded[*f.embed_index], f.text, kProbeSize);
+        if (covers(r, chars)) run = std::move(r);
+    }
+    auto take = [&](std::size_t face) {
+        if (run) return;
+        run = library_cover(library, face, f.text, chars);
+        if (!run) return;
+        choice.library_face = face;
+    };
+    take(f.lib_font);
+    if (fallback != f.lib_font) take(fallback);
+    choice.white = all_white(f.text);
+    if (!run && !choice.white) {
+        const auto first = std::ranges::find_if(chars, [](char32_t c) { return !autocorrect::is_white_space(c); });
+        if (const auto face = finder.face_for(*first)) take(*face);
+    }
+    if (!run) return choice;
+    choice.found = true;
+    choice.ascent = run->ascent;
+    choice.descent = run->descent;
+    choice.advance = run->advance;
+    choice.chars = chars.size();
+    return choice;
+}
+
+}  // namespace
+
 void resolve_render_fonts(std::vector<Frag>& frags, const text::FontLibrary& library,
                           std::span<const text::FontData> embedded, FaceFinder& finder) {
     const std::size_t fallback = library.default_index();
+    std::unordered_map<RenderKey, RenderChoice, RenderKeyHash> chosen;
+    RenderKey key;
     for (Frag& f : frags) {
-        const std::u32string chars = utf8::to_u32(f.text);
-        std::optional<text::ShapedRun> run;
-        if (f.embed_index && *f.embed_index < embedded.size()) {
-            text::ShapedRun r = text::layout(embedded[*f.embed_index], f.text, kProbeSize);
-            if (covers(r, chars)) run = std::move(r);
-        }
-        auto take = [&](std::size_t face) {
-            if (run) return;
-            run = library_cover(library, face, f.text, chars);
-            if (!run) return;
+        key.text = f.text;
+        key.embed_index = f.embed_index;
+        key.lib_font = f.lib_font;
+        auto it = chosen.find(key);
+        if (it == chosen.end())
+            it = chosen.emplace(key, choose_render_font(f, library, embedded, finder, fallback)).first;
+        const RenderChoice& c = it->second;
+        if (!c.found) continue;
+        if (c.library_face) {
             f.embed_index.reset();
-            f.lib_font = face;
-        };
-        take(f.lib_font);
-        if (fallback != f.lib_font) take(fallback);
-        const bool white = all_white(f.text);
-        if (!run && !white) {
-            const auto first = std::ranges::find_if(chars, [](char32_t c) { return !autocorrect::is_white_space(c); });
-            if (const auto face = finder.face_for(*first)) take(*face);
+            f.lib_font = *c.library_face;
         }
-        if (!run) continue;
-        const double a = run->ascent, d = run->descent, w100 = run->advance;
+        const double a = c.ascent, d = c.descent, w100 = c.advance;
         f.height = f.size * (a + d) / kProbeSize;
         f.ascent = f.size * a / kProbeSize;
-        if (!white) {
-            const double n = static_cast<double>(std::max<std::size_t>(chars.size(), 1));
+        if (!c.white) {
+            const double n = static_cast<double>(std::max<std::size_t>(c.chars, 1));
             f.char_spacing = std::clamp((f.width - w100 * f.size / kProbeSize) / n, -0.4 * f.size, 0.4 * f.size);
         }
     }

@@ -419,6 +419,42 @@ TEST_F(RenderFonts, ChosenFontSetsHeightAscentAndSpacing) {
     EXPECT_NEAR(frags[0].char_spacing, 4, 1e-9);  // clamped to 0.4 × size
 }
 
+TEST_F(RenderFonts, RepeatedTextsOnOnePageEachKeepTheirOwnFontAndMetrics) {
+    struct Case {
+        Frag in;
+        std::optional<std::uint32_t> embed;
+        std::size_t lib;
+        double height, spacing;
+    };
+    auto sized = [](Frag f, double size, double width) {
+        f.size = size;
+        f.width = width;
+        return f;
+    };
+    // The built faces draw 500 per 1000 a glyph, 1000 from descender to ascender.
+    const std::vector<Case> cases = {
+        {frag("AB", 0, 0), 0, 0, 10, 1},
+        {frag("ABC", 0, 2), std::nullopt, 2, 10, (12 - 15) / 3.0},
+        {sized(frag("AB", 0, 0), 20, 30), 0, 0, 20, 5},
+        {frag("ABC", 0, 0), std::nullopt, 1, -1, -1},
+        {sized(frag("ABC", 0, 2), 4, 9), std::nullopt, 2, 4, 1},
+        {sized(frag("AB", 0, 0), 10, 8), 0, 0, 10, -1},
+    };
+    std::vector<Frag> page;
+    for (const Case& c : cases) page.push_back(c.in);
+    FaceFinder finder(library);
+    resolve_render_fonts(page, library, embedded, finder);
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        EXPECT_EQ(page[i].embed_index, c.embed) << i;
+        EXPECT_EQ(page[i].lib_font, c.lib) << i;
+        if (c.height < 0) continue;  // DejaVu's own metrics
+        EXPECT_NEAR(page[i].height, c.height, 1e-5) << i;
+        EXPECT_NEAR(page[i].ascent, 0.8 * c.height, 1e-5) << i;
+        EXPECT_NEAR(page[i].char_spacing, c.spacing, 1e-5) << i;
+    }
+}
+
 TEST_F(RenderFonts, FinderReadsEachFaceOnceAndRemembersMisses) {
     FaceFinder finder(library);
     EXPECT_EQ(finder.face_for(U'C'), 1u);  // DejaVu comes before the private face
