@@ -2,16 +2,21 @@
 // flat from 1,000 to 10,000 fragments), words with wide gaps over thousands of filled shapes
 // (against the same page without shapes), many short isolated lines (time per line from 300
 // to 3,000), and the body conversion of an imported book against one layout of its story
-// (skipped when the corpus is absent).
+// (skipped when the corpus is absent); and every page of a small mixed book interpreted on one
+// thread, with the slowest page named.
 #include <benchmark/benchmark.h>
 
 #include "bench_main.h"
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include <cstdio>
+#include <cstdlib>
 
 #include "pdf/pdf_import.h"
 #include "pdf/pdf_import_project.h"
@@ -142,6 +147,49 @@ void BM_BookStoryOneLayout(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_BookStoryOneLayout)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Every page of pdfjs__pdkids.pdf (55 pages of text, drawings and pictures) interpreted one after
+// another as the import's workers do, fonts and faces shared; counters per page and the page that
+// takes longest (numbered from 1), its time the best over the iterations.
+void BM_InterpretPagesPdkids(benchmark::State& state) {
+    const fs::path path = fs::path(PAGERA_CORPUS_DIR) / "pdf" / "pdfjs__pdkids.pdf";
+    if (!fs::exists(path)) return state.SkipWithError("corpus file absent");
+    std::ifstream f(path, std::ios::binary);
+    auto bytes = std::make_shared<const pdf_reader::Bytes>(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    auto doc = pdf_reader::Doc::open(bytes);
+    if (!doc) return state.SkipWithError("the file does not open");
+    const text::FontLibrary& library = machine_library();
+    const std::vector<pdf_reader::Obj> pages = doc->pages();
+    std::vector<double> best(pages.size(), 0);
+    for (auto _ : state) {
+        pdf_import::ImportFonts fonts(library);
+        pdf_import::FaceFinder faces(library);
+        for (std::size_t i = 0; i < pages.size(); ++i) {
+            const auto start = std::chrono::steady_clock::now();
+            const pdf_reader::ObjId id = pages[i].id();
+            const geom::Rect box = pdf_import::page_box(*doc, id, "MediaBox").value_or(geom::Rect{0, 0, 612, 792});
+            document::Document page;
+            pdf_import::interpret_page(*doc, static_cast<std::uint32_t>(id.num), static_cast<std::uint16_t>(id.gen), box,
+                                       pdf_import::page_rotation(*doc, id), library, page, {}, &fonts, &faces);
+            benchmark::DoNotOptimize(page.objects.data());
+            const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            best[i] = best[i] == 0 ? ms : std::min(best[i], ms);
+        }
+    }
+    double total = 0;
+    std::size_t slowest = 0;
+    for (std::size_t i = 0; i < best.size(); ++i) {
+        total += best[i];
+        if (best[i] > best[slowest]) slowest = i;
+    }
+    state.counters["pages"] = static_cast<double>(pages.size());
+    state.counters["ms_per_page"] = pages.empty() ? 0 : total / static_cast<double>(pages.size());
+    state.counters["slowest_page"] = static_cast<double>(slowest + 1);
+    state.counters["slowest_ms"] = best.empty() ? 0 : best[slowest];
+    if (std::getenv("PAGERA_BENCH_PAGES"))
+        for (std::size_t i = 0; i < best.size(); ++i) std::fprintf(stderr, "page %zu: %.3f ms\n", i + 1, best[i]);
+}
+BENCHMARK(BM_InterpretPagesPdkids)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 
