@@ -11,4 +11,9 @@ namespace huge_pages {
 // ranges. Call before the range is first written.
 void advise(void* p, std::size_t n) noexcept;
 
+// Backs the pages of [p, p + n) before they are written: one call instead of a fault for every
+// page, which on a virtual machine costs many times the writing. Contents are unchanged. False
+// where the system did not (an old kernel, an unmapped range, nothing asked for).
+bool prefault(void* p, std::size_t n) noexcept;
+
 }  // namespace huge_pages

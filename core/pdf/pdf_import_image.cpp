@@ -33,6 +33,7 @@ std::vector<std::uint8_t> pixels::buffer(std::size_t n, std::uint8_t fill) {
     std::vector<std::uint8_t> b;
     b.reserve(n);
     huge_pages::advise(b.data(), n);
+    huge_pages::prefault(b.data(), n);
     b.resize(n, fill);
     return b;
 }
@@ -54,6 +55,7 @@ std::vector<std::uint8_t> pixels::bilevel_rgba(const Bilevel& b) {
     if (b.bits.size() < b.stride * b.h || b.stride * 8 < b.w) return out;
     out.reserve(row_bytes * b.h);
     huge_pages::advise(out.data(), out.capacity());
+    huge_pages::prefault(out.data(), out.capacity());
     std::vector<std::uint8_t> row(b.stride * 32);
     for (std::uint32_t y = 0; y < b.h; ++y) {
         const std::uint8_t* src = b.bits.data() + std::size_t{y} * b.stride;
@@ -408,6 +410,7 @@ Bytes expand_gray(std::span<const std::uint8_t> gray) {
     Bytes out;
     out.reserve(gray.size() * 4);
     huge_pages::advise(out.data(), out.capacity());
+    huge_pages::prefault(out.data(), out.capacity());
     std::array<std::uint32_t, 4096> block;
     for (std::size_t i = 0; i < gray.size(); i += block.size()) {
         const std::size_t n = std::min(block.size(), gray.size() - i);
@@ -424,6 +427,7 @@ Bytes copy_pixels(std::span<const std::uint8_t> px) {
     Bytes out;
     out.reserve(px.size());
     huge_pages::advise(out.data(), out.capacity());
+    huge_pages::prefault(out.data(), out.capacity());
     out.insert(out.end(), px.begin(), px.end());
     return out;
 }

@@ -301,7 +301,7 @@ std::expected<Interpreted, std::string> import_interpreted(const Doc& doc, const
     // hundreds of small ones, behind others on the same worker, would hold up the whole import
     // while the other workers idle.
     std::vector<std::uint64_t> cost(ids.size(), 0);
-    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, ids.size(), 16), [&](const tbb::blocked_range<std::size_t>& r) {
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, ids.size(), 4), [&](const tbb::blocked_range<std::size_t>& r) {
         Reader& own = reader();
         if (!own.doc) return;
         for (std::size_t i = r.begin(); i != r.end(); ++i)
@@ -321,6 +321,8 @@ std::expected<Interpreted, std::string> import_interpreted(const Doc& doc, const
             const std::size_t i = order[next.fetch_add(1, std::memory_order_relaxed)];
             if (own.doc && i < own.ids.size()) {
                 out[i] = interpret_one(*own.doc, own.ids[i], library, fonts, faces);
+                // Every page taken: this reader is done, and is freed while the others finish.
+                if (next.load(std::memory_order_relaxed) >= ids.size()) own = Reader{};
             } else {
                 // No reader for this thread (out of memory): an empty Letter page keeps the count.
                 out[i].size = {612, 792};
@@ -340,6 +342,13 @@ std::expected<Interpreted, std::string> import_interpreted(const Doc& doc, const
     }
     result.layout = layout_of(sizes);
     classify_headings(result.pages);
+    // Each reader holds every object its worker parsed: freed one after another on this thread,
+    // they took as long as the dearest pages.
+    std::vector<Reader*> held;
+    for (Reader& r : readers) held.push_back(&r);
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, held.size(), 1), [&](const tbb::blocked_range<std::size_t>& r) {
+        for (std::size_t i = r.begin(); i != r.end(); ++i) *held[i] = Reader{};
+    }, tbb::simple_partitioner());
     return result;
 }
 

@@ -511,11 +511,17 @@ Obj Doc::root() const {
 
 std::vector<Obj> Doc::pages() const {
     return guarded(std::vector<Obj>{}, [&] {
-        // Mended pages are numbered past every object there is.
-        const std::size_t before = impl_->qpdf->getObjectCount();
         std::vector<Obj> out;
-        for (const H& p : impl_->qpdf->getAllPages()) out.push_back(ObjAccess::make(p, true));
-        if (impl_->qpdf->getObjectCount() != before) impl_->pages_made_objects = true;
+        const std::vector<H>& all = impl_->qpdf->getAllPages();
+        // A mended page is a new object numbered past every object there is, so past the last
+        // of the cross-reference table. (Counting the objects would parse every one of them.)
+        const auto xref = impl_->qpdf->getXRefTable();
+        const int last = xref.empty() ? 0 : xref.rbegin()->first.getObj();
+        out.reserve(all.size());
+        for (const H& p : all) {
+            if (p.getObjectID() > last) impl_->pages_made_objects = true;
+            out.push_back(ObjAccess::make(p, true));
+        }
         return out;
     });
 }

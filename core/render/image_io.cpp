@@ -29,6 +29,17 @@ bool is_jpeg(std::span<const std::uint8_t> b) { return b.size() >= 3 && b[0] == 
 
 bool too_big(std::uint64_t w, std::uint64_t h) { return w == 0 || h == 0 || w * h > kMaxPixels; }
 
+// Decoded rows go into a buffer reserved whole and backed a stretch at a time, ahead of the rows:
+// the system only backs what is about to be read, so a damaged file stops before a large
+// picture's memory is taken. Gives how far the buffer is backed once `need` bytes are.
+constexpr std::size_t kBackedStretch = std::size_t{1} << 20;
+std::size_t back_ahead(Bytes& px, std::size_t backed, std::size_t need) {
+    if (need <= backed) return backed;
+    const std::size_t to = std::min(px.capacity(), std::max(need, backed + kBackedStretch));
+    huge_pages::prefault(px.data() + backed, to - backed);
+    return to;
+}
+
 vg::Image wrap(std::uint32_t w, std::uint32_t h, Bytes&& px) {
     vg::Image img;
     img.width = w;
@@ -82,10 +93,11 @@ bool png_decode_into(png_structp png, png_infop info, PngSource* src, Bytes* out
         for (png_uint_32 y = 0; y < *h; ++y) (*rows)[y] = out->data() + y * row_bytes;
         png_read_image(png, rows->data());
     } else {
-        // Reserved whole but filled row by row, as for JPEG.
         out->reserve(row_bytes * *h);
         huge_pages::advise(out->data(), out->capacity());
+        std::size_t backed = 0;
         for (png_uint_32 y = 0; y < *h; ++y) {
+            backed = back_ahead(*out, backed, out->size() + row_bytes);
             out->resize(out->size() + row_bytes);
             png_read_row(png, out->data() + y * row_bytes, nullptr);
         }
@@ -203,13 +215,13 @@ bool jpeg_decode_into(jpeg_decompress_struct* cinfo, JpegError* err, std::span<c
     cinfo->out_color_space = out->cmyk ? JCS_CMYK : JCS_EXT_RGBA;
     jpeg_start_decompress(cinfo);
     if (cinfo->output_components != 4 || cinfo->output_width != out->w || cinfo->output_height != out->h) return false;
-    // Reserved whole but filled row by row: the system only backs the rows actually read, so a
-    // damaged file stops before a large picture's memory is taken.
     const std::size_t row_bytes = std::size_t{out->w} * 4;
     out->px.reserve(row_bytes * out->h);
     huge_pages::advise(out->px.data(), out->px.capacity());
+    std::size_t backed = 0;
     while (cinfo->output_scanline < cinfo->output_height) {
         const std::size_t at = std::size_t{cinfo->output_scanline} * row_bytes;
+        backed = back_ahead(out->px, backed, at + row_bytes);
         out->px.resize(at + row_bytes);
         JSAMPROW row = out->px.data() + at;
         if (jpeg_read_scanlines(cinfo, &row, 1) != 1) return false;

@@ -153,17 +153,25 @@ TEST(PdfReader, ListingSaysWhenItMendedThePageTree) {
     struct Case {
         const char* name;
         std::string kids;
+        std::string catalog_extra;  // a reference to an object that does not exist, numbered past the rest
+        bool broken_xref;           // the parser rebuilds the table from the objects it finds
         bool made;
     };
     const Case cases[] = {
-        {"a plain tree", "[3 0 R 4 0 R]", false},
-        {"a page listed twice", "[3 0 R 3 0 R]", true},
-        {"a page written in place", "[3 0 R " + page + "]", true},
+        {"a plain tree", "[3 0 R 4 0 R]", "", false, false},
+        {"a page listed twice", "[3 0 R 3 0 R]", "", false, true},
+        {"a page written in place", "[3 0 R " + page + "]", "", false, true},
+        {"a plain tree beside a missing object", "[3 0 R 4 0 R]", "/Extra 40 0 R", false, false},
+        {"a page listed twice beside a missing object", "[3 0 R 3 0 R]", "/Extra 40 0 R", false, true},
+        {"a plain tree, table rebuilt", "[3 0 R 4 0 R]", "", true, false},
+        {"a page listed twice, table rebuilt", "[3 0 R 3 0 R]", "", true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Doc doc = open_pdf(build_pdf({"<< /Type /Catalog /Pages 2 0 R >>",
-                                            "<< /Type /Pages /Kids " + c.kids + " /Count 2 >>", page, page}));
+        std::string file = build_pdf({"<< /Type /Catalog /Pages 2 0 R " + c.catalog_extra + " >>",
+                                      "<< /Type /Pages /Kids " + c.kids + " /Count 2 >>", page, page});
+        if (c.broken_xref) file.replace(file.find("xref\n0 "), 4, "xraf");
+        const Doc doc = open_pdf(file);
         EXPECT_FALSE(doc.pages_made_objects());  // nothing listed yet
         const std::vector<Obj> pages = doc.pages();
         ASSERT_EQ(pages.size(), 2u);
