@@ -31,6 +31,11 @@ richtext::RichText slice(const richtext::RichText& t, std::size_t a, std::size_t
 richtext::RichText slice(const richtext::RichText& t, const richtext::PositionIndex& index, std::size_t a,
                          std::size_t b);
 
+// The same, moving the paragraphs that lie inside the range, each with room on both sides, out
+// of `t` rather than copying them: a paragraph no range beside this one touches. For cutting a
+// text into pieces that do not overlap, each taken once; `t` is left only to be dropped.
+richtext::RichText take(richtext::RichText& t, const richtext::PositionIndex& index, std::size_t a, std::size_t b);
+
 // a followed by b, merged at the seam.
 richtext::RichText join(richtext::RichText a, richtext::RichText b);
 
@@ -38,6 +43,29 @@ richtext::RichText join(richtext::RichText a, richtext::RichText b);
 richtext::RichText concat(std::span<const richtext::RichText> chunks);
 // The same for chunks that may be consumed.
 richtext::RichText concat(std::vector<richtext::RichText>&& chunks);
+
+// Chunks joined as `concat` joins them, their text moved rather than copied: each chunk is left
+// without paragraphs and is given back exactly as it was, as long as the paragraphs of the
+// joined story that came whole from it are still there (a `take` of a range that does not
+// overlap the chunk's leaves them).
+class Lent {
+public:
+    explicit Lent(std::span<richtext::RichText* const> chunks);
+
+    richtext::RichText story;
+
+    // Chunk k as it was lent; once.
+    void give_back(std::size_t k, richtext::RichText& chunk);
+    // Whether chunk k as it was lent equals `t`.
+    bool lent_equals(std::size_t k, const richtext::RichText& t) const;
+
+private:
+    struct Loan {
+        std::optional<richtext::Paragraph> first, last;
+        std::size_t mid = 0, count = 0;  // the paragraphs between, in `story`
+    };
+    std::vector<Loan> loans_;
+};
 
 // Appends the run, merging it into the last run when every attribute but the text agrees.
 void push_run(std::vector<richtext::TextRun>& runs, richtext::TextRun run);

@@ -72,15 +72,23 @@ Paragraph slice_paragraph(const Paragraph& p, std::size_t start, std::size_t len
     return out;
 }
 
-template <class StartOf, class LenOf>
-RichText slice_with(const RichText& t, std::size_t first, StartOf start_of, LenOf len_of, std::size_t lo,
-                    std::size_t hi) {
+// The paragraphs touching [lo, hi], each sliced to it. With `kMove` a paragraph lying inside
+// the range with room on both sides, which no range beside it touches, is moved out of `t`.
+template <bool kMove, class Text, class StartOf, class LenOf>
+RichText slice_with(Text& t, std::size_t first, StartOf start_of, LenOf len_of, std::size_t lo, std::size_t hi) {
     RichText out;
     for (std::size_t k = first; k < t.paragraphs.size(); ++k) {
         const std::size_t s = start_of(k);
         if (s > hi) break;
         const std::size_t len = len_of(k);
         if (s + len < lo) continue;
+        if constexpr (kMove) {
+            if (lo < s && s + len < hi && taken_whole_as_is(t.paragraphs[k])) {
+                out.paragraphs.push_back(std::move(t.paragraphs[k]));
+                if (len == 0) out.paragraphs.back().runs.front().text.clear();
+                continue;
+            }
+        }
         out.paragraphs.push_back(slice_paragraph(t.paragraphs[k], s, len, lo, hi));
     }
     if (out.paragraphs.empty()) out.paragraphs.push_back(default_paragraph());
@@ -154,16 +162,29 @@ RichText slice(const RichText& t, std::size_t a, std::size_t b) {
         lens[k] = t.paragraphs[k].char_len();
         s += lens[k] + 1;
     }
-    return slice_with(t, 0, [&](std::size_t k) { return starts[k]; }, [&](std::size_t k) { return lens[k]; }, lo, hi);
+    return slice_with<false>(t, 0, [&](std::size_t k) { return starts[k]; }, [&](std::size_t k) { return lens[k]; },
+                             lo, hi);
 }
+
+namespace {
+
+std::size_t first_touching(const RichText& t, const richtext::PositionIndex& index, std::size_t lo) {
+    if (index.paragraph_count() > 0 && lo <= index.text_len()) return index.locate(lo).para;
+    return lo > index.text_len() ? t.paragraphs.size() : 0;
+}
+
+}  // namespace
 
 RichText slice(const RichText& t, const richtext::PositionIndex& index, std::size_t a, std::size_t b) {
     const std::size_t lo = std::min(a, b), hi = std::max(a, b);
-    std::size_t first = 0;
-    if (index.paragraph_count() > 0 && lo <= index.text_len()) first = index.locate(lo).para;
-    else if (lo > index.text_len()) first = t.paragraphs.size();
-    return slice_with(t, first, [&](std::size_t k) { return index.para_start(k); },
-                      [&](std::size_t k) { return index.para_len(k); }, lo, hi);
+    return slice_with<false>(t, first_touching(t, index, lo), [&](std::size_t k) { return index.para_start(k); },
+                             [&](std::size_t k) { return index.para_len(k); }, lo, hi);
+}
+
+RichText take(RichText& t, const richtext::PositionIndex& index, std::size_t a, std::size_t b) {
+    const std::size_t lo = std::min(a, b), hi = std::max(a, b);
+    return slice_with<true>(t, first_touching(t, index, lo), [&](std::size_t k) { return index.para_start(k); },
+                            [&](std::size_t k) { return index.para_len(k); }, lo, hi);
 }
 
 RichText join(RichText a, RichText b) {
@@ -181,6 +202,48 @@ RichText concat(std::vector<RichText>&& chunks) {
     RichText acc;
     for (RichText& c : chunks) append_joined(acc, std::move(c));
     return acc;
+}
+
+Lent::Lent(std::span<RichText* const> chunks) {
+    loans_.reserve(chunks.size());
+    for (RichText* c : chunks) {
+        std::vector<Paragraph>& ps = c->paragraphs;
+        Loan loan;
+        const std::size_t m = ps.size();
+        if (m > 0) {
+            // The end paragraphs are merged with the neighbours' and kept aside; the ones between
+            // go into the story whole, where giving back finds them.
+            loan.first = ps.front();
+            if (m >= 2) loan.last = ps.back();
+            loan.count = m >= 2 ? m - 2 : 0;
+            loan.mid = story.paragraphs.empty() ? 1 : story.paragraphs.size();
+            append_joined(story, std::move(*c));
+        }
+        c->paragraphs.clear();
+        loans_.push_back(std::move(loan));
+    }
+}
+
+void Lent::give_back(std::size_t k, RichText& chunk) {
+    Loan& loan = loans_[k];
+    chunk.paragraphs.clear();
+    if (!loan.first) return;
+    chunk.paragraphs.reserve(loan.count + 2);
+    chunk.paragraphs.push_back(std::move(*loan.first));
+    for (std::size_t x = 0; x < loan.count; ++x) chunk.paragraphs.push_back(std::move(story.paragraphs[loan.mid + x]));
+    if (loan.last) chunk.paragraphs.push_back(std::move(*loan.last));
+    loan = {};
+}
+
+bool Lent::lent_equals(std::size_t k, const RichText& t) const {
+    const Loan& loan = loans_[k];
+    const std::size_t m = loan.first ? loan.count + (loan.last ? 2 : 1) : 0;
+    if (t.paragraphs.size() != m) return false;
+    if (m == 0) return true;
+    if (!(t.paragraphs.front() == *loan.first)) return false;
+    for (std::size_t x = 0; x < loan.count; ++x)
+        if (!(t.paragraphs[1 + x] == story.paragraphs[loan.mid + x])) return false;
+    return !loan.last || t.paragraphs.back() == *loan.last;
 }
 
 }  // namespace story

@@ -60,6 +60,9 @@ public:
         return t;
     }
 
+    // Whether runs are mapped between the pages' font lists on the way in and out.
+    bool active() const { return active_; }
+
     // The handles to lay the joined story out with.
     std::span<const text::FontData> handles() {
         if (!active_) return given_;
@@ -491,17 +494,34 @@ std::optional<CaretLoc> flow_edit_near(std::span<Document* const> pages, std::si
     std::size_t e = to_paragraph_end(std::min(n - 1, i + 3));
 
     StoryFonts sf(pages, frames, embedded);
+    // The frames' text is moved into the joined story and out again rather than copied, unless
+    // runs name embedded fonts, whose indices are mapped on the way.
+    const bool lend = !sf.active();
     while (true) {
         const bool to_end = e + 1 == n;
-        std::vector<RichText> chunks;
         std::vector<std::size_t> rel{0};
-        chunks.reserve(e - a + 1);
-        for (std::size_t j = a; j <= e; ++j) {
-            chunks.push_back(sf.to_story(content(j), *pages[frames[j].page]));
-            rel.push_back(rel.back() + story::flat_len(chunks.back()));
-        }
+        rel.reserve(e - a + 2);
+        for (std::size_t j = a; j <= e; ++j) rel.push_back(rel.back() + story::flat_len(content(j)));
         const std::size_t total = rel.back();
-        const RichText joined = story::concat(std::move(chunks));
+        std::optional<story::Lent> lent;
+        RichText copied;
+        if (lend) {
+            std::vector<RichText*> texts;
+            texts.reserve(e - a + 1);
+            for (std::size_t j = a; j <= e; ++j) texts.push_back(&frame_at(pages, frames[j]).content);
+            lent.emplace(texts);
+        } else {
+            std::vector<RichText> chunks;
+            chunks.reserve(e - a + 1);
+            for (std::size_t j = a; j <= e; ++j) chunks.push_back(sf.to_story(content(j), *pages[frames[j].page]));
+            copied = story::concat(std::move(chunks));
+        }
+        RichText& joined = lent ? lent->story : copied;
+        // Frames [from, to) get their own text again.
+        const auto give_back = [&](std::size_t from, std::size_t to) {
+            if (lent)
+                for (std::size_t j = from; j < to; ++j) lent->give_back(j - a, frame_at(pages, frames[j]).content);
+        };
         const story::StoryIndex si(joined);
         const std::span<const double> w(widths.data() + a, e - a + 1);
         const std::span<const std::optional<double>> h(limits.data() + a, e - a + 1);
@@ -511,7 +531,10 @@ std::optional<CaretLoc> flow_edit_near(std::span<Document* const> pages, std::si
         std::size_t upto = n;
         if (to_end) {
             // An overflow asks for new pages: pagination's work.
-            if (r.overflow) return std::nullopt;
+            if (r.overflow) {
+                give_back(a, e + 1);
+                return std::nullopt;
+            }
         } else {
             std::optional<std::size_t> same;
             // A frame's cut reads a line or two past it: the last frame cut here only bounds.
@@ -520,6 +543,7 @@ std::optional<CaretLoc> flow_edit_near(std::span<Document* const> pages, std::si
                 if (x < r.starts.size() && r.continued[x - 1] && r.starts[x] == rel[x] && rel[x] < total) same = k;
             }
             if (!same) {
+                give_back(a, e + 1);
                 // Four times as many frames: an edit that moves every later page reaches the
                 // flow's end in few tries.
                 e = to_paragraph_end(std::min(n - 1, e + 3 * (e - a + 1)));
@@ -530,19 +554,42 @@ std::optional<CaretLoc> flow_edit_near(std::span<Document* const> pages, std::si
         // Only the chunks of the frames that change are cut out of the joined text.
         const std::size_t cut = std::min(upto, e + 1) - a;
         r.chunks.resize(std::min(cut, r.starts.size()));
-        for (std::size_t x = 0; x < r.chunks.size(); ++x) {
-            const std::size_t end = x + 1 < r.starts.size() ? r.starts[x + 1] : r.overflow_start.value_or(total);
-            r.chunks[x] = story::slice(joined, si.positions, r.starts[x], end);
+        const auto end_of = [&](std::size_t x) {
+            return x + 1 < r.starts.size() ? r.starts[x + 1] : r.overflow_start.value_or(total);
+        };
+        // Frames whose text is as it was keep their layout.
+        std::vector<bool> unchanged(r.chunks.size(), false);
+        if (lent) {
+            // A chunk of the frame's old length may be its old text: copied and compared while
+            // every paragraph is in place. The others take their paragraphs from the story.
+            for (std::size_t x = 0; x < r.chunks.size(); ++x)
+                if (end_of(x) - r.starts[x] == rel[x + 1] - rel[x]) {
+                    r.chunks[x] = story::slice(joined, si.positions, r.starts[x], end_of(x));
+                    unchanged[x] = lent->lent_equals(x, r.chunks[x]);
+                }
+            for (std::size_t x = 0; x < r.chunks.size(); ++x)
+                if (end_of(x) - r.starts[x] != rel[x + 1] - rel[x])
+                    r.chunks[x] = story::take(joined, si.positions, r.starts[x], end_of(x));
+            give_back(a + r.chunks.size(), e + 1);
+        } else {
+            for (std::size_t x = 0; x < r.chunks.size(); ++x)
+                r.chunks[x] = story::slice(joined, si.positions, r.starts[x], end_of(x));
         }
+        auto [f, offset] = r.locate(std::min(rel[i - a] + c, total));
+        f = std::min(a + f, n - 1);
         for (std::size_t j = a; j < upto; ++j) {
             ParagraphText& t = frame_at(pages, frames[j]);
             t.has_next = j + 1 < n;
             t.has_prev = j > 0;
-            if (j - a < r.chunks.size())
-                detail::set_chunk(t, sf.to_page(std::move(r.chunks[j - a]), *pages[frames[j].page]));
+            if (j - a >= r.chunks.size()) continue;
+            RichText& chunk = r.chunks[j - a];
+            if (!lent) {
+                detail::set_chunk(t, sf.to_page(std::move(chunk), *pages[frames[j].page]));
+            } else {
+                t.content = std::move(chunk);
+                if (!unchanged[j - a]) t.layout.reset();
+            }
         }
-        auto [f, offset] = r.locate(std::min(rel[i - a] + c, total));
-        f = std::min(a + f, n - 1);
         return CaretLoc{frames[f].page, frames[f].object, offset};
     }
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 namespace {
@@ -190,6 +191,74 @@ TEST(StoryChunks, ConcatOfRandomSlicesGivesTheTextBack) {
         }
         EXPECT_EQ(story::concat(std::span<const RichText>(pieces)), t) << round;
         EXPECT_EQ(story::concat(std::move(pieces)), t) << round;
+    }
+}
+
+// A random text of a few paragraphs, runs of several looks: neighbours of one look, empty runs
+// and empty paragraphs among them, as edits leave chunks.
+RichText random_text(std::mt19937& rng, int max_paragraphs) {
+    const char* words[] = {"alpha ", "b\xC3\xA9ta ", "", "gamma", "\xE2\x82\xAC "};
+    RichText t;
+    const int np = int(rng() % unsigned(max_paragraphs + 1));
+    for (int p = 0; p < np; ++p) {
+        Paragraph par = para({}, static_cast<richtext::Align>(rng() % 4),
+                             p % 2 ? std::optional<std::string>("S") : std::nullopt);
+        const int nr = int(rng() % 4);
+        for (int r = 0; r < nr; ++r) par.runs.push_back(run(words[rng() % 5], 10 + double(rng() % 2)));
+        t.paragraphs.push_back(par);
+    }
+    return t;
+}
+
+// Lent chunks join as concat joins them and come back exactly as they were, also after pieces of
+// the joined text that do not overlap them were taken out; pieces taken are the slices.
+TEST(StoryChunks, LentChunksComeBackAndTakenPiecesAreSlices) {
+    std::mt19937 rng(11);
+    for (int round = 0; round < 300; ++round) {
+        std::vector<RichText> chunks;
+        for (int k = 1 + int(rng() % 5); k > 0; --k) chunks.push_back(random_text(rng, 4));
+        const std::vector<RichText> originals = chunks;
+        std::vector<RichText*> lent_texts;
+        for (RichText& c : chunks) lent_texts.push_back(&c);
+        story::Lent lent(lent_texts);
+        const RichText joined = story::concat(std::span<const RichText>(originals));
+        ASSERT_EQ(lent.story, joined) << round;
+        for (std::size_t k = 0; k < chunks.size(); ++k) {
+            EXPECT_TRUE(chunks[k].paragraphs.empty());
+            EXPECT_TRUE(lent.lent_equals(k, originals[k])) << round << " chunk " << k;
+            for (std::size_t j = 0; j < chunks.size(); ++j)
+                if (!(originals[j] == originals[k])) EXPECT_FALSE(lent.lent_equals(k, originals[j]));
+        }
+        // Where each chunk lies in the joined text; chunks picked to keep their text are given
+        // back, the text between them cut into pieces at random and taken in random order.
+        std::vector<std::size_t> at{0};
+        for (const RichText& c : originals) at.push_back(at.back() + story::flat_len(c));
+        std::vector<bool> keep(chunks.size());
+        for (std::size_t k = 0; k < chunks.size(); ++k) keep[k] = rng() % 2 == 0;
+        std::vector<std::pair<std::size_t, std::size_t>> ranges;
+        for (std::size_t k = 0; k < chunks.size();) {
+            if (keep[k]) {
+                ++k;
+                continue;
+            }
+            std::size_t e = k;
+            while (e < chunks.size() && !keep[e]) ++e;
+            std::vector<std::size_t> cuts{at[k], at[e]};
+            for (int c = int(rng() % 4); c > 0; --c) cuts.push_back(at[k] + rng() % (at[e] - at[k] + 1));
+            std::sort(cuts.begin(), cuts.end());
+            for (std::size_t c = 0; c + 1 < cuts.size(); ++c) ranges.emplace_back(cuts[c], cuts[c + 1]);
+            k = e;
+        }
+        std::shuffle(ranges.begin(), ranges.end(), rng);
+        const richtext::PositionIndex index(lent.story);
+        for (const auto& [a, b] : ranges)
+            EXPECT_EQ(story::take(lent.story, index, a, b), story::slice(joined, a, b))
+                << round << ": " << a << "-" << b;
+        for (std::size_t k = 0; k < chunks.size(); ++k) {
+            if (!keep[k]) continue;
+            lent.give_back(k, chunks[k]);
+            EXPECT_EQ(chunks[k], originals[k]) << round << " chunk " << k;
+        }
     }
 }
 
