@@ -58,11 +58,15 @@ public:
     void give_back(std::size_t k, richtext::RichText& chunk);
     // Whether chunk k as it was lent equals `t`.
     bool lent_equals(std::size_t k, const richtext::RichText& t) const;
+    // flat_len of chunk k as it was lent, counting the paragraphs between its ends by `index`,
+    // the story's.
+    std::size_t lent_len(std::size_t k, const richtext::PositionIndex& index) const;
 
 private:
     struct Loan {
         std::optional<richtext::Paragraph> first, last;
         std::size_t mid = 0, count = 0;  // the paragraphs between, in `story`
+        std::size_t ends_len = 0;        // characters of the first and the last
     };
     std::vector<Loan> loans_;
 };

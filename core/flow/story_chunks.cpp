@@ -214,7 +214,11 @@ Lent::Lent(std::span<RichText* const> chunks) {
             // The end paragraphs are merged with the neighbours' and kept aside; the ones between
             // go into the story whole, where giving back finds them.
             loan.first = ps.front();
-            if (m >= 2) loan.last = ps.back();
+            loan.ends_len = ps.front().char_len();
+            if (m >= 2) {
+                loan.last = ps.back();
+                loan.ends_len += ps.back().char_len();
+            }
             loan.count = m >= 2 ? m - 2 : 0;
             loan.mid = story.paragraphs.empty() ? 1 : story.paragraphs.size();
             append_joined(story, std::move(*c));
@@ -233,6 +237,14 @@ void Lent::give_back(std::size_t k, RichText& chunk) {
     for (std::size_t x = 0; x < loan.count; ++x) chunk.paragraphs.push_back(std::move(story.paragraphs[loan.mid + x]));
     if (loan.last) chunk.paragraphs.push_back(std::move(*loan.last));
     loan = {};
+}
+
+std::size_t Lent::lent_len(std::size_t k, const richtext::PositionIndex& index) const {
+    const Loan& loan = loans_[k];
+    if (!loan.first) return 0;
+    std::size_t len = loan.ends_len + loan.count + (loan.last ? 1 : 0);  // a break after each but the last
+    for (std::size_t x = 0; x < loan.count; ++x) len += index.para_len(loan.mid + x);
+    return len;
 }
 
 bool Lent::lent_equals(std::size_t k, const RichText& t) const {

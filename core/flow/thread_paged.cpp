@@ -499,10 +499,9 @@ std::optional<CaretLoc> flow_edit_near(std::span<Document* const> pages, std::si
     const bool lend = !sf.active();
     while (true) {
         const bool to_end = e + 1 == n;
+        // Where each frame's text starts in the joined story.
         std::vector<std::size_t> rel{0};
         rel.reserve(e - a + 2);
-        for (std::size_t j = a; j <= e; ++j) rel.push_back(rel.back() + story::flat_len(content(j)));
-        const std::size_t total = rel.back();
         std::optional<story::Lent> lent;
         RichText copied;
         if (lend) {
@@ -513,16 +512,22 @@ std::optional<CaretLoc> flow_edit_near(std::span<Document* const> pages, std::si
         } else {
             std::vector<RichText> chunks;
             chunks.reserve(e - a + 1);
-            for (std::size_t j = a; j <= e; ++j) chunks.push_back(sf.to_story(content(j), *pages[frames[j].page]));
+            for (std::size_t j = a; j <= e; ++j) {
+                chunks.push_back(sf.to_story(content(j), *pages[frames[j].page]));
+                rel.push_back(rel.back() + story::flat_len(chunks.back()));
+            }
             copied = story::concat(std::move(chunks));
         }
         RichText& joined = lent ? lent->story : copied;
+        const story::StoryIndex si(joined);
+        if (lent)
+            for (std::size_t j = a; j <= e; ++j) rel.push_back(rel.back() + lent->lent_len(j - a, si.positions));
+        const std::size_t total = rel.back();
         // Frames [from, to) get their own text again.
         const auto give_back = [&](std::size_t from, std::size_t to) {
             if (lent)
                 for (std::size_t j = from; j < to; ++j) lent->give_back(j - a, frame_at(pages, frames[j]).content);
         };
-        const story::StoryIndex si(joined);
         const std::span<const double> w(widths.data() + a, e - a + 1);
         const std::span<const std::optional<double>> h(limits.data() + a, e - a + 1);
         const std::span<const std::vector<WrapObstacle>> obs(obstacles.data() + a, e - a + 1);

@@ -223,8 +223,10 @@ TEST(StoryChunks, LentChunksComeBackAndTakenPiecesAreSlices) {
         story::Lent lent(lent_texts);
         const RichText joined = story::concat(std::span<const RichText>(originals));
         ASSERT_EQ(lent.story, joined) << round;
+        const richtext::PositionIndex index(lent.story);
         for (std::size_t k = 0; k < chunks.size(); ++k) {
             EXPECT_TRUE(chunks[k].paragraphs.empty());
+            EXPECT_EQ(lent.lent_len(k, index), story::flat_len(originals[k])) << round << " chunk " << k;
             EXPECT_TRUE(lent.lent_equals(k, originals[k])) << round << " chunk " << k;
             for (std::size_t j = 0; j < chunks.size(); ++j)
                 if (!(originals[j] == originals[k])) EXPECT_FALSE(lent.lent_equals(k, originals[j]));
@@ -250,7 +252,6 @@ TEST(StoryChunks, LentChunksComeBackAndTakenPiecesAreSlices) {
             k = e;
         }
         std::shuffle(ranges.begin(), ranges.end(), rng);
-        const richtext::PositionIndex index(lent.story);
         for (const auto& [a, b] : ranges)
             EXPECT_EQ(story::take(lent.story, index, a, b), story::slice(joined, a, b))
                 << round << ": " << a << "-" << b;
