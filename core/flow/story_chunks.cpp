@@ -75,8 +75,10 @@ Paragraph slice_paragraph(const Paragraph& p, std::size_t start, std::size_t len
 // The paragraphs touching [lo, hi], each sliced to it. With `kMove` a paragraph lying inside
 // the range with room on both sides, which no range beside it touches, is moved out of `t`.
 template <bool kMove, class Text, class StartOf, class LenOf>
-RichText slice_with(Text& t, std::size_t first, StartOf start_of, LenOf len_of, std::size_t lo, std::size_t hi) {
+RichText slice_with(Text& t, std::size_t first, StartOf start_of, LenOf len_of, std::size_t lo, std::size_t hi,
+                    std::size_t expected = 0) {
     RichText out;
+    out.paragraphs.reserve(expected);
     for (std::size_t k = first; k < t.paragraphs.size(); ++k) {
         const std::size_t s = start_of(k);
         if (s > hi) break;
@@ -183,8 +185,10 @@ RichText slice(const RichText& t, const richtext::PositionIndex& index, std::siz
 
 RichText take(RichText& t, const richtext::PositionIndex& index, std::size_t a, std::size_t b) {
     const std::size_t lo = std::min(a, b), hi = std::max(a, b);
-    return slice_with<true>(t, first_touching(t, index, lo), [&](std::size_t k) { return index.para_start(k); },
-                            [&](std::size_t k) { return index.para_len(k); }, lo, hi);
+    const std::size_t first = first_touching(t, index, lo);
+    const std::size_t last = hi <= index.text_len() && index.paragraph_count() > 0 ? index.locate(hi).para : first;
+    return slice_with<true>(t, first, [&](std::size_t k) { return index.para_start(k); },
+                            [&](std::size_t k) { return index.para_len(k); }, lo, hi, last >= first ? last - first + 1 : 0);
 }
 
 RichText join(RichText a, RichText b) {
@@ -206,6 +210,9 @@ RichText concat(std::vector<RichText>&& chunks) {
 
 Lent::Lent(std::span<RichText* const> chunks) {
     loans_.reserve(chunks.size());
+    std::size_t paragraphs = 0;
+    for (const RichText* c : chunks) paragraphs += c->paragraphs.size();
+    story.paragraphs.reserve(paragraphs);  // paragraphs are large: moved once, not again on growing
     for (RichText* c : chunks) {
         std::vector<Paragraph>& ps = c->paragraphs;
         Loan loan;
@@ -221,7 +228,11 @@ Lent::Lent(std::span<RichText* const> chunks) {
             }
             loan.count = m >= 2 ? m - 2 : 0;
             loan.mid = story.paragraphs.empty() ? 1 : story.paragraphs.size();
-            append_joined(story, std::move(*c));
+            if (story.paragraphs.empty())
+                story.paragraphs.insert(story.paragraphs.end(), std::make_move_iterator(ps.begin()),
+                                        std::make_move_iterator(ps.end()));
+            else
+                append_joined(story, std::move(*c));
         }
         c->paragraphs.clear();
         loans_.push_back(std::move(loan));
