@@ -202,8 +202,7 @@ void emit_line(std::vector<Line>& out, const Pieces& all, std::size_t start, std
         const bool fill = p.is(kFill);
         if (!seg || fill || seg->fill || seg->shift != shift || (p.style != seg_style && !same_look(*seg, st.look))) {
             if (seg) close_segment(x);
-            seg = &segs.emplace_back();
-            *seg = st.look;
+            seg = &segs.emplace_back(st.look);
             seg->fill = all.fill(p);
             seg->x = x;
             seg->shift = shift;

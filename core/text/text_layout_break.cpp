@@ -316,7 +316,10 @@ struct Fill {
 
 // The end of the pieces that fill a segment at x of width w from piece s.
 // Kept out of line: inside the breaker its loop would lose its registers.
-[[gnu::noinline]] Fill fill_segment(const Pieces& all, std::size_t s, double x, double w) {
+// `hyphens` holds, per run style k, the room its visible hyphen takes at
+// 2k and that of a zero-width space at 2k + 1 (Pieces::hyphen_advance), so
+// that every piece can be asked without reaching into its style.
+[[gnu::noinline]] Fill fill_segment(const Pieces& all, const double* hyphens, std::size_t s, double x, double w) {
     const Piece* const pieces = all.list.data();
     const std::size_t n = all.list.size();
     double total = 0, content = 0;
@@ -348,7 +351,8 @@ struct Fill {
         }
         // Chosen without branches, which hyphenation points would make hard to foresee.
         const bool word_end = !space && j + 1 < n && pieces[j + 1].is_space();
-        const bool hyphen_fits = p.is_break_point() & (content + all.hyphen_advance(p) <= w);
+        const double hyphen = hyphens[2 * std::size_t(p.style) + (p.ch == U'\u200B')];
+        const bool hyphen_fits = p.is_break_point() & (content + hyphen <= w);
         const bool take = word_end | hyphen_fits;
         last_break = take ? j + 1 : last_break;
         break_content = take ? content : break_content;
@@ -483,6 +487,7 @@ struct Workspace {
     ShapedText shaped;  // reused by every run
     LineScratch line_scratch;  // reused by every line
     std::vector<Line> lines;  // a paragraph's lines as they are made, reused by every paragraph
+    std::vector<double> hyphen_room;  // by run style, for fill_segment
     std::vector<HyphenGlyph> hyphens;
     HyphenMemo memo;
     std::vector<std::size_t> points;
@@ -560,6 +565,13 @@ Laid lay_paragraph(Workspace& ws, const richtext::Paragraph& para, const std::op
     }
     const Pieces& all = pb.out;
     const std::vector<Piece>& pieces = all.list;
+    std::vector<double>& hyphen_room = ws.hyphen_room;
+    hyphen_room.clear();
+    for (const RunStyle& st : all.styles) {
+        hyphen_room.push_back(st.hyphen_width + st.tracking);
+        hyphen_room.push_back(st.tracking);
+    }
+    const double* const hyphens = hyphen_room.data();
     const double spacing = style.leading > 0 ? style.leading : 1.2;
     const std::optional<double> exact =
         style.line_exact && *style.line_exact > 0.5 ? style.line_exact : std::nullopt;
@@ -615,7 +627,7 @@ Laid lay_paragraph(Workspace& ws, const richtext::Paragraph& para, const std::op
                 continue;
             }
             for (std::size_t k = 0; k < seg_count && s < n; ++k) {
-                const Fill fill = fill_segment(all, s, segs[k].first, segs[k].second);
+                const Fill fill = fill_segment(all, hyphens, s, segs[k].first, segs[k].second);
                 const std::size_t e = std::max(fill.end, s + 1);
                 std::size_t next = e;
                 while (next < n && pieces[next].is_space()) ++next;
@@ -789,7 +801,7 @@ LaidOut layout_with(const richtext::RichText& rt, Shaper& shaper, std::span<cons
     }
     Keeper keeper(previous, fonts, wrap_min, kerning, rt.paragraphs.size(), known_same);
     Surroundings around(obstacles);
-    Workspace ws{shaper, around, W, wrap_min, {}, {}, {}, {}, {}, {}, {}};
+    Workspace ws{shaper, around, W, wrap_min, {}, {}, {}, {}, {}, {}, {}, {}};
 
     double y = 0;
     std::uint32_t flat_start = 0;
