@@ -253,10 +253,68 @@ struct Frag {
     bool operator==(const Frag&) const = default;
 };
 
+// One operand of a content-stream operation, held as a plain value: the interpreter reads only
+// numbers, names, strings and arrays of them, so the parser makes no parsed-file object for
+// them. `to_obj` gives the equal object where one is needed (colour spaces, tests).
+class Operand {
+public:
+    enum class Kind : std::uint8_t { Null, Bool, Int, Real, Name, String, Array, Dict };
+
+    static Operand make_null() { return Operand(Kind::Null); }
+    static Operand make_bool(bool v);
+    static Operand make_int(std::int64_t v);
+    // A real from its written digits (an optional sign, digits and one point, a digit on each
+    // side of it), read as the parsed-file object reads it.
+    static Operand make_real(std::string text);
+    // A name without its slash, escapes already decoded.
+    static Operand make_name(std::string name);
+    static Operand make_string(std::string bytes);
+    static Operand make_array(std::vector<Operand> items);
+    // A later entry of a key replaces an earlier one (in `to_obj`).
+    static Operand make_dict(std::vector<std::pair<std::string, Operand>> entries);
+
+    Kind kind() const noexcept { return kind_; }
+    bool is_null() const noexcept { return kind_ == Kind::Null; }
+    bool is_int() const noexcept { return kind_ == Kind::Int; }
+    bool is_number() const noexcept { return kind_ == Kind::Int || kind_ == Kind::Real; }
+    bool is_name() const noexcept { return kind_ == Kind::Name; }
+    bool is_name(std::string_view n) const noexcept { return kind_ == Kind::Name && text_ == n; }
+    bool is_string() const noexcept { return kind_ == Kind::String; }
+    bool is_array() const noexcept { return kind_ == Kind::Array; }
+    bool is_dict() const noexcept { return kind_ == Kind::Dict; }
+
+    std::optional<bool> bool_value() const noexcept;
+    // An integer; nothing for a real, as with Obj.
+    std::optional<std::int64_t> int_value() const noexcept;
+    // An integer or a real, as a double.
+    std::optional<double> number() const noexcept;
+    std::optional<std::string_view> name() const noexcept;
+    std::optional<std::string_view> string_bytes() const noexcept;
+    // Array elements; empty for other kinds.
+    std::span<const Operand> items() const noexcept;
+    std::size_t size() const noexcept { return is_array() ? items_.size() : 0; }
+
+    // The equal parsed-file object, made outside any file.
+    Obj to_obj() const;
+    // The PDF syntax of the value, as the object's.
+    std::string unparse() const;
+
+private:
+    explicit Operand(Kind k) noexcept : kind_(k) {}
+
+    Kind kind_ = Kind::Null;
+    bool bool_ = false;
+    std::int64_t int_ = 0;
+    double real_ = 0;
+    std::string text_;             // a name, the bytes of a string, a real's digits
+    std::vector<Operand> items_;   // array elements; a dictionary's values
+    std::vector<std::string> keys_;  // a dictionary's keys, one per value
+};
+
 // One content-stream operator with its operands.
 struct Operation {
     std::string op;
-    std::vector<Obj> operands;
+    std::vector<Operand> operands;
 };
 
 // ---- Content streams ----------------------------------------------------------------
@@ -287,14 +345,14 @@ public:
 private:
     struct Open {
         bool dict = false;
-        std::vector<Obj> items;
+        std::vector<Operand> items;
     };
     void skip_white();
     std::string_view word();
     std::string literal_string();
     std::string hex_string();
     std::string name();
-    void push(Obj value, Operation& op, bool counted = false);
+    void push(Operand value, Operation& op, bool counted = false);
     void open(bool dict);
     void close(bool dict, Operation& op);
     void skip_image_data();
@@ -313,7 +371,9 @@ private:
 std::vector<Operation> parse_content(std::span<const std::uint8_t> data, std::uint64_t* budget = nullptr);
 
 // Operand i as a number through a 32-bit float; 0 when missing or not a number.
-double num(std::span<const Obj> operands, std::size_t i);
+double num(std::span<const Operand> operands, std::size_t i);
+// An operand as a number through a 32-bit float, as f32_number reads an object.
+std::optional<double> f32_number(const Operand& operand);
 // A dictionary entry read the same way; nothing when missing or not a number.
 std::optional<double> dict_num(const Obj& dict, std::string_view key);
 
@@ -583,9 +643,9 @@ struct Interp {
     // Runs one operation.
     void exec(const Operation& op);
     // "sh": a shading painted inside the clip.
-    void shade(const Obj& name);
+    void shade(const Operand& name);
     // "Do".
-    void draw_xobject(const Obj& name);
+    void draw_xobject(const Operand& name);
     // Runs a form XObject (a stream) one level deeper and appends its objects as one group.
     void place_form(const Obj& stream);
 

@@ -2,6 +2,9 @@
 // operands, bounded for hostile input.
 #include <algorithm>
 #include <charconv>
+#include <limits>
+
+#include "base/numeric.h"
 
 #include "pdf/pdf_import.h"
 
@@ -30,7 +33,7 @@ int hex_value(std::uint8_t c) noexcept {
 
 // An integer or real as written; nothing for other words. Reals get a digit on each side of
 // the point, so the value reader sees a plain decimal.
-Obj number_of(std::string_view w) {
+std::optional<Operand> number_of(std::string_view w) {
     std::size_t i = (!w.empty() && (w[0] == '+' || w[0] == '-')) ? 1 : 0;
     const std::string_view body = w.substr(i);
     if (body.empty()) return {};
@@ -48,7 +51,7 @@ Obj number_of(std::string_view w) {
     if (points == 0) {
         std::int64_t v = 0;
         const auto r = std::from_chars(body.data(), body.data() + body.size(), v);
-        if (r.ec == std::errc()) return Obj::make_int(negative ? -v : v);
+        if (r.ec == std::errc()) return Operand::make_int(negative ? -v : v);
     }
     std::string text;
     text.reserve(body.size() + 3);
@@ -57,10 +60,140 @@ Obj number_of(std::string_view w) {
     text += body;
     if (body.back() == '.') text += '0';
     if (points == 0) text += ".0";  // an integer too long for 64 bits
-    return Obj::make_real(text);
+    return Operand::make_real(std::move(text));
+}
+
+// A plain decimal (sign, digits, one point) correctly rounded; past the range of doubles, an
+// infinity or a zero of its sign.
+double decimal_value(std::string_view text) {
+    double v = 0;
+    const auto r = std::from_chars(text.data(), text.data() + text.size(), v, std::chars_format::fixed);
+    if (r.ec == std::errc()) return v;
+    const bool negative = !text.empty() && text[0] == '-';
+    // Out of range: digits before the point that are not all zeros overflow, others underflow.
+    const std::size_t point = text.find('.');
+    const std::string_view whole = text.substr(negative ? 1 : 0, point == std::string_view::npos ? text.npos : point - (negative ? 1 : 0));
+    const bool large = whole.find_first_not_of('0') != std::string_view::npos;
+    const double magnitude = large ? std::numeric_limits<double>::infinity() : 0.0;
+    return negative ? -magnitude : magnitude;
 }
 
 }  // namespace
+
+// ---- operands -------------------------------------------------------------------------
+
+Operand Operand::make_bool(bool v) {
+    Operand o(Kind::Bool);
+    o.bool_ = v;
+    return o;
+}
+
+Operand Operand::make_int(std::int64_t v) {
+    Operand o(Kind::Int);
+    o.int_ = v;
+    return o;
+}
+
+Operand Operand::make_real(std::string text) {
+    Operand o(Kind::Real);
+    o.real_ = decimal_value(text);
+    o.text_ = std::move(text);
+    return o;
+}
+
+Operand Operand::make_name(std::string name) {
+    Operand o(Kind::Name);
+    o.text_ = std::move(name);
+    return o;
+}
+
+Operand Operand::make_string(std::string bytes) {
+    Operand o(Kind::String);
+    o.text_ = std::move(bytes);
+    return o;
+}
+
+Operand Operand::make_array(std::vector<Operand> items) {
+    Operand o(Kind::Array);
+    o.items_ = std::move(items);
+    return o;
+}
+
+Operand Operand::make_dict(std::vector<std::pair<std::string, Operand>> entries) {
+    Operand o(Kind::Dict);
+    o.keys_.reserve(entries.size());
+    o.items_.reserve(entries.size());
+    for (auto& [k, v] : entries) {
+        o.keys_.push_back(std::move(k));
+        o.items_.push_back(std::move(v));
+    }
+    return o;
+}
+
+std::optional<bool> Operand::bool_value() const noexcept {
+    if (kind_ != Kind::Bool) return std::nullopt;
+    return bool_;
+}
+
+std::optional<std::int64_t> Operand::int_value() const noexcept {
+    if (kind_ != Kind::Int) return std::nullopt;
+    return int_;
+}
+
+std::optional<double> Operand::number() const noexcept {
+    if (kind_ == Kind::Int) return static_cast<double>(int_);
+    if (kind_ == Kind::Real) return real_;
+    return std::nullopt;
+}
+
+std::optional<std::string_view> Operand::name() const noexcept {
+    if (kind_ != Kind::Name) return std::nullopt;
+    return std::string_view(text_);
+}
+
+std::optional<std::string_view> Operand::string_bytes() const noexcept {
+    if (kind_ != Kind::String) return std::nullopt;
+    return std::string_view(text_);
+}
+
+std::span<const Operand> Operand::items() const noexcept {
+    if (kind_ != Kind::Array) return {};
+    return items_;
+}
+
+Obj Operand::to_obj() const {
+    switch (kind_) {
+        case Kind::Null: return Obj::make_null();
+        case Kind::Bool: return Obj::make_bool(bool_);
+        case Kind::Int: return Obj::make_int(int_);
+        case Kind::Real: return Obj::make_real(text_);
+        case Kind::Name: return Obj::make_name(text_);
+        case Kind::String: return Obj::make_string(text_);
+        case Kind::Array: {
+            std::vector<Obj> items;
+            items.reserve(items_.size());
+            for (const Operand& item : items_) items.push_back(item.to_obj());
+            return Obj::make_array(std::move(items));
+        }
+        case Kind::Dict: {
+            std::vector<std::pair<std::string, Obj>> entries;
+            entries.reserve(items_.size());
+            for (std::size_t i = 0; i < items_.size() && i < keys_.size(); ++i)
+                entries.emplace_back(keys_[i], items_[i].to_obj());
+            return Obj::make_dict(std::move(entries));
+        }
+    }
+    return {};
+}
+
+std::string Operand::unparse() const { return to_obj().unparse(); }
+
+std::optional<double> f32_number(const Operand& operand) {
+    // An integer goes to the nearest float directly, not through a double.
+    if (operand.is_int()) return static_cast<double>(static_cast<float>(*operand.int_value()));
+    if (const auto v = operand.number()) return static_cast<double>(numeric::to_f32(*v));
+    return std::nullopt;
+}
 
 ContentParser::ContentParser(std::span<const std::uint8_t> data, std::uint64_t* budget)
     : data_(data), budget_(budget) {}
@@ -162,8 +295,8 @@ std::string ContentParser::name() {
     return out;
 }
 
-void ContentParser::push(Obj value, Operation& op, bool counted) {
-    if (skipped_levels_ > 0 || in_inline_image_ || !value) return;
+void ContentParser::push(Operand value, Operation& op, bool counted) {
+    if (skipped_levels_ > 0 || in_inline_image_) return;
     if (!counted) {
         if (objects_ >= max_operation_objects) return;
         ++objects_;
@@ -198,14 +331,14 @@ void ContentParser::close(bool dict, Operation& op) {
     Open top = std::move(open_.back());
     open_.pop_back();
     if (!dict) {
-        push(Obj::make_array(std::move(top.items)), op, true);
+        push(Operand::make_array(std::move(top.items)), op, true);
         return;
     }
-    std::vector<std::pair<std::string, Obj>> entries;
+    std::vector<std::pair<std::string, Operand>> entries;
     entries.reserve(top.items.size() / 2);
     for (std::size_t i = 0; i + 1 < top.items.size(); i += 2)
-        if (auto key = top.items[i].name()) entries.emplace_back(std::move(*key), std::move(top.items[i + 1]));
-    push(Obj::make_dict(std::move(entries)), op, true);
+        if (const auto key = top.items[i].name()) entries.emplace_back(std::string(*key), std::move(top.items[i + 1]));
+    push(Operand::make_dict(std::move(entries)), op, true);
 }
 
 void ContentParser::skip_image_data() {
@@ -239,13 +372,13 @@ bool ContentParser::next(Operation& op) {
         if (budget_) --*budget_;
         const std::uint8_t c = data_[pos_];
         switch (c) {
-            case '(': push(Obj::make_string(literal_string()), op); continue;
+            case '(': push(Operand::make_string(literal_string()), op); continue;
             case '<':
                 if (pos_ + 1 < data_.size() && data_[pos_ + 1] == '<') {
                     pos_ += 2;
                     open(true);
                 } else {
-                    push(Obj::make_string(hex_string()), op);
+                    push(Operand::make_string(hex_string()), op);
                 }
                 continue;
             case '>':
@@ -259,7 +392,7 @@ bool ContentParser::next(Operation& op) {
             case '[': ++pos_; open(false); continue;
             case ']': ++pos_; close(false, op); continue;
             case '{': case '}': case ')': ++pos_; continue;
-            case '/': push(Obj::make_name(name()), op); continue;
+            case '/': push(Operand::make_name(name()), op); continue;
             default: break;
         }
         const std::string_view w = word();
@@ -267,16 +400,16 @@ bool ContentParser::next(Operation& op) {
             ++pos_;
             continue;
         }
-        if (Obj n = number_of(w)) {
-            push(std::move(n), op);
+        if (auto n = number_of(w)) {
+            push(std::move(*n), op);
             continue;
         }
         if (w == "true" || w == "false") {
-            push(Obj::make_bool(w == "true"), op);
+            push(Operand::make_bool(w == "true"), op);
             continue;
         }
         if (w == "null") {
-            push(Obj::make_null(), op);
+            push(Operand::make_null(), op);
             continue;
         }
         // An operator. Inside an inline image's dictionary only "ID" counts: it ends the

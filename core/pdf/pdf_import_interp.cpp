@@ -19,14 +19,14 @@ color::Hsva times_alpha(color::Hsva c, double alpha) {
     return c;
 }
 
-geom::Affine matrix_of(std::span<const Obj> o) {
+geom::Affine matrix_of(std::span<const Operand> o) {
     return {num(o, 0), num(o, 1), num(o, 2), num(o, 3), num(o, 4), num(o, 5)};
 }
 
-std::optional<std::vector<double>> dash_of(const Obj& array) {
+std::optional<std::vector<double>> dash_of(const Operand& array) {
     if (!array.is_array()) return std::nullopt;
     std::vector<double> dash;
-    for (const Obj& item : array.items()) {
+    for (const Operand& item : array.items()) {
         const auto v = f32_number(item);
         if (v && std::isfinite(*v)) dash.push_back(*v);
     }
@@ -34,16 +34,28 @@ std::optional<std::vector<double>> dash_of(const Obj& array) {
     return dash;
 }
 
-std::span<const Obj> ops_of(const Operation& op) { return op.operands; }
+std::span<const Operand> ops_of(const Operation& op) { return op.operands; }
+
+// The operands as parsed-file objects, for the colour readers that take those.
+std::vector<Obj> as_objs(std::span<const Operand> o) {
+    std::vector<Obj> out;
+    out.reserve(o.size());
+    for (const Operand& v : o) out.push_back(v.to_obj());
+    return out;
+}
 
 }  // namespace
 
 void Interp::exec(const Operation& op) {
     const std::string& name = op.op;
-    const std::span<const Obj> o = ops_of(op);
-    auto string_operand = [&](const Obj& v) {
-        if (auto s = v.string_bytes())
+    const std::span<const Operand> o = ops_of(op);
+    auto string_operand = [&](const Operand& v) {
+        if (const auto s = v.string_bytes())
             show_text({reinterpret_cast<const std::uint8_t*>(s->data()), s->size()});
+    };
+    auto color_of = [&](const std::optional<Sep>& space) {
+        const std::vector<Obj> objs = as_objs(o);
+        return space ? space->color(in.doc, objs, &functions) : generic_color(objs);
     };
     auto next_line = [&] {
         tlm = tlm * geom::Affine::translate(0, -leading);
@@ -154,13 +166,13 @@ void Interp::exec(const Operation& op) {
             } else if (is("RG")) {
                 gs.stroke = rgb(num(o, 0), num(o, 1), num(o, 2));
             } else if (is("cs")) {
-                fill_space = o.empty() ? std::nullopt : resolve_sep(o[0]);
+                fill_space = o.empty() ? std::nullopt : resolve_sep(o[0].to_obj());
             } else if (is("CS")) {
-                stroke_space = o.empty() ? std::nullopt : resolve_sep(o[0]);
+                stroke_space = o.empty() ? std::nullopt : resolve_sep(o[0].to_obj());
             } else if (is("sc")) {
-                gs.fill = fill_space ? fill_space->color(in.doc, o, &functions) : generic_color(o);
+                gs.fill = color_of(fill_space);
             } else if (is("SC")) {
-                gs.stroke = stroke_space ? stroke_space->color(in.doc, o, &functions) : generic_color(o);
+                gs.stroke = color_of(stroke_space);
             } else if (is("BT")) {
                 tm = tlm = geom::Affine::identity();
             } else if (is("Tc")) {
@@ -193,7 +205,7 @@ void Interp::exec(const Operation& op) {
                 if (!o.empty()) string_operand(o[0]);
             } else if (is("TJ")) {
                 if (o.empty() || !o[0].is_array()) return;
-                for (const Obj& item : o[0].items()) {
+                for (const Operand& item : o[0].items()) {
                     if (item.is_string())
                         string_operand(item);
                     else if (const auto n = f32_number(item))
@@ -208,15 +220,15 @@ void Interp::exec(const Operation& op) {
         }
         case 3:
             if (name == "scn")
-                gs.fill = fill_space ? fill_space->color(in.doc, o, &functions) : generic_color(o);
+                gs.fill = color_of(fill_space);
             else if (name == "SCN")
-                gs.stroke = stroke_space ? stroke_space->color(in.doc, o, &functions) : generic_color(o);
+                gs.stroke = color_of(stroke_space);
             return;
         default: return;
     }
 }
 
-void Interp::shade(const Obj& name_operand) {
+void Interp::shade(const Operand& name_operand) {
     const auto name = name_operand.name();
     if (!name) return;
     capture_clip();
@@ -253,7 +265,7 @@ void Interp::shade(const Obj& name_operand) {
     objects.push_back({document::Object(std::move(path)), nullptr});
 }
 
-void Interp::draw_xobject(const Obj& name_operand) {
+void Interp::draw_xobject(const Operand& name_operand) {
     const auto name = name_operand.name();
     if (!name) return;
     const Obj entry = in.resources.xobjects.get(*name);

@@ -3,7 +3,7 @@
 
 namespace pdf_import {
 
-double num(std::span<const Obj> operands, std::size_t i) {
+double num(std::span<const Operand> operands, std::size_t i) {
     if (i >= operands.size()) return 0.0;
     return f32_number(operands[i]).value_or(0.0);
 }

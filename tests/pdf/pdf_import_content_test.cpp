@@ -68,7 +68,7 @@ TEST(PdfContentParser, BoundsEveryOperation) {
     ops = parse_content(bytes("7 " + std::string(n, '[') + "1" + std::string(n, ']') + " 8 w"));
     ASSERT_EQ(ops.size(), 1u);
     ASSERT_EQ(ops[0].operands.size(), 3u);
-    EXPECT_EQ(depth(ops[0].operands[1]), max_operand_nesting);
+    EXPECT_EQ(depth(ops[0].operands[1].to_obj()), max_operand_nesting);
     EXPECT_EQ(ops[0].operands[2].int_value(), 8);
 
     // One operation keeps a bounded number of objects.

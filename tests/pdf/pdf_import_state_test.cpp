@@ -64,10 +64,14 @@ TEST(PdfImportState, FreshStateHoldsTheInitialValues) {
 
 TEST(PdfImportState, OperandsReadAsSinglePrecisionNumbers) {
     const Doc doc = open_pdf(build_pdf({
-        "<< /Type /Catalog /Ops [16777217 /Name 2.5 (s) true -10000000000000000000000000000000000000000.5] /D << /LW 3 /CA 0.5 /S (str) /N /x /R 2 0 R >> >>",
+        "<< /Type /Catalog /D << /LW 3 /CA 0.5 /S (str) /N /x /R 2 0 R >> >>",
         "16777217",
     }));
-    const std::vector<Obj> ops = doc.root().get("Ops").items();
+    const std::string content = "16777217 /Name 2.5 (s) true -10000000000000000000000000000000000000000.5 x";
+    const std::vector<Operation> parsed =
+        parse_content({reinterpret_cast<const std::uint8_t*>(content.data()), content.size()});
+    ASSERT_EQ(parsed.size(), 1u);
+    const std::vector<Operand>& ops = parsed[0].operands;
     EXPECT_EQ(num(ops, 0), 16777216.0);
     EXPECT_EQ(num(ops, 1), 0.0);  // a name
     EXPECT_EQ(num(ops, 2), 2.5);
