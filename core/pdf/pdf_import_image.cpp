@@ -598,7 +598,33 @@ void each_index(std::span<const std::uint8_t> data, std::uint32_t w, std::uint32
 // The RGBA pixels of an indexed image.
 Bytes expand_indexed(const IndexedPlane& p, std::span<const std::uint8_t> data, std::uint32_t w, std::uint32_t h,
                      std::int64_t bpc) {
-    Bytes out = pixels::buffer(std::size_t{w} * h * 4, 0);
+    const std::size_t count = std::size_t{w} * h;
+    if (p.indices.size() == count) {
+        // One index byte a pixel: each byte's pixel looked up whole and appended a block at a
+        // time, the buffer never filled only to be written over.
+        std::array<std::uint32_t, 256> quads;
+        for (std::size_t e = 0; e < quads.size(); ++e) {
+            std::uint8_t q[4];
+            if (e < p.entries && 4 * e + 3 < p.palette.size())
+                std::memcpy(q, p.palette.data() + e * 4, 4);
+            else
+                put_rgb(q, 0, 0, 0);
+            std::memcpy(&quads[e], q, 4);
+        }
+        Bytes out;
+        out.reserve(count * 4);
+        huge_pages::advise(out.data(), out.capacity());
+        huge_pages::prefault(out.data(), out.capacity());
+        std::array<std::uint32_t, 4096> block;
+        for (std::size_t i = 0; i < count; i += block.size()) {
+            const std::size_t n = std::min(block.size(), count - i);
+            for (std::size_t k = 0; k < n; ++k) block[k] = quads[p.indices[i + k]];
+            const auto* b = reinterpret_cast<const std::uint8_t*>(block.data());
+            out.insert(out.end(), b, b + n * 4);
+        }
+        return out;
+    }
+    Bytes out = pixels::buffer(count * 4, 0);
     std::uint8_t* px = out.data();
     const auto put = [&](std::size_t i, std::uint64_t index) {
         std::uint8_t* o = px + i * 4;

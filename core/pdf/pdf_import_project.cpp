@@ -6,6 +6,7 @@
 #include <tbb/enumerable_thread_specific.h>
 #include <tbb/parallel_for.h>
 #include <tbb/partitioner.h>
+#include <tbb/task_group.h>
 
 #include <algorithm>
 #include <atomic>
@@ -270,8 +271,8 @@ std::expected<Interpreted, std::string> import_interpreted(const Doc& doc, const
 
     // The import's fonts and faces are shared by the workers; the parser is not, so each thread
     // reads through a Doc of its own over the same bytes.
-    ImportFonts fonts(library);
-    FaceFinder faces(library);
+    auto fonts = std::make_unique<ImportFonts>(library);
+    auto faces = std::make_unique<FaceFinder>(library);
     // The parser repairs the page tree as it lists the pages (a page listed twice or written in
     // place becomes an object of its own, under a new number); after such a repair a reopened
     // Doc lists them too: its numbers, not the caller's, name the pages in its own objects.
@@ -320,7 +321,7 @@ std::expected<Interpreted, std::string> import_interpreted(const Doc& doc, const
         for (std::size_t k = r.begin(); k != r.end(); ++k) {
             const std::size_t i = order[next.fetch_add(1, std::memory_order_relaxed)];
             if (own.doc && i < own.ids.size()) {
-                out[i] = interpret_one(*own.doc, own.ids[i], library, fonts, faces);
+                out[i] = interpret_one(*own.doc, own.ids[i], library, *fonts, *faces);
                 // Every page taken: this reader is done, and is freed while the others finish.
                 if (next.load(std::memory_order_relaxed) >= ids.size()) own = Reader{};
             } else {
@@ -341,14 +342,26 @@ std::expected<Interpreted, std::string> import_interpreted(const Doc& doc, const
         result.pages.push_back(std::move(p.page));
     }
     result.layout = layout_of(sizes);
-    classify_headings(result.pages);
-    // Each reader holds every object its worker parsed: freed one after another on this thread,
-    // they took as long as the dearest pages.
+    // What the workers parsed and loaded is freed on the other workers while this thread (whose
+    // layout settings the headings pass reads) finds the headings. Each reader holds every object
+    // its worker parsed: freed one after another here, they took as long as the dearest pages.
     std::vector<Reader*> held;
     for (Reader& r : readers) held.push_back(&r);
-    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, held.size(), 1), [&](const tbb::blocked_range<std::size_t>& r) {
-        for (std::size_t i = r.begin(); i != r.end(); ++i) *held[i] = Reader{};
-    }, tbb::simple_partitioner());
+    tbb::task_group freeing;
+    freeing.run([&] {
+        tbb::parallel_for(tbb::blocked_range<std::size_t>(0, held.size() + 1, 1), [&](const tbb::blocked_range<std::size_t>& r) {
+            for (std::size_t i = r.begin(); i != r.end(); ++i) {
+                if (i < held.size()) {
+                    *held[i] = Reader{};
+                } else {
+                    fonts.reset();
+                    faces.reset();
+                }
+            }
+        }, tbb::simple_partitioner());
+    });
+    classify_headings(result.pages);
+    freeing.wait();
     return result;
 }
 
