@@ -93,9 +93,14 @@ void BM_ImportCorpus(benchmark::State& state) {
     state.SetLabel(kFiles[file]);
     const std::vector<std::uint8_t> bytes = read_all(path);
     const text::FontLibrary& library = machine_library();
-    (void)pdf_import::import_project(bytes, library);  // the library's faces warmed once
-
     tbb::task_arena arena(workers);
+    // The library's faces warmed once. Run alone (--benchmark_filter=.../file:1/workers:8/), this
+    // is the process's first import: its memory is fresh from the system, as when a user opens
+    // the file, while the timed imports below reuse what it freed.
+    const auto first = Clock::now();
+    arena.execute([&] { (void)pdf_import::import_project(bytes, library); });
+    const double first_s = seconds_since(first);
+
     std::size_t pages = 0;
     double best = 0;
     std::int64_t growth = 0;
@@ -119,6 +124,7 @@ void BM_ImportCorpus(benchmark::State& state) {
     state.counters["pages"] = static_cast<double>(pages);
     state.counters["ms_per_page"] = ms_per_page;
     state.counters["pages_per_s"] = 1e3 / ms_per_page;
+    state.counters["first_import_ms"] = first_s * 1e3;
     // Memory an earlier import left with the allocator is not counted again here.
     state.counters["peak_growth_MB"] = static_cast<double>(growth) / 1e6;
     if (const auto ref = pdftotext_seconds(path)) {
