@@ -27,12 +27,9 @@ namespace {
 namespace fs = std::filesystem;
 using namespace pdf_import;
 
-// The floors the word figures of the corpus must keep: just under what the import reaches today
-// (0.9816, and in order 0.911 and 0.885), so that a change losing words or order fails. The order
-// aim of 0.95 is not met: in the multi-column files running heads and figures stand apart as
-// columns of their own, read after the columns to their left, where pdftotext reads them first.
+// The floor the corpus's word F1 must keep: just under what the import reaches today (0.9816),
+// so that a change losing words fails.
 constexpr double kCorpusF1Floor = 0.981;
-constexpr double kInOrderFloor = 0.884;
 
 std::vector<fs::path> corpus_pdfs() {
     std::vector<fs::path> out;
@@ -221,8 +218,17 @@ std::vector<words_fixture::Words> reference_words(const fs::path& path, const pd
     return out;
 }
 
-// Files whose text is laid out in columns: most of pdftotext's words must come in its order.
-constexpr std::string_view kMultiColumn[] = {"pdfjs__tracemonkey.pdf", "pdfplumber__federal-register-2020-17221.pdf"};
+// Files whose text is laid out in columns: most of pdftotext's words must come in its order. The
+// floors sit just under what the import reaches today (0.935 and 0.885); the aim of 0.95 is not
+// met, the shortfall being the column rule's: running heads, centred author blocks, figures and
+// unruled tables standing right of a column's start are read after that column, where pdftotext
+// reads them first or row by row.
+struct Ordered {
+    std::string_view file;
+    double floor;
+};
+constexpr Ordered kMultiColumn[] = {{"pdfjs__tracemonkey.pdf", 0.934},
+                                    {"pdfplumber__federal-register-2020-17221.pdf", 0.884}};
 
 // Every file through the whole import, the broken ones included: a result or the reader's
 // message, silently, every page of a file that opens, within the readers' limits. The words
@@ -272,12 +278,12 @@ TEST(PdfCorpus, EveryFileImportsSlow) {
         std::printf("words %-48s F1 %.4f  ours %7zu  pdftotext %7zu\n", path.filename().c_str(),
                     words_fixture::f1(file), file.ours, file.theirs);
         const std::string name = path.filename().string();
-        if (std::find(std::begin(kMultiColumn), std::end(kMultiColumn), name) != std::end(kMultiColumn)) {
+        if (const auto it = std::ranges::find(kMultiColumn, name, &Ordered::file); it != std::end(kMultiColumn)) {
             const double in_order = theirs_all.empty()
                                         ? 1.0
                                         : double(words_fixture::lcs(ours_all, theirs_all)) / double(theirs_all.size());
             std::printf("words %-48s in pdftotext's order %.4f\n", name.c_str(), in_order);
-            EXPECT_GE(in_order, kInOrderFloor) << name;
+            EXPECT_GE(in_order, it->floor) << name;
         }
     }
     EXPECT_GT(imported, files.size() * 9 / 10);

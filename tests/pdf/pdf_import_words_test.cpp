@@ -179,6 +179,53 @@ TEST(PdfImportWords, MasterTextReadsWhereTheMasterDrawsIt) {
     }
 }
 
+// Tables and figures (groups) read where they stand among the frames, as a frame at their top
+// left corner would; turned text and point text read after them.
+TEST(PdfImportWords, TablesAndFiguresReadWhereTheyStand) {
+    const auto table_at = [](double x, double y, const std::string& text) {
+        document::TableObject t;
+        t.col_widths = {100};
+        t.row_heights = {22};
+        t.cells.assign(1, std::vector<document::TableCell>(1));
+        t.cells[0][0].content = richtext::RichText::plain(text, 0, 10, export_fixture::black());
+        t.xform = geom::Affine::translate(x, y);
+        return document::Object(std::move(t));
+    };
+    const auto figure_at = [](double x, double y, const std::string& text) {
+        document::Group g;
+        g.children.push_back(frame(x, y, 100, {text}, 0));
+        return document::Object(std::move(g));
+    };
+    const auto turned = [](double x, double y, const std::string& text) {
+        document::Object o = frame(x, y, 100, {text}, 0);
+        o.get_if<document::ParagraphText>()->xform = geom::Affine{0, 1, -1, 0, x, y};
+        return o;
+    };
+    struct Case {
+        const char* name;
+        std::vector<document::Object> objects;
+        Words words;
+    } cases[] = {
+        {"a table atop the right column reads before its text",
+         {frame(320, 300, 220, {"right"}, 0), table_at(320, 100, "cell"), frame(72, 100, 220, {"left"}, 0)},
+         {"left", "cell", "right"}},
+        {"a figure between two paragraphs of a column",
+         {frame(72, 600, 220, {"lower"}, 0), frame(72, 100, 220, {"upper"}, 0), figure_at(80, 400, "axis")},
+         {"upper", "axis", "lower"}},
+        {"a figure far right of the column's start is a column of its own",
+         {frame(72, 600, 220, {"lower"}, 0), frame(72, 100, 220, {"upper"}, 0), figure_at(150, 400, "axis")},
+         {"upper", "lower", "axis"}},
+        {"turned text reads last",
+         {turned(20, 700, "margin"), frame(72, 600, 220, {"lower"}, 0), table_at(72, 100, "cell")},
+         {"cell", "lower", "margin"}},
+    };
+    for (Case& c : cases) {
+        document::Document page;
+        for (auto& o : c.objects) page.objects.push_back(std::move(o));
+        EXPECT_EQ(words_fixture::page_words(page), c.words) << c.name;
+    }
+}
+
 // The bit-parallel common subsequence against the plain table, across several 64-bit blocks.
 TEST(PdfImportWords, CommonSubsequenceMatchesThePlainTable) {
     std::mt19937 rng(7);

@@ -1,7 +1,8 @@
 // The words a reader sees on imported pages, to compare an import with its source: runs of
-// letters and digits, NFKC case-folded, page by page, the page's plain text frames in the body's
-// reading order and every other text after them in object order, and the master's text with the
-// page number filled in, above or below the page's text where the master draws it.
+// letters and digits, NFKC case-folded, page by page, the page's plain text frames, tables and
+// figures in the body's reading order and every other text after them in object order, and the
+// master's text with the page number filled in, above or below the page's text where the master
+// draws it.
 #pragma once
 
 #include <unicode/normalizer2.h>
@@ -86,10 +87,30 @@ inline void object_words(const document::Object& o, Words& out) {
     }
 }
 
-// A page's own words: the plain frames in reading order, then every other object's.
+// The page's plain frames, tables and groups (a figure's text) in the body's reading order: a
+// table or group reads as a frame standing at its top left corner would.
+inline std::vector<std::size_t> reading_order(const document::Document& page) {
+    document::Document stand_in;
+    stand_in.objects.reserve(page.objects.size());
+    for (const auto& o : page.objects) {
+        if (o.get_if<document::ParagraphText>()) {
+            stand_in.objects.push_back(o);
+        } else if (o.get_if<document::TableObject>() || o.get_if<document::Group>()) {
+            const geom::Rect b = o.bbox();
+            document::ParagraphText f;
+            f.xform = geom::Affine::translate(b.x0, b.y0);
+            stand_in.objects.emplace_back(std::move(f));
+        } else {
+            stand_in.objects.emplace_back(document::VectorPath{});
+        }
+    }
+    return pdf_import::body_reading_order(stand_in);
+}
+
+// A page's own words: its frames, tables and figures in reading order, then every other object's.
 inline Words page_words(const document::Document& page) {
     Words out;
-    const std::vector<std::size_t> order = pdf_import::body_reading_order(page);
+    const std::vector<std::size_t> order = reading_order(page);
     for (std::size_t i : order) object_words(page.objects[i], out);
     const std::set<std::size_t> taken(order.begin(), order.end());
     for (std::size_t i = 0; i < page.objects.size(); ++i)
@@ -122,7 +143,7 @@ inline Words shown_words(const std::vector<document::Document>& pages, std::size
             document::sub_rt(f->content.paragraphs, std::to_string(index + 1), std::to_string(pages.size()));
     const double top = text_top(pages[index]);
     Words above, below;
-    std::vector<std::size_t> order = pdf_import::body_reading_order(filled);
+    std::vector<std::size_t> order = reading_order(filled);
     const std::set<std::size_t> taken(order.begin(), order.end());
     for (std::size_t i = 0; i < filled.objects.size(); ++i)
         if (!taken.contains(i)) order.push_back(i);
