@@ -489,9 +489,41 @@ struct Workspace {
     std::vector<Line> lines;  // a paragraph's lines as they are made, reused by every paragraph
     std::vector<double> hyphen_room;  // by run style, for fill_segment
     std::vector<HyphenGlyph> hyphens;
-    HyphenMemo memo;
+    HyphenMemo& memo;
     std::vector<std::size_t> points;
 };
+
+// The words this thread has hyphenated, kept from one layout call to the
+// next: typing lays one paragraph out per keystroke, and matching its words
+// against the patterns again would cost more than breaking its lines. The
+// memo bounds its own size; a layout started while another runs on the same
+// thread (from a shaper, say) takes a memo of its own.
+class ThreadHyphenMemo {
+public:
+    ThreadHyphenMemo() {
+        if (!busy_) {
+            busy_ = true;
+            memo_ = &kept_;
+        } else {
+            memo_ = &own_.emplace();
+        }
+    }
+    ~ThreadHyphenMemo() {
+        if (memo_ == &kept_) busy_ = false;
+    }
+    ThreadHyphenMemo(const ThreadHyphenMemo&) = delete;
+    ThreadHyphenMemo& operator=(const ThreadHyphenMemo&) = delete;
+    HyphenMemo& get() { return *memo_; }
+
+private:
+    static thread_local HyphenMemo kept_;
+    static thread_local bool busy_;
+    std::optional<HyphenMemo> own_;
+    HyphenMemo* memo_ = nullptr;
+};
+
+thread_local HyphenMemo ThreadHyphenMemo::kept_;
+thread_local bool ThreadHyphenMemo::busy_ = false;
 
 Laid lay_paragraph(Workspace& ws, const richtext::Paragraph& para, const std::optional<std::string>& marker_text,
                    double y0) {
@@ -801,7 +833,8 @@ LaidOut layout_with(const richtext::RichText& rt, Shaper& shaper, std::span<cons
     }
     Keeper keeper(previous, fonts, wrap_min, kerning, rt.paragraphs.size(), known_same);
     Surroundings around(obstacles);
-    Workspace ws{shaper, around, W, wrap_min, {}, {}, {}, {}, {}, {}, {}, {}};
+    ThreadHyphenMemo hyphen_memo;
+    Workspace ws{shaper, around, W, wrap_min, {}, {}, {}, {}, {}, {}, hyphen_memo.get(), {}};
 
     double y = 0;
     std::uint32_t flat_start = 0;

@@ -6,6 +6,7 @@
 #include <bit>
 #include <cmath>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "text/richtext.h"
@@ -495,6 +496,33 @@ TEST(LineBreaking, HyphenatesAtDictionaryPointsOnly) {
     // Without hyphenation the word moves whole.
     const LaidOut plain = lay(text({para({run("the hyphenation")})}), 60);
     EXPECT_EQ(glyph_text(plain.lines[1]), "hyphenation");
+}
+
+// Hyphenated words are remembered on a thread from one layout to the next:
+// what one language taught must never break a word of another, in any order
+// the languages come. Each layout is compared with the same one made on a
+// thread of its own, which remembers nothing.
+TEST(LineBreaking, HyphenationRememberedAcrossLayoutsKeepsLanguagesApart) {
+    // At 42 (8 characters) British "hyphena-tion" and American "hyphen-ation" break apart.
+    const auto hyphenated = [](const char* language) {
+        richtext::ParagraphStyle st;
+        st.auto_hyphenate = true;
+        st.language = language;
+        return text({para({run("hyphenation hyphenation")}, st)});
+    };
+    const char* const order[] = {"en-GB", "en-US", "en-GB", "de", "en-US", "en-GB", "zh", "en-GB"};
+    std::vector<LaidOut> alone;
+    for (const char* language : order) {
+        LaidOut lo;
+        std::thread([&] { lo = lay(hyphenated(language), 42); }).join();
+        alone.push_back(std::move(lo));
+    }
+    ASSERT_FALSE(alone[0].lines.empty());
+    EXPECT_EQ(glyph_text(alone[0].lines[0]), "hyphena\u00AD");
+    EXPECT_EQ(glyph_text(alone[1].lines[0]), "hyphen\u00AD");
+    for (int round = 0; round < 2; ++round)
+        for (std::size_t i = 0; i < std::size(order); ++i)
+            EXPECT_EQ(lay(hyphenated(order[i]), 42), alone[i]) << order[i] << " in round " << round;
 }
 
 TEST(LineBreaking, CaretQueriesOverLaidOutText) {
