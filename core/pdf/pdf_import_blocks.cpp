@@ -100,6 +100,41 @@ std::vector<Block> gather_blocks(std::span<const TLine> lines) {
     return blocks;
 }
 
+// A line reaching past a column on both sides, set above it (a running head over the middle of
+// three columns), fits the column's first line by their centres, and the column then follows on
+// by its own left edge: the block would start at the head's left, not the column's. When a
+// block's other lines (two or more) all start at one edge and the first line overhangs them on
+// both sides by more than a line's size, that line is a block of its own, ahead of the rest.
+void split_overhanging_first_lines(std::vector<Block>& blocks, std::span<const TLine> lines) {
+    std::vector<Block> out;
+    out.reserve(blocks.size());
+    for (Block& b : blocks) {
+        if (b.lines.size() >= 3) {
+            const TLine& first = lines[b.lines.front()];
+            double big = first.size, left = std::numeric_limits<double>::infinity(), right = -left;
+            for (std::size_t k = 1; k < b.lines.size(); ++k) {
+                const TLine& l = lines[b.lines[k]];
+                big = nan_max(big, l.size);
+                left = std::fmin(left, l.left);
+                right = std::fmax(right, l.right);
+            }
+            bool one_edge = true;
+            for (std::size_t k = 1; k < b.lines.size() && one_edge; ++k)
+                one_edge = lines[b.lines[k]].left - left < std::min(4 * big, 40.0);
+            if (one_edge && first.left < left - big && first.right > right + big) {
+                Block head, rest;
+                head.add(b.lines.front(), first);
+                for (std::size_t k = 1; k < b.lines.size(); ++k) rest.add(b.lines[k], lines[b.lines[k]]);
+                out.push_back(std::move(head));
+                out.push_back(std::move(rest));
+                continue;
+            }
+        }
+        out.push_back(std::move(b));
+    }
+    blocks = std::move(out);
+}
+
 Align alignment(std::span<const TLine> all, const Block& b, double maxsize) {
     const double tol = std::max(0.2 * maxsize, 1.0);
     bool tabs = false;
@@ -218,7 +253,8 @@ std::vector<document::Object> build_blocks(std::vector<TLine> lines, std::span<c
             for (std::size_t i = 0; i < lines.size(); ++i)
                 if (beside[i] && lines[i].left > r + 1) lines[i].left = r;
     }
-    const std::vector<Block> blocks = gather_blocks(lines);
+    std::vector<Block> blocks = gather_blocks(lines);
+    split_overhanging_first_lines(blocks, lines);
     // Each line measured once.
     std::vector<double> measures(lines.size());
     text::ShapedRun shaped;

@@ -104,6 +104,50 @@ TEST(PdfReconBlocks, BlocksAndParagraphs) {
     for (const Case& c : cases) EXPECT_EQ(shape(frames_of(c.lines)), c.frames) << c.name;
 }
 
+// A running head across the page fits the middle column's first line by their centres; the
+// column's frame must still start at the column's edge, the head standing apart. Centred lines
+// and a heading flush with its column stay with what follows them.
+TEST(PdfReconBlocks, AHeadOverhangingAColumnStandsApart) {
+    struct Case {
+        const char* name;
+        std::vector<TLine> lines;
+        std::vector<std::vector<std::string>> frames;
+        std::vector<double> xs;
+    };
+    const auto column = [](std::vector<TLine> above) {
+        above.push_back(line("first", 229, 397, 67, 9.6));  // an indented first line
+        above.push_back(line("second", 222, 397, 78, 9.6));
+        above.push_back(line("third", 222, 397, 89, 9.6));
+        return above;
+    };
+    const std::vector<Case> cases = {
+        {"a head over the middle column",
+         column({line("Register / Vol. 85", 120, 502, 43)}),
+         {{"Register / Vol. 85"}, {"first second third"}},
+         {120, 222}},
+        {"a heading flush with the column's edge stays",
+         column({line("Heading", 222, 420, 43)}),
+         {{"Heading", "first", "second", "third"}},
+         {222}},
+        {"a head over a single line stays",
+         {line("Register / Vol. 85", 120, 502, 43), line("first", 222, 397, 67, 9.6)},
+         {{"Register / Vol. 85 first"}},
+         {117}},
+        {"centred lines narrowing stay one block",
+         {line("a long centred title line", 100, 500, 43), line("its second line", 150, 450, 57),
+          line("and a third", 200, 400, 71)},
+         {{"a long centred title line its second line", "and a third"}},
+         {97}},
+    };
+    for (const Case& c : cases) {
+        const auto frames = frames_of(c.lines);
+        EXPECT_EQ(shape(frames), c.frames) << c.name;
+        std::vector<double> xs;
+        for (const auto& f : frames) xs.push_back(std::round(f.xform.e));
+        EXPECT_EQ(xs, c.xs) << c.name;
+    }
+}
+
 TEST(PdfReconBlocks, AlignmentWidthAndIndents) {
     struct Case {
         const char* name;
