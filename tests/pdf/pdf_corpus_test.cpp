@@ -220,9 +220,11 @@ std::vector<words_fixture::Words> reference_words(const fs::path& path, const pd
 
 // Files whose text is laid out in columns: most of pdftotext's words must come in its order. The
 // floors sit just under what the import reaches today (0.935 and 0.885); the aim of 0.95 is not
-// met, the shortfall being the column rule's: running heads, centred author blocks, figures and
-// unruled tables standing right of a column's start are read after that column, where pdftotext
-// reads them first or row by row.
+// met. Most of the shortfall is the column rule's: running heads, centred author blocks, figures,
+// code listings with a column of comments and unruled tables standing right of a column's start
+// are read after that column, where pdftotext reads them first or row by row, and a printer's
+// line at the foot, a little left of the first column, is read with it. The rest is pdftotext
+// reading some pages in an order of its own.
 struct Ordered {
     std::string_view file;
     double floor;
