@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <map>
 #include <mutex>
+#include <tuple>
 #include <unordered_map>
 
 #include "base/numeric.h"
@@ -295,6 +298,43 @@ void Interp::show_text(std::span<const std::uint8_t> bytes) {
 
 // ---- fonts that draw the fragments -------------------------------------------------------
 
+namespace {
+
+// Character sets of the installed faces, kept for the life of the process: reading every face's
+// character map for a character no face has costs tens of milliseconds, and each import would
+// pay it again. A file is known by its path, size and modification time, so a font replaced on
+// disk is read again.
+class CharSetCache {
+public:
+    std::optional<text::CharSet> get(const text::FontFace& face) {
+        std::error_code ec;
+        const auto size = std::filesystem::file_size(face.path, ec);
+        const auto time = ec ? std::filesystem::file_time_type{} : std::filesystem::last_write_time(face.path, ec);
+        if (ec) return text::face_char_set(face);
+        Key key{face.path.native(), face.index, size, time.time_since_epoch().count()};
+        {
+            std::lock_guard lock(mu_);
+            if (const auto it = sets_.find(key); it != sets_.end()) return it->second;
+        }
+        std::optional<text::CharSet> set = text::face_char_set(face);
+        std::lock_guard lock(mu_);
+        sets_.emplace(std::move(key), set);
+        return set;
+    }
+
+private:
+    using Key = std::tuple<std::string, std::uint32_t, std::uintmax_t, std::int64_t>;
+    std::mutex mu_;
+    std::map<Key, std::optional<text::CharSet>> sets_;
+};
+
+CharSetCache& char_set_cache() {
+    static CharSetCache cache;
+    return cache;
+}
+
+}  // namespace
+
 struct FaceFinder::Impl {
     explicit Impl(const text::FontLibrary& lib) : library(lib), sets(lib.faces().size()), read(lib.faces().size()) {}
 
@@ -307,7 +347,7 @@ struct FaceFinder::Impl {
 
     const std::optional<text::CharSet>& set(std::size_t i) {
         if (!read[i]) {
-            sets[i] = text::face_char_set(library.faces()[i]);
+            sets[i] = char_set_cache().get(library.faces()[i]);
             read[i] = true;
             ++sets_read;
         }

@@ -464,4 +464,22 @@ TEST_F(RenderFonts, FinderReadsEachFaceOnceAndRemembersMisses) {
     EXPECT_EQ(finder.sets_read(), 3u);
 }
 
+// Character sets outlive an import, but a font file replaced on disk is read again.
+TEST_F(RenderFonts, AFontReplacedOnDiskIsReadAgain) {
+    {
+        FaceFinder finder(library);
+        EXPECT_EQ(finder.face_for(U'\uE000'), 2u);
+        EXPECT_EQ(finder.face_for(U'\uE002'), std::nullopt);
+    }
+    const auto path = dir.path() / "private.ttf";
+    const auto before = std::filesystem::file_size(path);
+    dir.write("private.ttf", font_with(U"ABC \uE002\uE003\uE004\uE005"));
+    ASSERT_NE(std::filesystem::file_size(path), before) << "the test needs a file of another size";
+    // A library over the same files, as after a new scan: it reads the new bytes.
+    const text::FontLibrary rescanned(library.faces());
+    FaceFinder finder(rescanned);
+    EXPECT_EQ(finder.face_for(U'\uE000'), std::nullopt);
+    EXPECT_EQ(finder.face_for(U'\uE002'), 2u);
+}
+
 }  // namespace
