@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -81,9 +82,23 @@ struct StoryMemo {
 constexpr std::size_t kStoryMemos = 4;
 thread_local std::array<StoryMemo, kStoryMemos> story_memos;
 
+// A long text by its length and three samples of it: the hashes only choose which memo to
+// offer, and the layout compares every paragraph it takes from one, so an edit the samples
+// miss costs a layout kept less well, never a wrong one. Hashing every character of the
+// story for each cut cost as much as the rest of choosing.
+std::size_t text_hash(std::string_view t) {
+    constexpr std::size_t kSample = 16;
+    if (t.size() <= 3 * kSample) return std::hash<std::string_view>{}(t);
+    char probe[3 * kSample];
+    std::memcpy(probe, t.data(), kSample);
+    std::memcpy(probe + kSample, t.data() + t.size() / 2 - kSample / 2, kSample);
+    std::memcpy(probe + 2 * kSample, t.data() + t.size() - kSample, kSample);
+    return std::hash<std::string_view>{}(std::string_view(probe, sizeof probe)) ^ (t.size() * 0x9E3779B97F4A7C15u);
+}
+
 std::size_t para_hash(const richtext::Paragraph& p) {
     std::size_t h = p.runs.size();
-    for (const richtext::TextRun& r : p.runs) h = h * 1099511628211u ^ std::hash<std::string_view>{}(r.text);
+    for (const richtext::TextRun& r : p.runs) h = h * 1099511628211u ^ text_hash(r.text);
     return h;
 }
 
