@@ -13,7 +13,6 @@
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
-#include <tbb/task_arena.h>
 #include <tbb/partitioner.h>
 #include <tbb/task_arena.h>
 
@@ -29,11 +28,16 @@ namespace pdf_import {
 
 using pdf_reader::Bytes;
 
-std::vector<std::uint8_t> pixels::buffer(std::size_t n, std::uint8_t fill) {
+std::vector<std::uint8_t> pixels::reserved(std::size_t n) {
     std::vector<std::uint8_t> b;
     b.reserve(n);
-    huge_pages::advise(b.data(), n);
-    huge_pages::prefault(b.data(), n);
+    huge_pages::advise(b.data(), b.capacity());
+    huge_pages::prefault(b.data(), b.capacity());
+    return b;
+}
+
+std::vector<std::uint8_t> pixels::buffer(std::size_t n, std::uint8_t fill) {
+    std::vector<std::uint8_t> b = reserved(n);
     b.resize(n, fill);
     return b;
 }
@@ -50,12 +54,9 @@ std::vector<std::uint8_t> pixels::bilevel_rgba(const Bilevel& b) {
             }
         return t;
     }();
-    Bytes out;
     const std::size_t row_bytes = std::size_t{b.w} * 4;
-    if (b.bits.size() < b.stride * b.h || b.stride * 8 < b.w) return out;
-    out.reserve(row_bytes * b.h);
-    huge_pages::advise(out.data(), out.capacity());
-    huge_pages::prefault(out.data(), out.capacity());
+    if (b.bits.size() < b.stride * b.h || b.stride * 8 < b.w) return {};
+    Bytes out = pixels::reserved(row_bytes * b.h);
     std::vector<std::uint8_t> row(b.stride * 32);
     for (std::uint32_t y = 0; y < b.h; ++y) {
         const std::uint8_t* src = b.bits.data() + std::size_t{y} * b.stride;
@@ -407,10 +408,7 @@ Bytes expand_gray(std::span<const std::uint8_t> gray) {
         }
         return t;
     }();
-    Bytes out;
-    out.reserve(gray.size() * 4);
-    huge_pages::advise(out.data(), out.capacity());
-    huge_pages::prefault(out.data(), out.capacity());
+    Bytes out = pixels::reserved(gray.size() * 4);
     std::array<std::uint32_t, 4096> block;
     for (std::size_t i = 0; i < gray.size(); i += block.size()) {
         const std::size_t n = std::min(block.size(), gray.size() - i);
@@ -424,10 +422,7 @@ Bytes expand_gray(std::span<const std::uint8_t> gray) {
 // A copy of a picture's pixels, in huge pages where the system gives them: the copy is fresh
 // memory, and a page fault for every 4 KiB of a large picture costs more than the copy.
 Bytes copy_pixels(std::span<const std::uint8_t> px) {
-    Bytes out;
-    out.reserve(px.size());
-    huge_pages::advise(out.data(), out.capacity());
-    huge_pages::prefault(out.data(), out.capacity());
+    Bytes out = pixels::reserved(px.size());
     out.insert(out.end(), px.begin(), px.end());
     return out;
 }
@@ -611,10 +606,7 @@ Bytes expand_indexed(const IndexedPlane& p, std::span<const std::uint8_t> data, 
                 put_rgb(q, 0, 0, 0);
             std::memcpy(&quads[e], q, 4);
         }
-        Bytes out;
-        out.reserve(count * 4);
-        huge_pages::advise(out.data(), out.capacity());
-        huge_pages::prefault(out.data(), out.capacity());
+        Bytes out = pixels::reserved(count * 4);
         std::array<std::uint32_t, 4096> block;
         for (std::size_t i = 0; i < count; i += block.size()) {
             const std::size_t n = std::min(block.size(), count - i);

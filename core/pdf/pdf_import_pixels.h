@@ -11,7 +11,10 @@
 
 namespace pdf_import::pixels {
 
-// n bytes of `fill`, in huge pages where the system gives them.
+// An empty buffer with room for n bytes, in huge pages where the system gives them and backed
+// ahead of the writing: for pixels whose count is already known from data in hand.
+std::vector<std::uint8_t> reserved(std::size_t n);
+// n bytes of `fill`, the same way.
 std::vector<std::uint8_t> buffer(std::size_t n, std::uint8_t fill);
 
 // A black-and-white image as rows of bits, most significant first, a set bit white, bits past
