@@ -5,6 +5,7 @@
 // three each), and the import alone in this process. Also the peak memory of the
 // book's import, the share of the note composition in it (composing the imported pages' notes
 // again), and one paragraph long enough for 200 pages.
+#include "source_paths.h"
 #include <benchmark/benchmark.h>
 
 #include "bench_memory.h"

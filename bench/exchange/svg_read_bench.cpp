@@ -1,5 +1,6 @@
 // Reading SVG drawings into paths: the three largest clip-art drawings of the corpus, against
 // rsvg-convert rendering the same files in the same run (the target: under half its time).
+#include "source_paths.h"
 #include "bench_main.h"
 
 #include "file/svg_io.h"

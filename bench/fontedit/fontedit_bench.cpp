@@ -1,6 +1,7 @@
 // The font editor's open and save: loading a font into the editable model (outlines, advances and
 // the kerning between every pair of characters) and writing it back as a TrueType font, for
 // DejaVu Sans and for a generated font of 20 000 characters with class kerning.
+#include "source_paths.h"
 #include <benchmark/benchmark.h>
 
 #include "bench_main.h"

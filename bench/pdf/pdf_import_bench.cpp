@@ -1,5 +1,6 @@
 // PDF import foundations: reading ToUnicode maps and CID widths, Separation colours through
 // sampled and exponential tint transforms, and opening a long book once per worker.
+#include "source_paths.h"
 #include <benchmark/benchmark.h>
 
 #include "bench_main.h"

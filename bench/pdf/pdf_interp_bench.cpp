@@ -2,6 +2,7 @@
 // parsing of the same streams; a small form placed 1,000 times against the same content inline;
 // table detection over 4,000 rulings; paragraph backgrounds of 300 frames over 100 boxes; and
 // the hostile forms and states the page budgets bound.
+#include "source_paths.h"
 #include <benchmark/benchmark.h>
 
 #include "bench_main.h"

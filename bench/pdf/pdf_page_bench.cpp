@@ -2,6 +2,7 @@
 // repaired once per import) against pdftotext reading the same file; wrapping and repairing
 // font programs of about 1 MB; and a page showing a large image imported with and without a
 // media box (sized from its content, its image decoded once all the same).
+#include "source_paths.h"
 #include <benchmark/benchmark.h>
 
 #include "bench_main.h"

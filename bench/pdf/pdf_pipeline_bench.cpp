@@ -2,6 +2,7 @@
 // with 1 and 8 workers, against pdftotext reading the same file in the same run: pages per
 // second, the ratio of rates, the peak memory of the book's import, and the share of the two passes over
 // all pages (headings, running headers). Skipped when the corpus is absent.
+#include "source_paths.h"
 #include <benchmark/benchmark.h>
 
 #include "bench_main.h"

@@ -4,6 +4,7 @@
 // to 3,000), and the body conversion of an imported book against one layout of its story
 // (skipped when the corpus is absent); and every page of a small mixed book interpreted on one
 // thread, with the slowest page named.
+#include "source_paths.h"
 #include <benchmark/benchmark.h>
 
 #include "bench_main.h"

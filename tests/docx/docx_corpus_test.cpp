@@ -1,6 +1,7 @@
 // The part readers over real Word-made packages: every part parses, and what Word always
 // writes (a Normal style, a theme with its dark and light slots, the pictures the document
 // shows) comes out of the readers.
+#include "source_paths.h"
 #include <gtest/gtest.h>
 
 #include <algorithm>

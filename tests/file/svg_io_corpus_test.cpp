@@ -1,6 +1,7 @@
 // Drawings nobody here wrote. Each resvg test file, its paths drawn by the program, looks like the
 // reference rendering beside it, block by block, unless it relies on what the reader does not
 // carry over; the clip-art drawings all decode. Skipped when the corpus is absent.
+#include "source_paths.h"
 #include "file/svg_io.h"
 #include "render/image_io.h"
 #include "render/raster.h"

@@ -1,3 +1,4 @@
+#include "source_paths.h"
 #include "fontedit/font_edit.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,7 @@
 // Real files nobody here wrote: every one opens (or gives the parser's message) without a
 // word on standard error, and the lookups over its pages' resources and fonts give values
 // or nothing. Skipped when the corpus is absent.
+#include "source_paths.h"
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+#include "source_paths.h"
 #include "pdf/pdf_fonts.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+#include "source_paths.h"
 #include "text/cff_wrap.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+#include "source_paths.h"
 #include "text/kern.h"
 
 #include <gtest/gtest.h>

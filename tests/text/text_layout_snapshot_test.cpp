@@ -8,6 +8,7 @@
 // so that positions are sums that rounding can tell apart. To record the
 // snapshot again after a deliberate change of results, run the test with
 // PAGERA_WRITE_SNAPSHOTS=1 and review the difference.
+#include "source_paths.h"
 #include <gtest/gtest.h>
 
 #include <cinttypes>

@@ -1,3 +1,4 @@
+#include "source_paths.h"
 #include "text/text.h"
 #include "base/utf8.h"
 
