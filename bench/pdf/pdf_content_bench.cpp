@@ -48,10 +48,10 @@ void BM_ShowText2000(benchmark::State& state) {
     interp_fixture::PageRun run(pdf_fixture::build_pdf({"<< /Type /Catalog >>"}), 612, 792,
                                 text::FontLibrary({{"DejaVu Sans", kDejaVu, 0}}));
     run.fonts.lib_fonts["F"] = 0;
-    run.restart();
     const auto shown = words(2000);
     for (auto _ : state) {
-        run->frags.clear();
+        // A page's interpreter: no fragments yet, nothing kept from an earlier page.
+        run.restart();
         run->select_font("F", 10);
         for (std::size_t i = 0; i < shown.size(); ++i) {
             run->tm = geom::Affine::translate(72, 700 - double(i % 60) * 11);

@@ -187,8 +187,21 @@ const std::optional<text::FontData>& Interp::measuring_font() {
     return measure_->second;
 }
 
+namespace {
+
+// Font names are a few bytes: compared in line rather than through a library call per string.
+bool same_name(const std::optional<std::string>& a, const std::optional<std::string>& b) {
+    if (!a || !b) return !a && !b;
+    if (a->size() != b->size()) return false;
+    for (std::size_t i = 0; i < a->size(); ++i)
+        if ((*a)[i] != (*b)[i]) return false;
+    return true;
+}
+
+}  // namespace
+
 const Interp::FontView& Interp::font_view() {
-    if (font_view_ && font_view_->name == font_name) return *font_view_;
+    if (font_view_ && same_name(font_view_->name, font_name)) return *font_view_;
     FontView v;
     v.name = font_name;
     v.cid_map = entry(in.fonts.cid_maps, font_name);
@@ -226,9 +239,13 @@ void Interp::show_text(std::span<const std::uint8_t> bytes) {
     const FontView& view = font_view();
     bool ascii = false;
     std::string text = decode_text(view.cid_map, view.byte_map, view.encoding, bytes, ascii);
-    TextCounts counts = counts_of(text, ascii);
+    // ASCII text is the shown bytes themselves: it is counted and measured there, as reading
+    // back the copy just written waits for its stores.
+    std::string_view shown = ascii ? std::string_view(reinterpret_cast<const char*>(bytes.data()), text.size()) : text;
+    TextCounts counts = counts_of(shown, ascii);
     if (!text.empty() && counts.white) {
         text.assign(1, ' ');
+        shown = text;
         counts = {1, 1, true};
     }
 
@@ -256,7 +273,7 @@ void Interp::show_text(std::span<const std::uint8_t> bytes) {
         n = counts.chars;
         spaces = counts.spaces;
         if (measure && !text.empty())
-            w = text::layout_advance(*measure, text, numeric::to_f32(font_size));
+            w = text::layout_advance(*measure, shown, numeric::to_f32(font_size));
         else
             w = 0.5 * font_size * static_cast<double>(n);
     }

@@ -91,6 +91,11 @@ TEST(PdfImportText, AdvancesComeFromWidthsFontsOrEstimates) {
         {"three spaces keep their three codes", "   ", simple_widths(32, {250}), 12, 0, 0, 1, 9, 9},
         {"codes outside the widths take the missing width", "\x01", simple_widths(32, {250}), 12, 0, 0, 1, 0, 0},
         {"no widths, no font: half the size per character", "abc", std::nullopt, 10, 0, 0, 1, 15, 15},
+        {"no widths: Tc per character and Tw per space past eight bytes", "a b c d e f", std::nullopt, 10, 1, 3, 1,
+         55 + 11 + 15, 81},
+        {"trailing NULs are neither characters nor spaces", std::string("a b\0\0", 5), std::nullopt, 10, 1, 3, 1,
+         15 + 3 + 3, 21},
+        {"spaces among other characters than ASCII", "\xC3\xA9 \xC3\xA9 ", std::nullopt, 10, 0, 2, 1, 20 + 4, 24},
         {"horizontal scale applies to all of it", "abc", std::nullopt, 10, 1, 0, 0.5, 9, 9},
     };
     for (const Case& c : cases) {
@@ -110,6 +115,38 @@ TEST(PdfImportText, AdvancesComeFromWidthsFontsOrEstimates) {
             ASSERT_EQ(in.frags.size(), 1u) << c.name;
             EXPECT_DOUBLE_EQ(in.frags[0].width, *c.width) << c.name;
         }
+    }
+}
+
+// The tables of the font last shown in are kept between strings: each change of font, to a
+// name of the same length or to none, takes the new font's own.
+TEST(PdfImportText, EachStringTakesTheTablesOfItsOwnFont) {
+    PageRun run;
+    run.fonts.font_widths["F1"] = simple_widths(97, {500});
+    run.fonts.font_widths["F2"] = simple_widths(97, {250});
+    run.fonts.font_widths["G"] = simple_widths(97, {1000});
+    run.fonts.byte_maps["F2"] = {{0x61, "z"}};
+    run.restart();
+    Interp& in = *run;
+    struct Step {
+        std::optional<std::string> font;
+        double advance;
+        std::string text;
+    };
+    const std::vector<Step> steps = {
+        {"F1", 5, "a"}, {"F2", 2.5, "z"}, {"F1", 5, "a"}, {"G", 10, "a"}, {std::nullopt, 5, "a"}, {"F2", 2.5, "z"},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.font.value_or("no font"));
+        if (s.font)
+            in.select_font(*s.font, 10);
+        else
+            in.font_name.reset();
+        const double before = in.tm.e;
+        in.show_text(bytes("a"));
+        ASSERT_FALSE(in.frags.empty());
+        EXPECT_EQ(in.frags.back().text, s.text);
+        EXPECT_DOUBLE_EQ(in.tm.e - before, s.advance);
     }
 }
 
@@ -212,7 +249,7 @@ TEST(PdfImportText, MeasuringFontGivesHeightsAndSpaceWidth) {
     Interp& in = *run;
     in.select_font("E", 12);
     EXPECT_EQ(in.embed_index, 0u);
-    in.show_text(bytes("ab"));
+    in.show_text(bytes(std::string("ab\0", 3)));  // a trailing NUL is not measured (.notdef is 600)
     in.tm = geom::Affine::scale(2);
     in.show_text(bytes("ab"));
     ASSERT_EQ(in.frags.size(), 2u);
