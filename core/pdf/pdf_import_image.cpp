@@ -6,15 +6,19 @@
 #include <csetjmp>
 #include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <future>
 #include <limits>
 #include <mutex>
 #include <system_error>
+#include <unordered_set>
+#include <utility>
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 #include <tbb/partitioner.h>
 #include <tbb/task_arena.h>
+#include <tbb/task_group.h>
 
 #include "base/huge_pages.h"
 #include "pdf/pdf_import.h"
@@ -32,7 +36,9 @@ std::vector<std::uint8_t> pixels::reserved(std::size_t n) {
     std::vector<std::uint8_t> b;
     b.reserve(n);
     huge_pages::advise(b.data(), b.capacity());
-    huge_pages::prefault(b.data(), b.capacity());
+    // A small picture's few pages are mostly the allocator's, already backed: a call to back
+    // them costs more than their faults, and each such call holds up the other workers' faults.
+    if (b.capacity() >= pixels::kBackedAhead) huge_pages::prefault(b.data(), b.capacity());
     return b;
 }
 
@@ -77,6 +83,13 @@ public:
         cv_.wait(lock, [&] { return used_ == 0 || used_ + n <= max_image_pixels_in_flight; });
         used_ += n;
     }
+    // What `acquire` grants without waiting; false where it would wait.
+    bool try_acquire(std::uint64_t n) {
+        std::lock_guard lock(mu_);
+        if (used_ != 0 && used_ + n > max_image_pixels_in_flight) return false;
+        used_ += n;
+        return true;
+    }
     void release(std::uint64_t n) {
         {
             std::lock_guard lock(mu_);
@@ -96,15 +109,34 @@ PixelBudget& budget() {
     return b;
 }
 
+// Pixels held against the budget until the lease ends; a lease moves with the image it covers.
 class Lease {
 public:
+    Lease() = default;
     explicit Lease(std::uint64_t n) : n_(n) { budget().acquire(n_); }
-    ~Lease() { budget().release(n_); }
+    // A lease only where the budget grants it at once; empty otherwise.
+    static Lease try_take(std::uint64_t n) {
+        Lease l;
+        if (budget().try_acquire(n)) l.n_ = n;
+        return l;
+    }
+    ~Lease() {
+        if (n_) budget().release(n_);
+    }
+    Lease(Lease&& o) noexcept : n_(std::exchange(o.n_, 0)) {}
+    Lease& operator=(Lease&& o) noexcept {
+        if (this != &o) {
+            if (n_) budget().release(n_);
+            n_ = std::exchange(o.n_, 0);
+        }
+        return *this;
+    }
     Lease(const Lease&) = delete;
     Lease& operator=(const Lease&) = delete;
+    explicit operator bool() const noexcept { return n_ != 0; }
 
 private:
-    std::uint64_t n_;
+    std::uint64_t n_ = 0;
 };
 
 // ---- PNG -----------------------------------------------------------------------------------
@@ -681,12 +713,12 @@ struct Decoded {
 
 }  // namespace
 
-// ---- the public pieces -------------------------------------------------------------------------
+namespace {
 
-std::optional<Bytes> decode_raster(const Doc& doc, const Obj& cs, std::span<const std::uint8_t> data,
-                                   std::uint32_t w, std::uint32_t h, std::int64_t bpc) {
-    if (is_indexed(cs)) return decode_indexed(doc, cs, data, w, h, bpc);
-    const std::uint32_t n = components_of(doc, cs);
+// Samples of n components (not an indexed space) to opaque RGBA; none when the data is short or
+// the depth unknown.
+std::optional<Bytes> samples_rgba(std::uint32_t n, std::span<const std::uint8_t> data, std::uint32_t w, std::uint32_t h,
+                                  std::int64_t bpc) {
     Bytes out = pixels::buffer(std::size_t{w} * h * 4, 0);
     std::uint8_t* px = out.data();
     const bool ok = each_pixel(data, n, w, h, bpc, [&](std::size_t i, const std::uint8_t* c) {
@@ -707,24 +739,7 @@ std::optional<Bytes> decode_raster(const Doc& doc, const Obj& cs, std::span<cons
     return out;
 }
 
-std::vector<std::uint8_t> encode_png(std::span<const std::uint8_t> rgba, std::uint32_t w, std::uint32_t h) {
-    const std::uint64_t need = sat_mul(sat_mul(w, h), 4);
-    if (w == 0 || h == 0 || need >= kSaturated || rgba.size() < need) return {};
-    return write_png(rgba.first(static_cast<std::size_t>(need)), w, h, false);
-}
-
-ImageRecord gray_image(std::span<const std::uint8_t> gray, std::uint32_t w, std::uint32_t h) {
-    ImageRecord r;
-    const std::uint64_t need = sat_mul(w, h);
-    Bytes asset = (w == 0 || h == 0 || gray.size() < need) ? Bytes{} : write_png(gray.first(need), w, h, true);
-    r.data = std::make_shared<const Bytes>(std::move(asset));
-    r.ext = "png";
-    r.image = wrap(w, h, expand_gray(gray.first(std::min<std::size_t>(gray.size(), need))));
-    return r;
-}
-
-std::optional<Bytes> Interp::jbig2_globals(const Obj& dict) const {
-    const Doc& doc = in.doc;
+std::optional<Bytes> jbig2_globals_of(const Doc& doc, const Obj& dict) {
     Obj parms = dict.get("DecodeParms");
     if (!parms) parms = dict.get("DP");
     Obj holder = resolve_dictionary(doc, parms);
@@ -743,6 +758,34 @@ std::optional<Bytes> Interp::jbig2_globals(const Obj& dict) const {
     if (auto decoded = globals.stream_data()) return decoded;
     return globals.raw_stream_data();
 }
+
+}  // namespace
+
+// ---- the public pieces -------------------------------------------------------------------------
+
+std::optional<Bytes> decode_raster(const Doc& doc, const Obj& cs, std::span<const std::uint8_t> data,
+                                   std::uint32_t w, std::uint32_t h, std::int64_t bpc) {
+    if (is_indexed(cs)) return decode_indexed(doc, cs, data, w, h, bpc);
+    return samples_rgba(components_of(doc, cs), data, w, h, bpc);
+}
+
+std::vector<std::uint8_t> encode_png(std::span<const std::uint8_t> rgba, std::uint32_t w, std::uint32_t h) {
+    const std::uint64_t need = sat_mul(sat_mul(w, h), 4);
+    if (w == 0 || h == 0 || need >= kSaturated || rgba.size() < need) return {};
+    return write_png(rgba.first(static_cast<std::size_t>(need)), w, h, false);
+}
+
+ImageRecord gray_image(std::span<const std::uint8_t> gray, std::uint32_t w, std::uint32_t h) {
+    ImageRecord r;
+    const std::uint64_t need = sat_mul(w, h);
+    Bytes asset = (w == 0 || h == 0 || gray.size() < need) ? Bytes{} : write_png(gray.first(need), w, h, true);
+    r.data = std::make_shared<const Bytes>(std::move(asset));
+    r.ext = "png";
+    r.image = wrap(w, h, expand_gray(gray.first(std::min<std::size_t>(gray.size(), need))));
+    return r;
+}
+
+std::optional<Bytes> Interp::jbig2_globals(const Obj& dict) const { return jbig2_globals_of(in.doc, dict); }
 
 namespace {
 
@@ -790,91 +833,142 @@ bool Interp::apply_smask(const Obj& dict, std::vector<std::uint8_t>& rgba, std::
 
 namespace {
 
-std::optional<Decoded> decode_xobject(const Interp& it, const Obj& stream, const Obj& dict, std::uint32_t w,
-                                      std::uint32_t h) {
-    const Doc& doc = it.in.doc;
-    const std::string filter = deciding_filter(dict);
+bool library_decoded(std::string_view filter) { return filter == "JBIG2Decode" || filter == "CCITTFaxDecode"; }
+
+// What an image takes from the file, read on the thread that owns the parser: its pixels are then
+// made from this alone, on any thread.
+struct ImageInput {
+    enum class Kind : std::uint8_t { Decoded, Jpeg, Samples, Indexed };
+    Kind kind = Kind::Samples;
+    std::uint32_t w = 0, h = 0;          // the dictionary's
+    Bytes data;                          // Jpeg: the file; Samples and Indexed: the decoded samples
+    std::int64_t bpc = 8;
+    std::uint32_t components = 3;        // Samples outside an indexed space
+    std::optional<IndexedPlane> plane;   // Indexed, and Samples of an indexed space at other depths
+    std::optional<Bytes> alpha;          // the soft mask's values, when it fits the dictionary's size
+    std::optional<Decoded> decoded;      // Decoded: the fax and JBIG2 decoders' pixels
+};
+
+// Faxes and JBIG2 go through their decoders here, with the file at hand.
+std::optional<Decoded> decode_library(const Doc& doc, const Obj& stream, const Obj& dict, std::string_view filter,
+                                      std::uint32_t w, std::uint32_t h) {
+    const auto raw = stream.raw_stream_data();
+    if (!raw) return std::nullopt;
     Decoded d;
-    if (filter == "JBIG2Decode" || filter == "CCITTFaxDecode") {
-        const auto raw = stream.raw_stream_data();
-        if (!raw) return std::nullopt;
-        if (filter == "CCITTFaxDecode")
-            if (auto bits = pixels::ccitt_bilevel(*raw, dict, w, h)) {
-                d.asset = Decoded::Asset::Bilevel;
-                d.bits = std::move(*bits);
-                d.w = w;
-                d.h = h;
-                return d;
-            }
-        auto gray = filter == "JBIG2Decode" ? decode_jbig2(*raw, it.jbig2_globals(dict), w, h) : decode_ccitt(*raw, dict, w, h);
-        if (!gray) return std::nullopt;
-        // Expanded to RGBA later, while the PNG is made.
-        d.asset = Decoded::Asset::Gray;
-        d.source = std::move(*gray);
-        d.w = w;
-        d.h = h;
-        return d;
-    }
-    if (filter == "DCTDecode") {
-        auto raw = stream.raw_stream_data();
-        if (!raw) return std::nullopt;
-        const bool cmyk = image_io::jpeg_components(*raw) == 4;
-        auto img = cmyk ? image_io::decode_cmyk_jpeg(*raw) : image_io::decode(*raw);
-        if (!img || !img->rgba) return std::nullopt;
-        d.asset = cmyk ? Decoded::Asset::Png : Decoded::Asset::Jpeg;
-        d.image = std::move(*img);
-        d.from_image = true;
-        d.w = d.image.width;
-        d.h = d.image.height;
-        if (!cmyk) d.source = std::move(*raw);
-        return d;
-    }
-    const Obj bpc_obj = dict.get("BitsPerComponent");
-    const std::int64_t bpc = bpc_obj.is_int() ? bpc_obj.int_value().value_or(8) : 8;
-    const Obj cs_entry = dict.get("ColorSpace");
-    const Obj cs = cs_entry ? resolve_obj(doc, cs_entry) : Obj{};
-    auto data = stream_prefix(stream, raster_bytes(doc, cs, w, h, bpc));
-    if (!data) return std::nullopt;
-    if (is_indexed(cs) && (bpc == 1 || bpc == 2 || bpc == 4 || bpc == 8)) {
-        // Kept as a palette image: a quarter of the bytes to deflate, and no filters to try.
-        auto plane = indexed_palette(doc, cs);
-        if (!plane) return std::nullopt;
-        const std::size_t count = std::size_t{w} * h;
-        if (bpc == 8 && data->size() >= count) {
-            data->resize(count);
-            plane->indices = std::move(*data);
-        } else {
-            plane->indices.resize(count);
-            each_index(*data, w, h, bpc,
-                       [&](std::size_t i, std::uint64_t index) { plane->indices[i] = static_cast<std::uint8_t>(index); });
+    if (filter == "CCITTFaxDecode")
+        if (auto bits = pixels::ccitt_bilevel(*raw, dict, w, h)) {
+            d.asset = Decoded::Asset::Bilevel;
+            d.bits = std::move(*bits);
+            d.w = w;
+            d.h = h;
+            return d;
         }
-        d.rgba = expand_indexed(*plane, {}, w, h, bpc);
-        d.asset = Decoded::Asset::Indexed;
-        d.source = std::move(plane->indices);
-        d.palette = std::move(plane->palette);
-        d.w = w;
-        d.h = h;
-        return d;
-    }
-    auto rgba = decode_raster(doc, cs, *data, w, h, bpc);
-    if (!rgba) return std::nullopt;
-    d.rgba = std::move(*rgba);
+    auto gray = filter == "JBIG2Decode" ? decode_jbig2(*raw, jbig2_globals_of(doc, dict), w, h) : decode_ccitt(*raw, dict, w, h);
+    if (!gray) return std::nullopt;
+    // Expanded to RGBA later, while the PNG is made.
+    d.asset = Decoded::Asset::Gray;
+    d.source = std::move(*gray);
     d.w = w;
     d.h = h;
     return d;
 }
 
-std::optional<ImageRecord> image_record(const Interp& it, const Obj& stream, const Obj& dict) {
-    const auto w = dimension(dict, "Width"), h = dimension(dict, "Height");
-    if (!w || !h || std::uint64_t{*w} * *h > it.in.max_image_pixels) return std::nullopt;
-    const Lease lease(std::uint64_t{*w} * *h);
-    auto d = decode_xobject(it, stream, dict, *w, *h);
+std::optional<ImageInput> gather_image(const Doc& doc, const Obj& stream, const Obj& dict, std::uint32_t w,
+                                       std::uint32_t h) {
+    const std::string filter = deciding_filter(dict);
+    ImageInput in;
+    in.w = w;
+    in.h = h;
+    if (library_decoded(filter)) {
+        in.decoded = decode_library(doc, stream, dict, filter, w, h);
+        if (!in.decoded) return std::nullopt;
+        in.kind = ImageInput::Kind::Decoded;
+    } else if (filter == "DCTDecode") {
+        auto raw = stream.raw_stream_data();
+        if (!raw) return std::nullopt;
+        in.kind = ImageInput::Kind::Jpeg;
+        in.data = std::move(*raw);
+    } else {
+        const Obj bpc_obj = dict.get("BitsPerComponent");
+        in.bpc = bpc_obj.is_int() ? bpc_obj.int_value().value_or(8) : 8;
+        const Obj cs_entry = dict.get("ColorSpace");
+        const Obj cs = cs_entry ? resolve_obj(doc, cs_entry) : Obj{};
+        auto data = stream_prefix(stream, raster_bytes(doc, cs, w, h, in.bpc));
+        if (!data) return std::nullopt;
+        in.data = std::move(*data);
+        if (is_indexed(cs)) {
+            in.plane = indexed_palette(doc, cs);
+            if (!in.plane) return std::nullopt;
+            // At these depths it is kept as a palette image: a quarter of the bytes to deflate,
+            // and no filters to try.
+            if (in.bpc == 1 || in.bpc == 2 || in.bpc == 4 || in.bpc == 8) in.kind = ImageInput::Kind::Indexed;
+        } else {
+            in.components = components_of(doc, cs);
+        }
+    }
+    in.alpha = smask_alpha(doc, dict, w, h);
+    return in;
+}
+
+// The pixels of what was gathered; no parser is touched.
+std::optional<Decoded> decode_input(ImageInput& in) {
+    const std::uint32_t w = in.w, h = in.h;
+    Decoded d;
+    switch (in.kind) {
+        case ImageInput::Kind::Decoded: return std::move(in.decoded);
+        case ImageInput::Kind::Jpeg: {
+            const bool cmyk = image_io::jpeg_components(in.data) == 4;
+            auto img = cmyk ? image_io::decode_cmyk_jpeg(in.data) : image_io::decode(in.data);
+            if (!img || !img->rgba) return std::nullopt;
+            d.asset = cmyk ? Decoded::Asset::Png : Decoded::Asset::Jpeg;
+            d.image = std::move(*img);
+            d.from_image = true;
+            d.w = d.image.width;
+            d.h = d.image.height;
+            if (!cmyk) d.source = std::move(in.data);
+            return d;
+        }
+        case ImageInput::Kind::Indexed: {
+            IndexedPlane& plane = *in.plane;
+            const std::size_t count = std::size_t{w} * h;
+            if (in.bpc == 8 && in.data.size() >= count) {
+                in.data.resize(count);
+                plane.indices = std::move(in.data);
+            } else {
+                plane.indices.resize(count);
+                each_index(in.data, w, h, in.bpc,
+                           [&](std::size_t i, std::uint64_t index) { plane.indices[i] = static_cast<std::uint8_t>(index); });
+            }
+            d.rgba = expand_indexed(plane, {}, w, h, in.bpc);
+            d.asset = Decoded::Asset::Indexed;
+            d.source = std::move(plane.indices);
+            d.palette = std::move(plane.palette);
+            d.w = w;
+            d.h = h;
+            return d;
+        }
+        case ImageInput::Kind::Samples: {
+            auto rgba = in.plane ? std::optional<Bytes>(expand_indexed(*in.plane, in.data, w, h, in.bpc))
+                                 : samples_rgba(in.components, in.data, w, h, in.bpc);
+            if (!rgba) return std::nullopt;
+            d.rgba = std::move(*rgba);
+            d.w = w;
+            d.h = h;
+            return d;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<ImageRecord> record_of(ImageInput&& in) {
+    auto d = decode_input(in);
     if (!d) return std::nullopt;
+    const std::uint32_t w = in.w, h = in.h;
 
     // The soft mask, only on pixels of the image's own size.
     bool masked = false;
-    if (d->w == *w && d->h == *h) {
-        if (auto alpha = smask_alpha(it.in.doc, dict, *w, *h); alpha && std::ranges::any_of(*alpha, [](std::uint8_t a) { return a != 255; })) {
+    if (d->w == w && d->h == h) {
+        if (const auto& alpha = in.alpha; alpha && std::ranges::any_of(*alpha, [](std::uint8_t a) { return a != 255; })) {
             if (d->from_image) {
                 d->rgba = copy_pixels(*d->image.rgba);
                 d->image = {};
@@ -923,7 +1017,136 @@ std::optional<ImageRecord> image_record(const Interp& it, const Obj& stream, con
     return r;
 }
 
+std::optional<ImageRecord> image_record(const Doc& doc, std::uint64_t max_pixels, const Obj& stream, const Obj& dict) {
+    const auto w = dimension(dict, "Width"), h = dimension(dict, "Height");
+    if (!w || !h || std::uint64_t{*w} * *h > max_pixels) return std::nullopt;
+    const Lease lease(std::uint64_t{*w} * *h);
+    auto in = gather_image(doc, stream, dict, *w, *h);
+    if (!in) return std::nullopt;
+    return record_of(std::move(*in));
+}
+
+bool is_regular(std::uint8_t b) {
+    switch (b) {
+        case 0: case '\t': case '\n': case '\f': case '\r': case ' ':
+        case '(': case ')': case '<': case '>': case '[': case ']': case '{': case '}': case '/': case '%': return false;
+        default: return true;
+    }
+}
+
+bool is_white(std::uint8_t b) { return b == 0 || b == '\t' || b == '\n' || b == '\f' || b == '\r' || b == ' '; }
+
+int hex_digit(std::uint8_t b) {
+    if (b >= '0' && b <= '9') return b - '0';
+    if (b >= 'a' && b <= 'f') return b - 'a' + 10;
+    if (b >= 'A' && b <= 'F') return b - 'A' + 10;
+    return -1;
+}
+
 }  // namespace
+
+std::vector<std::string> placed_names(std::span<const std::uint8_t> c) {
+    std::vector<std::string> names;
+    std::unordered_set<std::string> seen;
+    std::string name;
+    bool after_name = false;
+    std::size_t i = 0;
+    const std::size_t n = c.size();
+    while (i < n) {
+        const std::uint8_t b = c[i];
+        if (is_white(b)) {
+            ++i;
+        } else if (b == '%') {
+            while (i < n && c[i] != '\n' && c[i] != '\r') ++i;
+        } else if (b == '(') {
+            // A string, its parentheses balanced unless escaped.
+            int depth = 0;
+            for (; i < n; ++i) {
+                if (c[i] == '\\') ++i;
+                else if (c[i] == '(') ++depth;
+                else if (c[i] == ')' && --depth == 0) break;
+            }
+            ++i;
+            after_name = false;
+        } else if (b == '/') {
+            name.clear();
+            for (++i; i < n && is_regular(c[i]);) {
+                if (c[i] == '#' && i + 2 < n && hex_digit(c[i + 1]) >= 0 && hex_digit(c[i + 2]) >= 0) {
+                    name += static_cast<char>(hex_digit(c[i + 1]) * 16 + hex_digit(c[i + 2]));
+                    i += 3;
+                } else {
+                    name += static_cast<char>(c[i++]);
+                }
+            }
+            after_name = true;
+        } else if (!is_regular(b)) {
+            ++i;
+            after_name = false;
+        } else {
+            const std::size_t start = i;
+            while (i < n && is_regular(c[i])) ++i;
+            const std::string_view word(reinterpret_cast<const char*>(c.data()) + start, i - start);
+            if (word == "Do" && after_name && seen.insert(name).second) names.push_back(name);
+            if (word == "ID") {
+                // An inline image's data, up to an "EI" between white space.
+                for (++i; i + 1 < n; ++i)
+                    if (c[i] == 'E' && c[i + 1] == 'I' && is_white(c[i - 1]) && (i + 2 == n || is_white(c[i + 2]))) break;
+                i += 2;
+            }
+            after_name = false;
+        }
+    }
+    return names;
+}
+
+void decode_ahead(const Doc& doc, const ResourceMap& xobjects, std::span<const std::uint8_t> content,
+                  ImageCache& cache) {
+    if (xobjects.size() < 2 || tbb::this_task_arena::max_concurrency() < 2) return;
+    struct Job {
+        ObjId id;
+        ImageInput input;
+        Lease lease;
+        std::optional<ImageRecord> record;
+    };
+    // Stable while the workers fill the records of the jobs before them.
+    std::deque<Job> jobs;
+    std::uint64_t pixels = 0;
+    // Isolated: a worker waiting here takes only these images, never another page, which could
+    // wait on the pixels this page holds.
+    tbb::this_task_arena::isolate([&] {
+        tbb::task_group workers;
+        for (const std::string& name : placed_names(content)) {
+            const Obj entry = xobjects.get(name);
+            if (!entry.is_ref()) continue;
+            const Obj stream = doc.fetch(entry);
+            if (!stream.is_stream()) continue;
+            const ObjId id = stream.id();
+            if (id.num <= 0 || cache.records.contains(id)) continue;
+            const Obj dict = stream.stream_dict();
+            if (!dict.get("Subtype").is_name("Image") || library_decoded(deciding_filter(dict))) continue;
+            const auto w = dimension(dict, "Width"), h = dimension(dict, "Height");
+            if (!w || !h) continue;
+            const std::uint64_t count = std::uint64_t{*w} * *h;
+            if (count > max_image_pixels || pixels + count > max_pixels_decoded_ahead) continue;
+            // Never waited for here: this page may hold leases that only its own jobs give back.
+            Lease lease = Lease::try_take(count);
+            if (!lease) break;
+            auto input = gather_image(doc, stream, dict, *w, *h);
+            if (!input) {
+                cache.records.emplace(id, std::nullopt);
+                continue;
+            }
+            pixels += count;
+            Job& job = jobs.emplace_back(Job{id, std::move(*input), std::move(lease), std::nullopt});
+            workers.run([&job] {
+                job.record = record_of(std::move(job.input));
+                job.lease = Lease{};
+            });
+        }
+        workers.wait();
+    });
+    for (Job& job : jobs) cache.records.emplace(job.id, std::move(job.record));
+}
 
 void Interp::place_image(const Obj& xobject) {
     if (gs.text_clip || !xobject.is_stream()) return;
@@ -936,10 +1159,11 @@ void Interp::place_image(const Obj& xobject) {
     std::optional<ImageRecord> direct;
     if (id.num > 0) {
         auto it = cache.records.find(id);
-        if (it == cache.records.end()) it = cache.records.emplace(id, image_record(*this, xobject, dict)).first;
+        if (it == cache.records.end())
+            it = cache.records.emplace(id, image_record(in.doc, in.max_image_pixels, xobject, dict)).first;
         record = &it->second;
     } else {
-        direct = image_record(*this, xobject, dict);
+        direct = image_record(in.doc, in.max_image_pixels, xobject, dict);
         record = &direct;
     }
     if (!*record) return;

@@ -9,6 +9,7 @@
 #include "base/numeric.h"
 #include "base/utf8.h"
 #include "pdf/pdf_import.h"
+#include "pdf/pdf_import_pixels.h"
 #include "text/cff_wrap.h"
 #include "text/char_map.h"
 #include "text/hmtx_fix.h"
@@ -355,9 +356,12 @@ void interpret_page(const Doc& doc, std::uint32_t number, std::uint16_t generati
     if (!content) return;  // the fonts already added stay
     context.left.content_bytes -= std::min<std::uint64_t>(context.left.content_bytes, content->size());
 
+    ImageCache* const cache = images ? images : &context.images;
+    decode_ahead(doc, maps.xobjects, *content, *cache);
+
     const std::vector<text::FontData> handles = page.embedded_font_data();
     const RunInputs in{doc,      library, tables, handles,        maps,  base, width, height, ocr_words, 0,
-                       images ? images : &context.images, faces, max_image_pixels, &context};
+                       cache,    faces,   max_image_pixels, &context};
     std::vector<document::Object> objects = run_content(in, geom::Affine::identity(), *content);
     // Objects are large: the page takes them all with one allocation, not by repeated growth.
     page.objects.reserve(page.objects.size() + objects.size());

@@ -1,18 +1,45 @@
-// Large pixel buffers of the image path; not part of the import's interface.
+// Large pixel buffers of the image path, and a page's images decoded ahead of its content; not
+// part of the import's interface.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "pdf/pdf_reader.h"
 
+namespace pdf_import {
+
+class ResourceMap;
+struct ImageCache;
+
+// Pixels of one page's images decoded ahead of its content, held until the page is done.
+inline constexpr std::uint64_t max_pixels_decoded_ahead = 16'000'000;
+
+// The names a content stream gives its "Do" operators, each once, in the order first met. A
+// rough reading that only steers work: strings, comments and inline image data are skipped.
+std::vector<std::string> placed_names(std::span<const std::uint8_t> content);
+
+// The images of `xobjects` that `content` places, read from the file on this thread and decoded
+// and encoded on whichever workers are free, into `cache` before the content runs: a page of
+// hundreds of pictures would otherwise make them one after another while other workers idle.
+// The records are those placing each image would make. Faxes and JBIG2 images, images the
+// pixel budget cannot take at once and those past `max_pixels_decoded_ahead` are left to their
+// placement. Nothing is done without another worker.
+void decode_ahead(const pdf_reader::Doc& doc, const ResourceMap& xobjects, std::span<const std::uint8_t> content,
+                  ImageCache& cache);
+
+}  // namespace pdf_import
+
 namespace pdf_import::pixels {
 
-// An empty buffer with room for n bytes, in huge pages where the system gives them and backed
-// ahead of the writing: for pixels whose count is already known from data in hand.
+// Buffers from this size up are backed ahead of the writing.
+inline constexpr std::size_t kBackedAhead = std::size_t{256} << 10;
+// An empty buffer with room for n bytes, in huge pages where the system gives them and, when
+// large, backed ahead of the writing: for pixels whose count is already known from data in hand.
 std::vector<std::uint8_t> reserved(std::size_t n);
 // n bytes of `fill`, the same way.
 std::vector<std::uint8_t> buffer(std::size_t n, std::uint8_t fill);

@@ -20,6 +20,7 @@
 #include "flow/story.h"
 #include "pdf/pdf_export.h"
 #include "pdf/pdf_import.h"
+#include "pdf/pdf_import_pixels.h"
 #include "text/text.h"
 #include "text/text_layout.h"
 
@@ -190,6 +191,7 @@ constexpr Limit kLimits[] = {
     {"content of one page and its forms, bytes decoded", max_page_content_bytes},
     {"pixels of one image", max_image_pixels},
     {"pixels of images being decoded at once, all workers", max_image_pixels_in_flight},
+    {"pixels of one page's images decoded ahead of its content", max_pixels_decoded_ahead},
     {"operations run per page", max_page_operations},
     {"tokens read per page", max_page_tokens},
     {"form placements per page", max_form_placements},

@@ -75,10 +75,10 @@ public:
     void write(unsigned char const* data, size_t len) override {
         const std::size_t room = limit_ - bytes.size();
         bytes.insert(bytes.end(), data, data + std::min(len, room));
-        if (len >= room) {
-            full = true;
-            throw Full{};
-        }
+        if (len >= room) full = true;
+        // Contents that end exactly at the limit, as an image's samples do, finish without an
+        // exception: only bytes past it stop the decoder.
+        if (len > room) throw Full{};
     }
     void finish() override {}
     Bytes bytes;
@@ -350,6 +350,9 @@ std::optional<Bytes> Obj::stream_data_prefix(std::size_t limit) const {
         try {
             ok = h.pipeStreamData(&sink, &attempted, 0, qpdf_dl_specialized, true, false);
         } catch (const PrefixSink::Full&) {
+        } catch (...) {
+            // What fails once the prefix is whole does not touch it.
+            if (!sink.full) throw;
         }
         if (attempted && (sink.full || ok)) return std::move(sink.bytes);
         return std::nullopt;

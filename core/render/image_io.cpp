@@ -31,10 +31,14 @@ bool too_big(std::uint64_t w, std::uint64_t h) { return w == 0 || h == 0 || w * 
 
 // Decoded rows go into a buffer reserved whole and backed a stretch at a time, ahead of the rows:
 // the system only backs what is about to be read, so a damaged file stops before a large
-// picture's memory is taken. Gives how far the buffer is backed once `need` bytes are.
+// picture's memory is taken. Gives how far the buffer is backed once `need` bytes are. A small
+// picture's pages are mostly the allocator's, already backed, and left to fault: the call would
+// cost more, and holds up other threads' faults while it runs.
 constexpr std::size_t kBackedStretch = std::size_t{1} << 20;
+constexpr std::size_t kBackedPicture = std::size_t{256} << 10;
 std::size_t back_ahead(Bytes& px, std::size_t backed, std::size_t need) {
     if (need <= backed) return backed;
+    if (px.capacity() < kBackedPicture) return px.capacity();
     const std::size_t to = std::min(px.capacity(), std::max(need, backed + kBackedStretch));
     huge_pages::prefault(px.data() + backed, to - backed);
     return to;
