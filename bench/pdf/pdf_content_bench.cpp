@@ -11,6 +11,7 @@
 #include <zlib.h>
 
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <string>
 
@@ -43,14 +44,14 @@ std::vector<std::string> words(int n) {
 }
 
 // 2,000 strings shown in a library face without widths: each is laid out once for its advance.
-void BM_ShowText2000(benchmark::State& state) {
-    if (!std::filesystem::exists(kDejaVu)) return state.SkipWithError("DejaVu Sans is not installed");
-    interp_fixture::PageRun run(pdf_fixture::build_pdf({"<< /Type /Catalog >>"}), 612, 792,
-                                text::FontLibrary({{"DejaVu Sans", kDejaVu, 0}}));
-    run.fonts.lib_fonts["F"] = 0;
-    const auto shown = words(2000);
-    for (auto _ : state) {
-        // A page's interpreter: no fragments yet, nothing kept from an earlier page.
+struct ShowPage {
+    interp_fixture::PageRun run{pdf_fixture::build_pdf({"<< /Type /Catalog >>"}), 612, 792,
+                                text::FontLibrary({{"DejaVu Sans", kDejaVu, 0}})};
+    const std::vector<std::string> shown = words(2000);
+    ShowPage() { run.fonts.lib_fonts["F"] = 0; }
+
+    // One page: a fresh interpreter, no fragments yet and nothing kept from an earlier page.
+    void show() {
         run.restart();
         run->select_font("F", 10);
         for (std::size_t i = 0; i < shown.size(); ++i) {
@@ -59,20 +60,58 @@ void BM_ShowText2000(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(run->frags.data());
     }
-    state.counters["frags"] = static_cast<double>(run->frags.size());
+};
+
+// The reference: one layout of each string.
+void layout_each(const text::FontData& fd, const std::vector<std::string>& shown) {
+    for (const auto& s : shown) benchmark::DoNotOptimize(text::layout(fd, s, 10).advance);
+}
+
+void BM_ShowText2000(benchmark::State& state) {
+    if (!std::filesystem::exists(kDejaVu)) return state.SkipWithError("DejaVu Sans is not installed");
+    ShowPage page;
+    for (auto _ : state) page.show();
+    state.counters["frags"] = static_cast<double>(page.run->frags.size());
 }
 BENCHMARK(BM_ShowText2000)->Unit(benchmark::kMillisecond);
 
-// The reference: one layout of each string.
 void BM_Layout2000(benchmark::State& state) {
     if (!std::filesystem::exists(kDejaVu)) return state.SkipWithError("DejaVu Sans is not installed");
     const text::FontLibrary lib({{"DejaVu Sans", kDejaVu, 0}});
     const auto fd = lib.font_data(0);
     const auto shown = words(2000);
-    for (auto _ : state)
-        for (const auto& s : shown) benchmark::DoNotOptimize(text::layout(*fd, s, 10).advance);
+    for (auto _ : state) layout_each(*fd, shown);
 }
 BENCHMARK(BM_Layout2000)->Unit(benchmark::kMillisecond);
+
+// The two above as one figure: every iteration shows the page and lays out the same strings,
+// in turn first, and `show_over_layout` divides the thread time of the one by the other's, so
+// that load from other processes falls on both alike. The time column is the two together.
+double thread_seconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+void BM_ShowTextOverLayout2000(benchmark::State& state) {
+    if (!std::filesystem::exists(kDejaVu)) return state.SkipWithError("DejaVu Sans is not installed");
+    ShowPage page;
+    const auto fd = page.run.library.font_data(0);
+    double show = 0, layout = 0;
+    bool show_first = true;
+    for (auto _ : state) {
+        const double t0 = thread_seconds();
+        show_first ? page.show() : layout_each(*fd, page.shown);
+        const double t1 = thread_seconds();
+        show_first ? layout_each(*fd, page.shown) : page.show();
+        const double t2 = thread_seconds();
+        show += show_first ? t1 - t0 : t2 - t1;
+        layout += show_first ? t2 - t1 : t1 - t0;
+        show_first = !show_first;
+    }
+    state.counters["show_over_layout"] = layout > 0 ? show / layout : 0.0;
+}
+BENCHMARK(BM_ShowTextOverLayout2000)->Unit(benchmark::kMillisecond);
 
 // ---- fonts for uncovered characters -----------------------------------------------------------
 
