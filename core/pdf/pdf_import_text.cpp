@@ -160,30 +160,40 @@ void Interp::select_font(std::string_view name, double size) {
 
 // ---- showing a string ------------------------------------------------------------------
 
+// Each of the set-ups kept from one string to the next is checked in line, most strings sharing
+// it with the one before, and made again out of line.
+
 const Interp::TextMetrics& Interp::metrics_of(const text::FontData& font, double size) {
     const std::tuple key{font.id, font.index, size};
-    // Newest first: strings mostly come in the font and size shown last.
-    for (auto it = metrics_.rbegin(); it != metrics_.rend(); ++it)
-        if (it->first == key) return it->second;
-    // A run meets few sizes; a stream that changes size endlessly only lays out again.
-    if (metrics_.size() >= 64) metrics_.clear();
-    const float at = numeric::to_f32(size);
-    const text::ShapedRun run = text::layout(font, " ", at);
-    metrics_.emplace_back(key, TextMetrics{run.ascent, run.descent, run.advance});
-    return metrics_.back().second;
+    if (!metrics_.empty() && metrics_.back().first == key) [[likely]]
+        return metrics_.back().second;
+    return [&]() __attribute__((noinline)) -> const TextMetrics& {
+        // Newest first: strings mostly come in the font and size shown last.
+        for (auto it = metrics_.rbegin(); it != metrics_.rend(); ++it)
+            if (it->first == key) return it->second;
+        // A run meets few sizes; a stream that changes size endlessly only lays out again.
+        if (metrics_.size() >= 64) metrics_.clear();
+        const float at = numeric::to_f32(size);
+        const text::ShapedRun run = text::layout(font, " ", at);
+        metrics_.emplace_back(key, TextMetrics{run.ascent, run.descent, run.advance});
+        return metrics_.back().second;
+    }();
 }
 
 const std::optional<text::FontData>& Interp::measuring_font() {
     const std::pair key{font_index, lib_font};
-    if (measure_ && measure_->first == key) return measure_->second;
-    std::optional<text::FontData> font;
-    if (font_index) {
-        if (*font_index < in.embedded.size()) font = in.embedded[*font_index];
-    } else {
-        font = in.library.font_data(lib_font);
-    }
-    if (font && !font->bytes) font.reset();
-    measure_.emplace(key, std::move(font));
+    if (measure_ && measure_->first == key) [[likely]]
+        return measure_->second;
+    [&]() __attribute__((noinline)) {
+        std::optional<text::FontData> font;
+        if (font_index) {
+            if (*font_index < in.embedded.size()) font = in.embedded[*font_index];
+        } else {
+            font = in.library.font_data(lib_font);
+        }
+        if (font && !font->bytes) font.reset();
+        measure_.emplace(key, std::move(font));
+    }();
     return measure_->second;
 }
 
@@ -201,14 +211,17 @@ bool same_name(const std::optional<std::string>& a, const std::optional<std::str
 }  // namespace
 
 const Interp::FontView& Interp::font_view() {
-    if (font_view_ && same_name(font_view_->name, font_name)) return *font_view_;
-    FontView v;
-    v.name = font_name;
-    v.cid_map = entry(in.fonts.cid_maps, font_name);
-    v.byte_map = entry(in.fonts.byte_maps, font_name);
-    v.encoding = entry(in.fonts.encodings, font_name);
-    v.widths = entry(in.fonts.font_widths, font_name);
-    font_view_ = std::move(v);
+    if (font_view_ && same_name(font_view_->name, font_name)) [[likely]]
+        return *font_view_;
+    [&]() __attribute__((noinline)) {
+        FontView v;
+        v.name = font_name;
+        v.cid_map = entry(in.fonts.cid_maps, font_name);
+        v.byte_map = entry(in.fonts.byte_maps, font_name);
+        v.encoding = entry(in.fonts.encodings, font_name);
+        v.widths = entry(in.fonts.font_widths, font_name);
+        font_view_ = std::move(v);
+    }();
     return *font_view_;
 }
 
@@ -229,8 +242,10 @@ struct ShapeNumbers {
 const Interp::TextShape& Interp::text_shape(const geom::Affine& r) {
     if (text_shape_ && text_shape_->a == r.a && text_shape_->b == r.b && text_shape_->c == r.c && text_shape_->d == r.d)
         [[likely]] return *text_shape_;
-    const ShapeNumbers n = shape_numbers(r);
-    text_shape_ = TextShape{r.a, r.b, r.c, r.d, n.sx, n.sy, n.angle, n.skewed};
+    [&]() __attribute__((noinline)) {
+        const ShapeNumbers n = shape_numbers(r);
+        text_shape_ = TextShape{r.a, r.b, r.c, r.d, n.sx, n.sy, n.angle, n.skewed};
+    }();
     return *text_shape_;
 }
 

@@ -274,6 +274,54 @@ TEST(PdfImportText, MeasuringFontGivesHeightsAndSpaceWidth) {
     EXPECT_DOUBLE_EQ(in.frags.back().space_width, 2.5);
 }
 
+// Metrics, measuring font and matrix shape are kept from string to string: going back to an
+// earlier size, to another font or to an earlier matrix gives each string its own again.
+TEST(PdfImportText, KeptSetUpsFollowSizeFontAndMatrix) {
+    auto face = [](std::int16_t ascender, std::int16_t descender, std::uint16_t space) {
+        fontfix::FontSpec f;
+        f.ascender = ascender;
+        f.descender = descender;
+        f.glyphs = {{0, 600, false}, {U'a', 500, false}, {U' ', space, true}};
+        return text::FontData::from_bytes(fontfix::build_font(f), 0);
+    };
+    PageRun run;
+    run.embedded = {face(800, -200, 250), face(900, -300, 500)};
+    run.fonts.font_slots = {{"A", 0}, {"B", 1}};
+    run.restart();
+    Interp& in = *run;
+    const geom::Affine turned{0, 1, -1, 0, 0, 0};
+    struct Step {
+        std::string font;
+        double size;
+        geom::Affine tm;
+        double width, height, ascent, space, angle;
+    };
+    const std::vector<Step> steps = {
+        {"A", 10, {}, 5, 10, 8, 2.5, 0},
+        {"A", 20, {}, 10, 20, 16, 5, 0},
+        {"A", 10, {}, 5, 10, 8, 2.5, 0},
+        {"B", 10, {}, 5, 12, 9, 5, 0},
+        {"A", 10, turned, 5, 10, 8, 2.5, std::numbers::pi / 2},
+        {"A", 10, geom::Affine::scale(2), 10, 20, 16, 5, 0},
+        {"B", 20, turned, 10, 24, 18, 10, std::numbers::pi / 2},
+        {"A", 20, {}, 10, 20, 16, 5, 0},
+    };
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        const Step& s = steps[i];
+        SCOPED_TRACE(i);
+        in.select_font(s.font, s.size);
+        in.tm = s.tm;
+        in.show_text(bytes("a"));
+        ASSERT_EQ(in.frags.size(), i + 1);
+        const Frag& f = in.frags.back();
+        EXPECT_NEAR(f.width, s.width, 1e-5);
+        EXPECT_NEAR(f.height, s.height, 1e-5);
+        EXPECT_NEAR(f.ascent, s.ascent, 1e-5);
+        EXPECT_NEAR(f.space_width, s.space, 1e-5);
+        EXPECT_NEAR(f.angle, s.angle, 1e-12);
+    }
+}
+
 // Every field of a recorded fragment, each from its own source, in two set-ups: a measuring
 // font (metrics, space glyph) and widths alone under a turned, sheared matrix.
 TEST(PdfImportText, EveryFieldOfAFragmentComesFromItsOwnSource) {
