@@ -123,50 +123,69 @@ namespace ui {
 
 namespace {
 
-// Walks the texts the search reads (every top-level paragraph frame and point text) and compares
-// them with those of the last count; with `store`, makes them those of this count.
-bool same_texts(std::span<const Page> pages, PassCaches::Matches& m, bool store) {
+struct Searched {
+    const richtext::RichText& text;
+    const std::shared_ptr<const text_layout::LaidOut>& layout;
+};
+
+// The texts the search reads: every top-level paragraph frame and point text.
+std::optional<Searched> searched(const document::Object& o) {
+    if (const auto* f = o.get_if<document::ParagraphText>()) return Searched{f->content, f->layout};
+    if (const auto* t = o.get_if<document::TextObject>()) return Searched{t->content, t->layout};
+    return std::nullopt;
+}
+
+// Whether the searched texts are those of the last count. A text seen without a layout that
+// now has one and is unchanged is from now on known by that layout.
+bool same_texts(std::span<const Page> pages, PassCaches::Matches& m) {
     std::size_t k = 0;
-    bool same = true;
     for (std::size_t p = 0; p < pages.size(); ++p) {
         const auto& objects = pages[p].doc.objects;
         for (std::size_t i = 0; i < objects.size(); ++i) {
-            const richtext::RichText* rt = nullptr;
-            if (const auto* f = objects[i].get_if<document::ParagraphText>()) rt = &f->content;
-            else if (const auto* t = objects[i].get_if<document::TextObject>()) rt = &t->content;
-            if (!rt) continue;
-            const bool here = k < m.texts.size() && m.where[k] == std::pair{p, i} && m.texts[k] == *rt;
-            if (!here && !store) return false;
-            if (!here) {
-                same = false;
-                if (k < m.texts.size()) {
-                    m.where[k] = {p, i};
-                    m.texts[k] = *rt;
-                } else {
-                    m.where.emplace_back(p, i);
-                    m.texts.push_back(*rt);
-                }
+            const std::optional<Searched> now = searched(objects[i]);
+            if (!now) continue;
+            if (k == m.seen.size()) return false;
+            PassCaches::Matches::Seen& was = m.seen[k++];
+            if (was.page != p || was.object != i) return false;
+            if (now->layout && now->layout == was.layout) continue;
+            if (!was.text || *was.text != now->text) return false;
+            if (now->layout) {
+                was.layout = now->layout;
+                was.text.reset();
             }
-            ++k;
         }
     }
-    if (k != m.texts.size()) {
-        if (!store) return false;
-        same = false;
-        m.where.resize(k);
-        m.texts.resize(k);
+    return k == m.seen.size();
+}
+
+void keep_texts(std::span<const Page> pages, PassCaches::Matches& m) {
+    m.seen.clear();
+    for (std::size_t p = 0; p < pages.size(); ++p) {
+        const auto& objects = pages[p].doc.objects;
+        for (std::size_t i = 0; i < objects.size(); ++i) {
+            const std::optional<Searched> now = searched(objects[i]);
+            if (!now) continue;
+            PassCaches::Matches::Seen& s = m.seen.emplace_back();
+            s.page = p;
+            s.object = i;
+            s.layout = now->layout;
+            if (!now->layout) s.text = now->text;
+        }
     }
-    return same;
 }
 
 }  // namespace
 
 std::size_t match_count(std::span<const Page> pages, const FindState& find, PassCaches& caches) {
-    if (!find.open || find.query.empty()) return 0;
     PassCaches::Matches& m = caches.matches;
-    if (m.valid && m.query == find.query && m.match_case == find.match_case && same_texts(pages, m, false))
+    if (!find.open || find.query.empty()) {
+        // Nothing is held for a closed bar: no layout of a document long gone stays alive.
+        if (m.valid) m = PassCaches::Matches{};
+        return 0;
+    }
+    if (m.valid && m.query == find.query && m.match_case == find.match_case && same_texts(pages, m))
         return m.count;
-    same_texts(pages, m, true);
+    keep_texts(pages, m);
     m.docs.clear();
     for (const Page& p : pages) m.docs.push_back(&p.doc);
     find::all_matches(m.docs, find.query, find.match_case, m.found);

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <utility>
@@ -142,19 +143,29 @@ struct PassCaches {
     NoteRefsWatch notes;
     // The match count with the query and the texts it was counted over.
     struct Matches {
+        // A searched text as it was counted. Writers of a text drop its layout, so a layout that
+        // is still in place was made from the text as it stands: while the frame holds the same
+        // one, its text is the one counted. The layout is held here so that no other can take
+        // its address. A text without a layout is kept as a copy until it has one.
+        struct Seen {
+            std::size_t page = 0;
+            std::size_t object = 0;
+            std::shared_ptr<const text_layout::LaidOut> layout;
+            std::optional<richtext::RichText> text;
+        };
         std::string query;
         bool match_case = false;
         bool valid = false;
         std::size_t count = 0;
-        std::vector<std::pair<std::size_t, std::size_t>> where;  // page, object of each text
-        std::vector<richtext::RichText> texts;
+        std::vector<Seen> seen;
         std::vector<const document::Document*> docs;
         std::vector<find::Match> found;
     } matches;
 };
 
 // The number of matches of the find bar's query over all pages; 0 while the bar is closed or
-// the query empty.
+// the query empty (what was kept for the count is then let go). While no searched text changed,
+// the count is not made again, and finding that out does not read the texts.
 std::size_t match_count(std::span<const Page> pages, const FindState& find, PassCaches& caches);
 
 }  // namespace ui

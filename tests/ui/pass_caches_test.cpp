@@ -6,12 +6,23 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 #include <string>
 
 #include "editing/find.h"
+#include "editing/para_edit.h"
+#include "flow/document_frame.h"
 #include "test_layout.h"
 #include "text/text.h"
+#include "tools/body.h"
+#include "ui/body_commands.h"
+#include "ui/fake_window.h"
+#include "ui/pages.h"
+#include "ui/pages_panel.h"
+#include "ui/pass_rig.h"
 #include "ui/project_files.h"
+#include "ui/shortcuts.h"
+#include "ui/text_import.h"
 
 namespace {
 
@@ -186,6 +197,219 @@ TEST_F(FullTextColumnCache, KeptWhileNothingChangesAndEqualToFreshBlocks) {
     column.begin_pass();
     (void)column.blocks(pages, 0, layout, fonts, 800);
     EXPECT_EQ(column.made(), before + 1);
+}
+
+// Whole frames (the history keys, the pass, the checkpoint and the reflow that lays the texts
+// out again) with the find bar open: in every pass the count the bar is given equals the matches
+// counted afresh at that moment, whatever changed the texts in the frames before.
+struct FindFrames : ui_test::PassRig {
+    FindFrames() : PassRig(3) {
+        auto active = std::make_unique<app::Active>();
+        active->presenter = std::make_unique<app_test::FakePresenter>();
+        auto toolkit = std::make_unique<app_test::FakeToolkit>();
+        toolkit_ = toolkit.get();
+        toolkit->on_pass = [this](app::App& a) { ui.pass(a); };
+        active->toolkit = std::move(toolkit);
+        app.active = std::move(active);
+        const char* texts[] = {"a cat and a hat", "the cat sat", "no match here"};
+        for (std::size_t p = 0; p < 3; ++p) {
+            // As after the user has seen every page: the frame lays out only the pages in view.
+            Document d = page_of(texts[p]);
+            document::relayout_doc_body(d, app.fonts, {});
+            app.pages[p] = ui::Page(std::move(d));
+        }
+        app.shell.find.open = true;
+        app.shell.find.query = "cat";
+        app.shell.find.replacement = "dog";
+        ui.memory().on_step = [this](ui::Pass& p, int n) {
+            if (n == 15) {
+                std::vector<const Document*> docs;
+                for (const ui::Page& page : p.pages) docs.push_back(&page.doc);
+                const std::size_t fresh = find::all_matches(docs, p.shell.find.query, p.shell.find.match_case).size();
+                EXPECT_EQ(p.match_count, fresh) << "pass " << passes;
+                counts.push_back(fresh);
+                ++passes;
+            }
+            if (edit && n == edit_step) std::exchange(edit, nullptr)(p);
+        };
+    }
+    static Document page_of(const char* text) {
+        Document d;
+        d.push_object(frame(text));
+        return d;
+    }
+    // One frame whose pass runs `f` at its step `n`, after keys the previous pass saw.
+    void frame_with(int n, std::function<void(ui::Pass&)> f, std::vector<ui::KeyPress> keys = {}) {
+        edit_step = n;
+        edit = std::move(f);
+        toolkit_->input = {std::move(keys), false};
+        app.render();
+        toolkit_->input = {};
+    }
+    void tick() { frame_with(0, nullptr); }
+    // Every searched text on the pages has a layout: the counts are kept by the layouts.
+    bool all_laid_out() const {
+        for (const ui::Page& p : app.pages)
+            for (const Object& o : p.doc.objects)
+                if (const auto* f = o.get_if<ParagraphText>(); f && !f->layout) return false;
+        return true;
+    }
+
+    test_layout::FixedLayout fixed;
+    std::function<void(ui::Pass&)> edit;
+    int edit_step = 0;
+    std::size_t passes = 0;
+    std::vector<std::size_t> counts;  // counted afresh, one per pass
+
+private:
+    app_test::FakeToolkit* toolkit_ = nullptr;
+};
+
+// Types at the end of the current page's first frame, as the canvas does.
+void type_at_end(ui::Pass& p, const std::string& text) {
+    Document& d = p.page();
+    const std::size_t end = d.objects[0].get_if<ParagraphText>()->content.plain_text().size();
+    ui::enter_para_edit(d, 0, end);
+    para_edit::insert(d, text);
+}
+
+// What every writer of a text does: the new text, and its layout dropped.
+void write(ui::Page& page, const char* text) {
+    auto& f = *page.doc.objects[0].get_if<ParagraphText>();
+    f.content = richtext::RichText::plain(text, 0, 12, kInk);
+    f.layout.reset();
+}
+
+void stop_editing(ui::Pass& p) {
+    p.page().edit_para.reset();
+    p.page().selection.clear();
+}
+
+TEST(MatchCountInFrames, FollowsEveryWayTheTextsChange) {
+    test_files::TempDir dir;
+    const auto other = dir.path() / "other.pgr";
+    {
+        std::vector<ui::Page> pages;
+        pages.emplace_back(FindFrames::page_of("cat cat cat cat"));
+        ui::Shell s;
+        ASSERT_TRUE(ui::save_to(other, pages, 0, page::PageLayout{}, text::FontLibrary{}, s));
+    }
+    using Frames = std::vector<std::function<void(FindFrames&)>>;
+    const std::vector<std::pair<const char*, Frames>> cases = {
+        {"typing on the current page",
+         {[](FindFrames& f) { f.frame_with(22, [](ui::Pass& p) { type_at_end(p, " cat"); }); },
+          [](FindFrames& f) { f.frame_with(22, [](ui::Pass& p) { type_at_end(p, "alog"); }); }}},
+        {"undo and redo on the current page",
+         {[](FindFrames& f) { f.frame_with(22, [](ui::Pass& p) { type_at_end(p, " cat"); }); },
+          [](FindFrames& f) { f.frame_with(22, stop_editing); },
+          [](FindFrames& f) { f.frame_with(0, nullptr, {{'z', true, false}}); },
+          [](FindFrames& f) { f.frame_with(0, nullptr, {{'z', true, true}}); },
+          [](FindFrames& f) { f.frame_with(0, nullptr, {{'z', true, false}}); }}},
+        {"a page out of view written twice before it is laid out again",
+         {[](FindFrames& f) { f.frame_with(22, [](ui::Pass& p) { write(p.pages[2], "cat"); }); },
+          [](FindFrames& f) {
+              ASSERT_FALSE(f.app.pages[2].doc.objects[0].get_if<ParagraphText>()->layout);
+              f.frame_with(22, [](ui::Pass& p) { write(p.pages[2], "cat cat"); });
+          }}},
+        {"a page written out of view, then written again as it comes into view and is laid out",
+         {[](FindFrames& f) { f.frame_with(22, [](ui::Pass& p) { write(p.pages[2], "cat"); }); },
+          [](FindFrames& f) {
+              f.frame_with(22, [](ui::Pass& p) {
+                  write(p.pages[2], "cat cat");
+                  p.requests.page_change = 2;
+              });
+              ASSERT_TRUE(f.app.pages[2].doc.objects[0].get_if<ParagraphText>()->layout);
+          }}},
+        {"Replace, then Replace All",
+         {[](FindFrames& f) { f.frame_with(15, [](ui::Pass& p) { p.requests.find_step = ui::FindStep::Replace; }); },
+          [](FindFrames& f) { f.frame_with(15, [](ui::Pass& p) { p.requests.find_step = ui::FindStep::ReplaceAll; }); }}},
+        {"a page inserted, then a frame with a match put on it",
+         {[](FindFrames& f) {
+              f.frame_with(2, [](ui::Pass& p) { ui::insert_page_after(p.pages, p.current, p.shell.unsaved); });
+          },
+          [](FindFrames& f) {
+              f.frame_with(22, [](ui::Pass& p) {
+                  p.page().push_object(frame("cat"));
+                  stop_editing(p);
+              });
+          }}},
+        {"pages reordered, then one deleted",
+         {[](FindFrames& f) { f.frame_with(2, [](ui::Pass& p) { std::swap(p.pages[0], p.pages[2]); }); },
+          [](FindFrames& f) {
+              f.frame_with(2, [](ui::Pass& p) {
+                  p.current = 1;
+                  ui::delete_current_page(p.pages, p.current, p.shell.unsaved);
+              });
+          }}},
+        {"another project opened",
+         {[&](FindFrames& f) {
+             f.frame_with(15, [&](ui::Pass& p) { p.requests.file_action = ui::file_action::OpenPath{other}; });
+         }}},
+        {"a text file imported",
+         {[](FindFrames& f) {
+             f.frame_with(42, [](ui::Pass& p) {
+                 const std::string text = "cat\ncat\ncat\ncat\ncat";
+                 p.shell.text_import = ui::TextImport{{text.begin(), text.end()}, "/home/u/cats.txt", "utf8", "UTF-8"};
+                 ui::import_text(p.pages, p.current, p.layout, p.fonts, p.shell);
+             });
+         }}},
+    };
+    for (const auto& [name, frames] : cases) {
+        SCOPED_TRACE(name);
+        FindFrames f;
+        f.tick();
+        f.tick();
+        ASSERT_TRUE(f.all_laid_out());
+        for (const auto& run : frames) run(f);
+        f.tick();
+        f.tick();
+        // The case changed what is found, so that a count kept too long would have shown.
+        EXPECT_GT(std::set<std::size_t>(f.counts.begin(), f.counts.end()).size(), 1u)
+            << ::testing::PrintToString(f.counts);
+    }
+}
+
+// A body story over several pages: typing on the first page settles text into the frames of
+// the pages after it in the same pass; the count follows in the next.
+TEST(MatchCountInFrames, FollowsTheBodyFlowOntoOtherPages) {
+    FindFrames f;
+    f.app.pages.erase(f.app.pages.begin() + 1, f.app.pages.end());
+    f.app.pages[0] = ui::Page(Document{});
+    ui::UiPages list(f.app.pages, f.app.current);
+    body::ensure_body_through(
+        list, 0, f.app.layout, [&](std::size_t i) { return body::mirrored_margins(f.app.layout, i); },
+        ui::body_defaults(f.app.pages[0].doc));
+    f.app.tool = tools::Tool::BodyText;
+    // 80 lines of 40 characters with a match on each: more than one body frame holds.
+    std::string text;
+    for (int i = 0; i < 80; ++i) text += std::string(36, 'x') + "cat" + (i + 1 < 80 ? "\n" : "");
+    const auto type = [&](const std::string& t, bool at_start) {
+        f.frame_with(22, [t, at_start](ui::Pass& p) {
+            Document& d = p.page();
+            const std::size_t frame = *body::body_frame_index(d);
+            ui::enter_para_edit(d, frame, 0);
+            if (!at_start) {
+                para_edit::select_all(d);
+                para_edit::delete_selection(d);
+            }
+            para_edit::insert(d, t);
+            p.requests.body_edit = std::pair{frame, d.caret};
+        });
+    };
+    f.tick();
+    type(text, false);
+    f.tick();
+    ASSERT_GE(f.app.pages.size(), 2u);
+    // Lines typed at the start push matches from page to page and onto a new one.
+    std::string more;
+    for (int i = 0; i < 40; ++i) more += "cat cat\n";
+    f.app.current = 0;
+    type(more, true);
+    f.tick();
+    f.tick();
+    EXPECT_GE(f.app.pages.size(), 3u);
+    EXPECT_EQ(f.counts.back(), 160u);
+    EXPECT_NE(f.counts.front(), f.counts.back());
 }
 
 }  // namespace

@@ -5,12 +5,19 @@
 #include <gtest/gtest.h>
 #include "encoded_text.h"
 
+#include "base/utf8.h"
 #include "exchange/text_encoding.h"
 #include "text/text.h"
 #include "tools/body.h"
 #include "ui/config_env.h"
+#include "ui/dialogs.h"
+#include "ui/file_action.h"
+#include "ui/file_services.h"
 #include "ui/headless_ui.h"
 #include "ui/master_edit.h"
+
+#include <fstream>
+#include <map>
 
 namespace {
 
@@ -234,6 +241,172 @@ TEST(TextImport, ChoosingInTheComboChangesThePreviewInThatFrame) {
     choose("Auto-detect \u2014 KOI8-R");
     EXPECT_EQ(rig.app.shell.text_import->encoding, "auto");
     EXPECT_EQ(rig.app.shell.text_import->preview, koi);
+}
+
+// Hands one file to the open dialog; a question would be a fault here.
+class OneFile final : public ui::Dialogs {
+public:
+    explicit OneFile(std::filesystem::path p) : path_(std::move(p)) {}
+    std::optional<std::filesystem::path> open_file(const ui::FileFilter&) override { return path_; }
+    std::optional<std::filesystem::path> save_file(const ui::FileFilter&, std::string_view) override {
+        return std::nullopt;
+    }
+    ui::Answer ask(ui::MessageLevel, std::string_view title, std::string_view, bool) override {
+        ADD_FAILURE() << "asked " << title;
+        return ui::Answer::Cancel;
+    }
+
+private:
+    std::filesystem::path path_;
+};
+
+// The pointer at `at` over one pass, then pressed over one and released over the next.
+void click(Rig& rig, ImVec2 at) {
+    for (const bool down : {false, true, false}) {
+        ImGui::SetCurrentContext(rig.ui.ctx());
+        ImGui::GetIO().MousePos = at;
+        ImGui::GetIO().MouseDown[0] = down;
+        rig.ui.pass(rig.app);
+    }
+}
+
+// Where the toolkit put an item of `window`: made the window's navigation target, the item has
+// its rectangle recorded by the toolkit when the next pass submits it, relative to where the
+// window's content starts. The pointer is then moved there, and the toolkit must find the item
+// under it.
+// An item below a scrolling list's fold is first scrolled to with the mouse wheel, as a user
+// would.
+ImVec2 place_of(Rig& rig, ImGuiWindow* window, ImGuiID id) {
+    // A list just opened sends the toolkit's navigation to its first entry once: asked again.
+    for (int i = 0; i < 3 && (i == 0 || GImGui->NavId != id); ++i) {
+        ImGui::SetCurrentContext(rig.ui.ctx());
+        ImGui::SetFocusID(id, window);
+        rig.ui.pass(rig.app);
+    }
+    EXPECT_EQ(GImGui->NavId, id) << "no item of that name was submitted";
+    const auto centre = [&] {
+        const ImVec2 rel = window->NavRectRel[ImGuiNavLayer_Main].GetCenter();
+        return ImVec2(window->DC.CursorStartPos.x + rel.x, window->DC.CursorStartPos.y + rel.y);
+    };
+    for (int i = 0; i < 40 && !window->InnerRect.Contains(centre()); ++i) {
+        ImGui::GetIO().MousePos = window->InnerRect.GetCenter();
+        ImGui::GetIO().MouseWheel = centre().y > window->InnerRect.Max.y ? -1.0f : 1.0f;
+        rig.ui.pass(rig.app);
+    }
+    ImGui::GetIO().MouseWheel = 0;
+    const ImVec2 at = centre();
+    ImGui::GetIO().MousePos = at;
+    rig.ui.pass(rig.app);
+    EXPECT_EQ(GImGui->HoveredId, id) << "nothing of that name under the pointer";
+    return at;
+}
+
+// A toolkit font that draws Cyrillic, so that two decodings of the same bytes draw apart.
+bool use_cyrillic_font(Rig& rig) {
+    const std::filesystem::path sans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    if (!std::filesystem::exists(sans)) return false;
+    static const ImWchar ranges[] = {0x20, 0xFF, 0x400, 0x4FF, 0x2000, 0x206F, 0};
+    ImGui::SetCurrentContext(rig.ui.ctx());
+    ImGuiIO& io = ImGui::GetIO();
+    io.Fonts->Clear();
+    if (!io.Fonts->AddFontFromFileTTF(sans.c_str(), 15, nullptr, ranges)) return false;
+    unsigned char* pixels = nullptr;
+    int w = 0, h = 0;
+    io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+    return true;
+}
+
+// The characters drawn into a window in the last pass, in drawing order, read back from where
+// each glyph's picture lies in the font atlas. White space draws nothing and is not among them.
+std::u32string drawn(const ImGuiWindow* window) {
+    const ImFont* font = ImGui::GetIO().Fonts->Fonts[0];
+    std::map<std::pair<float, float>, char32_t> glyph_at;
+    for (const ImFontGlyph& g : font->Glyphs)
+        if (g.Visible) glyph_at.emplace(std::pair{g.U0, g.V0}, char32_t(g.Codepoint));
+    std::u32string out;
+    for (const ImDrawVert& v : window->DrawList->VtxBuffer)
+        if (const auto it = glyph_at.find({v.uv.x, v.uv.y}); it != glyph_at.end()) out += it->second;
+    return out;
+}
+
+// The text as the toolkit draws it: characters without the white space between them.
+std::u32string ink(std::string_view text) {
+    std::u32string out;
+    for (const char32_t c : utf8::to_u32(text))
+        if (c != U' ' && c != U'\n') out += c;
+    return out;
+}
+
+// The preview pane of the Import Text File window drawn in the last pass.
+const ImGuiWindow* preview_pane(Rig& rig) {
+    for (const ImGuiWindow* w : rig.ui.ctx()->Windows)
+        if (w->Active && std::string_view(w->Name).find("##text_preview") != std::string_view::npos) return w;
+    return nullptr;
+}
+
+// Whether the pane drawn in the last pass begins with the first line of `text` (as much of it as
+// the pane's width shows).
+bool shows(const ImGuiWindow* pane, std::string_view text) {
+    const std::u32string head = ink(text.substr(0, text.find('\n'))).substr(0, 12);
+    return pane && drawn(pane).starts_with(head);
+}
+
+// As a user meets it: the file action reads a KOI8-R file and hands it to the window, the combo
+// box is clicked open where the toolkit drew it, "Windows-1251" is clicked in its list, and the
+// preview drawn in the frame of that click is already the new decoding.
+TEST(TextImport, ClickingWindows1251ForAKoi8FileRedrawsThePreviewInThatFrame) {
+    Rig rig;
+    if (!use_cyrillic_font(rig)) GTEST_SKIP() << "no DejaVu Sans to draw Cyrillic with";
+    test_files::TempDir dir;
+    const auto file = dir.path() / "letter.txt";
+    const std::vector<std::uint8_t> bytes = encoded_text::in_encoding(kRussian + kRussian, "KOI8-R");
+    ASSERT_FALSE(bytes.empty());
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    OneFile dialogs(file);
+    ui::FileServices services;
+    services.dialogs = &dialogs;
+    ui::run_file_action(ui::file_action::ImportText{}, rig.app.pages, rig.app.current, rig.app.layout, rig.app.fonts,
+                        rig.app.shell, rig.app.tool, services);
+    ASSERT_TRUE(rig.app.shell.text_import);
+
+    const std::string koi = text_encoding::preview(bytes, text_encoding::TextEncoding::Koi8R, 40);
+    const std::string cp = text_encoding::preview(bytes, text_encoding::TextEncoding::Win1251, 40);
+    ASSERT_TRUE(koi.starts_with("В начале было Слово"));
+    ASSERT_NE(ink(cp).substr(0, 10), ink(koi).substr(0, 10));
+
+    rig.ui.pass(rig.app);  // a new window is measured in its first frame and drawn from the next
+    rig.ui.pass(rig.app);
+    ImGuiWindow* w = rig.ui.shown("Import Text File");
+    ASSERT_TRUE(w);
+    EXPECT_NE(drawn(w).find(ink("Auto-detect \u2014 KOI8-R")), std::u32string::npos);
+    EXPECT_TRUE(shows(preview_pane(rig), koi));
+
+    click(rig, place_of(rig, w, w->GetID("##text_enc_combo")));
+    ASSERT_FALSE(GImGui->OpenPopupStack.empty()) << "the combo did not open";
+    ImGuiWindow* list = GImGui->OpenPopupStack.back().Window;
+    ASSERT_TRUE(list);
+    EXPECT_TRUE(shows(preview_pane(rig), koi));
+
+    // Pressed: nothing chosen yet. Released: chosen, and the pane drawn after the list in the same
+    // pass shows the new decoding.
+    const ImVec2 entry = place_of(rig, list, list->GetID("Windows-1251"));
+    EXPECT_NE(drawn(list).find(ink("Windows-1251")), std::u32string::npos);
+    ImGui::GetIO().MouseDown[0] = true;
+    rig.ui.pass(rig.app);
+    EXPECT_TRUE(shows(preview_pane(rig), koi));
+    EXPECT_EQ(rig.app.shell.text_import->encoding, "auto");
+    ImGui::GetIO().MousePos = entry;
+    ImGui::GetIO().MouseDown[0] = false;
+    rig.ui.pass(rig.app);
+    EXPECT_EQ(rig.app.shell.text_import->encoding, "win1251");
+    EXPECT_TRUE(shows(preview_pane(rig), cp));
+    // The list closed, and the closed combo names the choice.
+    rig.ui.pass(rig.app);
+    EXPECT_TRUE(GImGui->OpenPopupStack.empty());
+    EXPECT_NE(drawn(w).find(ink("Windows-1251")), std::u32string::npos);
+    EXPECT_EQ(drawn(w).find(ink("Auto-detect")), std::u32string::npos);
+    EXPECT_TRUE(shows(preview_pane(rig), cp));
 }
 
 }  // namespace
