@@ -862,6 +862,12 @@ struct PageStats {
     std::vector<std::int64_t> repeated;  // sorted keys of x whose fragments start at 2 or more keys of y
     std::vector<std::pair<double, double>> columns;  // [start, end]; none unless two or more
 
+    // A flag per key over the listed keys' range, when that is narrow (bit 1 aligned, bit 2
+    // repeated), filled by `plan_frags`: line building asks these for every fragment. Empty:
+    // the lists are searched.
+    std::int64_t flags_from = 0;
+    std::vector<std::uint8_t> flags;
+
     bool is_aligned(std::int64_t key) const noexcept;
     bool is_repeated(std::int64_t key) const noexcept;
     // The first column holding v (within a point of its ends).

@@ -179,22 +179,6 @@ struct Para {
     bool text_ends(std::string_view s) const { return !runs.empty() && runs.back().text.ends_with(s); }
 };
 
-// Characters before the first white space, as a share of the line's width; 0 without one.
-double first_word(const TLine& l) {
-    const std::string t = l.text();
-    std::size_t n = 0, before = 0;
-    bool found = false;
-    for (char32_t c : utf8::chars(t)) {
-        if (!found && is_white(c)) {
-            found = true;
-            before = n;
-        }
-        ++n;
-    }
-    if (!found) return 0;
-    return (l.right - l.left) * static_cast<double>(before) / static_cast<double>(std::max<std::size_t>(n, 1));
-}
-
 bool short_entry(std::string_view s) {
     const std::string_view t = trimmed(s);
     return !t.empty() && t.find(' ') == std::string_view::npos && chars(t) < 5;
@@ -207,13 +191,37 @@ std::optional<char32_t> first_visible(std::span<const richtext::TextRun> runs) {
     return std::nullopt;
 }
 
-void join_line(Para& p, const TLine& line, const TLine* previous) {
+// What paragraph building reads of a line's text, found before its runs move into a paragraph.
+struct LineText {
+    double first_word = 0;
+    bool short_entry = false;
+    bool tab = false;
+};
+
+LineText line_text(const TLine& l) {
+    LineText t;
+    const std::string text = l.text();
+    t.short_entry = short_entry(text);
+    t.tab = text.find('\t') != std::string::npos;
+    std::size_t n = 0, before = 0;
+    bool found = false;
+    for (char32_t c : utf8::chars(text)) {
+        if (!found && is_white(c)) {
+            found = true;
+            before = n;
+        }
+        ++n;
+    }
+    if (found)
+        t.first_word =
+            (l.right - l.left) * static_cast<double>(before) / static_cast<double>(std::max<std::size_t>(n, 1));
+    return t;
+}
+
+// The line's runs move into the paragraph; `tab_before`: the paragraph's line before has a tab.
+void join_line(Para& p, TLine& line, bool tab_before) {
     if (!p.runs.empty()) {
         std::string& tail = p.runs.back().text;
-        bool tab_before = false;
-        if (previous)
-            for (const auto& r : previous->runs)
-                if (r.text.find('\t') != std::string::npos) tab_before = true;
         const auto c = first_visible(line.runs);
         if (tab_before)
             tail += "\u2028";
@@ -222,7 +230,7 @@ void join_line(Para& p, const TLine& line, const TLine* previous) {
         else if (!tail.ends_with(' '))
             tail += ' ';
     }
-    for (const auto& r : line.runs) {
+    for (auto& r : line.runs) {
         if (!p.runs.empty()) {
             richtext::TextRun& last = p.runs.back();
             if (last.font == r.font && last.embedded == r.embedded && std::abs(last.size - r.size) < 0.5 &&
@@ -231,8 +239,9 @@ void join_line(Para& p, const TLine& line, const TLine* previous) {
                 continue;
             }
         }
-        p.runs.push_back(r);
+        p.runs.push_back(std::move(r));
     }
+    line.runs.clear();
 }
 
 }  // namespace
@@ -259,6 +268,8 @@ std::vector<document::Object> build_blocks(std::vector<TLine> lines, std::span<c
     std::vector<double> measures(lines.size());
     text::ShapedRun shaped;
     for (std::size_t i = 0; i < lines.size(); ++i) measures[i] = measure(lines[i], library, embedded, shaped);
+    std::vector<LineText> texts(lines.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) texts[i] = line_text(lines[i]);
 
     std::vector<document::Object> out;
     out.reserve(blocks.size());
@@ -282,15 +293,15 @@ std::vector<document::Object> build_blocks(std::vector<TLine> lines, std::span<c
         // Paragraphs.
         std::vector<Para> paras(1);
         for (std::size_t k = 0; k < b.lines.size(); ++k) {
-            const TLine& l = lines[b.lines[k]];
+            TLine& l = lines[b.lines[k]];
             Para* cur = &paras.back();
             const TLine* prev = k == 0 ? nullptr : &lines[b.lines[k - 1]];
             if (prev) {
                 const bool indent = left_kind && l.left > b.minleft + 0.4 * maxsize;
                 const bool outdent = left_kind && prev->left > l.left + 0.4 * maxsize && cur->lines.size() >= 2;
-                const bool short_line = (prev->right - prev->left) + 0.5 * maxsize + first_word(l) <=
+                const bool short_line = (prev->right - prev->left) + 0.5 * maxsize + texts[b.lines[k]].first_word <=
                                         std::max(width, 1.0) - 0.25 * maxsize;
-                const bool entries = short_entry(prev->text()) && short_entry(l.text());
+                const bool entries = texts[b.lines[k - 1]].short_entry && texts[b.lines[k]].short_entry;
                 const bool gap = l.y - prev->y > 1.6 * pitch;
                 if ((indent || outdent || short_line || entries || gap) && !cur->runs.empty()) {
                     paras.emplace_back();
@@ -298,7 +309,7 @@ std::vector<document::Object> build_blocks(std::vector<TLine> lines, std::span<c
                     prev = nullptr;
                 }
             }
-            join_line(*cur, l, cur->lines.empty() ? nullptr : &lines[cur->lines.back()]);
+            join_line(*cur, l, !cur->lines.empty() && texts[cur->lines.back()].tab);
             cur->lines.push_back(b.lines[k]);
             cur->minleft = std::fmin(cur->minleft, l.left);
         }

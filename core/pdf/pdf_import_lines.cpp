@@ -9,8 +9,6 @@
 #include <cstdlib>
 #include <limits>
 #include <numeric>
-#include <unordered_map>
-#include <unordered_set>
 
 #include <fmt/format.h>
 
@@ -69,7 +67,7 @@ namespace {
 bool ascii_white(unsigned char c) noexcept { return c == ' ' || (c >= 0x09 && c <= 0x0D); }
 }  // namespace
 
-std::string_view recon::trimmed(std::string_view s) noexcept {
+std::string_view recon::trim_white(std::string_view s) noexcept {
     std::size_t start = 0;
     while (start < s.size()) {
         // Most text is ASCII: its bytes are told apart without decoding.
@@ -122,8 +120,30 @@ std::string recon::debug_quoted(std::string_view s) {
 
 // ---- page statistics ----------------------------------------------------------------------
 
-bool PageStats::is_aligned(std::int64_t key) const noexcept { return std::ranges::binary_search(aligned, key); }
-bool PageStats::is_repeated(std::int64_t key) const noexcept { return std::ranges::binary_search(repeated, key); }
+namespace {
+
+// The flag at a key of a table that starts at `from`; none outside it. The offset is taken in
+// unsigned arithmetic: keys span the whole 64-bit range.
+bool flag_at(std::span<const std::uint8_t> flags, std::int64_t from, std::int64_t key, std::uint8_t bit) noexcept {
+    if (key < from) return false;
+    const std::uint64_t i = static_cast<std::uint64_t>(key) - static_cast<std::uint64_t>(from);
+    return i < flags.size() && (flags[i] & bit) != 0;
+}
+
+// Whether keys from lo to hi are few enough to be counted in a table: about a page's width in
+// half points, or no more than the fragments would take anyway.
+bool narrow_range(std::int64_t lo, std::int64_t hi, std::size_t n) noexcept {
+    return static_cast<std::uint64_t>(hi) - static_cast<std::uint64_t>(lo) <= 4 * static_cast<std::uint64_t>(n) + 4096;
+}
+
+}  // namespace
+
+bool PageStats::is_aligned(std::int64_t key) const noexcept {
+    return flags.empty() ? std::ranges::binary_search(aligned, key) : flag_at(flags, flags_from, key, 1);
+}
+bool PageStats::is_repeated(std::int64_t key) const noexcept {
+    return flags.empty() ? std::ranges::binary_search(repeated, key) : flag_at(flags, flags_from, key, 2);
+}
 
 namespace {
 
@@ -245,10 +265,23 @@ void order_frags(std::vector<Frag>& frags) {
         if (!(std::abs(next.y - first.y) <= tolerance)) sort_row(i);
     }
     sort_row(n);
-    std::vector<Frag> sorted;
-    sorted.reserve(n);
-    for (const std::size_t i : order) sorted.push_back(std::move(frags[i]));
-    frags = std::move(sorted);
+    // Each cycle of the permutation is followed in place, so that no second list of the page's
+    // fragments is taken.
+    for (std::size_t i = 0; i < n; ++i) {
+        if (order[i] == i) continue;
+        Frag held = std::move(frags[i]);
+        std::size_t j = i;
+        for (;;) {
+            const std::size_t k = order[j];
+            order[j] = j;
+            if (k == i) {
+                frags[j] = std::move(held);
+                break;
+            }
+            frags[j] = std::move(frags[k]);
+            j = k;
+        }
+    }
 }
 
 std::vector<std::pair<double, double>> find_columns(std::span<const Frag> frags) {
@@ -406,16 +439,20 @@ FragPlan plan_frags(std::vector<Frag> frags) {
     if (plan.stats.median_size) {
         const double median = *plan.stats.median_size;
         const std::vector<bool> marks = big_letter_marks(frags, median);
-        std::vector<Frag> rest;
-        rest.reserve(frags.size());
-        const Frag* previous = nullptr;  // the last initial, while its frame is open
+        // The rest close up in place.
+        std::size_t kept = 0;
+        struct Previous {
+            double x, y, width;
+        };
+        std::optional<Previous> previous;  // the last initial, while its frame is open
         for (std::size_t i = 0; i < frags.size(); ++i) {
             Frag& f = frags[i];
             const std::size_t n = chars(trimmed(f.text));
             const bool initial = (n == 1 || n == 2) && f.size >= 2 * median && marks[i];
             if (!initial) {
-                rest.push_back(std::move(f));
-                previous = nullptr;
+                if (kept != i) frags[kept] = std::move(f);
+                ++kept;
+                previous.reset();
                 continue;
             }
             if (previous && std::abs(f.y - previous->y) < 0.4 * f.size &&
@@ -431,22 +468,58 @@ FragPlan plan_frags(std::vector<Frag> frags) {
                 plan.initials.emplace_back(initial_frame(f));
                 plan.bounds.push_back({f.x + f.width, f.y - f.ascent, f.y - f.ascent + f.size});
             }
-            previous = &f;
+            previous = Previous{f.x, f.y, f.width};
         }
-        frags = std::move(rest);
+        frags.resize(kept);
     }
     // Aligned and repeated starts.
     std::vector<std::pair<std::int64_t, std::int64_t>> keys;  // (key of x, key of y)
     keys.reserve(frags.size());
-    for (const Frag& f : frags) keys.emplace_back(pos_key(f.x), pos_key(f.y));
-    sort_key_pairs(keys);
-    for (std::size_t i = 0; i < keys.size();) {
-        std::size_t j = i, ys = 0;
-        for (; j < keys.size() && keys[j].first == keys[i].first; ++j)
-            if (j == i || keys[j].second != keys[j - 1].second) ++ys;
-        if (j - i >= 4) plan.stats.aligned.push_back(keys[i].first);
-        if (ys >= 2) plan.stats.repeated.push_back(keys[i].first);
-        i = j;
+    std::int64_t lo = std::numeric_limits<std::int64_t>::max(), hi = std::numeric_limits<std::int64_t>::min();
+    for (const Frag& f : frags) {
+        keys.emplace_back(pos_key(f.x), pos_key(f.y));
+        lo = std::min(lo, keys.back().first);
+        hi = std::max(hi, keys.back().first);
+    }
+    if (!keys.empty() && narrow_range(lo, hi, keys.size())) {
+        // A page's starts: counted in place, and the flags kept for line building.
+        const std::size_t bins = static_cast<std::size_t>(static_cast<std::uint64_t>(hi) - static_cast<std::uint64_t>(lo)) + 1;
+        struct Bin {
+            std::uint32_t count = 0;
+            bool two_ys = false;
+            std::int64_t first_y = 0;
+        };
+        std::vector<Bin> bin(bins);
+        for (const auto& [x, y] : keys) {
+            Bin& b = bin[static_cast<std::size_t>(static_cast<std::uint64_t>(x) - static_cast<std::uint64_t>(lo))];
+            if (b.count++ == 0)
+                b.first_y = y;
+            else if (y != b.first_y)
+                b.two_ys = true;
+        }
+        plan.stats.flags.assign(bins, 0);
+        plan.stats.flags_from = lo;
+        for (std::size_t i = 0; i < bins; ++i) {
+            const auto key = static_cast<std::int64_t>(static_cast<std::uint64_t>(lo) + i);
+            if (bin[i].count >= 4) {
+                plan.stats.aligned.push_back(key);
+                plan.stats.flags[i] |= 1;
+            }
+            if (bin[i].two_ys) {
+                plan.stats.repeated.push_back(key);
+                plan.stats.flags[i] |= 2;
+            }
+        }
+    } else {
+        sort_key_pairs(keys);
+        for (std::size_t i = 0; i < keys.size();) {
+            std::size_t j = i, ys = 0;
+            for (; j < keys.size() && keys[j].first == keys[i].first; ++j)
+                if (j == i || keys[j].second != keys[j - 1].second) ++ys;
+            if (j - i >= 4) plan.stats.aligned.push_back(keys[i].first);
+            if (ys >= 2) plan.stats.repeated.push_back(keys[i].first);
+            i = j;
+        }
     }
     plan.stats.columns = find_columns(frags);
     plan.frags = std::move(frags);
@@ -581,12 +654,7 @@ public:
         : stats_(stats), library_(library), embedded_(embedded), grid_(samples) {}
 
     FirstPass run(std::span<const Frag> frags) {
-        // Where four or more fragments end: the right edge of a justified column.
-        std::unordered_map<std::int64_t, int> ends;
-        for (const Frag& f : frags)
-            if (!trimmed(f.text).empty()) ++ends[pos_key(f.x + f.width)];
-        for (const auto& [k, n] : ends)
-            if (n >= 4) edges_.insert(k);
+        find_edges(frags);
         for (const Frag& f : frags) {
             const Break b = lines_.empty() ? Break::Plain : breaks(lines_.back(), texts_.back(), f);
             if (b == Break::None)
@@ -650,7 +718,7 @@ private:
         // Two word spaces and more before an x where lines start, or after one where they end,
         // is the gap between columns, also where a figure across the page hides the columns
         // from the page statistics.
-        const bool gutter = (aligned || edges_.contains(pos_key(line.end))) && gap >= 2 * m && !narrow;
+        const bool gutter = (aligned || is_edge(pos_key(line.end))) && gap >= 2 * m && !narrow;
         bool brk;
         if (gap >= 7 * m)
             brk = true;
@@ -667,6 +735,40 @@ private:
         else
             brk = hard || realign || narrow || gutter || (aligned && digits) || !same_column;
         return {brk, brk && (hard || gutter)};
+    }
+
+    // Where four or more fragments end: the right edge of a justified column.
+    void find_edges(std::span<const Frag> frags) {
+        std::vector<std::int64_t> ends;
+        ends.reserve(frags.size());
+        std::int64_t lo = std::numeric_limits<std::int64_t>::max(), hi = std::numeric_limits<std::int64_t>::min();
+        for (const Frag& f : frags)
+            if (!trimmed(f.text).empty()) {
+                ends.push_back(pos_key(f.x + f.width));
+                lo = std::min(lo, ends.back());
+                hi = std::max(hi, ends.back());
+            }
+        if (ends.empty()) return;
+        if (narrow_range(lo, hi, ends.size())) {
+            const std::size_t bins = static_cast<std::size_t>(static_cast<std::uint64_t>(hi) - static_cast<std::uint64_t>(lo)) + 1;
+            std::vector<std::uint32_t> count(bins, 0);
+            for (const std::int64_t k : ends) ++count[static_cast<std::size_t>(static_cast<std::uint64_t>(k) - static_cast<std::uint64_t>(lo))];
+            edge_flags_.assign(bins, 0);
+            for (std::size_t i = 0; i < bins; ++i) edge_flags_[i] = count[i] >= 4 ? 1 : 0;
+            edges_from_ = lo;
+            return;
+        }
+        std::ranges::sort(ends);
+        for (std::size_t i = 0; i < ends.size();) {
+            std::size_t j = i;
+            while (j < ends.size() && ends[j] == ends[i]) ++j;
+            if (j - i >= 4) edges_.push_back(ends[i]);
+            i = j;
+        }
+    }
+
+    bool is_edge(std::int64_t key) const {
+        return edge_flags_.empty() ? std::ranges::binary_search(edges_, key) : flag_at(edge_flags_, edges_from_, key, 1);
     }
 
     bool start(const Frag& f) {
@@ -759,7 +861,11 @@ private:
     SampleGrid grid_;
     std::vector<TLine> lines_;
     std::vector<bool> apart_;
-    std::unordered_set<std::int64_t> edges_;  // keys of x where four or more fragments end
+    // Keys of x where four or more fragments end: flags from `edges_from_` on a page, else the
+    // sorted keys.
+    std::vector<std::uint8_t> edge_flags_;
+    std::int64_t edges_from_ = 0;
+    std::vector<std::int64_t> edges_;
     std::vector<std::string> texts_;  // each line's text, kept as it grows
     std::vector<std::pair<std::pair<std::optional<std::uint32_t>, std::size_t>, std::optional<double>>> spaces_;
 };
@@ -807,7 +913,7 @@ std::vector<TLine> merge_lines(FirstPass first, const PageStats& stats) {
             p.runs.back().text += ' ';
             kept_text += ' ';
         }
-        for (auto& r : line.runs) p.runs.push_back(std::move(r));
+        p.runs.insert(p.runs.end(), std::make_move_iterator(line.runs.begin()), std::make_move_iterator(line.runs.end()));
         kept_text += text;
         p.end = line.end;
         p.right = std::fmax(p.right, line.right);
@@ -834,6 +940,14 @@ bool leader_char(char32_t c) {
 // The longest run of one leader character (spaces between allowed) seen four times or more
 // becomes a tab and one of it.
 void fold_leader(richtext::TextRun& run) {
+    // Four of one leader character need four bytes that are a space, '-', '.', '_' or part of a
+    // character beyond ASCII: most runs of a page have fewer and are not decoded.
+    std::size_t possible = 0;
+    for (const char ch : run.text) {
+        const auto b = static_cast<unsigned char>(ch);
+        if (b == ' ' || b == '-' || b == '.' || b == '_' || b >= 0x80) ++possible;
+    }
+    if (possible < 4) return;
     const std::u32string s = utf8::to_u32(run.text);
     std::size_t best_from = 0, best_len = 0;
     char32_t best_c = 0;

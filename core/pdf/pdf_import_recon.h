@@ -14,8 +14,19 @@
 
 namespace pdf_import::recon {
 
+// The text without white space at either end; `trimmed` asks this unless both ends are visible
+// ASCII.
+std::string_view trim_white(std::string_view s) noexcept;
 // The text without white space at either end.
-std::string_view trimmed(std::string_view s) noexcept;
+inline std::string_view trimmed(std::string_view s) noexcept {
+    // Asked several times for every glyph of a page, most of which need no trimming.
+    if (!s.empty()) {
+        const auto a = static_cast<unsigned char>(s.front()), b = static_cast<unsigned char>(s.back());
+        if (a > 0x20 && a < 0x7F && b > 0x20 && b < 0x7F) return s;
+        if (s.size() == 1 && a == ' ') return s.substr(1);
+    }
+    return trim_white(s);
+}
 // The text quoted and escaped for a debug dump.
 std::string debug_quoted(std::string_view s);
 // Unicode White_Space.

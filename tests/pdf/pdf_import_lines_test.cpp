@@ -329,6 +329,8 @@ TEST(PdfReconLines, LeadersAndLongSpaces) {
         {"dots alone stay", {frag(". . . . . . .", 50, 100)}, {". . . . . . ."}},
         {"four spaces become a tab and one space", {frag("a    b", 50, 100)}, {"a\t b"}},
         {"three dots stay", {frag("Wait... yes", 50, 100)}, {"Wait... yes"}},
+        {"four bullets beyond ASCII become a tab and one", {frag("a\u2022\u2022\u2022\u2022b", 50, 100)}, {"a\t\u2022b"}},
+        {"three do not", {frag("a\u2022\u2022\u2022b", 50, 100)}, {"a\u2022\u2022\u2022b"}},
         {"the longest span wins", {frag("a ---- b ______ c", 50, 100)}, {"a ---- b \t_ c"}},
     });
 }

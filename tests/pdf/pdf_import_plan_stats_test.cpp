@@ -3,7 +3,9 @@
 // repeated starts, columns and the order of rows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -54,6 +56,19 @@ TEST(PdfReconStats, StartsAnywhereOnAndOffThePage) {
         EXPECT_EQ(plan.stats.aligned, c.aligned) << c.name;
         EXPECT_EQ(plan.stats.repeated, c.repeated) << c.name;
         EXPECT_EQ(plan.frags.size(), all.size()) << c.name;
+        // The lookups answer as the lists, beside every listed key and at the ends of the range.
+        std::vector<std::int64_t> probes = {0, std::numeric_limits<std::int64_t>::min(),
+                                            std::numeric_limits<std::int64_t>::max()};
+        for (const auto* list : {&c.aligned, &c.repeated})
+            for (const std::int64_t k : *list)
+                for (const std::int64_t d : {-2, -1, 0, 1, 2})
+                    if ((d < 0 && k >= std::numeric_limits<std::int64_t>::min() - d) ||
+                        (d >= 0 && k <= std::numeric_limits<std::int64_t>::max() - d))
+                        probes.push_back(k + d);
+        for (const std::int64_t k : probes) {
+            EXPECT_EQ(plan.stats.is_aligned(k), std::ranges::binary_search(c.aligned, k)) << c.name << " at " << k;
+            EXPECT_EQ(plan.stats.is_repeated(k), std::ranges::binary_search(c.repeated, k)) << c.name << " at " << k;
+        }
     }
 }
 
