@@ -847,7 +847,48 @@ struct ImageInput {
     std::optional<IndexedPlane> plane;   // Indexed, and Samples of an indexed space at other depths
     std::optional<Bytes> alpha;          // the soft mask's values, when it fits the dictionary's size
     std::optional<Decoded> decoded;      // Decoded: the fax and JBIG2 decoders' pixels
+    // Samples and Indexed: `data` is still the stored zlib data, to inflate to at most this many
+    // bytes; 0 when it is decoded already.
+    std::size_t inflate_to = 0;
 };
+
+// Compressed by Flate alone, without a predictor: inflated by zlib, as the parser would.
+bool plain_flate(const Obj& dict) {
+    if (dict.get("DecodeParms") || dict.get("DP")) return false;
+    const Obj f = dict.get("Filter");
+    if (f.is_array()) return f.size() == 1 && f.at(0).is_name("FlateDecode");
+    return f.is_name("FlateDecode");
+}
+
+// The whole of a zlib stream of at most `limit` bytes, or none: anything else (damage, bytes past
+// the limit or after the stream's end) is left to the parser, whose handling of it stays the
+// one rule.
+std::optional<Bytes> inflate_whole(std::span<const std::uint8_t> raw, std::size_t limit) {
+    if (limit == 0 || raw.size() > std::numeric_limits<uInt>::max() || limit > std::numeric_limits<uInt>::max())
+        return std::nullopt;
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK) return std::nullopt;
+    Bytes out = pixels::buffer(limit, 0);
+    z.next_in = const_cast<std::uint8_t*>(raw.data());
+    z.avail_in = static_cast<uInt>(raw.size());
+    z.next_out = out.data();
+    z.avail_out = static_cast<uInt>(limit);
+    int rc = inflate(&z, Z_FINISH);
+    if (rc != Z_STREAM_END && z.avail_out == 0 && (rc == Z_OK || rc == Z_BUF_ERROR)) {
+        // Full: only the stream's end may follow.
+        std::uint8_t extra = 0;
+        z.next_out = &extra;
+        z.avail_out = 1;
+        rc = inflate(&z, Z_FINISH);
+        if (z.avail_out == 0) rc = Z_BUF_ERROR;
+    }
+    const bool whole = rc == Z_STREAM_END && z.avail_in == 0;
+    const std::size_t produced = z.total_out;
+    inflateEnd(&z);
+    if (!whole) return std::nullopt;
+    out.resize(produced);
+    return out;
+}
 
 // Faxes and JBIG2 go through their decoders here, with the file at hand.
 std::optional<Decoded> decode_library(const Doc& doc, const Obj& stream, const Obj& dict, std::string_view filter,
@@ -873,8 +914,10 @@ std::optional<Decoded> decode_library(const Doc& doc, const Obj& stream, const O
     return d;
 }
 
+// With `defer_inflate`, samples compressed by Flate alone are read as stored, to be inflated
+// where the pixels are made.
 std::optional<ImageInput> gather_image(const Doc& doc, const Obj& stream, const Obj& dict, std::uint32_t w,
-                                       std::uint32_t h) {
+                                       std::uint32_t h, bool defer_inflate = false) {
     const std::string filter = deciding_filter(dict);
     ImageInput in;
     in.w = w;
@@ -893,7 +936,11 @@ std::optional<ImageInput> gather_image(const Doc& doc, const Obj& stream, const 
         in.bpc = bpc_obj.is_int() ? bpc_obj.int_value().value_or(8) : 8;
         const Obj cs_entry = dict.get("ColorSpace");
         const Obj cs = cs_entry ? resolve_obj(doc, cs_entry) : Obj{};
-        auto data = stream_prefix(stream, raster_bytes(doc, cs, w, h, in.bpc));
+        const std::uint64_t need = std::min(raster_bytes(doc, cs, w, h, in.bpc), std::uint64_t{pdf_reader::max_stream_bytes});
+        std::optional<Bytes> data;
+        if (defer_inflate && need > 0 && plain_flate(dict))
+            if ((data = stream.raw_stream_data())) in.inflate_to = static_cast<std::size_t>(need);
+        if (!data) data = stream_prefix(stream, need);
         if (!data) return std::nullopt;
         in.data = std::move(*data);
         if (is_indexed(cs)) {
@@ -1104,9 +1151,11 @@ void decode_ahead(const Doc& doc, const ResourceMap& xobjects, std::span<const s
     if (xobjects.size() < 2 || tbb::this_task_arena::max_concurrency() < 2) return;
     struct Job {
         ObjId id;
+        Obj stream, dict;  // for this thread only
         ImageInput input;
         Lease lease;
         std::optional<ImageRecord> record;
+        bool to_parser = false;  // zlib data only the parser reads
     };
     // Stable while the workers fill the records of the jobs before them.
     std::deque<Job> jobs;
@@ -1131,21 +1180,36 @@ void decode_ahead(const Doc& doc, const ResourceMap& xobjects, std::span<const s
             // Never waited for here: this page may hold leases that only its own jobs give back.
             Lease lease = Lease::try_take(count);
             if (!lease) break;
-            auto input = gather_image(doc, stream, dict, *w, *h);
+            // Inflating is a good part of a small picture's cost: done by the workers too.
+            auto input = gather_image(doc, stream, dict, *w, *h, true);
             if (!input) {
                 cache.records.emplace(id, std::nullopt);
                 continue;
             }
             pixels += count;
-            Job& job = jobs.emplace_back(Job{id, std::move(*input), std::move(lease), std::nullopt});
+            Job& job = jobs.emplace_back(Job{id, stream, dict, std::move(*input), std::move(lease), std::nullopt});
             workers.run([&job] {
+                if (job.input.inflate_to) {
+                    auto samples = inflate_whole(job.input.data, job.input.inflate_to);
+                    if (!samples) {
+                        job.to_parser = true;
+                        return;
+                    }
+                    job.input.data = std::move(*samples);
+                    job.input.inflate_to = 0;
+                }
                 job.record = record_of(std::move(job.input));
                 job.lease = Lease{};
             });
         }
         workers.wait();
     });
-    for (Job& job : jobs) cache.records.emplace(job.id, std::move(job.record));
+    for (Job& job : jobs) {
+        if (job.to_parser)
+            if (auto input = gather_image(doc, job.stream, job.dict, job.input.w, job.input.h))
+                job.record = record_of(std::move(*input));
+        cache.records.emplace(job.id, std::move(job.record));
+    }
 }
 
 void Interp::place_image(const Obj& xobject) {

@@ -129,10 +129,13 @@ std::uint64_t small_count(const Doc& doc, const Obj& value) {
 
 // A rough cost of a page, from its dictionaries alone (nothing is decoded): the stored bytes of
 // its content and forms, weighed as four pixels each, and the pixels of the images it names.
-// Only the order of pages depends on it, so the entries looked at are bounded.
+// Only the order of pages depends on it, so the entries looked at are bounded: of many XObjects
+// the first few stand for all, as reading every one's dictionary held up every page's start
+// behind the page that names hundreds.
 std::uint64_t page_cost(const Doc& doc, const ObjId& id,
                         std::unordered_map<ObjId, std::uint64_t, pdf_reader::ObjIdHash>& known) {
     constexpr std::size_t kEntries = 4096;
+    constexpr std::size_t kXObjectsLooked = 16;
     constexpr std::uint64_t kPerByte = 4;
     const Obj page = dictionary_at(doc, id);
     if (!page) return 0;
@@ -143,9 +146,11 @@ std::uint64_t page_cost(const Doc& doc, const ObjId& id,
         if (const Obj part = resolve_obj(doc, contents.at(i)); part.is_stream())
             cost += kPerByte * small_count(doc, part.get("Length"));
     std::size_t looked = 0;
+    std::uint64_t sampled = 0;
     const ResourceMap xobjects = page_xobjects(doc, id);
     for (const auto& [name, entry] : xobjects.entries()) {
-        if (++looked > kEntries) break;
+        if (looked == kXObjectsLooked) break;
+        ++looked;
         if (!entry.is_ref()) continue;
         auto [it, fresh] = known.try_emplace(entry.id(), 0);
         if (fresh)
@@ -154,8 +159,9 @@ std::uint64_t page_cost(const Doc& doc, const ObjId& id,
                                  ? std::min(small_count(doc, x.get("Width")) * small_count(doc, x.get("Height")),
                                             std::uint64_t{1} << 36)
                                  : kPerByte * small_count(doc, x.get("Length"));
-        cost += it->second;
+        sampled += it->second;
     }
+    if (looked > 0) cost += sampled / looked * std::min(xobjects.size(), kEntries);
     return cost;
 }
 

@@ -5,6 +5,7 @@
 #include <tbb/task_arena.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -67,6 +68,26 @@ std::string samples(std::uint32_t w, std::uint32_t h, std::uint32_t n, std::uint
 
 std::string str(const Bytes& b) { return std::string(b.begin(), b.end()); }
 
+// zlib data whose checksum is off by one.
+std::string bad_checksum(std::string z) {
+    z.back() = static_cast<char>(z.back() + 1);
+    return z;
+}
+
+// Rows of `row_bytes` each behind the PNG predictor "Up" (a type byte of 2, each byte less the
+// one above it).
+std::string up_rows(const std::string& raw, std::size_t row_bytes) {
+    std::string out;
+    for (std::size_t y = 0; y * row_bytes < raw.size(); ++y) {
+        out += '\x02';
+        for (std::size_t x = 0; x < row_bytes; ++x) {
+            const std::size_t i = y * row_bytes + x;
+            out += static_cast<char>(raw[i] - (y > 0 ? raw[i - row_bytes] : 0));
+        }
+    }
+    return out;
+}
+
 // Objects 5 … of a page placing images of every kind the workers decode, and some they leave.
 struct ImagePage {
     std::string file;
@@ -106,21 +127,35 @@ ImagePage image_page() {
               "/Width 24 /Height 6 /BitsPerComponent 1 /Filter /CCITTFaxDecode /DecodeParms << /K -1 /Columns 24 >>"),
         // 20: placed only inside a text clip, which shows no image
         image(samples(2, 2, 3, 9), "/Width 2 /Height 2 /BitsPerComponent 8 /ColorSpace /DeviceRGB"),
+        // Flate data zlib alone would refuse or read otherwise than the parser: 21, a wrong
+        // checksum; 22, bytes after the stream's end; 23, more samples than the image takes; 24,
+        // a stream cut short; 25, a predictor.
+        image(bad_checksum(deflate(samples(3, 3, 3, 10))),
+              "/Width 3 /Height 3 /BitsPerComponent 8 /Filter /FlateDecode /ColorSpace /DeviceRGB"),
+        image(deflate(samples(3, 3, 3, 11)) + "trailing",
+              "/Width 3 /Height 3 /BitsPerComponent 8 /Filter /FlateDecode /ColorSpace /DeviceRGB"),
+        image(deflate(samples(10, 10, 3, 12)),
+              "/Width 3 /Height 3 /BitsPerComponent 8 /Filter [/FlateDecode] /ColorSpace /DeviceRGB"),
+        image(deflate(samples(40, 40, 3, 13)).substr(0, 200),
+              "/Width 40 /Height 40 /BitsPerComponent 8 /Filter /FlateDecode /ColorSpace /DeviceRGB"),
+        image(deflate(up_rows(samples(3, 3, 3, 14), 9)),
+              "/Width 3 /Height 3 /BitsPerComponent 8 /Filter /FlateDecode /ColorSpace /DeviceRGB "
+              "/DecodeParms << /Predictor 12 /Colors 3 /Columns 3 >>"),
     };
     std::string names, content;
-    const int placed[] = {5, 6, 7, 8, 10, 11, 12, 13, 14, 15, 16, 17, 19};
+    const int placed[] = {5, 6, 7, 8, 10, 11, 12, 13, 14, 15, 16, 17, 19, 21, 22, 23, 24, 25};
     for (int id : placed) names += "/X" + std::to_string(id) + " " + std::to_string(id) + " 0 R ";
     names += "/X20 20 0 R /X9 9 0 R";
     for (std::size_t i = 0; i < std::size(placed); ++i)
-        content += "q 30 0 0 20 " + std::to_string(20 + 40 * i) + " 100 cm /X" + std::to_string(placed[i]) + " Do Q\n";
+        content += "q 30 0 0 20 " + std::to_string(20 + 32 * i) + " 100 cm /X" + std::to_string(placed[i]) + " Do Q\n";
     // Placed twice, one record; a name the resources lack.
     content += "q 10 0 0 10 300 300 cm /X5 Do Q /Missing Do\n";
     content += "BT /F1 12 Tf 7 Tr 100 500 Td (clip) Tj ET q 10 0 0 10 100 500 cm /X20 Do Q\n";
     ImagePage p;
     p.file = page_fixture::one_page(content, "<< /XObject << " + names + " >> >>", extra);
-    p.ahead = {5, 6, 7, 8, 10, 11, 12, 13, 20};
+    p.ahead = {5, 6, 7, 8, 10, 11, 12, 13, 20, 21, 22, 23, 24, 25};
     p.left = {17, 18, 19};
-    p.not_placed = {14, 15, 16, 20};
+    p.not_placed = {14, 15, 16, 20, 24};
     return p;
 }
 
@@ -161,8 +196,8 @@ TEST(PdfImportAhead, PagesComeOutAsWhenEachImageIsDecodedWherePlaced) {
     ImageCache alone, shared;
     const std::vector<Placed> one = interpret_with(1, p.file, alone);
     const std::vector<Placed> four = interpret_with(4, p.file, shared);
-    // Ten images shown, one of them twice.
-    ASSERT_EQ(one.size(), 11u);
+    // Fourteen images shown, one of them twice.
+    ASSERT_EQ(one.size(), 15u);
     ASSERT_EQ(four.size(), one.size());
     for (std::size_t i = 0; i < one.size(); ++i) {
         SCOPED_TRACE(i);
@@ -174,13 +209,14 @@ TEST(PdfImportAhead, PagesComeOutAsWhenEachImageIsDecodedWherePlaced) {
         EXPECT_EQ(four[i].xform, one[i].xform);
         EXPECT_FALSE(four[i].asset.empty());
     }
-    EXPECT_EQ(four[0].record, four[10].record);
+    EXPECT_EQ(four.front().record, four.back().record);
     // Every record was made: the same images, the same failures.
     for (const ImageCache* cache : {&alone, &shared}) {
         for (int id : p.not_placed)
             if (id != 20) EXPECT_FALSE(cache->records.at({id, 0})) << id;
         for (int id : p.ahead)
-            if (id != 20) EXPECT_TRUE(cache->records.at({id, 0})) << id;
+            if (std::ranges::find(p.not_placed, id) == p.not_placed.end())
+                EXPECT_TRUE(cache->records.at({id, 0})) << id;
     }
 }
 
@@ -203,7 +239,7 @@ TEST(PdfImportAhead, DecodesOnlyWithOtherWorkersAndOnlyWhatItTakes) {
         for (int id : p.ahead) EXPECT_TRUE(cache.records.contains({id, 0})) << id;
         for (int id : p.left) EXPECT_FALSE(cache.records.contains({id, 0})) << id;
         // What fails ahead is remembered as failed, as at placement.
-        for (int id : {14, 15, 16}) {
+        for (int id : {14, 15, 16, 24}) {
             ASSERT_TRUE(cache.records.contains({id, 0})) << id;
             EXPECT_FALSE(cache.records.at({id, 0})) << id;
         }
