@@ -328,32 +328,17 @@ Bytes striped_png(std::span<const std::uint8_t> px, std::uint32_t w, std::uint32
     const std::size_t rows = std::max<std::size_t>(1, kStripeBytes / (row_bytes + 1));
     const std::size_t count = (std::size_t{h} + rows - 1) / rows;
     if (count < 2) return {};
-    std::vector<Stripe> stripes(count);
-    // Isolated: a worker waiting here takes only stripes, never another page, which could wait
-    // on the pixels this page holds.
-    tbb::this_task_arena::isolate([&] {
-        tbb::parallel_for(tbb::blocked_range<std::size_t>(0, count, 1), [&](const tbb::blocked_range<std::size_t>& r) {
-            for (std::size_t i = r.begin(); i != r.end(); ++i)
-                stripes[i] = deflate_stripe(px, row_bytes, i * rows, std::min<std::size_t>(h, (i + 1) * rows), i + 1 == count);
-        }, tbb::simple_partitioner());
-    });
-    std::size_t total = 2 + 4;
-    std::uint32_t adler = 1;
-    for (const Stripe& s : stripes) {
-        if (!s.ok) return {};
-        total += s.deflated.size();
-        adler = static_cast<std::uint32_t>(adler32_combine(adler, s.adler, static_cast<z_off_t>(s.filtered)));
-    }
-    if (total > std::numeric_limits<std::int32_t>::max()) return {};
-    Bytes zdata;
-    zdata.reserve(total);
-    zdata.push_back(0x78);
-    zdata.push_back(0x5E);  // deflate, 32 KiB window, a fast level
-    for (const Stripe& s : stripes) zdata.insert(zdata.end(), s.deflated.begin(), s.deflated.end());
-    put_be32(zdata, adler);
 
+    // Each stripe joins the file as soon as those before it have, and is freed then: the
+    // stripes never all stand beside the file, which is backed only as it is written.
     Bytes out;
-    out.reserve(total + 64);
+    std::uint64_t bound = 128;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t n = (std::min<std::size_t>(h, (i + 1) * rows) - i * rows) * (row_bytes + 1);
+        bound += compressBound(static_cast<uLong>(n)) + 16;
+    }
+    if (bound > std::numeric_limits<std::int32_t>::max()) return {};
+    out.reserve(static_cast<std::size_t>(bound));
     const std::uint8_t signature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     out.insert(out.end(), std::begin(signature), std::end(signature));
     Bytes header;
@@ -361,7 +346,45 @@ Bytes striped_png(std::span<const std::uint8_t> px, std::uint32_t w, std::uint32
     put_be32(header, h);
     header.insert(header.end(), {8, 6, 0, 0, 0});  // 8 bits, RGBA, deflate, adaptive filters, no interlace
     put_chunk(out, "IHDR", header);
-    put_chunk(out, "IDAT", zdata);
+    const std::size_t idat = out.size();
+    put_be32(out, 0);  // the length, once known
+    out.insert(out.end(), {'I', 'D', 'A', 'T', 0x78, 0x5E});  // deflate, 32 KiB window, a fast level
+
+    std::vector<Stripe> stripes(count);
+    std::vector<bool> done(count, false);
+    std::mutex join_mu;
+    std::size_t joined = 0;
+    bool failed = false;
+    std::uint32_t adler = 1;
+    const auto join = [&](std::size_t i, Stripe&& s) {
+        std::lock_guard lock(join_mu);
+        stripes[i] = std::move(s);
+        done[i] = true;
+        for (; joined < count && done[joined]; ++joined) {
+            Stripe& next = stripes[joined];
+            failed |= !next.ok;
+            if (!failed) {
+                out.insert(out.end(), next.deflated.begin(), next.deflated.end());
+                adler = static_cast<std::uint32_t>(adler32_combine(adler, next.adler, static_cast<z_off_t>(next.filtered)));
+            }
+            Bytes{}.swap(next.deflated);
+        }
+    };
+    // Isolated: a worker waiting here takes only stripes, never another page, which could wait
+    // on the pixels this page holds.
+    tbb::this_task_arena::isolate([&] {
+        tbb::parallel_for(tbb::blocked_range<std::size_t>(0, count, 1), [&](const tbb::blocked_range<std::size_t>& r) {
+            for (std::size_t i = r.begin(); i != r.end(); ++i)
+                join(i, deflate_stripe(px, row_bytes, i * rows, std::min<std::size_t>(h, (i + 1) * rows), i + 1 == count));
+        }, tbb::simple_partitioner());
+    });
+    if (failed) return {};
+    put_be32(out, adler);
+    const std::size_t data_bytes = out.size() - idat - 8;
+    if (data_bytes > std::numeric_limits<std::int32_t>::max()) return {};
+    for (int k = 0; k < 4; ++k) out[idat + static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(data_bytes >> (24 - 8 * k));
+    const auto crc = crc32_z(0, out.data() + idat + 4, out.size() - idat - 4);
+    put_be32(out, static_cast<std::uint32_t>(crc));
     put_chunk(out, "IEND", {});
     return out;
 }
@@ -998,6 +1021,8 @@ std::optional<Decoded> decode_input(ImageInput& in) {
             auto rgba = in.plane ? std::optional<Bytes>(expand_indexed(*in.plane, in.data, w, h, in.bpc))
                                  : samples_rgba(in.components, in.data, w, h, in.bpc);
             if (!rgba) return std::nullopt;
+            // The samples are spent: freed before the soft mask and the PNG take their room.
+            Bytes{}.swap(in.data);
             d.rgba = std::move(*rgba);
             d.w = w;
             d.h = h;
@@ -1026,6 +1051,7 @@ std::optional<ImageRecord> record_of(ImageInput&& in) {
             masked = set_alpha(d->rgba, *alpha);
         }
     }
+    in.alpha.reset();
 
     // The asset keeps what the page shows: a changed alpha is stored with the pixels.
     ImageRecord r;
