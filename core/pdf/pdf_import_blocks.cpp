@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <set>
 
 #include "base/numeric.h"
@@ -160,11 +161,33 @@ Align alignment(std::span<const TLine> all, const Block& b, double maxsize) {
 }
 
 // The width a line's runs take laid out, tracking included; runs without a face add nothing.
-double measure(const TLine& line, const text::FontLibrary& library, std::span<const text::FontData> embedded,
-               text::ShapedRun& shaped) {
+// The faces of a page's runs, each found once: text set glyph by glyph has a run per glyph, and
+// the library's lookup takes a lock shared by every worker.
+class Faces {
+public:
+    Faces(const text::FontLibrary& library, std::span<const text::FontData> embedded)
+        : library_(library), embedded_(embedded) {}
+
+    const std::optional<text::FontData>& of(const richtext::TextRun& r) {
+        const Key key{r.embedded, r.font};
+        if (last_ != faces_.end() && last_->first == key) return last_->second;
+        last_ = faces_.find(key);
+        if (last_ == faces_.end()) last_ = faces_.emplace(key, face_of(library_, embedded_, r.embedded, r.font)).first;
+        return last_->second;
+    }
+
+private:
+    using Key = std::pair<std::optional<std::uint32_t>, std::uint64_t>;
+    const text::FontLibrary& library_;
+    std::span<const text::FontData> embedded_;
+    std::map<Key, std::optional<text::FontData>> faces_;
+    std::map<Key, std::optional<text::FontData>>::iterator last_ = faces_.end();
+};
+
+double measure(const TLine& line, Faces& faces, text::ShapedRun& shaped) {
     double w = 0;
     for (const auto& r : line.runs) {
-        const auto face = face_of(library, embedded, r.embedded, r.font);
+        const auto& face = faces.of(r);
         if (!face) continue;
         text::layout_into(*face, r.text, numeric::to_f32(r.size), shaped);
         w += static_cast<double>(shaped.advance) + static_cast<double>(r.char_len()) * r.tracking;
@@ -176,6 +199,7 @@ struct Para {
     std::vector<richtext::TextRun> runs;
     std::vector<std::size_t> lines;
     double minleft = std::numeric_limits<double>::infinity();
+    bool has_runs = false;  // some line has runs
     bool text_ends(std::string_view s) const { return !runs.empty() && runs.back().text.ends_with(s); }
 };
 
@@ -267,7 +291,8 @@ std::vector<document::Object> build_blocks(std::vector<TLine> lines, std::span<c
     // Each line measured once.
     std::vector<double> measures(lines.size());
     text::ShapedRun shaped;
-    for (std::size_t i = 0; i < lines.size(); ++i) measures[i] = measure(lines[i], library, embedded, shaped);
+    Faces faces(library, embedded);
+    for (std::size_t i = 0; i < lines.size(); ++i) measures[i] = measure(lines[i], faces, shaped);
     std::vector<LineText> texts(lines.size());
     for (std::size_t i = 0; i < lines.size(); ++i) texts[i] = line_text(lines[i]);
 
@@ -293,7 +318,7 @@ std::vector<document::Object> build_blocks(std::vector<TLine> lines, std::span<c
         // Paragraphs.
         std::vector<Para> paras(1);
         for (std::size_t k = 0; k < b.lines.size(); ++k) {
-            TLine& l = lines[b.lines[k]];
+            const TLine& l = lines[b.lines[k]];
             Para* cur = &paras.back();
             const TLine* prev = k == 0 ? nullptr : &lines[b.lines[k - 1]];
             if (prev) {
@@ -303,15 +328,24 @@ std::vector<document::Object> build_blocks(std::vector<TLine> lines, std::span<c
                                         std::max(width, 1.0) - 0.25 * maxsize;
                 const bool entries = texts[b.lines[k - 1]].short_entry && texts[b.lines[k]].short_entry;
                 const bool gap = l.y - prev->y > 1.6 * pitch;
-                if ((indent || outdent || short_line || entries || gap) && !cur->runs.empty()) {
+                // A paragraph whose lines have no runs yet takes the next line whatever it is.
+                if ((indent || outdent || short_line || entries || gap) && cur->has_runs) {
                     paras.emplace_back();
                     cur = &paras.back();
                     prev = nullptr;
                 }
             }
-            join_line(*cur, l, !cur->lines.empty() && texts[cur->lines.back()].tab);
             cur->lines.push_back(b.lines[k]);
             cur->minleft = std::fmin(cur->minleft, l.left);
+            cur->has_runs = cur->has_runs || !l.runs.empty();
+        }
+        // The runs of each paragraph's lines, moved in with room taken once.
+        for (Para& p : paras) {
+            std::size_t runs = 0;
+            for (std::size_t i : p.lines) runs += lines[i].runs.size();
+            p.runs.reserve(runs);
+            for (std::size_t j = 0; j < p.lines.size(); ++j)
+                join_line(p, lines[p.lines[j]], j > 0 && texts[p.lines[j - 1]].tab);
         }
 
         // Styles.

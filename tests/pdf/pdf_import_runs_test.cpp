@@ -99,4 +99,34 @@ TEST(PdfReconRuns, GlyphsWithTheirOwnSpacingThroughLinesAndParagraphs) {
     for (const Case& c : cases) EXPECT_EQ(grouped(c.frags), c.frames) << c.name;
 }
 
+// Words alternating between two faces on one line: each run is measured in its own face, and
+// the frame is as wide as the runs laid out (the fragments' own widths are far narrower).
+TEST(PdfReconRuns, EachRunMeasuredInItsOwnFace) {
+    if (!recon_fixture::fonts_present()) GTEST_SKIP() << "DejaVu fonts not installed";
+    const text::FontLibrary lib = recon_fixture::library();
+    std::vector<Frag> frags;
+    const char* words[] = {"Hello", "world", "again", "WWW"};
+    for (std::size_t i = 0; i < 4; ++i) {
+        Frag f = wide(words[i], 50 + 2 * static_cast<double>(i), 100, 1);
+        f.lib_font = i % 2;
+        frags.push_back(f);
+    }
+    const auto objects = group_text(frags, lib, {}, {});
+    ASSERT_EQ(objects.size(), 1u);
+    const auto& frame = *objects[0].get_if<document::ParagraphText>();
+    ASSERT_EQ(frame.content.paragraphs.size(), 1u);
+    const auto& runs = frame.content.paragraphs[0].runs;
+    ASSERT_EQ(runs.size(), 4u);
+    double laid_out = 0;
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(runs[i].text, words[i]);
+        EXPECT_EQ(runs[i].font, i % 2);
+        const auto face = lib.font_data(i % 2);
+        ASSERT_TRUE(face);
+        laid_out += text::layout(*face, words[i], 10.0f).advance;
+    }
+    // Half a size of room, and a point beyond the text.
+    EXPECT_NEAR(std::get<document::FrameKind::Box>(frame.frame.kind.kind).width, 5 + laid_out + 1, 1e-3);
+}
+
 }  // namespace
