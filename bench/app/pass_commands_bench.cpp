@@ -3,7 +3,8 @@
 // BM_ReplaceAll: Replace All of a word occurring 20 times on each page ("needle" → "needles", a
 // replacement that holds the query) over one match list; Arg: pages (20 matches each).
 // BM_PassFindBarOpen: a whole pass with the find bar open on a word of every page, the document
-// unchanged between passes (the count is reused).
+// unchanged between passes (the count is reused), its pages not laid out (never shown).
+// BM_PassFindBarOpenLaidOut: the same with every page laid out, as after each was shown.
 // BM_PassBodyKeystroke: a character typed at the current page's body caret and settled through
 // the pass's body-edit step, the page list and the caret kept in step. Arg: pages.
 #include <benchmark/benchmark.h>
@@ -14,6 +15,7 @@
 
 #include "app.h"
 #include "editing/para_edit.h"
+#include "flow/document_frame.h"
 #include "tools/body.h"
 #include "ui/find.h"
 #include "ui/headless_ui.h"
@@ -84,6 +86,20 @@ void BM_PassFindBarOpen(benchmark::State& state) {
     state.counters["pages"] = double(b.app.pages.size());
 }
 BENCHMARK(BM_PassFindBarOpen)->Arg(50)->Arg(500)->Unit(benchmark::kMillisecond);
+
+// The same after every page was shown once (the frame lays out the pages in view): each text
+// has its layout.
+void BM_PassFindBarOpenLaidOut(benchmark::State& state) {
+    if (bench_text::fonts_missing(state)) return;
+    Book b(int(state.range(0)));
+    for (ui::Page& p : b.app.pages) document::relayout_doc_body(p.doc, b.app.fonts, p.doc.embedded_font_data());
+    b.app.shell.find.open = true;
+    b.app.shell.find.query = "hyphenation";
+    b.gui.pass(b.app);
+    for (auto _ : state) b.gui.pass(b.app);
+    state.counters["pages"] = double(b.app.pages.size());
+}
+BENCHMARK(BM_PassFindBarOpenLaidOut)->Arg(50)->Arg(500)->Unit(benchmark::kMillisecond);
 
 void BM_PassBodyKeystroke(benchmark::State& state) {
     if (bench_text::fonts_missing(state)) return;

@@ -135,6 +135,20 @@ std::optional<Searched> searched(const document::Object& o) {
     return std::nullopt;
 }
 
+// Whether two texts read the same to the search: the same runs of the same characters in the
+// same paragraphs (styles are not read, and a text split into runs otherwise counts as changed).
+bool same_characters(const richtext::RichText& a, const richtext::RichText& b) {
+    if (a.paragraphs.size() != b.paragraphs.size()) return false;
+    for (std::size_t p = 0; p < a.paragraphs.size(); ++p) {
+        const auto& ra = a.paragraphs[p].runs;
+        const auto& rb = b.paragraphs[p].runs;
+        if (ra.size() != rb.size()) return false;
+        for (std::size_t r = 0; r < ra.size(); ++r)
+            if (ra[r].text != rb[r].text) return false;
+    }
+    return true;
+}
+
 // Whether the searched texts are those of the last count. A text seen without a layout that
 // now has one and is unchanged is from now on known by that layout.
 bool same_texts(std::span<const Page> pages, PassCaches::Matches& m) {
@@ -148,7 +162,7 @@ bool same_texts(std::span<const Page> pages, PassCaches::Matches& m) {
             PassCaches::Matches::Seen& was = m.seen[k++];
             if (was.page != p || was.object != i) return false;
             if (now->layout && now->layout == was.layout) continue;
-            if (!was.text || *was.text != now->text) return false;
+            if (!was.text || !same_characters(*was.text, now->text)) return false;
             if (now->layout) {
                 was.layout = now->layout;
                 was.text.reset();

@@ -146,7 +146,8 @@ struct PassCaches {
         // A searched text as it was counted. Writers of a text drop its layout, so a layout that
         // is still in place was made from the text as it stands: while the frame holds the same
         // one, its text is the one counted. The layout is held here so that no other can take
-        // its address. A text without a layout is kept as a copy until it has one.
+        // its address. A text without a layout is kept as a copy until it has one, and compared
+        // by its characters alone.
         struct Seen {
             std::size_t page = 0;
             std::size_t object = 0;
