@@ -33,7 +33,7 @@ inline text_layout::LaidOut fixed_layout(const richtext::RichText& rt,
         while (true) {
             std::size_t end = from;
             while (end < text.size() && text[end] != U'\u2028' && end - from < fit) ++end;
-            text_layout::Line line;
+            text_layout::LineData line;
             line.start = pos + std::uint32_t(from);
             line.ascent = 0.75 * s;
             line.descent = 0.25 * s;

@@ -99,7 +99,7 @@ void draw_segment(DrawContext& ctx, const text_layout::LineRef& line, const text
     const double k = seg.scale_x;
     std::vector<text_layout::PlacedGlyph> scaled;
     if (k != 1) {
-        scaled = seg.glyphs;
+        scaled.assign(seg.glyphs.begin(), seg.glyphs.end());
         for (auto& g : scaled) g.x /= k;
     }
     const std::span<const text_layout::PlacedGlyph> glyphs = k != 1 ? std::span(scaled) : std::span(seg.glyphs);

@@ -28,8 +28,8 @@ struct PlacedGlyph {
     bool operator==(const PlacedGlyph&) const = default;
 };
 
-struct Segment {
-    std::vector<PlacedGlyph> glyphs;
+// Everything about a segment but its glyphs.
+struct SegmentAttrs {
     std::optional<std::uint32_t> embedded;  // index into the embedded font list
     std::uint32_t font = 0;                 // font library index when not embedded
     double size = 0;        // shaped size (already reduced for super/subscript, small caps)
@@ -44,17 +44,28 @@ struct Segment {
     bool bold = false, italic = false, underline = false, strikethrough = false, dstrike = false;
     std::uint8_t underline_style = 0;
     std::uint8_t effect = 0;
-    bool operator==(const Segment&) const = default;
+    bool operator==(const SegmentAttrs&) const = default;
 };
 
-struct ListMarker {
-    std::vector<PlacedGlyph> glyphs;
+// A segment of a laid-out line; its glyphs live with its paragraph's lines.
+struct Segment : SegmentAttrs {
+    std::span<const PlacedGlyph> glyphs;
+    bool operator==(const Segment& o) const;
+};
+
+struct MarkerAttrs {
     std::optional<std::uint32_t> embedded;
     std::uint32_t font = 0;
     double x = 0;
     double size = 0;
     color::Hsva color;
-    bool operator==(const ListMarker&) const = default;
+    bool operator==(const MarkerAttrs&) const = default;
+};
+
+// A list paragraph's marker, drawn on its first line.
+struct ListMarker : MarkerAttrs {
+    std::span<const PlacedGlyph> glyphs;
+    bool operator==(const ListMarker& o) const;
 };
 
 struct CaretStop {
@@ -67,24 +78,76 @@ struct CaretStop {
 // lays it out: y from the paragraph's top, positions from the paragraph's
 // first character. A visual line cut by a wrap obstacle is two Lines placed
 // from the same top. A layout places paragraphs (Block); LineRef reads a line
-// as placed.
+// as placed. What a line holds lives with its paragraph's lines
+// (ParagraphLines), which it views.
 struct Line {
-    std::vector<Segment> segments;  // in increasing x
-    std::vector<CaretStop> stops;   // in increasing position (equal positions may repeat)
-    std::optional<ListMarker> marker;
+    std::span<const Segment> segments;  // in increasing x
+    std::span<const CaretStop> stops;   // in increasing position (equal positions may repeat)
+    const ListMarker* marker = nullptr;
     double baseline = 0;
     double ascent = 0;
     double descent = 0;  // positive
     std::uint32_t start = 0;
 
-    bool operator==(const Line&) const = default;
+    // By what the views hold.
+    bool operator==(const Line& o) const;
+};
+
+// A line with lists of its own: how code that places lines one by one
+// (tests, hand-made layouts) gives them to Lines::push_back.
+struct SegmentData : SegmentAttrs {
+    std::vector<PlacedGlyph> glyphs;
+};
+struct MarkerData : MarkerAttrs {
+    std::vector<PlacedGlyph> glyphs;
+};
+struct LineData {
+    std::vector<SegmentData> segments;
+    std::vector<CaretStop> stops;
+    std::optional<MarkerData> marker;
+    double baseline = 0;
+    double ascent = 0;
+    double descent = 0;
+    std::uint32_t start = 0;
+};
+
+// One paragraph's lines and everything they view, in one block of memory
+// made at once: a paragraph's result costs one allocation, not several per
+// line. Made whole, never edited; not copied, since the views point into it.
+class ParagraphLines {
+public:
+    ParagraphLines() = default;
+    // Copies the arrays into a block of its own and points the views at it.
+    // Of the views given, only their sizes count: segments follow one another
+    // line by line, stops line by line, glyphs segment by segment and then
+    // marker by marker; each line with a marker takes the next one.
+    ParagraphLines(std::span<const Line> lines, std::span<const Segment> segments,
+                   std::span<const PlacedGlyph> glyphs, std::span<const CaretStop> stops,
+                   std::span<const ListMarker> markers);
+    ParagraphLines(const ParagraphLines&) = delete;
+    ParagraphLines& operator=(const ParagraphLines&) = delete;
+
+    std::size_t size() const { return lines_.size(); }
+    bool empty() const { return lines_.empty(); }
+    const Line& operator[](std::size_t i) const { return lines_[i]; }
+    const Line& front() const { return lines_.front(); }
+    const Line& back() const { return lines_.back(); }
+    const Line* begin() const { return lines_.data(); }
+    const Line* end() const { return lines_.data() + lines_.size(); }
+    std::span<const Line> lines() const { return lines_; }
+
+    bool operator==(const ParagraphLines& o) const;
+
+private:
+    std::unique_ptr<std::byte[]> block_;
+    std::span<const Line> lines_;
 };
 
 // One paragraph's lines at their place in a layout. The lines are shared, never
-// edited: a paragraph laid out again gets a new list, one that only moved keeps
-// its list and gets a new place.
+// edited: a paragraph laid out again gets new lines, one that only moved keeps
+// its lines and gets a new place.
 struct Block {
-    std::shared_ptr<const std::vector<Line>> lines;  // never null
+    std::shared_ptr<const ParagraphLines> lines;  // never null
     double y = 0;                  // the paragraph's top
     std::uint32_t start = 0;       // flat position of its first character
     std::uint32_t paragraph = 0;   // index in the laid-out text
@@ -158,8 +221,9 @@ public:
     // Flat position of the line's first character.
     std::uint32_t start() const { return block_->start + line_->start; }
     std::uint32_t paragraph() const { return block_->paragraph; }
-    const std::vector<Segment>& segments() const { return line_->segments; }
-    const std::optional<ListMarker>& marker() const { return line_->marker; }
+    std::span<const Segment> segments() const { return line_->segments; }
+    // Null for a line without a marker.
+    const ListMarker* marker() const { return line_->marker; }
     Stops stops() const { return {line_->stops, block_->start}; }
     // The line as its paragraph laid it out, and where that paragraph was placed.
     const Line& local() const { return *line_; }
@@ -221,14 +285,14 @@ public:
     const Block* block_at(std::uint32_t pos) const;
 
     // Places a paragraph's lines at (y, start) after the paragraphs added so far.
-    void add(std::shared_ptr<const std::vector<Line>> lines, double y, std::uint32_t start,
+    void add(std::shared_ptr<const ParagraphLines> lines, double y, std::uint32_t start,
              std::uint32_t paragraph);
     void reserve(std::size_t paragraphs) { blocks_.reserve(paragraphs); }
     // Appends a line given with its placed values (baseline from the layout's
     // top, positions from the text's start) to paragraph `paragraph`: to the
     // last paragraph when it has that index, else to a new one starting at the
     // line. For producers that place lines one by one, and for tests.
-    void push_back(const Line& placed, std::uint32_t paragraph = 0);
+    void push_back(const LineData& placed, std::uint32_t paragraph = 0);
 
     bool operator==(const Lines& o) const { return count_ == o.count_ && blocks_ == o.blocks_; }
 

@@ -8,7 +8,7 @@ namespace text_layout::detail {
 namespace {
 
 // Whether two segments are drawn alike: everything a segment takes from its run.
-bool same_look(const Segment& a, const Segment& b) {
+bool same_look(const SegmentAttrs& a, const SegmentAttrs& b) {
     return a.embedded == b.embedded && a.font == b.font && a.size == b.size && a.color == b.color &&
            a.bold == b.bold && a.italic == b.italic && a.underline == b.underline &&
            a.strikethrough == b.strikethrough && a.dstrike == b.dstrike && a.underline_style == b.underline_style &&
@@ -40,10 +40,10 @@ double tab_target(const Pieces& all, std::size_t j, std::size_t end) {
     return target;
 }
 
-void emit_line(std::vector<Line>& out, const Pieces& all, std::size_t start, std::size_t end,
+void emit_line(LineScratch& out, const Pieces& all, std::size_t start, std::size_t end,
                richtext::Align align, double seg_x, double seg_width, double spacing,
                std::optional<double> exact, double& y, bool last_line, std::vector<Exclusion>& exclusions,
-               LineScratch& scratch, std::optional<double> known_content,
+               std::optional<double> known_content,
                std::optional<std::size_t> known_spaces) {
     const Piece* const pieces = all.list.data();
     const RunStyle* const styles = all.styles.data();
@@ -141,16 +141,19 @@ void emit_line(std::vector<Line>& out, const Pieces& all, std::size_t start, std
         }
     }
 
-    Line& line = out.emplace_back();
-    std::vector<Segment>& segs = line.segments;
-    if (seg_bound > 0) segs.reserve(seg_bound);
-    // Stops and glyphs are written through plain pointers into buffers kept
-    // across lines, then copied out once at their exact counts. Every piece
-    // from lead on gets a stop, and one more ends the line.
-    if (scratch.stops.size() < end - lead + 1) scratch.stops.resize(end - lead + 1);
-    if (scratch.glyphs.size() < trail - lead + 1) scratch.glyphs.resize(trail - lead + 1);  // one spare write
-    CaretStop* stop = scratch.stops.data();
-    PlacedGlyph* glyph = scratch.glyphs.data();
+    std::vector<Segment>& segs = out.segments;
+    const std::size_t first_segment = segs.size();
+    if (segs.capacity() < first_segment + seg_bound) segs.reserve(std::max(first_segment + seg_bound, 2 * segs.capacity()));
+    // Stops and glyphs are written through plain pointers into the
+    // paragraph's arrays, sized ahead: every piece from lead on gets a stop,
+    // and one more ends the line; every piece up to trail at most one glyph.
+    if (out.stops.size() < out.stop_count + (end - lead + 1))
+        out.stops.resize(std::max(out.stop_count + (end - lead + 1), 2 * out.stops.size()));
+    if (out.glyphs.size() < out.glyph_count + (trail - lead + 1))  // one spare write
+        out.glyphs.resize(std::max(out.glyph_count + (trail - lead + 1), 2 * out.glyphs.size()));
+    CaretStop* const first_stop = out.stops.data() + out.stop_count;
+    CaretStop* stop = first_stop;
+    PlacedGlyph* glyph = out.glyphs.data() + out.glyph_count;
     PlacedGlyph* seg_glyphs = glyph;  // where the current segment's glyphs begin
     Segment* seg = nullptr;
     double seg_x0 = 0;
@@ -160,7 +163,7 @@ void emit_line(std::vector<Line>& out, const Pieces& all, std::size_t start, std
     bool seg_plain = false;
     double seg_justify = 0;  // the Justify extra its spaces take
     const auto close_segment = [&](double at) {
-        seg->glyphs.assign(seg_glyphs, glyph);
+        seg->glyphs = {seg_glyphs, glyph};
         seg->width = at - seg_x0;
     };
 
@@ -202,7 +205,7 @@ void emit_line(std::vector<Line>& out, const Pieces& all, std::size_t start, std
         const bool fill = p.is(kFill);
         if (!seg || fill || seg->fill || seg->shift != shift || (p.style != seg_style && !same_look(*seg, st.look))) {
             if (seg) close_segment(x);
-            seg = &segs.emplace_back(st.look);
+            seg = &segs.emplace_back(Segment{st.look, {}});
             seg->fill = all.fill(p);
             seg->x = x;
             seg->shift = shift;
@@ -242,8 +245,12 @@ void emit_line(std::vector<Line>& out, const Pieces& all, std::size_t start, std
     }
     if (any_stop) *stop++ = {last_flat, x};
     else *stop++ = {pieces[start].flat, x};
-    line.stops.assign(scratch.stops.data(), stop);
 
+    Line& line = out.lines.emplace_back();
+    line.segments = std::span(segs).subspan(first_segment);
+    line.stops = {first_stop, stop};
+    out.stop_count += std::size_t(stop - first_stop);
+    out.glyph_count = std::size_t(glyph - out.glyphs.data());
     line.baseline = baseline;
     line.ascent = ascent;
     line.descent = descent;

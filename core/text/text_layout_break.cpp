@@ -101,7 +101,7 @@ struct PieceBuilder {
         auto point = points.cbegin();  // its next break count
 
         RunStyle& st = out.styles.emplace_back();
-        Segment& look = st.look;
+        SegmentAttrs& look = st.look;
         look.embedded = run.embedded;
         look.font = numeric::saturating_cast<std::uint32_t>(double(run.font));
         look.size = size;
@@ -470,7 +470,7 @@ private:
 // A paragraph laid out on its own: from its top (y = 0) and its first
 // character (position 0), around what it finds at its place y0.
 struct Laid {
-    std::shared_ptr<const std::vector<Line>> lines;
+    std::shared_ptr<const ParagraphLines> lines;
     double advance = 0;  // from its top to the next paragraph's top
     std::vector<Exclusion> exclusions;  // its own drop capitals
     // The area breaking asked about.
@@ -485,8 +485,7 @@ struct Workspace {
     double wrap_min;
     Pieces scratch;  // reused by every paragraph
     ShapedText shaped;  // reused by every run
-    LineScratch line_scratch;  // reused by every line
-    std::vector<Line> lines;  // a paragraph's lines as they are made, reused by every paragraph
+    LineScratch lines;  // a paragraph's lines as they are made, reused by every paragraph
     std::vector<double> hyphen_room;  // by run style, for fill_segment
     std::vector<HyphenGlyph> hyphens;
     HyphenMemo& memo;
@@ -530,8 +529,8 @@ Laid lay_paragraph(Workspace& ws, const richtext::Paragraph& para, const std::op
     Shaper& shaper = ws.shaper;
     const double W = ws.width;
     Laid laid;
-    // Made in the reused list, then moved into one of their exact count.
-    std::vector<Line>& out = ws.lines;
+    // Made in the reused arrays, then copied out at their exact sizes.
+    LineScratch& out = ws.lines;
     out.clear();
 
     std::optional<richtext::ParagraphStyle> list_style;
@@ -539,7 +538,7 @@ Laid lay_paragraph(Workspace& ws, const richtext::Paragraph& para, const std::op
     const richtext::ParagraphStyle& style = list_style ? *list_style : para.style;
     const double L = style.left_indent, F = style.first_indent, R = style.right_indent;
 
-    std::optional<ListMarker> marker;
+    std::optional<MarkerData> marker;
     if (marker_text) {
         richtext::TextRun first;
         if (!para.runs.empty()) first = para.runs.front();
@@ -550,7 +549,7 @@ Laid lay_paragraph(Workspace& ws, const richtext::Paragraph& para, const std::op
         }
         if (const auto face = shaper.face(first)) {
             const ShapedText s = shaper.shape(*face, *marker_text, first.size);
-            ListMarker m;
+            MarkerData m;
             for (const text::Glyph& g : s.glyphs) m.glyphs.push_back({g.x, g.id, U' '});
             m.embedded = first.embedded;
             m.font = numeric::saturating_cast<std::uint32_t>(double(first.font));
@@ -615,12 +614,14 @@ Laid lay_paragraph(Workspace& ws, const richtext::Paragraph& para, const std::op
         double x = L + F;
         if (style.align == richtext::Align::Right) x += avail;
         else if (style.align == richtext::Align::Center) x += avail / 2;
-        Line line;
-        line.stops.push_back({0, x});
+        if (out.stops.empty()) out.stops.resize(1);
+        out.stops[0] = {0, x};
+        out.stop_count = 1;
+        Line& line = out.lines.emplace_back();
+        line.stops = std::span(out.stops).first(1);
         line.ascent = 0.8 * m;
         line.descent = 0.2 * m;
         line.baseline = y - 0.2 * m;
-        out.push_back(std::move(line));
     } else {
         const double lh = exact ? *exact : spacing * m;
         const double probe = std::max(lh, 4.0);
@@ -669,11 +670,11 @@ Laid lay_paragraph(Workspace& ws, const richtext::Paragraph& para, const std::op
                 const bool moves = k + 1 == seg_count || last_piece || next == n;
                 if (moves) {
                     emit_line(out, all, s, e, style.align, segs[k].first, segs[k].second, spacing, exact, y,
-                              last_piece, laid.exclusions, ws.line_scratch, fill.content, fill.spaces);
+                              last_piece, laid.exclusions, fill.content, fill.spaces);
                 } else {
                     double y_copy = y;
                     emit_line(out, all, s, e, style.align, segs[k].first, segs[k].second, spacing, exact, y_copy,
-                              last_piece, laid.exclusions, ws.line_scratch, fill.content, fill.spaces);
+                              last_piece, laid.exclusions, fill.content, fill.spaces);
                 }
                 s = next;
             }
@@ -681,10 +682,22 @@ Laid lay_paragraph(Workspace& ws, const richtext::Paragraph& para, const std::op
         }
     }
 
-    if (marker && !out.empty()) out.front().marker = std::move(marker);
     laid.advance = y + style.space_after;
-    laid.lines = std::make_shared<const std::vector<Line>>(std::make_move_iterator(out.begin()),
-                                                           std::make_move_iterator(out.end()));
+    // The marker's glyphs follow the lines' glyphs.
+    ListMarker placed_marker;
+    std::span<const ListMarker> markers;
+    if (marker && !out.lines.empty()) {
+        const std::size_t n = marker->glyphs.size();
+        if (out.glyphs.size() < out.glyph_count + n) out.glyphs.resize(out.glyph_count + n);
+        std::copy(marker->glyphs.begin(), marker->glyphs.end(), out.glyphs.begin() + std::ptrdiff_t(out.glyph_count));
+        placed_marker = ListMarker{*marker, std::span(out.glyphs).subspan(out.glyph_count, n)};
+        out.glyph_count += n;
+        out.lines.front().marker = &placed_marker;
+        markers = std::span(&placed_marker, 1);
+    }
+    laid.lines = std::make_shared<const ParagraphLines>(
+        out.lines, out.segments, std::span(out.glyphs).first(out.glyph_count),
+        std::span(out.stops).first(out.stop_count), markers);
     out.clear();
     return laid;
 }
@@ -834,7 +847,7 @@ LaidOut layout_with(const richtext::RichText& rt, Shaper& shaper, std::span<cons
     Keeper keeper(previous, fonts, wrap_min, kerning, rt.paragraphs.size(), known_same);
     Surroundings around(obstacles);
     ThreadHyphenMemo hyphen_memo;
-    Workspace ws{shaper, around, W, wrap_min, {}, {}, {}, {}, {}, {}, hyphen_memo.get(), {}};
+    Workspace ws{shaper, around, W, wrap_min, {}, {}, {}, {}, {}, hyphen_memo.get(), {}};
 
     double y = 0;
     std::uint32_t flat_start = 0;

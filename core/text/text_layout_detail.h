@@ -46,7 +46,7 @@ struct RunStyle {
     // What a segment of the run is drawn with; its glyphs, x, width, shift
     // and fill are left for line assembly. The size is the shaped size,
     // already reduced for superscript and subscript.
-    Segment look;
+    SegmentAttrs look;
     double baseline_shift = 0;
     double ascent = 0;
     double descent = 0;
@@ -143,10 +143,25 @@ struct Exclusion {
 // (all of it for Right, half for Center, up to the first '.' or ',' for Decimal).
 double tab_target(const Pieces& pieces, std::size_t j, std::size_t end);
 
-// Buffers line assembly keeps across the lines of a layout call.
+// A paragraph's lines as line assembly makes them, in arrays kept across the
+// paragraphs of a layout call; ParagraphLines copies them out at their exact
+// sizes. Of the views in lines and segments only the sizes count (the arrays
+// move as they grow). Glyphs and stops are written through plain pointers:
+// their arrays are sized ahead, and only the first glyph_count and
+// stop_count hold the paragraph's.
 struct LineScratch {
-    std::vector<CaretStop> stops;
+    std::vector<Line> lines;
+    std::vector<Segment> segments;
     std::vector<PlacedGlyph> glyphs;
+    std::vector<CaretStop> stops;
+    std::size_t glyph_count = 0;
+    std::size_t stop_count = 0;
+
+    void clear() {
+        lines.clear();
+        segments.clear();
+        glyph_count = stop_count = 0;
+    }
 };
 
 // Turns pieces[start, end) placed in one free segment into a Line appended to
@@ -156,10 +171,10 @@ struct LineScratch {
 // pieces from start to the last one that is not a space, as the breaker
 // summed them, and `content_spaces` the spaces among those pieces: line
 // assembly then need not go over them again.
-void emit_line(std::vector<Line>& out, const Pieces& pieces, std::size_t start, std::size_t end,
+void emit_line(LineScratch& out, const Pieces& pieces, std::size_t start, std::size_t end,
                richtext::Align align, double seg_x, double seg_width, double spacing,
                std::optional<double> exact, double& y, bool last_line,
-               std::vector<Exclusion>& exclusions, LineScratch& scratch,
+               std::vector<Exclusion>& exclusions,
                std::optional<double> content_width = std::nullopt,
                std::optional<std::size_t> content_spaces = std::nullopt);
 
@@ -234,7 +249,7 @@ struct MemoEntry {
     richtext::Paragraph para;
     std::optional<std::string> marker;  // its place in the list numbering
     double width = 0;
-    std::shared_ptr<const std::vector<Line>> lines;
+    std::shared_ptr<const ParagraphLines> lines;
     double advance = 0;  // from its top to the next paragraph's top
     std::uint32_t chars = 0;
     std::vector<Exclusion> exclusions;  // its own drop capitals, from its top

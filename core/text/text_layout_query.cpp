@@ -23,26 +23,64 @@ const Block* Lines::block_at(std::uint32_t pos) const {
     return it == blocks_.begin() ? &blocks_.front() : &*std::prev(it);
 }
 
-void Lines::add(std::shared_ptr<const std::vector<Line>> lines, double y, std::uint32_t start,
+void Lines::add(std::shared_ptr<const ParagraphLines> lines, double y, std::uint32_t start,
                 std::uint32_t paragraph) {
     const std::size_t n = lines->size();
     blocks_.push_back({std::move(lines), y, start, paragraph, std::uint32_t(count_)});
     count_ += n;
 }
 
-void Lines::push_back(const Line& placed, std::uint32_t paragraph) {
+void Lines::push_back(const LineData& placed, std::uint32_t paragraph) {
     if (blocks_.empty() || blocks_.back().paragraph != paragraph)
-        add(std::make_shared<const std::vector<Line>>(), 0, placed.start, paragraph);
+        add(std::make_shared<const ParagraphLines>(), 0, placed.start, paragraph);
     Block& b = blocks_.back();
+    // The paragraph's lines are made again with the new one: lines given one
+    // by one are few (tests, hand-made layouts).
+    std::vector<Line> lines(b.lines->begin(), b.lines->end());
+    std::vector<Segment> segments;
+    std::vector<PlacedGlyph> glyphs, marker_glyphs;
+    std::vector<CaretStop> stops;
+    std::vector<ListMarker> markers;
+    for (const Line& l : lines) {
+        segments.insert(segments.end(), l.segments.begin(), l.segments.end());
+        for (const Segment& s : l.segments) glyphs.insert(glyphs.end(), s.glyphs.begin(), s.glyphs.end());
+        stops.insert(stops.end(), l.stops.begin(), l.stops.end());
+        if (l.marker) {
+            markers.push_back(*l.marker);
+            marker_glyphs.insert(marker_glyphs.end(), l.marker->glyphs.begin(), l.marker->glyphs.end());
+        }
+    }
     // Positions are kept from the paragraph's start; unsigned arithmetic takes
     // any of them there and back.
-    Line local = placed;
-    local.start -= b.start;
-    for (CaretStop& s : local.stops) s.pos -= b.start;
-    local.baseline -= b.y;
-    auto lines = std::make_shared<std::vector<Line>>(*b.lines);
-    lines->push_back(std::move(local));
-    b.lines = std::move(lines);
+    Line& local = lines.emplace_back();
+    local.start = placed.start - b.start;
+    local.baseline = placed.baseline - b.y;
+    local.ascent = placed.ascent;
+    local.descent = placed.descent;
+    const std::size_t first_segment = segments.size(), first_glyph = glyphs.size(), first_stop = stops.size();
+    for (const SegmentData& s : placed.segments) {
+        glyphs.insert(glyphs.end(), s.glyphs.begin(), s.glyphs.end());
+        segments.push_back(Segment{s, {}});
+    }
+    for (std::size_t k = first_segment, g = first_glyph; k < segments.size(); ++k) {
+        const std::size_t n = placed.segments[k - first_segment].glyphs.size();
+        segments[k].glyphs = std::span(glyphs).subspan(g, n);
+        g += n;
+    }
+    for (CaretStop s : placed.stops) {
+        s.pos -= b.start;
+        stops.push_back(s);
+    }
+    local.segments = std::span(segments).subspan(first_segment);
+    local.stops = std::span(stops).subspan(first_stop);
+    if (placed.marker) {
+        const std::size_t g = marker_glyphs.size();
+        marker_glyphs.insert(marker_glyphs.end(), placed.marker->glyphs.begin(), placed.marker->glyphs.end());
+        markers.push_back(ListMarker{*placed.marker, std::span(marker_glyphs).subspan(g)});
+        local.marker = &markers.back();
+    }
+    glyphs.insert(glyphs.end(), marker_glyphs.begin(), marker_glyphs.end());
+    b.lines = std::make_shared<const ParagraphLines>(lines, segments, glyphs, stops, markers);
     ++count_;
 }
 

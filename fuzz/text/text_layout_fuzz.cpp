@@ -45,7 +45,7 @@ public:
 // Equal, or both the same NaN: layouts of hostile input may hold NaN.
 bool same(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
 
-bool same(const std::vector<text_layout::PlacedGlyph>& a, const std::vector<text_layout::PlacedGlyph>& b) {
+bool same(std::span<const text_layout::PlacedGlyph> a, std::span<const text_layout::PlacedGlyph> b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)
         if (!same(a[i].x, b[i].x) || a[i].id != b[i].id || a[i].ch != b[i].ch) return false;
@@ -70,7 +70,7 @@ bool same(const text_layout::LineRef& a, const text_layout::LineRef& b) {
             x.font != y.font || x.embedded != y.embedded)
             return false;
     }
-    if (a.marker().has_value() != b.marker().has_value()) return false;
+    if (bool(a.marker()) != bool(b.marker())) return false;
     return !a.marker() || (same(a.marker()->glyphs, b.marker()->glyphs) && same(a.marker()->x, b.marker()->x) &&
                            same(a.marker()->size, b.marker()->size));
 }

@@ -306,7 +306,7 @@ TEST(ParaEditCaret, CaretRunAndParagraph) {
 std::shared_ptr<const text_layout::LaidOut> two_lines() {
     auto lo = std::make_shared<text_layout::LaidOut>();
     for (std::uint32_t l = 0; l < 2; ++l) {
-        text_layout::Line line;
+        text_layout::LineData line;
         line.start = 3 * l;
         line.baseline = 12 + 20.0 * l;
         line.ascent = 10;
@@ -325,7 +325,7 @@ TEST(ParaEditCaret, LayoutEdgeCases) {
     EXPECT_EQ(e.caret, 4u);
     EXPECT_EQ(e.anchor, 4u);
     auto lo = std::make_shared<text_layout::LaidOut>();
-    text_layout::Line line;
+    text_layout::LineData line;
     line.start = 2;  // a caret before every line's start belongs to the first line
     lo->lines.push_back(line);
     e.cache = lo;

@@ -24,9 +24,9 @@ const vg::Color kBlue = rgba(40, 120, 230);
 const vg::Color kWhite = rgba(255, 255, 255);
 
 // A line starting at `start` with one stop per position, 5 points apart from x0.
-text_layout::Line line(std::uint32_t start, std::uint32_t count, double baseline, double ascent = 8,
+text_layout::LineData line(std::uint32_t start, std::uint32_t count, double baseline, double ascent = 8,
                        double descent = 3, double x0 = 0) {
-    text_layout::Line l;
+    text_layout::LineData l;
     l.start = start;
     l.baseline = baseline;
     l.ascent = ascent;
@@ -35,7 +35,7 @@ text_layout::Line line(std::uint32_t start, std::uint32_t count, double baseline
     return l;
 }
 
-text_layout::LaidOut laid(std::vector<text_layout::Line> lines, double width = 100) {
+text_layout::LaidOut laid(std::vector<text_layout::LineData> lines, double width = 100) {
     text_layout::LaidOut lo;
     for (auto& l : lines) lo.lines.push_back(std::move(l));
     lo.width = width;
@@ -139,7 +139,7 @@ TEST(TextMarks, MisspellingZigzags) {
     }
 
     // 6 points wide: segments of 2.5, 2.5 and 1; 1 point wide: a single one.
-    text_layout::Line fine;
+    text_layout::LineData fine;
     fine.baseline = 10;
     fine.ascent = 8;
     fine.descent = 1;
@@ -172,7 +172,7 @@ TEST(FormattingMarks, DotsArrowsParagraphMarksAndPageBreaks) {
         f.content.paragraphs[1].style.page_break_before = true;
         f.content.paragraphs[0].style.page_break_before = true;  // at position 0: no line
         // Line 0: positions 0..2 (soft wrap); line 1: 2..5; line 2: 6..8.
-        text_layout::Line l0 = line(0, 3, 20, c.ascent), l1 = line(2, 4, 40, c.ascent), l2 = line(6, 3, 60, c.ascent);
+        text_layout::LineData l0 = line(0, 3, 20, c.ascent), l1 = line(2, 4, 40, c.ascent), l2 = line(6, 3, 60, c.ascent);
         f.layout = std::make_shared<const text_layout::LaidOut>(laid({l0, l1, l2}, 90));
         vg::Scene s;
         const Affine view = Affine::scale(2);

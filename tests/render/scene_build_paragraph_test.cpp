@@ -37,7 +37,7 @@ text_layout::LaidOut lines_of(std::vector<std::tuple<std::uint32_t, double, doub
     text_layout::LaidOut lo;
     lo.width = width;
     for (auto [para, top, bottom] : spec) {
-        text_layout::Line l;
+        text_layout::LineData l;
         l.baseline = bottom - 2;
         l.ascent = l.baseline - top;
         l.descent = 2;
@@ -61,12 +61,12 @@ richtext::RichText paragraphs(std::vector<std::optional<document::FillStyle>> ba
 // A one-line text layout with one glyph of the square test font, `height` high.
 std::shared_ptr<const text_layout::LaidOut> text_layout_of(double height, std::uint32_t para = 0) {
     auto lo = std::make_shared<text_layout::LaidOut>();
-    text_layout::Segment seg;
+    text_layout::SegmentData seg;
     seg.embedded = 0;
     seg.size = 10;
     seg.width = 5;
     seg.glyphs = {{0, 1, U'A'}};
-    text_layout::Line l;
+    text_layout::LineData l;
     l.baseline = 10;
     l.ascent = 10;
     l.descent = 2;

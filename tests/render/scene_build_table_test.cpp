@@ -24,11 +24,11 @@ using Kinds = std::vector<std::string>;
 // A laid-out text of one line (baseline 8) holding one glyph; `height` is its total height.
 std::shared_ptr<const text_layout::LaidOut> one_line(double height = 10) {
     auto lo = std::make_shared<text_layout::LaidOut>();
-    text_layout::Line line;
+    text_layout::LineData line;
     line.baseline = 8;
     line.ascent = 8;
     line.descent = 2;
-    text_layout::Segment seg;
+    text_layout::SegmentData seg;
     seg.embedded = 0;
     seg.size = 10;
     seg.width = 5;

@@ -24,8 +24,8 @@ using Kinds = std::vector<std::string>;
 
 
 // A line with baseline 20, ascent 8, descent 3 and one segment of three glyphs at x 10.
-text_layout::Line line_with(text_layout::Segment seg) {
-    text_layout::Line line;
+text_layout::LineData line_with(text_layout::SegmentData seg) {
+    text_layout::LineData line;
     line.baseline = 20;
     line.ascent = 8;
     line.descent = 3;
@@ -33,8 +33,8 @@ text_layout::Line line_with(text_layout::Segment seg) {
     return line;
 }
 
-text_layout::Segment segment(double size = 10) {
-    text_layout::Segment s;
+text_layout::SegmentData segment(double size = 10) {
+    text_layout::SegmentData s;
     s.embedded = 0;
     s.size = size;
     s.color = kRed;
@@ -50,15 +50,15 @@ struct Text {
     vg::Scene scene;
     Affine m = Affine::translate(100, 50) * Affine::scale(2);
 
-    const vg::Scene& draw(const std::vector<text_layout::Line>& lines,
+    const vg::Scene& draw(const std::vector<text_layout::LineData>& lines,
                           std::optional<vg::Color> override_color = std::nullopt) {
         scene.reset();
         text_layout::Lines placed;
-        for (const text_layout::Line& l : lines) placed.push_back(l);
+        for (const text_layout::LineData& l : lines) placed.push_back(l);
         scene_build::draw_laid_full(scene, placed, m, fonts, embedded, override_color);
         return scene;
     }
-    const vg::Scene& draw(const text_layout::Segment& seg, std::optional<vg::Color> o = std::nullopt) {
+    const vg::Scene& draw(const text_layout::SegmentData& seg, std::optional<vg::Color> o = std::nullopt) {
         return draw(std::vector{line_with(seg)}, o);
     }
 };
@@ -86,7 +86,7 @@ TEST(TextDrawing, PlainSegmentIsOneGlyphRunOfItsFont) {
 
 TEST(TextDrawing, ScaleShiftAndSlantShapeTheGlyphTransform) {
     Text t;
-    text_layout::Segment seg = segment();
+    text_layout::SegmentData seg = segment();
     seg.scale_x = 0.5;
     seg.shift = 3;
     seg.italic = true;
@@ -100,7 +100,7 @@ TEST(TextDrawing, ScaleShiftAndSlantShapeTheGlyphTransform) {
 
 TEST(TextDrawing, HiddenTextDrawsOnlyItsHighlight) {
     Text t;
-    text_layout::Segment seg = segment();
+    text_layout::SegmentData seg = segment();
     seg.scale_x = 0;
     seg.highlight = kYellow;
     seg.underline = true;
@@ -121,7 +121,7 @@ TEST(TextDrawing, BoldSecondPassIsOffsetInPagePoints) {
         SCOPED_TRACE(testing::Message() << c.size << " " << c.scale_x);
         Text t;
         t.m = Affine::identity();
-        text_layout::Segment seg = segment(c.size);
+        text_layout::SegmentData seg = segment(c.size);
         seg.scale_x = c.scale_x;
         seg.bold = true;
         const auto runs = all<vg::GlyphRunCmd>(t.draw(seg));
@@ -159,7 +159,7 @@ TEST(TextDrawing, EffectsAddTheirCopiesBeforeTheText) {
         SCOPED_TRACE(c.name);
         Text t;
         t.m = Affine::identity();
-        text_layout::Segment seg = segment(c.size);
+        text_layout::SegmentData seg = segment(c.size);
         seg.effect = c.effect;
         const auto runs = all<vg::GlyphRunCmd>(t.draw(seg));
         ASSERT_EQ(runs.size(), c.passes.size());
@@ -173,7 +173,7 @@ TEST(TextDrawing, EffectsAddTheirCopiesBeforeTheText) {
         }
     }
     Text t;
-    text_layout::Segment seg = segment(20);
+    text_layout::SegmentData seg = segment(20);
     seg.effect = 2;
     seg.bold = true;
     const auto runs = all<vg::GlyphRunCmd>(t.draw(seg));
@@ -185,13 +185,13 @@ TEST(TextDrawing, EffectsAddTheirCopiesBeforeTheText) {
 TEST(TextDrawing, OverrideColourSparesEffectsHighlightsAndUnderlineColours) {
     Text t;
     const vg::Color theme = rgba(10, 20, 30);
-    text_layout::Segment emboss = segment();
+    text_layout::SegmentData emboss = segment();
     emboss.effect = 3;
     const auto runs = all<vg::GlyphRunCmd>(t.draw(emboss, theme));
     ASSERT_EQ(runs.size(), 3u);
     EXPECT_EQ(runs[2]->color, rgba(214, 214, 214)) << "emboss keeps its light grey";
 
-    text_layout::Segment seg = segment();
+    text_layout::SegmentData seg = segment();
     seg.highlight = kYellow;
     seg.underline = true;
     seg.underline_color = kGreen;
@@ -226,7 +226,7 @@ TEST(TextDrawing, DecorationsSitAtTheirOffsetsAndWidths) {
         SCOPED_TRACE(c.name);
         Text t;
         t.m = Affine::identity();
-        text_layout::Segment seg = segment(c.size);
+        text_layout::SegmentData seg = segment(c.size);
         seg.underline = c.underline;
         seg.strikethrough = c.strike;
         seg.dstrike = c.dstrike;
@@ -316,7 +316,7 @@ TEST(TextDrawing, LeadersRepeatFromTheRightEnd) {
         SCOPED_TRACE(c.name);
         Text t;
         t.m = Affine::identity();
-        text_layout::Segment seg = segment(c.size);
+        text_layout::SegmentData seg = segment(c.size);
         seg.x = c.x;
         seg.width = c.width;
         seg.fill = U'.';
@@ -344,18 +344,18 @@ TEST(TextDrawing, LeadersRepeatFromTheRightEnd) {
 
 TEST(TextDrawing, SpaceFillersAndMissingFontsDrawOnlyHighlights) {
     Text t;
-    text_layout::Segment spring = segment();
+    text_layout::SegmentData spring = segment();
     spring.fill = U' ';
     spring.highlight = kYellow;
     EXPECT_EQ(kinds(t.draw(spring)), (Kinds{"fill"}));
 
-    text_layout::Segment missing = segment();
+    text_layout::SegmentData missing = segment();
     missing.embedded = 3;  // past the page's list
     missing.highlight = kYellow;
     missing.underline = true;
     EXPECT_EQ(kinds(t.draw(missing)), (Kinds{"fill"}));
 
-    text_layout::Segment library = segment();
+    text_layout::SegmentData library = segment();
     library.embedded.reset();
     library.font = 0;  // the empty library has no face 0
     EXPECT_TRUE(t.draw(library).empty());
@@ -363,9 +363,9 @@ TEST(TextDrawing, SpaceFillersAndMissingFontsDrawOnlyHighlights) {
 
 TEST(TextDrawing, MarkersComeFirstOnTheirLine) {
     Text t;
-    text_layout::Line line = line_with(segment());
-    line.marker = text_layout::ListMarker{{{0, 5, U'.'}, {3, 1, U'A'}}, 0, 0, -12, 9, kGreen};
-    text_layout::Line second = line_with(segment());
+    text_layout::LineData line = line_with(segment());
+    line.marker = text_layout::MarkerData{{0, 0, -12, 9, kGreen}, {{0, 5, U'.'}, {3, 1, U'A'}}};
+    text_layout::LineData second = line_with(segment());
     second.baseline = 40;
     const vg::Scene& s = t.draw({line, second});
     ASSERT_EQ(kinds(s), (Kinds{"glyphs", "glyphs", "glyphs"}));

@@ -124,7 +124,7 @@ TEST_F(RealFonts, MissingFaceAndEmbeddedIndexKeepPositions) {
 std::vector<std::uint64_t> numbers_of(const LaidOut& lo) {
     std::vector<std::uint64_t> out;
     const auto d = [&](double v) { out.push_back(std::bit_cast<std::uint64_t>(v)); };
-    const auto glyphs = [&](const std::vector<PlacedGlyph>& gs) {
+    const auto glyphs = [&](std::span<const PlacedGlyph> gs) {
         out.push_back(gs.size());
         for (const PlacedGlyph& g : gs) {
             d(g.x);
@@ -156,7 +156,7 @@ std::vector<std::uint64_t> numbers_of(const LaidOut& lo) {
             d(s.x);
             d(s.width);
         }
-        out.push_back(l.marker().has_value());
+        out.push_back(l.marker() != nullptr);
         if (l.marker()) {
             glyphs(l.marker()->glyphs);
             d(l.marker()->x);

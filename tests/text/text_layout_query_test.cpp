@@ -4,12 +4,12 @@
 
 using text_layout::CaretStop;
 using text_layout::LaidOut;
-using text_layout::Line;
+using text_layout::LineData;
 
 namespace {
 
-Line line(std::uint32_t start, double baseline, std::vector<CaretStop> stops) {
-    Line l;
+LineData line(std::uint32_t start, double baseline, std::vector<CaretStop> stops) {
+    LineData l;
     l.start = start;
     l.baseline = baseline;
     l.ascent = 8;

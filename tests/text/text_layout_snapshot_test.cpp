@@ -322,7 +322,7 @@ std::string color_text(const color::Hsva& c) {
 }
 
 // The glyphs as text (readable in a difference) and a digest of their every field.
-std::string glyphs_text(const std::vector<PlacedGlyph>& glyphs) {
+std::string glyphs_text(std::span<const PlacedGlyph> glyphs) {
     std::string chars;
     Fnv f;
     for (const PlacedGlyph& g : glyphs) {

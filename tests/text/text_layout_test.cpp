@@ -914,11 +914,11 @@ TEST(PlacedLines, ParagraphsPlaceTheirLines) {
 
 TEST(PlacedLines, PushedLinesKeepTheirValues) {
     Lines lines;
-    Line a;
+    text_layout::LineData a;
     a.start = 5;
     a.baseline = 12;
     a.stops = {{5, 0}, {6, 4}};
-    Line b = a;
+    text_layout::LineData b = a;
     b.start = 7;
     b.stops = {{7, 0}};
     lines.push_back(a, 0);
@@ -933,6 +933,62 @@ TEST(PlacedLines, PushedLinesKeepTheirValues) {
     EXPECT_EQ(lines[1].stops().to_vector(), b.stops);
     EXPECT_EQ(lines[2].paragraph(), 3u);
     EXPECT_EQ(lines[0].baseline(), 12);
+}
+
+// A paragraph's lines keep their segments, glyphs and markers in arrays they
+// share: each line must still read its own after later lines join them.
+TEST(PlacedLines, PushedSegmentsAndMarkersReadTheirOwnGlyphs) {
+    const auto segment = [](double x, std::vector<PlacedGlyph> glyphs) {
+        SegmentData s;
+        s.x = x;
+        s.size = 10;
+        s.glyphs = std::move(glyphs);
+        return s;
+    };
+    LineData a;
+    a.segments = {segment(0, {{0, 1, U'a'}, {5, 2, U'b'}}), segment(20, {}), segment(30, {{0, 3, U'c'}})};
+    a.stops = {{0, 0}, {1, 5}};
+    a.marker = MarkerData{{std::nullopt, 0, -12, 9, {}}, {{0, 7, U'1'}, {4, 8, U'.'}}};
+    LineData b;
+    b.start = 3;
+    b.baseline = 20;
+    b.segments = {segment(0, {{0, 4, U'd'}})};
+    b.stops = {{3, 0}};
+    b.marker = MarkerData{{std::nullopt, 0, -12, 9, {}}, {{0, 9, U'2'}}};  // a second marker, read as given
+    Lines lines;
+    lines.push_back(a, 0);
+    lines.push_back(b, 0);
+    ASSERT_EQ(lines.blocks().size(), 1u);
+    const auto ids = [](std::span<const PlacedGlyph> gs) {
+        std::vector<std::uint32_t> out;
+        for (const PlacedGlyph& g : gs) out.push_back(g.id);
+        return out;
+    };
+    const LineRef first = lines[0], second = lines[1];
+    ASSERT_EQ(first.segments().size(), 3u);
+    EXPECT_EQ(ids(first.segments()[0].glyphs), (std::vector<std::uint32_t>{1, 2}));
+    EXPECT_TRUE(first.segments()[1].glyphs.empty());
+    EXPECT_EQ(ids(first.segments()[2].glyphs), (std::vector<std::uint32_t>{3}));
+    EXPECT_EQ(first.segments()[2].x, 30);
+    ASSERT_NE(first.marker(), nullptr);
+    EXPECT_EQ(ids(first.marker()->glyphs), (std::vector<std::uint32_t>{7, 8}));
+    ASSERT_EQ(second.segments().size(), 1u);
+    EXPECT_EQ(ids(second.segments()[0].glyphs), (std::vector<std::uint32_t>{4}));
+    ASSERT_NE(second.marker(), nullptr);
+    EXPECT_EQ(ids(second.marker()->glyphs), (std::vector<std::uint32_t>{9}));
+    EXPECT_EQ(second.stops().to_vector(), (std::vector<CaretStop>{{3, 0}}));
+    EXPECT_EQ(first.stops().to_vector(), a.stops);
+
+    // Equal content compares equal whatever arrays hold it; one glyph apart does not.
+    Lines again;
+    again.push_back(a, 0);
+    again.push_back(b, 0);
+    EXPECT_EQ(again, lines);
+    b.segments[0].glyphs[0].id = 5;
+    Lines other;
+    other.push_back(a, 0);
+    other.push_back(b, 0);
+    EXPECT_NE(other, lines);
 }
 
 }  // namespace

@@ -1,0 +1,102 @@
+#include "text/laid_out.h"
+
+#include <algorithm>
+#include <cstring>
+#include <type_traits>
+
+namespace text_layout {
+
+namespace {
+
+// The block is filled by copying bytes and freed without destructors.
+static_assert(std::is_trivially_copyable_v<Line> && std::is_trivially_destructible_v<Line>);
+static_assert(std::is_trivially_copyable_v<Segment> && std::is_trivially_destructible_v<Segment>);
+static_assert(std::is_trivially_copyable_v<ListMarker> && std::is_trivially_destructible_v<ListMarker>);
+static_assert(std::is_trivially_copyable_v<PlacedGlyph> && std::is_trivially_copyable_v<CaretStop>);
+
+// Where an array of n T goes in a block after `used` bytes: the offset, with `used` moved past it.
+template <class T>
+std::size_t place(std::size_t& used, std::size_t n) {
+    const std::size_t at = (used + alignof(T) - 1) / alignof(T) * alignof(T);
+    used = at + n * sizeof(T);
+    return at;
+}
+
+template <class T>
+T* copy_to(std::byte* block, std::size_t at, std::span<const T> from) {
+    T* to = reinterpret_cast<T*>(block + at);
+    if (!from.empty()) std::memcpy(static_cast<void*>(to), from.data(), from.size_bytes());
+    return to;
+}
+
+}  // namespace
+
+bool Segment::operator==(const Segment& o) const {
+    return static_cast<const SegmentAttrs&>(*this) == o && std::ranges::equal(glyphs, o.glyphs);
+}
+
+bool ListMarker::operator==(const ListMarker& o) const {
+    return static_cast<const MarkerAttrs&>(*this) == o && std::ranges::equal(glyphs, o.glyphs);
+}
+
+bool Line::operator==(const Line& o) const {
+    return baseline == o.baseline && ascent == o.ascent && descent == o.descent && start == o.start &&
+           std::ranges::equal(segments, o.segments) && std::ranges::equal(stops, o.stops) &&
+           (marker && o.marker ? *marker == *o.marker : marker == o.marker);
+}
+
+ParagraphLines::ParagraphLines(std::span<const Line> lines, std::span<const Segment> segments,
+                               std::span<const PlacedGlyph> glyphs, std::span<const CaretStop> stops,
+                               std::span<const ListMarker> markers) {
+    if (lines.empty()) return;
+    std::size_t used = 0;
+    const std::size_t at_lines = place<Line>(used, lines.size());
+    const std::size_t at_segments = place<Segment>(used, segments.size());
+    const std::size_t at_markers = place<ListMarker>(used, markers.size());
+    const std::size_t at_glyphs = place<PlacedGlyph>(used, glyphs.size());
+    const std::size_t at_stops = place<CaretStop>(used, stops.size());
+    block_.reset(new std::byte[used]);
+    std::byte* const b = block_.get();
+    Line* const l = copy_to(b, at_lines, lines);
+    Segment* const seg = copy_to(b, at_segments, segments);
+    ListMarker* const mark = copy_to(b, at_markers, markers);
+    const PlacedGlyph* const glyph = copy_to(b, at_glyphs, glyphs);
+    const CaretStop* const stop = copy_to(b, at_stops, stops);
+
+    // The views as given may point anywhere: point them into the block by
+    // their sizes. Sizes that do not add up are a fault of the maker; the
+    // views are cut to what there is rather than read past the block.
+    std::size_t next_seg = 0, next_glyph = 0, next_stop = 0, next_marker = 0;
+    const auto take = [](std::size_t& next, std::size_t want, std::size_t have) {
+        const std::size_t from = std::min(next, have);
+        const std::size_t n = std::min(want, have - from);
+        next = from + n;
+        return std::pair{from, n};
+    };
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const auto [s0, sn] = take(next_seg, l[i].segments.size(), segments.size());
+        l[i].segments = {seg + s0, sn};
+        for (std::size_t k = s0; k < s0 + sn; ++k) {
+            const auto [g0, gn] = take(next_glyph, seg[k].glyphs.size(), glyphs.size());
+            seg[k].glyphs = {glyph + g0, gn};
+        }
+        const auto [t0, tn] = take(next_stop, l[i].stops.size(), stops.size());
+        l[i].stops = {stop + t0, tn};
+    }
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (!l[i].marker) continue;
+        if (next_marker == markers.size()) {
+            l[i].marker = nullptr;
+            continue;
+        }
+        ListMarker& m = mark[next_marker++];
+        const auto [g0, gn] = take(next_glyph, m.glyphs.size(), glyphs.size());
+        m.glyphs = {glyph + g0, gn};
+        l[i].marker = &m;
+    }
+    lines_ = {l, lines.size()};
+}
+
+bool ParagraphLines::operator==(const ParagraphLines& o) const { return std::ranges::equal(lines_, o.lines_); }
+
+}  // namespace text_layout
