@@ -6,6 +6,8 @@
 #include <imgui_internal.h>
 
 #include <functional>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "app.h"
@@ -68,5 +70,18 @@ private:
     ImGuiContext* previous_ = nullptr;
     ImGuiContext* ctx_ = nullptr;
 };
+
+// The characters drawn into a window in its last frame, in drawing order, read back from where
+// each glyph's picture lies in the font atlas. White space draws nothing and is not among them.
+inline std::u32string drawn_text(const ImGuiWindow* window) {
+    const ImFont* font = ImGui::GetIO().Fonts->Fonts[0];
+    std::map<std::pair<float, float>, char32_t> glyph_at;
+    for (const ImFontGlyph& g : font->Glyphs)
+        if (g.Visible) glyph_at.emplace(std::pair{g.U0, g.V0}, char32_t(g.Codepoint));
+    std::u32string out;
+    for (const ImDrawVert& v : window->DrawList->VtxBuffer)
+        if (const auto it = glyph_at.find({v.uv.x, v.uv.y}); it != glyph_at.end()) out += it->second;
+    return out;
+}
 
 }  // namespace ui_test

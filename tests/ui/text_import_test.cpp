@@ -17,7 +17,6 @@
 #include "ui/master_edit.h"
 
 #include <fstream>
-#include <map>
 
 namespace {
 
@@ -316,18 +315,7 @@ bool use_cyrillic_font(Rig& rig) {
     return true;
 }
 
-// The characters drawn into a window in the last pass, in drawing order, read back from where
-// each glyph's picture lies in the font atlas. White space draws nothing and is not among them.
-std::u32string drawn(const ImGuiWindow* window) {
-    const ImFont* font = ImGui::GetIO().Fonts->Fonts[0];
-    std::map<std::pair<float, float>, char32_t> glyph_at;
-    for (const ImFontGlyph& g : font->Glyphs)
-        if (g.Visible) glyph_at.emplace(std::pair{g.U0, g.V0}, char32_t(g.Codepoint));
-    std::u32string out;
-    for (const ImDrawVert& v : window->DrawList->VtxBuffer)
-        if (const auto it = glyph_at.find({v.uv.x, v.uv.y}); it != glyph_at.end()) out += it->second;
-    return out;
-}
+std::u32string drawn(const ImGuiWindow* window) { return ui_test::drawn_text(window); }
 
 // The text as the toolkit draws it: characters without the white space between them.
 std::u32string ink(std::string_view text) {

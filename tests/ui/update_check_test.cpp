@@ -68,6 +68,9 @@ TEST(UpdateCheck, WindowShowsEachStateAsItsLines) {
           "You have 0.2.3"}},
         {"up to date", done("0.2.3", "2020", false),
          {false, "You're up to date.", "", "Pagera 0.2.3 is the latest version.", "", ""}},
+        {"unreachable", {UpdateCheck::Failed{std::string(ui::kUnreachable)}},
+         {false, "Update check failed", "", "Couldn't reach the update server \u2014 check your connection.",
+          "Try again", ""}},
         {"failed", {UpdateCheck::Failed{std::string(ui::kUnexpected)}},
          {false, "Update check failed", "", "Unexpected response from the update server.", "Try again", ""}},
     };
