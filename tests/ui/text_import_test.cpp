@@ -201,6 +201,28 @@ TEST(TextImport, WindowShowsWhileAnImportIsPendingAndItsCloseButtonDropsIt) {
     EXPECT_EQ(rig.app.shell.path, std::filesystem::path("/home/u/old.pgr"));
 }
 
+// Cancel, pressed through the toolkit by its label: the window goes and the document stays.
+TEST(TextImport, CancelDropsThePendingImportAndChangesNothing) {
+    Rig rig;
+    rig.app.shell.text_import = pending({'a', '\n', 'b'});
+    rig.ui.pass(rig.app);
+    const auto pages_before = rig.app.pages.size();
+    const bool unsaved_before = rig.app.shell.unsaved;
+    const auto objects_before = rig.app.pages[rig.app.current].doc.objects.size();
+    ImGuiWindow* w = rig.ui.shown("Import Text File");
+    ASSERT_TRUE(w);
+    ImGui::SetCurrentContext(rig.ui.ctx());
+    ImGui::ActivateItem(w->GetID("Cancel"));
+    for (int i = 0; i < 2 && rig.app.shell.text_import; ++i) rig.ui.pass(rig.app);
+    EXPECT_FALSE(rig.app.shell.text_import);
+    rig.ui.pass(rig.app);
+    EXPECT_FALSE(rig.ui.shown("Import Text File"));
+    EXPECT_EQ(rig.app.pages.size(), pages_before);
+    EXPECT_EQ(rig.app.pages[rig.app.current].doc.objects.size(), objects_before);
+    EXPECT_EQ(rig.app.shell.unsaved, unsaved_before);
+    EXPECT_EQ(rig.app.shell.path, std::filesystem::path("/home/u/old.pgr"));
+}
+
 
 // The combo driven through the toolkit's own item activation (what Enter on a focused item does),
 // so the test finds the items by their labels, not by where they are drawn. Picking a label that
