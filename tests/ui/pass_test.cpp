@@ -295,6 +295,23 @@ TEST(PassPlacement, WindowsWaitForTheirConditions) {
     EXPECT_FALSE(r.ui.shown("Layers"));
 }
 
+// Missing Fonts shows while the list of substituted fonts holds any; dismissing it empties the list.
+TEST(PassPlacement, DismissingMissingFontsEmptiesItsList) {
+    Rig r;
+    r.app.shell.font_substitutions = {{"Minion Pro", "DejaVu Serif"}, {"Myriad", "DejaVu Sans"}};
+    r.pass();
+    ImGuiWindow* w = r.ui.shown("Missing Fonts");
+    ASSERT_TRUE(w);
+    r.pass();
+    EXPECT_EQ(r.app.shell.font_substitutions.size(), 2u) << "the list stays while the window is open";
+    ImGui::SetCurrentContext(r.ui.ctx());
+    ImGui::ActivateItem(w->GetID("#CLOSE"));
+    for (int i = 0; i < 2 && !r.app.shell.font_substitutions.empty(); ++i) r.pass();
+    EXPECT_TRUE(r.app.shell.font_substitutions.empty());
+    r.pass();
+    EXPECT_FALSE(r.ui.shown("Missing Fonts"));
+}
+
 TEST(PassPlacement, CentredWindowsSitInTheMiddle) {
     Rig r;
     r.app.shell.show_about = true;
