@@ -277,12 +277,16 @@ public:
         return pen;
     }
 
-private:
     struct Entry {
         std::uint32_t glyph;
         float advance;
     };
     using Table = std::vector<Entry>;
+
+    // The glyphs and advances of a run's face and size, by character (Latin-1).
+    const Table& table_of(const richtext::TextRun& r) { return table(r.font, float(r.size)); }
+
+private:
     Table& table(std::uint64_t font, float size) {
         for (auto& [f, s, t] : tables_)
             if (f == font && s == size) return t;
@@ -400,6 +404,104 @@ void BM_RelayoutOneParagraph(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_RelayoutOneParagraph)->Arg(0)->Arg(1)->ArgName("hyph")->Unit(benchmark::kMicrosecond);
+
+// The least a layout of this text has to do beyond shaping, in one pass and
+// with nothing a real line breaker adds (no break classes beyond the space,
+// hyphenation, justification, line heights or wrap): read each character's
+// glyph and advance, end lines greedily at the width, and write what readers
+// need for every character, its glyph (id, x) and its caret stop (offset, x),
+// into buffers that keep their memory. Any layout does at least this, so
+// floor_per_shaping bounds how far layout_per_shaping of BM_LayoutShare can
+// fall; both are timed against the same shaping, taken in turn.
+class FloorLayout {
+public:
+    struct At {
+        std::uint32_t id_or_offset;
+        float x;
+    };
+    struct Line {
+        std::uint32_t first, end;
+        float width;
+    };
+
+    void clear() {
+        glyphs_.clear();
+        stops_.clear();
+        lines_.clear();
+    }
+
+    void lay(PlainGlyphs& plain, const richtext::Paragraph& p, float width) {
+        constexpr std::size_t none = ~std::size_t{0};
+        std::size_t first = glyphs_.size(), brk = none;
+        float x = 0, brk_x = 0;
+        std::uint32_t offset = 0;
+        for (const auto& r : p.runs) {
+            const PlainGlyphs::Table& t = plain.table_of(r);
+            for (const char32_t c : utf8::chars(r.text)) {
+                const PlainGlyphs::Entry e = t[c];
+                if (c != ' ' && brk != none && x + e.advance > width) {
+                    lines_.push_back({std::uint32_t(first), std::uint32_t(brk), brk_x});
+                    for (std::size_t i = brk; i < glyphs_.size(); ++i) {
+                        glyphs_[i].x -= brk_x;
+                        stops_[i].x -= brk_x;
+                    }
+                    x -= brk_x;
+                    first = brk;
+                    brk = none;
+                }
+                glyphs_.push_back({e.glyph, x});
+                stops_.push_back({offset, x});
+                x += e.advance;
+                offset += c < 0x80 ? 1 : 2;
+                if (c == ' ') {
+                    brk = glyphs_.size();
+                    brk_x = x;
+                }
+            }
+        }
+        lines_.push_back({std::uint32_t(first), std::uint32_t(glyphs_.size()), x});
+    }
+
+    std::size_t lines() const { return lines_.size(); }
+    const void* data() const { return glyphs_.data(); }
+
+private:
+    std::vector<At> glyphs_, stops_;
+    std::vector<Line> lines_;
+};
+
+void BM_LayoutFloor(benchmark::State& state) {
+    using clock = std::chrono::steady_clock;
+    const richtext::RichText rt = with_fonts(long_text(false));
+    auto setup = ShapingSetup::of(state, rt);
+    if (!setup) return;
+    const text::FontData &f0 = setup->f0, &f1 = setup->f1;
+    double shaping = 0, floor = 0;
+    text::ShapedRun shaped;
+    FloorLayout lay;
+    for (auto _ : state) {
+        const auto t0 = clock::now();
+        for (const auto& p : rt.paragraphs)
+            for (const auto& r : p.runs) {
+                text::layout_into(r.font == 0 ? f0 : f1, r.text, float(r.size), shaped);
+                benchmark::DoNotOptimize(shaped);
+            }
+        const auto t1 = clock::now();
+        lay.clear();
+        for (const auto& p : rt.paragraphs) lay.lay(setup->plain, p, 300);
+        benchmark::DoNotOptimize(lay.data());
+        const auto t2 = clock::now();
+        shaping += std::chrono::duration<double, std::milli>(t1 - t0).count();
+        floor += std::chrono::duration<double, std::milli>(t2 - t1).count();
+        state.SetIterationTime(std::chrono::duration<double>(t2 - t1).count());
+    }
+    const double n = double(state.iterations());
+    state.counters["shaping_ms"] = shaping / n;
+    state.counters["floor_ms"] = floor / n;
+    state.counters["floor_per_shaping"] = floor / shaping;
+    state.counters["lines"] = double(lay.lines());
+}
+BENCHMARK(BM_LayoutFloor)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
