@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <exception>
 #include <future>
 #include <limits>
 #include <mutex>
@@ -1172,22 +1173,115 @@ std::vector<std::string> placed_names(std::span<const std::uint8_t> c) {
     return names;
 }
 
+namespace {
+
+// A picture read by its page's thread, made by whichever worker takes it.
+struct AheadJob {
+    ObjId id;
+    Obj stream, dict;  // for the page's thread only
+    ImageInput input;
+    Lease lease;
+    std::optional<ImageRecord> record;
+    bool to_parser = false;  // zlib data only the parser reads
+    std::exception_ptr failed;
+
+    void make() noexcept {
+        try {
+            if (input.inflate_to) {
+                auto samples = inflate_whole(input.data, input.inflate_to);
+                if (!samples) {
+                    to_parser = true;
+                    return;
+                }
+                input.data = std::move(*samples);
+                input.inflate_to = 0;
+            }
+            record = record_of(std::move(input));
+        } catch (...) {
+            // Given to the page's thread: a worker that only helped must not be the one to fail.
+            failed = std::current_exception();
+        }
+        lease = Lease{};
+    }
+};
+
+thread_local PictureJobs* posting_to = nullptr;
+
+}  // namespace
+
+struct PictureJobs::Batch {
+    // Posted by the page's thread and taken by any worker, both under the pool's lock; a job
+    // stays in place while later ones are posted.
+    std::deque<AheadJob> jobs;
+    std::size_t taken = 0;
+    std::mutex done_mu;
+    std::condition_variable done_cv;
+    std::size_t done = 0;
+};
+
+struct PictureJobsAccess {
+    static AheadJob& post(PictureJobs& pool, PictureJobs::Batch& b, AheadJob&& job) {
+        const std::lock_guard lock(pool.mu_);
+        if (b.jobs.empty()) pool.open_.push_back(&b);
+        return b.jobs.emplace_back(std::move(job));
+    }
+    static AheadJob* take(PictureJobs& pool, PictureJobs::Batch& b) {
+        const std::lock_guard lock(pool.mu_);
+        return b.taken < b.jobs.size() ? &b.jobs[b.taken++] : nullptr;
+    }
+    static std::pair<PictureJobs::Batch*, AheadJob*> take_any(PictureJobs& pool) {
+        const std::lock_guard lock(pool.mu_);
+        for (PictureJobs::Batch* b : pool.open_)
+            if (b->taken < b->jobs.size()) return {b, &b->jobs[b->taken++]};
+        return {nullptr, nullptr};
+    }
+    // Every job taken: no worker can reach the batch through the pool after this.
+    static void close(PictureJobs& pool, PictureJobs::Batch& b) {
+        const std::lock_guard lock(pool.mu_);
+        std::erase(pool.open_, &b);
+    }
+    static void run(PictureJobs::Batch& b, AheadJob& job) {
+        job.make();
+        // Told under the lock: the page's thread frees the batch as soon as it sees the count.
+        const std::lock_guard lock(b.done_mu);
+        ++b.done;
+        b.done_cv.notify_all();
+    }
+    // The page's thread makes what no worker took and waits for what they did; again on the
+    // way out of a failure, so that no worker is left making a job of a freed batch.
+    static void finish(PictureJobs& pool, PictureJobs::Batch& b) {
+        while (AheadJob* job = take(pool, b)) run(b, *job);
+        close(pool, b);
+        std::unique_lock lock(b.done_mu);
+        b.done_cv.wait(lock, [&] { return b.done == b.jobs.size(); });
+    }
+};
+
+bool PictureJobs::run_one() {
+    const auto [batch, job] = PictureJobsAccess::take_any(*this);
+    if (!job) return false;
+    PictureJobsAccess::run(*batch, *job);
+    return true;
+}
+
+PictureJobs::Scope::Scope(PictureJobs& jobs) noexcept : previous_(std::exchange(posting_to, &jobs)) {}
+PictureJobs::Scope::~Scope() { posting_to = previous_; }
+
 void decode_ahead(const Doc& doc, const ResourceMap& xobjects, std::span<const std::uint8_t> content,
                   ImageCache& cache) {
     if (xobjects.size() < 2 || tbb::this_task_arena::max_concurrency() < 2) return;
-    struct Job {
-        ObjId id;
-        Obj stream, dict;  // for this thread only
-        ImageInput input;
-        Lease lease;
-        std::optional<ImageRecord> record;
-        bool to_parser = false;  // zlib data only the parser reads
+    std::optional<PictureJobs> own_pool;
+    PictureJobs& pool = posting_to ? *posting_to : own_pool.emplace();
+    PictureJobs::Batch batch;
+    struct Finished {
+        PictureJobs& pool;
+        PictureJobs::Batch& batch;
+        ~Finished() { PictureJobsAccess::finish(pool, batch); }
     };
-    // Stable while the workers fill the records of the jobs before them.
-    std::deque<Job> jobs;
     std::uint64_t pixels = 0;
     // Isolated: a worker waiting here takes only these images, never another page, which could
-    // wait on the pixels this page holds.
+    // wait on the pixels this page holds. Workers between pages take them through the pool.
+    const Finished finished{pool, batch};
     tbb::this_task_arena::isolate([&] {
         tbb::task_group workers;
         for (const std::string& name : placed_names(content)) {
@@ -1213,24 +1307,18 @@ void decode_ahead(const Doc& doc, const ResourceMap& xobjects, std::span<const s
                 continue;
             }
             pixels += count;
-            Job& job = jobs.emplace_back(Job{id, stream, dict, std::move(*input), std::move(lease), std::nullopt});
-            workers.run([&job] {
-                if (job.input.inflate_to) {
-                    auto samples = inflate_whole(job.input.data, job.input.inflate_to);
-                    if (!samples) {
-                        job.to_parser = true;
-                        return;
-                    }
-                    job.input.data = std::move(*samples);
-                    job.input.inflate_to = 0;
-                }
-                job.record = record_of(std::move(job.input));
-                job.lease = Lease{};
+            PictureJobsAccess::post(pool, batch, AheadJob{id, stream, dict, std::move(*input), std::move(lease), std::nullopt});
+            // One task a job, for workers that have no page left to start; whichever job is
+            // still pending when it runs.
+            workers.run([&] {
+                if (AheadJob* job = PictureJobsAccess::take(pool, batch)) PictureJobsAccess::run(batch, *job);
             });
         }
         workers.wait();
     });
-    for (Job& job : jobs) {
+    PictureJobsAccess::finish(pool, batch);
+    for (AheadJob& job : batch.jobs) {
+        if (job.failed) std::rethrow_exception(job.failed);
         if (job.to_parser)
             if (auto input = gather_image(doc, job.stream, job.dict, job.input.w, job.input.h))
                 job.record = record_of(std::move(*input));

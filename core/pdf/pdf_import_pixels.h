@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -23,11 +24,45 @@ inline constexpr std::uint64_t max_pixels_decoded_ahead = 16'000'000;
 // rough reading that only steers work: strings, comments and inline image data are skipped.
 std::vector<std::string> placed_names(std::span<const std::uint8_t> content);
 
+// The pictures that pages being interpreted have read ahead, open to every worker of one import.
+// A worker takes what is pending here before it starts another page: the pictures of a page that
+// draws hundreds would otherwise wait for workers that run out of pages, while that page holds up
+// the whole import.
+class PictureJobs {
+public:
+    PictureJobs() = default;
+    PictureJobs(const PictureJobs&) = delete;
+    PictureJobs& operator=(const PictureJobs&) = delete;
+
+    // Makes one pending picture, of the page that started first; false when none is pending.
+    bool run_one();
+
+    // While it lives, `decode_ahead` on this thread posts its pictures to `jobs`.
+    class Scope {
+    public:
+        explicit Scope(PictureJobs& jobs) noexcept;
+        ~Scope();
+        Scope(const Scope&) = delete;
+        Scope& operator=(const Scope&) = delete;
+
+    private:
+        PictureJobs* previous_;
+    };
+
+    struct Batch;  // one page's pictures
+
+private:
+    friend struct PictureJobsAccess;
+    std::mutex mu_;
+    std::vector<Batch*> open_;  // pages with pictures posted, the first started first
+};
+
 // The images of `xobjects` that `content` places, read from the file on this thread and decoded
 // and encoded on whichever workers are free, into `cache` before the content runs: a page of
 // hundreds of pictures would otherwise make them one after another while other workers idle.
-// The records are those placing each image would make. Faxes and JBIG2 images, images the
-// pixel budget cannot take at once and those past `max_pixels_decoded_ahead` are left to their
+// They are posted to the import's `PictureJobs` where a scope names one on this thread. The
+// records are those placing each image would make. Faxes and JBIG2 images, images the pixel
+// budget cannot take at once and those past `max_pixels_decoded_ahead` are left to their
 // placement. Nothing is done without another worker.
 void decode_ahead(const pdf_reader::Doc& doc, const ResourceMap& xobjects, std::span<const std::uint8_t> content,
                   ImageCache& cache);

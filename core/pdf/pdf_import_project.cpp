@@ -11,8 +11,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <memory>
-#include <numeric>
+#include <mutex>
+#include <queue>
+#include <thread>
 #include <unordered_map>
 
 #include "base/numeric.h"
@@ -127,18 +130,25 @@ std::uint64_t small_count(const Doc& doc, const Obj& value) {
     return static_cast<std::uint64_t>(std::clamp<std::int64_t>(v.int_value().value_or(0), 0, std::int64_t{1} << 30));
 }
 
+struct PageWeight {
+    std::uint64_t cost = 0;
+    // Listing the page's XObjects parsed more of them than are looked at, each a read of the
+    // file that the page's own run will need again.
+    bool read_many = false;
+};
+constexpr std::size_t kXObjectsLooked = 16;
+
 // A rough cost of a page, from its dictionaries alone (nothing is decoded): the stored bytes of
 // its content and forms, weighed as four pixels each, and the pixels of the images it names.
 // Only the order of pages depends on it, so the entries looked at are bounded: of many XObjects
 // the first few stand for all, as reading every one's dictionary held up every page's start
 // behind the page that names hundreds.
-std::uint64_t page_cost(const Doc& doc, const ObjId& id,
-                        std::unordered_map<ObjId, std::uint64_t, pdf_reader::ObjIdHash>& known) {
+PageWeight page_cost(const Doc& doc, const ObjId& id,
+                     std::unordered_map<ObjId, std::uint64_t, pdf_reader::ObjIdHash>& known) {
     constexpr std::size_t kEntries = 4096;
-    constexpr std::size_t kXObjectsLooked = 16;
     constexpr std::uint64_t kPerByte = 4;
     const Obj page = dictionary_at(doc, id);
-    if (!page) return 0;
+    if (!page) return {};
     std::uint64_t cost = 0;
     const Obj contents = resolve_obj(doc, page.get("Contents"));
     if (contents.is_stream()) cost += kPerByte * small_count(doc, contents.get("Length"));
@@ -162,8 +172,64 @@ std::uint64_t page_cost(const Doc& doc, const ObjId& id,
         sampled += it->second;
     }
     if (looked > 0) cost += sampled / looked * std::min(xobjects.size(), kEntries);
-    return cost;
+    return {cost, xobjects.size() > kXObjectsLooked};
 }
+
+// The pages of one import by weight: handed out to weigh in page order, and taken dearest first
+// (the earlier page of equal weights) among those weighed.
+class PageQueue {
+public:
+    explicit PageQueue(std::size_t pages) : pages_(pages) {}
+
+    // A page no worker has weighed yet; none once all are handed out.
+    std::optional<std::size_t> to_weigh() {
+        const std::size_t i = handed_.fetch_add(1, std::memory_order_relaxed);
+        if (i < pages_) return i;
+        return std::nullopt;
+    }
+    // True when the worker that weighed the page is to take it at once: a page whose weighing
+    // read many of its objects, dearer than any waiting, is best run through the reader that has
+    // them parsed.
+    bool weighed(std::size_t page, PageWeight w) {
+        {
+            const std::lock_guard lock(mu_);
+            if (w.read_many && (ready_.empty() || w.cost >= ready_.top().cost)) {
+                ++taken_;
+                return true;
+            }
+            ready_.push({w.cost, page});
+        }
+        cv_.notify_one();
+        return false;
+    }
+    // The dearest page weighed and not yet taken, waiting for a weight when every page left is
+    // being weighed. Called once for each page.
+    std::size_t take() {
+        std::unique_lock lock(mu_);
+        cv_.wait(lock, [&] { return !ready_.empty(); });
+        const std::size_t page = ready_.top().page;
+        ready_.pop();
+        ++taken_;
+        return page;
+    }
+    bool all_taken() {
+        const std::lock_guard lock(mu_);
+        return taken_ == pages_;
+    }
+
+private:
+    struct Weighed {
+        std::uint64_t cost;
+        std::size_t page;
+        bool operator<(const Weighed& o) const { return cost != o.cost ? cost < o.cost : page > o.page; }
+    };
+    const std::size_t pages_;
+    std::atomic<std::size_t> handed_{0};
+    std::mutex mu_;
+    std::condition_variable cv_;
+    std::priority_queue<Weighed> ready_;
+    std::size_t taken_ = 0;
+};
 
 // Custom, the most common (short, long) size to a tenth of a point (the first seen of a tie),
 // 36-point margins, one-sided.
@@ -285,53 +351,76 @@ std::expected<Interpreted, std::string> import_interpreted(const Doc& doc, const
     // place becomes an object of its own, under a new number); after such a repair a reopened
     // Doc lists them too: its numbers, not the caller's, name the pages in its own objects.
     struct Reader {
-        std::optional<Doc> doc;
-        std::vector<ObjId> ids;
+        const Doc* doc = nullptr;
+        std::optional<Doc> own;
+        std::span<const ObjId> ids;
+        std::vector<ObjId> own_ids;
         std::unordered_map<ObjId, std::uint64_t, pdf_reader::ObjIdHash> known;  // XObject costs
     };
     tbb::enumerable_thread_specific<Reader> readers;
     // Listing reads every page object: a tree the parser did not mend has the same numbers in
     // every Doc, and each worker then reads only the pages it is given.
     const bool relist = doc.pages_made_objects();
+    // The calling thread reads through the caller's Doc, which has its pages read already:
+    // opening another would hold up the first pages.
+    const std::thread::id caller = std::this_thread::get_id();
     const auto reader = [&]() -> Reader& {
-        Reader& own = readers.local();
-        if (!own.doc)
-            if (auto reopened = doc.reopen()) {
-                own.doc.emplace(std::move(*reopened));
-                if (relist)
-                    for (const Obj& p : own.doc->pages()) own.ids.push_back(p.id());
-                else
-                    own.ids = ids;
+        Reader& r = readers.local();
+        if (r.doc) return r;
+        if (std::this_thread::get_id() == caller) {
+            r.doc = &doc;
+            r.ids = ids;
+        } else if (auto reopened = doc.reopen()) {
+            r.doc = &r.own.emplace(std::move(*reopened));
+            if (relist) {
+                for (const Obj& p : r.own->pages()) r.own_ids.push_back(p.id());
+                r.ids = r.own_ids;
+            } else {
+                r.ids = ids;
             }
-        return own;
+        }
+        return r;
     };
 
     // The dearest pages start first, each a task of its own: a page with a large picture or
     // hundreds of small ones, behind others on the same worker, would hold up the whole import
-    // while the other workers idle.
-    std::vector<std::uint64_t> cost(ids.size(), 0);
-    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, ids.size(), 4), [&](const tbb::blocked_range<std::size_t>& r) {
-        Reader& own = reader();
-        if (!own.doc) return;
-        for (std::size_t i = r.begin(); i != r.end(); ++i)
-            if (i < own.ids.size()) cost[i] = page_cost(*own.doc, own.ids[i], own.known);
-    });
-    std::vector<std::size_t> order(ids.size());
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    std::ranges::stable_sort(order, [&](std::size_t a, std::size_t b) { return cost[a] > cost[b]; });
-    std::atomic<std::size_t> next{0};
-
+    // while the other workers idle. Workers weigh pages, first come first served, until all are
+    // weighed, and meanwhile start the dearest page weighed so far: no page waits for the
+    // weighing of them all, and the page that took long to weigh is started by the worker that
+    // has its objects read already.
+    PageQueue queue(ids.size());
+    PictureJobs pictures;
     std::vector<PageOut> out(ids.size());
     tbb::parallel_for(tbb::blocked_range<std::size_t>(0, ids.size(), 1), [&](const tbb::blocked_range<std::size_t>& r) {
         Reader& own = reader();
-        // Each task takes the dearest page not yet taken, whichever range it was given: every
+        // Each task interprets one page for each of its indices, whichever page that is: every
         // page is taken once, and results land at their page's place.
         for (std::size_t k = r.begin(); k != r.end(); ++k) {
-            const std::size_t i = order[next.fetch_add(1, std::memory_order_relaxed)];
+            std::optional<std::size_t> kept;
+            while (!kept) {
+                const auto i = queue.to_weigh();
+                if (!i) break;
+                PageWeight weight;
+                if (own.doc && *i < own.ids.size()) {
+                    try {
+                        weight = page_cost(*own.doc, own.ids[*i], own.known);
+                    } catch (...) {
+                        // Weighed as nothing: the page still comes out, only later.
+                    }
+                }
+                if (queue.weighed(*i, weight)) kept = *i;
+            }
+            // Pictures other pages read ahead come first: such a page is the one holding up the
+            // import, and this worker would otherwise reach them only when out of pages.
+            if (!kept)
+                while (pictures.run_one()) {
+                }
+            const std::size_t i = kept ? *kept : queue.take();
             if (own.doc && i < own.ids.size()) {
+                const PictureJobs::Scope posting(pictures);
                 out[i] = interpret_one(*own.doc, own.ids[i], library, *fonts, *faces);
                 // Every page taken: this reader is done, and is freed while the others finish.
-                if (next.load(std::memory_order_relaxed) >= ids.size()) own = Reader{};
+                if (queue.all_taken()) own = Reader{};
             } else {
                 // No reader for this thread (out of memory): an empty Letter page keeps the count.
                 out[i].size = {612, 792};
