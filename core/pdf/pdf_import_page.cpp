@@ -294,9 +294,21 @@ std::uint32_t register_font(document::Document& page, const document::FontBlob& 
 }
 
 FontTables font_tables(const Doc& doc, const ResourceMap& fonts, ImportFonts& loaded, document::Document& page) {
+    const auto& entries = fonts.entries();
+    // Loaded from a different font on each call: pages starting together, which often name the
+    // same fonts, then load them side by side instead of each waiting on one worker loading
+    // them all in turn. The tables are made in the page's own order all the same.
+    static std::atomic<std::size_t> turn{0};
+    std::vector<std::shared_ptr<const LoadedFont>> fonts_loaded(entries.size());
+    const std::size_t first = entries.empty() ? 0 : turn.fetch_add(1, std::memory_order_relaxed) % entries.size();
+    for (std::size_t k = 0; k < entries.size(); ++k) {
+        const std::size_t i = (first + k) % entries.size();
+        fonts_loaded[i] = loaded.load(doc, entries[i].second);
+    }
     FontTables t;
-    for (const auto& [name, value] : fonts.entries()) {
-        const std::shared_ptr<const LoadedFont> f = loaded.load(doc, value);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const std::string& name = entries[i].first;
+        const std::shared_ptr<const LoadedFont>& f = fonts_loaded[i];
         if (f->encoding) t.encodings.emplace(name, *f->encoding);
         if (f->cid_map) t.cid_maps.emplace(name, *f->cid_map);
         if (f->byte_map) t.byte_maps.emplace(name, *f->byte_map);

@@ -6,6 +6,7 @@
 #include <tbb/enumerable_thread_specific.h>
 #include <tbb/parallel_for.h>
 #include <tbb/partitioner.h>
+#include <tbb/task_arena.h>
 #include <tbb/task_group.h>
 
 #include <algorithm>
@@ -339,14 +340,7 @@ std::optional<file_io::Project> native_payload(const Doc& doc, const text::FontL
 }
 
 std::expected<Interpreted, std::string> import_interpreted(const Doc& doc, const text::FontLibrary& library) {
-    std::vector<ObjId> ids;
-    for (const Obj& p : doc.pages()) ids.push_back(p.id());
-    if (ids.empty()) return std::unexpected(std::string("PDF has no pages"));
-
-    // The import's fonts and faces are shared by the workers; the parser is not, so each thread
-    // reads through a Doc of its own over the same bytes.
-    auto fonts = std::make_unique<ImportFonts>(library);
-    auto faces = std::make_unique<FaceFinder>(library);
+    // The parser is not shared: each thread reads through a Doc of its own over the same bytes.
     // The parser repairs the page tree as it lists the pages (a page listed twice or written in
     // place becomes an object of its own, under a new number); after such a repair a reopened
     // Doc lists them too: its numbers, not the caller's, name the pages in its own objects.
@@ -358,26 +352,58 @@ std::expected<Interpreted, std::string> import_interpreted(const Doc& doc, const
         std::unordered_map<ObjId, std::uint64_t, pdf_reader::ObjIdHash> known;  // XObject costs
     };
     tbb::enumerable_thread_specific<Reader> readers;
-    // Listing reads every page object: a tree the parser did not mend has the same numbers in
-    // every Doc, and each worker then reads only the pages it is given.
-    const bool relist = doc.pages_made_objects();
     // The calling thread reads through the caller's Doc, which has its pages read already:
     // opening another would hold up the first pages.
     const std::thread::id caller = std::this_thread::get_id();
+    const auto open_own = [&](Reader& r) {
+        if (r.doc || r.own || std::this_thread::get_id() == caller) return;
+        if (auto reopened = doc.reopen()) r.own.emplace(std::move(*reopened));
+    };
+    // The workers open theirs while this thread lists the pages, as many as the page tree says
+    // will have a page to read.
+    tbb::task_group opening;
+    const struct Opened {
+        tbb::task_group& g;
+        ~Opened() { g.wait(); }
+    } opened{opening};
+    const Obj tree = resolve_dictionary(doc, doc.root().get("Pages"));
+    const std::uint64_t declared = tree ? small_count(doc, tree.get("Count")) : 0;
+    const std::uint64_t others = std::min<std::uint64_t>(declared, static_cast<std::uint64_t>(tbb::this_task_arena::max_concurrency()));
+    for (std::uint64_t k = 1; k < others; ++k)
+        opening.run([&] {
+            try {
+                open_own(readers.local());
+            } catch (...) {
+                // Left for the page loop to try again.
+            }
+        });
+
+    std::vector<ObjId> ids;
+    for (const Obj& p : doc.pages()) ids.push_back(p.id());
+    if (ids.empty()) return std::unexpected(std::string("PDF has no pages"));
+
+    // The import's fonts and faces are shared by the workers.
+    auto fonts = std::make_unique<ImportFonts>(library);
+    auto faces = std::make_unique<FaceFinder>(library);
+    // Listing reads every page object: a tree the parser did not mend has the same numbers in
+    // every Doc, and each worker then reads only the pages it is given.
+    const bool relist = doc.pages_made_objects();
     const auto reader = [&]() -> Reader& {
         Reader& r = readers.local();
         if (r.doc) return r;
         if (std::this_thread::get_id() == caller) {
             r.doc = &doc;
             r.ids = ids;
-        } else if (auto reopened = doc.reopen()) {
-            r.doc = &r.own.emplace(std::move(*reopened));
-            if (relist) {
-                for (const Obj& p : r.own->pages()) r.own_ids.push_back(p.id());
-                r.ids = r.own_ids;
-            } else {
-                r.ids = ids;
-            }
+            return r;
+        }
+        open_own(r);
+        if (!r.own) return r;
+        r.doc = &*r.own;
+        if (relist) {
+            for (const Obj& p : r.own->pages()) r.own_ids.push_back(p.id());
+            r.ids = r.own_ids;
+        } else {
+            r.ids = ids;
         }
         return r;
     };

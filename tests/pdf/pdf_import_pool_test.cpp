@@ -14,6 +14,7 @@
 #include "file/file_io.h"
 #include "import_fixture.h"
 #include "jpeg_fixture.h"
+#include "page_fixture.h"
 #include "pdf/pdf_import.h"
 #include "pdf/pdf_import_pixels.h"
 #include "pdf/pdf_import_project.h"
@@ -192,6 +193,47 @@ TEST(ImportPool, PicturesTakenByHelpersLandWithTheirOwnPage) {
             EXPECT_EQ(*it->second->image.rgba, *record->image.rgba);
         }
     }
+}
+
+// Pages that start together load their fonts from different ends of the list; the page's
+// embedded fonts and each name's slot keep the order the page gives.
+TEST(ImportPool, FontSlotsFollowThePageWhicheverFontLoadsFirst) {
+    std::string names;
+    std::vector<std::string> extra;
+    constexpr int kFonts = 4;
+    for (int f = 0; f < kFonts; ++f) {
+        const int font = 5 + 3 * f;
+        names += "/F" + std::to_string(f + 1) + " " + std::to_string(font) + " 0 R ";
+        extra.push_back("<< /Type /Font /Subtype /TrueType /BaseFont /Face" + std::to_string(f) + " /FontDescriptor " +
+                        std::to_string(font + 1) + " 0 R >>");
+        extra.push_back("<< /Type /FontDescriptor /FontName /Face" + std::to_string(f) + " /Flags 32 /FontFile2 " +
+                        std::to_string(font + 2) + " 0 R >>");
+        // A program of its own for each font: glyph counts differ.
+        const Bytes program = page_fixture::truetype(3 + static_cast<std::size_t>(f), {{0x41, 1}, {0x20, 2}});
+        extra.push_back(pdf_fixture::stream(std::string(program.begin(), program.end())));
+    }
+    const pdf_reader::Doc doc = pdf_fixture::open_pdf(page_fixture::one_page("", "<< /Font << " + names + ">> >>", extra));
+    const ResourceMap fonts = page_fonts(doc, {3, 0});
+    ASSERT_EQ(fonts.size(), std::size_t{kFonts});
+    ImportFonts shared(no_fonts());
+    std::vector<document::FontBlob> first_order;
+    for (int call = 0; call < 2 * kFonts; ++call) {
+        SCOPED_TRACE(call);
+        // Fresh fonts on odd calls: loading itself then starts wherever this call's turn is.
+        ImportFonts fresh(no_fonts());
+        document::Document page;
+        const FontTables t = font_tables(doc, fonts, call % 2 ? fresh : shared, page);
+        ASSERT_EQ(page.embedded_fonts.size(), std::size_t{kFonts});
+        for (int f = 0; f < kFonts; ++f) {
+            const auto slot = t.font_slots.find("F" + std::to_string(f + 1));
+            ASSERT_NE(slot, t.font_slots.end());
+            EXPECT_EQ(slot->second, static_cast<std::uint32_t>(f));
+        }
+        if (first_order.empty()) first_order = page.embedded_fonts;
+        for (int f = 0; f < kFonts; ++f) EXPECT_EQ(*page.embedded_fonts[f], *first_order[f]) << f;
+    }
+    // Four programs, each a different size.
+    for (int f = 1; f < kFonts; ++f) EXPECT_NE(first_order[f]->size(), first_order[f - 1]->size());
 }
 
 }  // namespace
