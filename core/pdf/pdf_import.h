@@ -260,6 +260,7 @@ class Operand {
 public:
     enum class Kind : std::uint8_t { Null, Bool, Int, Real, Name, String, Array, Dict };
 
+    Operand() noexcept = default;  // null
     static Operand make_null() { return Operand(Kind::Null); }
     static Operand make_bool(bool v);
     static Operand make_int(std::int64_t v);
@@ -300,6 +301,8 @@ public:
     std::string unparse() const;
 
 private:
+    // The tokenizer writes operands where they are kept, rather than moving each one there.
+    friend class ContentParser;
     explicit Operand(Kind k) noexcept : kind_(k) {}
 
     Kind kind_ = Kind::Null;
@@ -349,10 +352,11 @@ private:
     };
     void skip_white();
     std::string_view word();
-    std::string literal_string();
-    std::string hex_string();
-    std::string name();
-    void push(Operand value, Operation& op, bool counted = false);
+    void literal_string(std::string& out);
+    void hex_string(std::string& out);
+    void name(std::string& out);
+    // Where the next operand goes (a new null operand), or null when it is dropped.
+    Operand* slot(Operation& op, bool counted = false);
     void open(bool dict);
     void close(bool dict, Operation& op);
     void skip_image_data();
@@ -361,10 +365,12 @@ private:
     std::size_t pos_ = 0;
     std::uint64_t tokens_ = 0;
     std::uint64_t* budget_;
-    std::vector<Open> open_;
+    std::vector<Open> open_;  // the first `depth_` are open
+    std::size_t depth_ = 0;
     std::size_t skipped_levels_ = 0;
     std::size_t objects_ = 0;
     bool in_inline_image_ = false;
+    std::string dropped_;  // the text of an operand that is not kept
 };
 
 // All operations of decoded content.
@@ -916,7 +922,9 @@ private:
     geom::Rect area_;
     double cell_ = 1;
     std::size_t cols_ = 0, rows_ = 0;
-    std::vector<std::vector<std::uint32_t>> cells_;
+    // The samples over each cell: those of cell k are listed_[start_[k] … start_[k + 1]).
+    std::vector<std::size_t> start_;
+    std::vector<std::uint32_t> listed_;
     std::vector<std::uint32_t> wide_;  // samples over many cells, checked everywhere
     bool clipped_ = false;             // some box reaches past the grid
 };

@@ -1,7 +1,10 @@
 // Content streams: the tokenizer that turns decoded content into operations with typed
 // operands, bounded for hostile input.
 #include <algorithm>
+#include <array>
 #include <charconv>
+#include <cstring>
+#include <iterator>
 #include <limits>
 
 #include "base/numeric.h"
@@ -12,17 +15,17 @@ namespace pdf_import {
 
 namespace {
 
-bool is_white(std::uint8_t c) noexcept {
-    return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0';
-}
+// Byte classes, looked up once per byte: the tokenizer's loops run over every byte of content.
+constexpr std::uint8_t kWhite = 1, kDelim = 2;
+constexpr std::array<std::uint8_t, 256> kClass = [] {
+    std::array<std::uint8_t, 256> t{};
+    for (const char c : {' ', '\n', '\r', '\t', '\f', '\0'}) t[static_cast<std::uint8_t>(c)] = kWhite;
+    for (const char c : {'(', ')', '<', '>', '[', ']', '{', '}', '/', '%'}) t[static_cast<std::uint8_t>(c)] = kDelim;
+    return t;
+}();
 
-bool is_delim(std::uint8_t c) noexcept {
-    switch (c) {
-        case '(': case ')': case '<': case '>': case '[': case ']': case '{': case '}': case '/': case '%':
-            return true;
-        default: return false;
-    }
-}
+bool is_white(std::uint8_t c) noexcept { return kClass[c] == kWhite; }
+bool is_delim(std::uint8_t c) noexcept { return kClass[c] == kDelim; }
 
 int hex_value(std::uint8_t c) noexcept {
     if (c >= '0' && c <= '9') return c - '0';
@@ -31,36 +34,72 @@ int hex_value(std::uint8_t c) noexcept {
     return -1;
 }
 
-// An integer or real as written; nothing for other words. Reals get a digit on each side of
-// the point, so the value reader sees a plain decimal.
-std::optional<Operand> number_of(std::string_view w) {
-    std::size_t i = (!w.empty() && (w[0] == '+' || w[0] == '-')) ? 1 : 0;
-    const std::string_view body = w.substr(i);
-    if (body.empty()) return {};
-    std::size_t digits = 0, points = 0;
-    for (const char c : body) {
-        if (c >= '0' && c <= '9')
-            ++digits;
-        else if (c == '.')
-            ++points;
-        else
-            return {};
+// A word read as a number: an integer, or a real with its value when the quick reading is
+// exact (else the value is read from its digits).
+struct ScannedNumber {
+    bool real = false;
+    bool negative = false;
+    bool exact = false;  // `value` holds the correctly rounded real
+    std::int64_t integer = 0;
+    double value = 0;
+};
+
+constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                             1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// An integer or real as written (an optional sign, digits and at most one point, a digit
+// among them); nothing for other words. An integer too long for 64 bits is a real.
+std::optional<ScannedNumber> scan_number(std::string_view w) {
+    ScannedNumber n;
+    std::size_t i = 0;
+    if (!w.empty() && (w[0] == '+' || w[0] == '-')) {
+        n.negative = w[0] == '-';
+        i = 1;
     }
-    if (digits == 0 || points > 1) return {};
-    const bool negative = w[0] == '-';
-    if (points == 0) {
+    if (i == w.size()) return std::nullopt;
+    std::uint64_t mantissa = 0;
+    std::size_t digits = 0, significant = 0, fraction = 0;
+    bool point = false;
+    for (; i < w.size(); ++i) {
+        const char c = w[i];
+        if (c >= '0' && c <= '9') {
+            ++digits;
+            if (point) ++fraction;
+            if (significant > 0 || c != '0') ++significant;
+            // Nineteen digits always fit; more take the slow reading below.
+            if (significant <= 19) mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
+        } else if (c == '.' && !point) {
+            point = true;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (digits == 0) return std::nullopt;
+    if (!point && significant <= 18) {
+        const auto v = static_cast<std::int64_t>(mantissa);
+        n.integer = n.negative ? -v : v;
+        return n;
+    }
+    if (!point) {
+        // As many digits as 64 bits might hold: the library decides.
+        const std::string_view body = w.substr(w[0] == '+' || w[0] == '-' ? 1 : 0);
         std::int64_t v = 0;
         const auto r = std::from_chars(body.data(), body.data() + body.size(), v);
-        if (r.ec == std::errc()) return Operand::make_int(negative ? -v : v);
+        if (r.ec == std::errc() && r.ptr == body.data() + body.size()) {
+            n.integer = n.negative ? -v : v;
+            return n;
+        }
     }
-    std::string text;
-    text.reserve(body.size() + 3);
-    if (negative) text += '-';
-    if (body.front() == '.') text += '0';
-    text += body;
-    if (body.back() == '.') text += '0';
-    if (points == 0) text += ".0";  // an integer too long for 64 bits
-    return Operand::make_real(std::move(text));
+    n.real = true;
+    // A mantissa exact in a double over an exact power of ten: one correctly rounded division,
+    // the value the library's reading gives.
+    constexpr std::uint64_t kExactMantissa = std::uint64_t{1} << 53;
+    if (significant <= 19 && mantissa <= kExactMantissa && fraction < std::size(kPow10)) {
+        const double v = static_cast<double>(mantissa) / kPow10[fraction];
+        n.value = n.negative ? -v : v;
+        n.exact = true;
+    }
+    return n;
 }
 
 // A plain decimal (sign, digits, one point) correctly rounded; past the range of doubles, an
@@ -213,21 +252,26 @@ void ContentParser::skip_white() {
 
 std::string_view ContentParser::word() {
     const std::size_t start = pos_;
-    while (pos_ < data_.size() && !is_white(data_[pos_]) && !is_delim(data_[pos_])) ++pos_;
+    while (pos_ < data_.size() && kClass[data_[pos_]] == 0) ++pos_;
     return {reinterpret_cast<const char*>(data_.data()) + start, pos_ - start};
 }
 
-std::string ContentParser::literal_string() {
-    std::string out;
+void ContentParser::literal_string(std::string& out) {
     ++pos_;  // "("
     int depth = 1;
     while (pos_ < data_.size()) {
+        // Plain bytes are copied a stretch at a time.
+        std::size_t end = pos_;
+        while (end < data_.size() && data_[end] != '(' && data_[end] != ')' && data_[end] != '\\') ++end;
+        out.append(reinterpret_cast<const char*>(data_.data()) + pos_, end - pos_);
+        pos_ = end;
+        if (pos_ >= data_.size()) break;
         std::uint8_t c = data_[pos_++];
         if (c == '(') {
             ++depth;
         } else if (c == ')') {
             if (--depth == 0) break;
-        } else if (c == '\\') {
+        } else {  // a backslash
             if (pos_ >= data_.size()) break;
             c = data_[pos_++];
             switch (c) {
@@ -252,12 +296,13 @@ std::string ContentParser::literal_string() {
         }
         out += static_cast<char>(c);
     }
-    return out;
 }
 
-std::string ContentParser::hex_string() {
-    std::string out;
+void ContentParser::hex_string(std::string& out) {
     ++pos_;  // "<"
+    const auto* at = data_.data() + pos_;
+    if (const void* end = std::memchr(at, '>', data_.size() - pos_))
+        out.reserve(static_cast<std::size_t>(static_cast<const std::uint8_t*>(end) - at) / 2 + 1);
     int high = -1;
     while (pos_ < data_.size()) {
         const std::uint8_t c = data_[pos_++];
@@ -272,13 +317,11 @@ std::string ContentParser::hex_string() {
         }
     }
     if (high >= 0) out += static_cast<char>(high << 4);
-    return out;
 }
 
-std::string ContentParser::name() {
+void ContentParser::name(std::string& out) {
     ++pos_;  // "/"
     const std::string_view raw = word();
-    std::string out;
     out.reserve(raw.size());
     for (std::size_t i = 0; i < raw.size(); ++i) {
         char c = raw[i];
@@ -292,34 +335,37 @@ std::string ContentParser::name() {
         }
         if (c != '\0') out += c;  // a name cannot hold a zero byte
     }
-    return out;
 }
 
-void ContentParser::push(Operand value, Operation& op, bool counted) {
-    if (skipped_levels_ > 0 || in_inline_image_) return;
+inline Operand* ContentParser::slot(Operation& op, bool counted) {
+    if (skipped_levels_ > 0 || in_inline_image_) [[unlikely]]
+        return nullptr;
     if (!counted) {
-        if (objects_ >= max_operation_objects) return;
+        if (objects_ >= max_operation_objects) [[unlikely]]
+            return nullptr;
         ++objects_;
     }
-    if (!open_.empty()) {
-        open_.back().items.push_back(std::move(value));
-        return;
-    }
-    if (op.operands.size() >= max_operands)
+    if (depth_ > 0) return &open_[depth_ - 1].items.emplace_back();
+    if (op.operands.size() >= max_operands) [[unlikely]]
         op.operands.erase(op.operands.begin(), op.operands.begin() + max_operands / 2);
-    op.operands.push_back(std::move(value));
+    return &op.operands.emplace_back();
 }
 
 void ContentParser::open(bool dict) {
     // An array or dictionary counts as one object from its opening on, so that its closing
     // always finds room.
-    if (skipped_levels_ > 0 || in_inline_image_ || open_.size() >= max_operand_nesting ||
+    if (skipped_levels_ > 0 || in_inline_image_ || depth_ >= max_operand_nesting ||
         objects_ >= max_operation_objects) {
         ++skipped_levels_;
         return;
     }
     ++objects_;
-    open_.push_back({dict, {}});
+    // The levels' item lists keep their room from one array to the next; a closed array gets
+    // a list of its own of just its size.
+    if (depth_ == open_.size()) open_.emplace_back();
+    open_[depth_].dict = dict;
+    open_[depth_].items.clear();
+    ++depth_;
 }
 
 void ContentParser::close(bool dict, Operation& op) {
@@ -327,18 +373,22 @@ void ContentParser::close(bool dict, Operation& op) {
         --skipped_levels_;
         return;
     }
-    if (open_.empty() || open_.back().dict != dict) return;  // a stray closing bracket
-    Open top = std::move(open_.back());
-    open_.pop_back();
+    if (depth_ == 0 || open_[depth_ - 1].dict != dict) return;  // a stray closing bracket
+    --depth_;
+    std::vector<Operand>& items = open_[depth_].items;
+    Operand* to = slot(op, true);
+    if (!to) return;
     if (!dict) {
-        push(Operand::make_array(std::move(top.items)), op, true);
+        to->kind_ = Operand::Kind::Array;
+        to->items_.reserve(items.size());
+        std::ranges::move(items, std::back_inserter(to->items_));
         return;
     }
     std::vector<std::pair<std::string, Operand>> entries;
-    entries.reserve(top.items.size() / 2);
-    for (std::size_t i = 0; i + 1 < top.items.size(); i += 2)
-        if (const auto key = top.items[i].name()) entries.emplace_back(std::string(*key), std::move(top.items[i + 1]));
-    push(Operand::make_dict(std::move(entries)), op, true);
+    entries.reserve(items.size() / 2);
+    for (std::size_t i = 0; i + 1 < items.size(); i += 2)
+        if (const auto key = items[i].name()) entries.emplace_back(std::string(*key), std::move(items[i + 1]));
+    *to = Operand::make_dict(std::move(entries));
 }
 
 void ContentParser::skip_image_data() {
@@ -359,9 +409,18 @@ void ContentParser::skip_image_data() {
 bool ContentParser::next(Operation& op) {
     op.op.clear();
     op.operands.clear();
-    open_.clear();
+    depth_ = 0;
     skipped_levels_ = 0;
     objects_ = 0;
+    // The text of a string or name operand: in its slot, or read over into scratch.
+    auto text_of = [&](Operand::Kind kind) -> std::string& {
+        if (Operand* to = slot(op)) {
+            to->kind_ = kind;
+            return to->text_;
+        }
+        dropped_.clear();
+        return dropped_;
+    };
     while (true) {
         skip_white();
         if (pos_ >= data_.size() || (budget_ && *budget_ == 0)) {
@@ -372,13 +431,13 @@ bool ContentParser::next(Operation& op) {
         if (budget_) --*budget_;
         const std::uint8_t c = data_[pos_];
         switch (c) {
-            case '(': push(Operand::make_string(literal_string()), op); continue;
+            case '(': literal_string(text_of(Operand::Kind::String)); continue;
             case '<':
                 if (pos_ + 1 < data_.size() && data_[pos_ + 1] == '<') {
                     pos_ += 2;
                     open(true);
                 } else {
-                    push(Operand::make_string(hex_string()), op);
+                    hex_string(text_of(Operand::Kind::String));
                 }
                 continue;
             case '>':
@@ -392,7 +451,7 @@ bool ContentParser::next(Operation& op) {
             case '[': ++pos_; open(false); continue;
             case ']': ++pos_; close(false, op); continue;
             case '{': case '}': case ')': ++pos_; continue;
-            case '/': push(Operand::make_name(name()), op); continue;
+            case '/': name(text_of(Operand::Kind::Name)); continue;
             default: break;
         }
         const std::string_view w = word();
@@ -400,16 +459,34 @@ bool ContentParser::next(Operation& op) {
             ++pos_;
             continue;
         }
-        if (auto n = number_of(w)) {
-            push(std::move(*n), op);
+        if (const auto n = scan_number(w)) {
+            Operand* to = slot(op);
+            if (!to) continue;
+            if (!n->real) {
+                to->kind_ = Operand::Kind::Int;
+                to->int_ = n->integer;
+                continue;
+            }
+            // The digits as a plain decimal, a digit on each side of the point, as the
+            // parsed-file object is made from them.
+            const std::string_view body = w.substr(w[0] == '+' || w[0] == '-' ? 1 : 0);
+            std::string& text = to->text_;
+            text.reserve(body.size() + 3);
+            if (n->negative) text += '-';
+            if (body.front() == '.') text += '0';
+            text += body;
+            if (body.back() == '.') text += '0';
+            if (body.find('.') == std::string_view::npos) text += ".0";  // an integer too long for 64 bits
+            to->kind_ = Operand::Kind::Real;
+            to->real_ = n->exact ? n->value : decimal_value(text);
             continue;
         }
         if (w == "true" || w == "false") {
-            push(Operand::make_bool(w == "true"), op);
+            if (Operand* to = slot(op)) *to = Operand::make_bool(w == "true");
             continue;
         }
         if (w == "null") {
-            push(Operand::make_null(), op);
+            slot(op);
             continue;
         }
         // An operator. Inside an inline image's dictionary only "ID" counts: it ends the
@@ -424,12 +501,12 @@ bool ContentParser::next(Operation& op) {
         }
         if (w == "BI") {
             in_inline_image_ = true;
-            open_.clear();
+            depth_ = 0;
             skipped_levels_ = 0;
             continue;
         }
         // Brackets left open before an operator were never closed: their contents go.
-        open_.clear();
+        depth_ = 0;
         skipped_levels_ = 0;
         op.op.assign(w);
         return true;

@@ -554,34 +554,49 @@ SampleGrid::SampleGrid(std::span<const BgSampler::Sample> samples) : samples_(sa
     cell_ = std::max({(x1 - x0) / kGridSide, (y1 - y0) / kGridSide, 1.0});
     cols_ = std::min<std::size_t>(kGridSide, numeric::saturating_cast<std::size_t>(std::ceil((x1 - x0) / cell_)) + 1);
     rows_ = std::min<std::size_t>(kGridSide, numeric::saturating_cast<std::size_t>(std::ceil((y1 - y0) / cell_)) + 1);
-    cells_.resize(cols_ * rows_);
+    const std::size_t cells = cols_ * rows_;
     auto cell_of = [&](double v, double origin, std::size_t count) {
         const auto c = numeric::saturating_floor<std::int64_t>((v - origin) / cell_);
         return static_cast<std::size_t>(std::clamp<std::int64_t>(c, 0, static_cast<std::int64_t>(count) - 1));
     };
+    // The cells' lists one after another: counted, then filled in sample order.
+    struct Span {
+        std::uint32_t sample;
+        std::size_t c0, c1, r0, r1;
+    };
+    std::vector<Span> spans;
+    start_.assign(cells + 1, 0);
     for (std::uint32_t i = 0; i < samples.size(); ++i) {
         const geom::Rect b = sample_box(samples[i]);
         if (!(b.x0 < b.x1 && b.y0 < b.y1)) continue;  // covers no point
         const std::size_t c0 = cell_of(b.x0, x0, cols_), c1 = cell_of(b.x1, x0, cols_);
         const std::size_t r0 = cell_of(b.y0, y0, rows_), r1 = cell_of(b.y1, y0, rows_);
-        if ((c1 - c0 + 1) * (r1 - r0 + 1) > cells_.size() / 8) {
+        if ((c1 - c0 + 1) * (r1 - r0 + 1) > cells / 8) {
             wide_.push_back(i);
             continue;
         }
+        spans.push_back({i, c0, c1, r0, r1});
         for (std::size_t r = r0; r <= r1; ++r)
-            for (std::size_t c = c0; c <= c1; ++c) cells_[r * cols_ + c].push_back(i);
+            for (std::size_t c = c0; c <= c1; ++c) ++start_[r * cols_ + c + 1];
     }
+    for (std::size_t k = 0; k < cells; ++k) start_[k + 1] += start_[k];
+    listed_.resize(start_[cells]);
+    std::vector<std::size_t> fill(start_.begin(), start_.end() - 1);
+    for (const Span& sp : spans)
+        for (std::size_t r = sp.r0; r <= sp.r1; ++r)
+            for (std::size_t c = sp.c0; c <= sp.c1; ++c) listed_[fill[r * cols_ + c]++] = sp.sample;
 }
 
 std::optional<float> SampleGrid::lum(double x, double y) const {
-    if (cells_.empty()) return std::nullopt;
+    if (start_.empty()) return std::nullopt;
     if (!(area_.x0 <= x && x < area_.x1 && area_.y0 <= y && y < area_.y1)) {
         // Outside every box, unless one reached beyond what the grid covers.
         return clipped_ ? BgSampler::lum(samples_, x, y) : std::nullopt;
     }
     const auto c = std::min(cols_ - 1, static_cast<std::size_t>((x - area_.x0) / cell_));
     const auto r = std::min(rows_ - 1, static_cast<std::size_t>((y - area_.y0) / cell_));
-    const auto& own = cells_[r * cols_ + c];
+    const std::span<const std::uint32_t> own(listed_.data() + start_[r * cols_ + c],
+                                             start_[r * cols_ + c + 1] - start_[r * cols_ + c]);
     // Both lists ascend: merged, the samples are asked in list order.
     std::size_t i = 0, j = 0;
     while (i < own.size() || j < wide_.size()) {
@@ -651,7 +666,7 @@ class LineBuilder {
 public:
     LineBuilder(const PageStats& stats, const text::FontLibrary& library, std::span<const text::FontData> embedded,
                 std::span<const BgSampler::Sample> samples)
-        : stats_(stats), library_(library), embedded_(embedded), grid_(samples) {}
+        : stats_(stats), library_(library), embedded_(embedded), samples_(samples) {}
 
     FirstPass run(std::span<const Frag> frags) {
         find_edges(frags);
@@ -699,10 +714,11 @@ private:
         bool bg_split = false, colour = false;
         if (gap >= m) {
             const double ys = f.y - 0.35 * m;
-            const auto l1 = grid_.lum(line.end - 0.2 * m, ys), l2 = grid_.lum(f.x + 0.2 * m, ys);
+            const SampleGrid& grid = this->grid();
+            const auto l1 = grid.lum(line.end - 0.2 * m, ys), l2 = grid.lum(f.x + 0.2 * m, ys);
             if (l1 && l2 && std::abs(*l1 - *l2) < 0.15f) {
                 for (int k = 1; k <= 11 && !bg_split; ++k) {
-                    const auto l = grid_.lum(line.end + gap * k / 12, ys);
+                    const auto l = grid.lum(line.end + gap * k / 12, ys);
                     bg_split = l && std::abs(*l - *l1) > 0.22f && std::abs(*l - *l2) > 0.22f;
                 }
             }
@@ -858,7 +874,14 @@ private:
     const PageStats& stats_;
     const text::FontLibrary& library_;
     std::span<const text::FontData> embedded_;
-    SampleGrid grid_;
+    // Made at the first gap it is asked about: many pages have none.
+    const SampleGrid& grid() {
+        if (!grid_) grid_.emplace(samples_);
+        return *grid_;
+    }
+
+    std::span<const BgSampler::Sample> samples_;
+    std::optional<SampleGrid> grid_;
     std::vector<TLine> lines_;
     std::vector<bool> apart_;
     // Keys of x where four or more fragments end: flags from `edges_from_` on a page, else the

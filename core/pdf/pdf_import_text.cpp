@@ -4,10 +4,11 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
-#include <map>
 #include <mutex>
 #include <tuple>
 #include <unordered_map>
+
+#include <sys/stat.h>
 
 #include "base/numeric.h"
 #include "base/utf8.h"
@@ -339,11 +340,11 @@ namespace {
 class CharSetCache {
 public:
     std::optional<text::CharSet> get(const text::FontFace& face) {
-        std::error_code ec;
-        const auto size = std::filesystem::file_size(face.path, ec);
-        const auto time = ec ? std::filesystem::file_time_type{} : std::filesystem::last_write_time(face.path, ec);
-        if (ec) return text::face_char_set(face);
-        Key key{face.path.native(), face.index, size, time.time_since_epoch().count()};
+        // One status call gives both: a character no face has asks every face of the library.
+        struct stat st {};
+        if (::stat(face.path.c_str(), &st) != 0) return text::face_char_set(face);
+        Key key{face.path.native(), face.index, static_cast<std::uint64_t>(st.st_size),
+                static_cast<std::int64_t>(st.st_mtim.tv_sec), static_cast<std::int64_t>(st.st_mtim.tv_nsec)};
         {
             std::lock_guard lock(mu_);
             if (const auto it = sets_.find(key); it != sets_.end()) return it->second;
@@ -355,9 +356,24 @@ public:
     }
 
 private:
-    using Key = std::tuple<std::string, std::uint32_t, std::uintmax_t, std::int64_t>;
+    struct Key {
+        std::string path;
+        std::uint32_t index = 0;
+        std::uint64_t size = 0;
+        std::int64_t seconds = 0, nanoseconds = 0;
+        bool operator==(const Key&) const = default;
+    };
+    struct KeyHash {
+        std::size_t operator()(const Key& k) const noexcept {
+            std::size_t h = std::hash<std::string_view>{}(k.path);
+            for (const std::uint64_t v : {std::uint64_t{k.index}, k.size, static_cast<std::uint64_t>(k.seconds),
+                                          static_cast<std::uint64_t>(k.nanoseconds)})
+                h ^= std::hash<std::uint64_t>{}(v) + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+            return h;
+        }
+    };
     std::mutex mu_;
-    std::map<Key, std::optional<text::CharSet>> sets_;
+    std::unordered_map<Key, std::optional<text::CharSet>, KeyHash> sets_;
 };
 
 CharSetCache& char_set_cache() {
