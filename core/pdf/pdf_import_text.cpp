@@ -441,8 +441,9 @@ struct RenderChoice {
     bool white = false;
 };
 
+// The text is the fragment's own: the fragments' texts stay in place while the choices are made.
 struct RenderKey {
-    std::string text;
+    std::string_view text;
     std::optional<std::uint32_t> embed_index;
     std::size_t lib_font = 0;
     bool operator==(const RenderKey&) const = default;
@@ -495,14 +496,9 @@ void resolve_render_fonts(std::vector<Frag>& frags, const text::FontLibrary& lib
                           std::span<const text::FontData> embedded, FaceFinder& finder) {
     const std::size_t fallback = library.default_index();
     std::unordered_map<RenderKey, RenderChoice, RenderKeyHash> chosen;
-    RenderKey key;
     for (Frag& f : frags) {
-        key.text = f.text;
-        key.embed_index = f.embed_index;
-        key.lib_font = f.lib_font;
-        auto it = chosen.find(key);
-        if (it == chosen.end())
-            it = chosen.emplace(key, choose_render_font(f, library, embedded, finder, fallback)).first;
+        const auto [it, fresh] = chosen.try_emplace(RenderKey{f.text, f.embed_index, f.lib_font});
+        if (fresh) it->second = choose_render_font(f, library, embedded, finder, fallback);
         const RenderChoice& c = it->second;
         if (!c.found) continue;
         if (c.library_face) {
