@@ -471,12 +471,16 @@ bool ContentParser::next(Operation& op) {
             // parsed-file object is made from them.
             const std::string_view body = w.substr(w[0] == '+' || w[0] == '-' ? 1 : 0);
             std::string& text = to->text_;
-            text.reserve(body.size() + 3);
-            if (n->negative) text += '-';
-            if (body.front() == '.') text += '0';
-            text += body;
-            if (body.back() == '.') text += '0';
-            if (body.find('.') == std::string_view::npos) text += ".0";  // an integer too long for 64 bits
+            if (w[0] != '+' && body.front() != '.' && body.back() != '.' && body.find('.') != std::string_view::npos) {
+                text.assign(w);  // already plain, as most are
+            } else {
+                text.reserve(body.size() + 3);
+                if (n->negative) text += '-';
+                if (body.front() == '.') text += '0';
+                text += body;
+                if (body.back() == '.') text += '0';
+                if (body.find('.') == std::string_view::npos) text += ".0";  // an integer too long for 64 bits
+            }
             to->kind_ = Operand::Kind::Real;
             to->real_ = n->exact ? n->value : decimal_value(text);
             continue;

@@ -71,16 +71,17 @@ std::vector<document::Object> clip_groups(std::vector<Produced> objects) {
     out.reserve(objects.size());
     for (std::size_t i = 0; i < objects.size();) {
         const ClipRef clip = std::move(objects[i].clip);
+        if (!clip) {
+            out.push_back(std::move(objects[i++].object));
+            continue;
+        }
         std::vector<document::Object> run;
         run.push_back(std::move(objects[i].object));
-        for (++i; clip && i < objects.size() && objects[i].clip == clip; ++i) {
+        for (++i; i < objects.size() && objects[i].clip == clip; ++i) {
             run.push_back(std::move(objects[i].object));
             objects[i].clip.reset();
         }
-        if (clip)
-            out.emplace_back(group_of(std::move(run), clip_mask_path(*clip)));
-        else
-            out.push_back(std::move(run.front()));
+        out.emplace_back(group_of(std::move(run), clip_mask_path(*clip)));
     }
     return out;
 }
@@ -156,32 +157,38 @@ void Interp::paint(bool fill, bool stroke, bool even_odd) {
     const color::Hsva fill_colour = with_alpha(gs.fill, gs.fill_alpha);
     const color::Hsva stroke_colour = with_alpha(gs.stroke, gs.stroke_alpha);
     const geom::Affine m = in.base * ctm;
-    auto make = [&] {
-        document::VectorPath p = paint_path(fill_colour, stroke_colour, width, fill, stroke, dash);
+    // Paths are made where they are kept: a page of table rules paints thousands.
+    auto make = [&](document::Object& at) -> document::VectorPath& {
+        document::VectorPath& p = at.kind.emplace<document::VectorPath>();
+        p = paint_path(fill_colour, stroke_colour, width, fill, stroke, dash);
         p.even_odd = even_odd;
         return p;
     };
 
-    document::Object result;
+    Produced& out = objects.emplace_back();
+    out.clip = gs.clip;
     if (fill && parts.size() > 1) {
-        document::VectorPath p = make();
+        document::VectorPath& p = make(out.object);
         p.anchors = mapped(std::move(parts.front().anchors), m);
         p.subpaths.reserve(parts.size() - 1);
         for (std::size_t i = 1; i < parts.size(); ++i) p.subpaths.push_back(mapped(std::move(parts[i].anchors), m));
         p.closed = true;
-        result = std::move(p);
+    } else if (parts.size() == 1) {
+        document::VectorPath& p = make(out.object);
+        p.anchors = mapped(std::move(parts.front().anchors), m);
+        p.closed = parts.front().closed || fill;
     } else {
-        std::vector<document::Object> paths;
-        paths.reserve(parts.size());
-        for (Subpath& sp : parts) {
-            document::VectorPath p = make();
-            p.anchors = mapped(std::move(sp.anchors), m);
-            p.closed = sp.closed || fill;
-            paths.emplace_back(std::move(p));
+        std::vector<document::Object> paths(parts.size());
+        for (std::size_t i = 0; i < parts.size(); ++i) {
+            document::VectorPath& p = make(paths[i]);
+            p.anchors = mapped(std::move(parts[i].anchors), m);
+            p.closed = parts[i].closed || fill;
         }
-        result = paths.size() == 1 ? std::move(paths.front()) : document::Object(group_of(std::move(paths), {}));
+        out.object = document::Object(group_of(std::move(paths), {}));
     }
-    objects.push_back({std::move(result), gs.clip});
+    // The list's room serves the next path.
+    parts.clear();
+    subpaths = std::move(parts);
 }
 
 }  // namespace pdf_import

@@ -239,16 +239,17 @@ std::vector<document::TableObject> extract_tables::extract(std::vector<document:
             sizes.push_back(fr.size);
             cells[row * nc + col].push_back(std::move(fr));
         }
-        std::vector<Frag> rest;
-        rest.reserve(frags.size() - taken.size());
+        // The rest close up in place, in their order.
+        std::size_t kept = 0;
         for (std::size_t f = 0, t = 0; f < frags.size(); ++f) {
             if (t < taken.size() && taken[t] == f) {
                 ++t;
                 continue;
             }
-            rest.push_back(std::move(frags[f]));
+            if (kept != f) frags[kept] = std::move(frags[f]);
+            ++kept;
         }
-        frags = std::move(rest);
+        frags.resize(kept);
         std::ranges::sort(sizes);
         const double median = sizes[sizes.size() / 2];
 
