@@ -56,26 +56,25 @@ std::optional<ScannedNumber> scan_number(std::string_view w) {
         n.negative = w[0] == '-';
         i = 1;
     }
-    if (i == w.size()) return std::nullopt;
+    // Up to 19 digits the mantissa is exact in 64 bits; longer numbers (leading zeros
+    // included) take the library's reading below.
     std::uint64_t mantissa = 0;
-    std::size_t digits = 0, significant = 0, fraction = 0;
+    std::size_t digits = 0, whole = 0;
     bool point = false;
     for (; i < w.size(); ++i) {
-        const char c = w[i];
-        if (c >= '0' && c <= '9') {
+        const auto d = static_cast<unsigned>(static_cast<unsigned char>(w[i])) - unsigned{'0'};
+        if (d < 10) {
+            mantissa = mantissa * 10 + d;
             ++digits;
-            if (point) ++fraction;
-            if (significant > 0 || c != '0') ++significant;
-            // Nineteen digits always fit; more take the slow reading below.
-            if (significant <= 19) mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
-        } else if (c == '.' && !point) {
+        } else if (w[i] == '.' && !point) {
             point = true;
+            whole = digits;
         } else {
             return std::nullopt;
         }
     }
     if (digits == 0) return std::nullopt;
-    if (!point && significant <= 18) {
+    if (!point && digits <= 18) {
         const auto v = static_cast<std::int64_t>(mantissa);
         n.integer = n.negative ? -v : v;
         return n;
@@ -94,7 +93,8 @@ std::optional<ScannedNumber> scan_number(std::string_view w) {
     // A mantissa exact in a double over an exact power of ten: one correctly rounded division,
     // the value the library's reading gives.
     constexpr std::uint64_t kExactMantissa = std::uint64_t{1} << 53;
-    if (significant <= 19 && mantissa <= kExactMantissa && fraction < std::size(kPow10)) {
+    const std::size_t fraction = point ? digits - whole : 0;
+    if (digits <= 19 && mantissa <= kExactMantissa && fraction < std::size(kPow10)) {
         const double v = static_cast<double>(mantissa) / kPow10[fraction];
         n.value = n.negative ? -v : v;
         n.exact = true;
