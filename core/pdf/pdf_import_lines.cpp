@@ -435,8 +435,16 @@ FragPlan plan_frags(std::vector<Frag> frags) {
     order_frags(frags);
     drop_blanks_under_text(frags);
     if (frags.size() >= 4) plan.stats.median_size = median_size(frags);
-    // A bucket with no visible fragment has no median: no marks and no initials.
-    if (plan.stats.median_size) {
+    // A bucket with no visible fragment has no median: no marks and no initials. Nor has one
+    // without a short fragment twice the median size, as most pages are: their marks are not
+    // looked for.
+    const auto may_be_initial = [&](const Frag& f, double median) {
+        if (!(f.size >= 2 * median)) return false;
+        const std::size_t n = chars(trimmed(f.text));
+        return n == 1 || n == 2;
+    };
+    if (plan.stats.median_size &&
+        std::ranges::any_of(frags, [&](const Frag& f) { return may_be_initial(f, *plan.stats.median_size); })) {
         const double median = *plan.stats.median_size;
         const std::vector<bool> marks = big_letter_marks(frags, median);
         // The rest close up in place.
@@ -447,8 +455,7 @@ FragPlan plan_frags(std::vector<Frag> frags) {
         std::optional<Previous> previous;  // the last initial, while its frame is open
         for (std::size_t i = 0; i < frags.size(); ++i) {
             Frag& f = frags[i];
-            const std::size_t n = chars(trimmed(f.text));
-            const bool initial = (n == 1 || n == 2) && f.size >= 2 * median && marks[i];
+            const bool initial = may_be_initial(f, median) && marks[i];
             if (!initial) {
                 if (kept != i) frags[kept] = std::move(f);
                 ++kept;
