@@ -362,6 +362,7 @@ std::expected<Interpreted, std::string> import_interpreted(const Doc& doc, const
     // The workers open theirs while this thread lists the pages, as many as the page tree says
     // will have a page to read.
     tbb::task_group opening;
+    std::atomic<bool> all_taken{false};  // a reader opened after that would go unused
     const struct Opened {
         tbb::task_group& g;
         ~Opened() { g.wait(); }
@@ -372,7 +373,7 @@ std::expected<Interpreted, std::string> import_interpreted(const Doc& doc, const
     for (std::uint64_t k = 1; k < others; ++k)
         opening.run([&] {
             try {
-                open_own(readers.local());
+                if (!all_taken.load(std::memory_order_relaxed)) open_own(readers.local());
             } catch (...) {
                 // Left for the page loop to try again.
             }
@@ -446,7 +447,10 @@ std::expected<Interpreted, std::string> import_interpreted(const Doc& doc, const
                 const PictureJobs::Scope posting(pictures);
                 out[i] = interpret_one(*own.doc, own.ids[i], library, *fonts, *faces);
                 // Every page taken: this reader is done, and is freed while the others finish.
-                if (queue.all_taken()) own = Reader{};
+                if (queue.all_taken()) {
+                    all_taken.store(true, std::memory_order_relaxed);
+                    own = Reader{};
+                }
             } else {
                 // No reader for this thread (out of memory): an empty Letter page keeps the count.
                 out[i].size = {612, 792};
@@ -455,6 +459,9 @@ std::expected<Interpreted, std::string> import_interpreted(const Doc& doc, const
             }
         }
     }, tbb::simple_partitioner());
+    // No reader is opened while they are freed below.
+    all_taken.store(true, std::memory_order_relaxed);
+    opening.wait();
 
     Interpreted result;
     std::vector<std::pair<double, double>> sizes;
