@@ -97,6 +97,25 @@ ParagraphLines::ParagraphLines(std::span<const Line> lines, std::span<const Segm
     lines_ = {l, lines.size()};
 }
 
+ParagraphLines::ParagraphLines(std::size_t lines, std::size_t segments, std::size_t markers, std::size_t glyphs,
+                               std::size_t stops, Room& room) {
+    if (lines == 0) return;
+    std::size_t used = 0;
+    const std::size_t at_lines = place<Line>(used, lines);
+    const std::size_t at_segments = place<Segment>(used, segments);
+    const std::size_t at_markers = place<ListMarker>(used, markers);
+    const std::size_t at_glyphs = place<PlacedGlyph>(used, glyphs);
+    const std::size_t at_stops = place<CaretStop>(used, stops);
+    block_.reset(new std::byte[used]);
+    std::byte* const b = block_.get();
+    room.lines = reinterpret_cast<Line*>(b + at_lines);
+    room.segments = reinterpret_cast<Segment*>(b + at_segments);
+    room.markers = reinterpret_cast<ListMarker*>(b + at_markers);
+    room.glyphs = reinterpret_cast<PlacedGlyph*>(b + at_glyphs);
+    room.stops = reinterpret_cast<CaretStop*>(b + at_stops);
+    lines_ = {room.lines, lines};
+}
+
 bool ParagraphLines::operator==(const ParagraphLines& o) const { return std::ranges::equal(lines_, o.lines_); }
 
 }  // namespace text_layout

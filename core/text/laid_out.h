@@ -124,6 +124,20 @@ public:
     ParagraphLines(std::span<const Line> lines, std::span<const Segment> segments,
                    std::span<const PlacedGlyph> glyphs, std::span<const CaretStop> stops,
                    std::span<const ListMarker> markers);
+    // Room for a paragraph's lines made in place, which spares copying a
+    // long paragraph's glyphs and stops. The arrays are left unset: the maker
+    // writes `lines` lines, at most `segments` segments and `glyphs` glyphs,
+    // `markers` markers and `stops` stops into `room`, with views pointing
+    // into it, before the lines are read.
+    struct Room {
+        Line* lines = nullptr;
+        Segment* segments = nullptr;
+        ListMarker* markers = nullptr;
+        PlacedGlyph* glyphs = nullptr;
+        CaretStop* stops = nullptr;
+    };
+    ParagraphLines(std::size_t lines, std::size_t segments, std::size_t markers, std::size_t glyphs,
+                   std::size_t stops, Room& room);
     ParagraphLines(const ParagraphLines&) = delete;
     ParagraphLines& operator=(const ParagraphLines&) = delete;
 

@@ -40,13 +40,14 @@ double tab_target(const Pieces& all, std::size_t j, std::size_t end) {
     return target;
 }
 
-void emit_line(LineScratch& out, const Pieces& all, std::size_t start, std::size_t end,
-               richtext::Align align, double seg_x, double seg_width, double spacing,
-               std::optional<double> exact, double& y, bool last_line, std::vector<Exclusion>& exclusions,
-               std::optional<double> known_content,
-               std::optional<std::size_t> known_spaces) {
+LinePlan plan_line(const Pieces& all, std::size_t start, std::size_t end, richtext::Align align, double seg_x,
+                   double seg_width, double spacing, std::optional<double> exact, double& y, bool last_line,
+                   std::optional<double> known_content, std::optional<std::size_t> known_spaces) {
     const Piece* const pieces = all.list.data();
     const RunStyle* const styles = all.styles.data();
+    LinePlan plan;
+    plan.start = start;
+    plan.end = end;
     // Leading spaces take no room; trailing spaces get stops but no segment.
     std::size_t trail = end;
     while (trail > start && pieces[trail - 1].is_space()) --trail;
@@ -54,6 +55,8 @@ void emit_line(LineScratch& out, const Pieces& all, std::size_t start, std::size
     while (lead < trail && pieces[lead].is_space()) ++lead;
     const bool has_content = lead < trail;
     if (!has_content) lead = trail = start;
+    plan.lead = lead;
+    plan.trail = trail;
 
     // Metrics. A run's pieces share its style, so its sizes are taken once
     // per change of style; only the flags differ from piece to piece.
@@ -100,12 +103,15 @@ void emit_line(LineScratch& out, const Pieces& all, std::size_t start, std::size
     if (exact && *exact > 0.5) advance = *exact;
     const double top = y;
     y += advance;
-    const double baseline = top + (advance - ascent - descent) / 2 + ascent;
+    plan.baseline = top + (advance - ascent - descent) / 2 + ascent;
+    plan.ascent = ascent;
+    plan.descent = descent;
+    plan.top_aligned = top_aligned;
 
     double content_width = 0;
     std::size_t springs = 0, spaces = 0;
     bool tabbed = false;
-    seg_bound = has_content ? seg_bound + 2 * extras : 0;
+    plan.seg_bound = has_content ? seg_bound + 2 * extras : 0;
     // The breaker's sum is the same sum when the line starts with its content;
     // springs and tabs are pieces with extras; spaces count only for Justify.
     const bool sum = !(known_content && lead == start);
@@ -113,6 +119,8 @@ void emit_line(LineScratch& out, const Pieces& all, std::size_t start, std::size
     const bool justified = align == richtext::Align::Justify && !last_line;
     const bool count_spaces = justified && !(known_spaces && lead == start);
     if (justified && !count_spaces) spaces = *known_spaces;
+    // The spaces among the content, when known: they draw no glyph.
+    std::size_t content_spaces = known_spaces && lead == start ? *known_spaces : 0;
     if (sum || extras > 0 || count_spaces) {
         spaces = 0;
         for (std::size_t j = lead; j < trail; ++j) {
@@ -122,40 +130,43 @@ void emit_line(LineScratch& out, const Pieces& all, std::size_t start, std::size
             else if (p.is(kFill)) ++springs;
             if (p.is_space()) ++spaces;
         }
+        content_spaces = spaces;
     }
+    plan.glyph_bound = trail - lead - std::min(content_spaces, trail - lead);
     if (has_content && pieces[trail - 1].is_break_point()) content_width += all.hyphen_advance(pieces[trail - 1]);
     const double free = std::max(seg_width - content_width, 0.0);
 
     double x = seg_x;
-    double spring_share = 0, justify_extra = 0;
     if (tabbed || springs > 0) {
-        if (springs > 0) spring_share = free / double(springs);
+        if (springs > 0) plan.spring_share = free / double(springs);
     } else {
         switch (align) {
             case richtext::Align::Left: break;
             case richtext::Align::Center: x += free / 2; break;
             case richtext::Align::Right: x += free; break;
             case richtext::Align::Justify:
-                if (!last_line && spaces > 0) justify_extra = free / double(spaces);
+                if (!last_line && spaces > 0) plan.justify_extra = free / double(spaces);
                 break;
         }
     }
+    plan.x = x;
+    return plan;
+}
 
-    std::vector<Segment>& segs = out.segments;
-    const std::size_t first_segment = segs.size();
-    if (segs.capacity() < first_segment + seg_bound) segs.reserve(std::max(first_segment + seg_bound, 2 * segs.capacity()));
-    // Stops and glyphs are written through plain pointers into the
-    // paragraph's arrays, sized ahead: every piece from lead on gets a stop,
-    // and one more ends the line; every piece up to trail at most one glyph.
-    if (out.stops.size() < out.stop_count + (end - lead + 1))
-        out.stops.resize(std::max(out.stop_count + (end - lead + 1), 2 * out.stops.size()));
-    if (out.glyphs.size() < out.glyph_count + (trail - lead + 1))  // one spare write
-        out.glyphs.resize(std::max(out.glyph_count + (trail - lead + 1), 2 * out.glyphs.size()));
-    CaretStop* const first_stop = out.stops.data() + out.stop_count;
+void place_line(const Pieces& all, const LinePlan& plan, LineSink& sink, Line& line,
+                std::vector<Exclusion>& exclusions) {
+    const Piece* const pieces = all.list.data();
+    const RunStyle* const styles = all.styles.data();
+    const std::size_t lead = plan.lead, trail = plan.trail, end = plan.end;
+    const double justify_extra = plan.justify_extra;
+    Segment* const first_segment = sink.segment;
+    Segment* next_segment = sink.segment;
+    CaretStop* const first_stop = sink.stop;
     CaretStop* stop = first_stop;
-    PlacedGlyph* glyph = out.glyphs.data() + out.glyph_count;
+    PlacedGlyph* glyph = sink.glyph;
     PlacedGlyph* seg_glyphs = glyph;  // where the current segment's glyphs begin
     Segment* seg = nullptr;
+    double x = plan.x;
     double seg_x0 = 0;
     std::uint32_t seg_style = 0;  // the run style the current segment was started from
     // Whether a plain piece of seg_style joins the current segment as it is:
@@ -172,9 +183,10 @@ void emit_line(LineScratch& out, const Pieces& all, std::size_t start, std::size
         // pieces of its run, and break points inside the line, which add
         // nothing but their stop (their advance is 0). It is written without
         // branches that hyphenation points would make hard to foresee: the
-        // glyph is written always and kept only for a piece that draws one.
-        // The line's last piece takes the long way, since a break point there
-        // shows its hyphen.
+        // glyph is written always and kept only for a piece that draws one
+        // (a later piece that draws one is still to come, so the write stays
+        // within the glyphs counted for the line). The line's last piece
+        // takes the long way, since a break point there shows its hyphen.
         if (seg_plain) {
             for (; j + 1 < trail; ++j) {
                 const Piece& p = pieces[j];
@@ -195,24 +207,29 @@ void emit_line(LineScratch& out, const Pieces& all, std::size_t start, std::size
         } else if (p.tab_align) {
             adv = std::max(tab_target(all, j, trail) - x, 1.0);
         } else if (p.is(kFill)) {
-            adv = spring_share;
+            adv = plan.spring_share;
         } else {
             adv = p.advance + (p.is_space() && st.look.scale_x > 0.01 ? justify_extra : 0.0);
         }
         if (p.extra != kNoExtra) adv += all.extras[p.extra].gap_after;  // the gap after a drop capital
 
-        const double shift = st.baseline_shift + (top_aligned ? ascent - all.top(p) : 0.0);
+        const double shift = st.baseline_shift + (plan.top_aligned ? plan.ascent - all.top(p) : 0.0);
         const bool fill = p.is(kFill);
         if (!seg || fill || seg->fill || seg->shift != shift || (p.style != seg_style && !same_look(*seg, st.look))) {
             if (seg) close_segment(x);
-            seg = &segs.emplace_back(Segment{st.look, {}});
+            seg = next_segment++;
+            // Copied straight from the run's look: a whole Segment made first and then
+            // copied goes through the stack, where its reads wait on its writes.
+            static_cast<SegmentAttrs&>(*seg) = st.look;
+            seg->glyphs = {};
             seg->fill = all.fill(p);
             seg->x = x;
             seg->shift = shift;
             seg_x0 = x;
             seg_glyphs = glyph;
             seg_style = p.style;
-            seg_plain = !seg->fill && shift == st.baseline_shift + (top_aligned ? ascent - st.cap_height : 0.0);
+            seg_plain =
+                !seg->fill && shift == st.baseline_shift + (plan.top_aligned ? plan.ascent - st.cap_height : 0.0);
             seg_justify = st.look.scale_x > 0.01 ? justify_extra : 0.0;
         }
         // Tabs draw nothing themselves: their room is a gap or a leader.
@@ -222,8 +239,8 @@ void emit_line(LineScratch& out, const Pieces& all, std::size_t start, std::size
             !(p.is_break_point() && (p.glyph == 0 || all.hyphen_advance(p) <= 0)))
             *glyph++ = {x - seg_x0, p.glyph, p.ch};
         if (p.is(kTopAlign)) {
-            const double bottom = baseline - shift + st.descent;
-            const double line_bottom = baseline + descent;
+            const double bottom = plan.baseline - shift + st.descent;
+            const double line_bottom = plan.baseline + plan.descent;
             if (bottom > line_bottom + 0.5) exclusions.push_back({x, x + adv, line_bottom, bottom});
         }
         x += adv;
@@ -233,7 +250,7 @@ void emit_line(LineScratch& out, const Pieces& all, std::size_t start, std::size
     // Position after the last piece given a stop.
     std::uint32_t last_flat = 0;
     bool any_stop = false;
-    if (has_content) {
+    if (lead < trail) {
         last_flat = pieces[trail - 1].is(kVirtual) ? pieces[trail - 1].flat : pieces[trail - 1].flat + 1;
         any_stop = true;
     }
@@ -244,17 +261,18 @@ void emit_line(LineScratch& out, const Pieces& all, std::size_t start, std::size
         x += pieces[j].advance;
     }
     if (any_stop) *stop++ = {last_flat, x};
-    else *stop++ = {pieces[start].flat, x};
+    else *stop++ = {pieces[plan.start].flat, x};
 
-    Line& line = out.lines.emplace_back();
-    line.segments = std::span(segs).subspan(first_segment);
+    line = Line{};
+    line.segments = {first_segment, next_segment};
     line.stops = {first_stop, stop};
-    out.stop_count += std::size_t(stop - first_stop);
-    out.glyph_count = std::size_t(glyph - out.glyphs.data());
-    line.baseline = baseline;
-    line.ascent = ascent;
-    line.descent = descent;
-    line.start = pieces[start].flat;
+    line.baseline = plan.baseline;
+    line.ascent = plan.ascent;
+    line.descent = plan.descent;
+    line.start = pieces[plan.start].flat;
+    sink.segment = next_segment;
+    sink.glyph = glyph;
+    sink.stop = stop;
 }
 
 }  // namespace text_layout::detail

@@ -71,17 +71,21 @@ struct PieceBuilder {
     double running_x;
     ShapedText& shaped;  // the current run, its buffer reused
     bool any_top_align = false;
+    bool any_break_point = false;
     std::size_t summed = 0;
 
     // Gives the run's length in characters, so that the caller need not count it again.
     std::size_t add_run(const richtext::TextRun& run, std::uint32_t flat) {
         const auto face = shaper.face(run);
-        const std::size_t count = utf8::len(run.text);
-        if (!face) return count;
+        if (!face) return utf8::len(run.text);
         const double size = run.baseline_shift != 0 && !run.top_align ? 0.6 * run.size : run.size;
         shaper.shape_into(*face, run.text, size, shaped);
         // Shaping that cannot give one glyph per character leaves the run out, as a missing face does.
-        if (shaped.glyphs.size() < count) return count;
+        // A run has no more characters than bytes, so as many glyphs as bytes are enough without counting.
+        if (shaped.glyphs.size() < run.text.size()) {
+            const std::size_t count = utf8::len(run.text);
+            if (shaped.glyphs.size() < count) return count;
+        }
 
         std::uint32_t hyphen_glyph = 0;
         double hyphen_width = 0;
@@ -136,11 +140,76 @@ struct PieceBuilder {
         // Locals rather than members and run fields, so that the loop keeps them in registers.
         const double tracking = run.tracking;
         const bool top_align = run.top_align;
-        std::size_t i = 0;
-        for (auto it = utf8::chars(text).begin(), end = utf8::chars(text).end(); it != end; ++it, ++i) {
-            const char32_t c = *it;
+        const std::size_t bytes = text.size();
+        const auto* const byte = reinterpret_cast<const unsigned char*>(text.data());
+        // Most characters are printable ASCII with nothing of their own to
+        // look up but their word's break points: no outline to measure, no
+        // tab or leader. Their pieces are made in a loop of their own.
+        const bool quick = !top_align;
+        const std::uint8_t quick_flags = std::uint8_t(run_flags | kPlain);
+        std::size_t pos = 0, i = 0;
+        while (pos < bytes) {
+            // A leader after a spring fills the spring: only a stretch's first character can follow one.
+            if (quick && byte[pos] >= 0x20 && byte[pos] < 0x7F && !(leader_char(byte[pos]) && after_spring())) {
+                std::size_t stretch_end = pos + 1;
+                while (stretch_end < bytes && byte[stretch_end] >= 0x20 && byte[stretch_end] < 0x7F) ++stretch_end;
+                if (hyphenate) {
+                    // As below, with each word's break points after their letters.
+                    for (; pos < stretch_end; ++pos, ++i) {
+                        const unsigned char c = byte[pos];
+                        if (word_left == 0 && letter(c)) {
+                            word_left = start_word(text, pos);
+                            word_done = 0;
+                            point = points.cbegin();
+                        }
+                        Piece& p = pieces.emplace_back();
+                        const double g_next = pos + 1 < bytes ? glyphs[i + 1].x : shaped.advance;
+                        p.advance = (g_next - glyphs[i].x + tracking) * scale;
+                        p.flat = flat + std::uint32_t(i);
+                        p.glyph = glyphs[i].id;
+                        p.style = style_index;
+                        p.ch = c;
+                        p.flags = std::uint8_t(quick_flags | (c == ' ' ? kSpace : 0));
+                        if (word_left != 0) {
+                            --word_left;
+                            if (point != points.cend() && *point == ++word_done) {
+                                ++point;
+                                Piece& h = pieces.emplace_back();
+                                h.flat = flat + std::uint32_t(i) + 1;
+                                h.ch = U'\u00AD';
+                                h.style = style_index;
+                                h.flags = kBreakPoint | kVirtual;
+                                h.glyph = hyphen_glyph;
+                                any_break_point = true;
+                            }
+                        }
+                    }
+                    if (pos == bytes) break;
+                    continue;
+                }
+                const std::size_t made = pieces.size();
+                const std::size_t want = made + (stretch_end - pos);
+                if (pieces.capacity() < want) pieces.reserve(std::max(want, 2 * pieces.capacity()));
+                pieces.resize(want);  // the pieces' extra and tab alignment stay as made: none
+                Piece* p = pieces.data() + made;
+                for (; pos < stretch_end; ++pos, ++i, ++p) {
+                    const unsigned char c = byte[pos];
+                    const double g_next = pos + 1 < bytes ? glyphs[i + 1].x : shaped.advance;
+                    p->advance = (g_next - glyphs[i].x + tracking) * scale;
+                    p->flat = flat + std::uint32_t(i);
+                    p->glyph = glyphs[i].id;
+                    p->style = style_index;
+                    p->ch = c;
+                    p->flags = std::uint8_t(quick_flags | (c == ' ' ? kSpace : 0));
+                }
+                if (pos == bytes) break;
+            }
+            const auto b0 = byte[pos];
+            const utf8::Decoded d = b0 < 0x80 ? utf8::Decoded{b0, 1, true} : utf8::decode(text, pos);
+            const char32_t c = d.cp;
+            const bool last = pos + d.len == bytes;
             if (hyphenate && word_left == 0 && letter(c)) {
-                word_left = start_word(text, it.byte_pos());
+                word_left = start_word(text, pos);
                 word_done = 0;
                 point = points.cbegin();
             }
@@ -154,7 +223,7 @@ struct PieceBuilder {
                     out.extras[pieces.back().extra].fill = c;
                     p.flags = kSpace;
                 } else {
-                    const double g_next = i + 1 < count ? glyphs[i + 1].x : shaped.advance;
+                    const double g_next = !last ? glyphs[i + 1].x : shaped.advance;
                     p.advance = (g_next - glyphs[i].x + tracking) * scale;
                     p.glyph = glyphs[i].id;
                     p.flags = std::uint8_t(run_flags | (c == ' ' ? kSpace : 0));
@@ -175,13 +244,14 @@ struct PieceBuilder {
                 p.flags = run_flags;
                 add_tab(p, x_here());
             } else {
-                const double g_next = i + 1 < count ? glyphs[i + 1].x : shaped.advance;
+                const double g_next = !last ? glyphs[i + 1].x : shaped.advance;
                 p.advance = (g_next - glyphs[i].x + tracking) * scale;
                 p.glyph = glyphs[i].id;
                 p.flags = std::uint8_t(run_flags | (white_space(c) ? kSpace : 0));
                 if (top_align) top_of(p, *face, size);
             }
             if (p.extra == kNoExtra && !(p.flags & (kBreakPoint | kFill))) p.flags |= kPlain;
+            if (p.flags & kBreakPoint) any_break_point = true;
             pieces.push_back(p);
             if (word_left != 0) {
                 --word_left;
@@ -193,13 +263,16 @@ struct PieceBuilder {
                     h.style = style_index;
                     h.flags = kBreakPoint | kVirtual;
                     h.glyph = hyphen_glyph;
+                    any_break_point = true;
                 }
             }
+            pos += d.len;
+            ++i;
         }
         st.first_piece = std::uint32_t(first_piece);
         st.end_piece = std::uint32_t(pieces.size());
         st.uniform = !top_align && !run.no_line_height && out.extras.size() == extras_before;
-        return count;
+        return i;
     }
 
     static bool letter(char32_t c) { return c < 0x80 ? unsigned((c | 0x20) - 'a') < 26 : word_letter(c); }
@@ -318,7 +391,9 @@ struct Fill {
 // Kept out of line: inside the breaker its loop would lose its registers.
 // `hyphens` holds, per run style k, the room its visible hyphen takes at
 // 2k and that of a zero-width space at 2k + 1 (Pieces::hyphen_advance), so
-// that every piece can be asked without reaching into its style.
+// that every piece can be asked without reaching into its style. Without
+// break points (`BreakPoints` false) only word ends are looked at.
+template <bool BreakPoints>
 [[gnu::noinline]] Fill fill_segment(const Pieces& all, const double* hyphens, std::size_t s, double x, double w) {
     const Piece* const pieces = all.list.data();
     const std::size_t n = all.list.size();
@@ -351,9 +426,11 @@ struct Fill {
         }
         // Chosen without branches, which hyphenation points would make hard to foresee.
         const bool word_end = !space && j + 1 < n && pieces[j + 1].is_space();
-        const double hyphen = hyphens[2 * std::size_t(p.style) + (p.ch == U'\u200B')];
-        const bool hyphen_fits = p.is_break_point() & (content + hyphen <= w);
-        const bool take = word_end | hyphen_fits;
+        bool take = word_end;
+        if constexpr (BreakPoints) {
+            const double hyphen = hyphens[2 * std::size_t(p.style) + (p.ch == U'\u200B')];
+            take |= p.is_break_point() & (content + hyphen <= w);
+        }
         last_break = take ? j + 1 : last_break;
         break_content = take ? content : break_content;
         break_tabbed = take ? tabbed : break_tabbed;
@@ -475,6 +552,38 @@ struct Laid {
     std::vector<Exclusion> exclusions;  // its own drop capitals
     // The area breaking asked about.
     double probe_lo = INFINITY, probe_hi = -INFINITY, probe_left = INFINITY, probe_right = -INFINITY;
+    std::uint32_t chars = 0;  // its characters as stored
+};
+
+// Lines placed one by one, in arrays kept across the paragraphs of a layout
+// call; ParagraphLines copies them out at their exact sizes. Of the views in
+// lines only the sizes count (the arrays move as they grow); the arrays are
+// grown ahead of each line, and only the first counts hold the paragraph's.
+struct LineScratch {
+    std::vector<Line> lines;
+    std::vector<Segment> segments;
+    std::vector<PlacedGlyph> glyphs;
+    std::vector<CaretStop> stops;
+    std::size_t segment_count = 0, glyph_count = 0, stop_count = 0;
+
+    void clear() {
+        lines.clear();
+        segment_count = glyph_count = stop_count = 0;
+    }
+    void place(const Pieces& all, const LinePlan& plan, std::vector<Exclusion>& exclusions) {
+        grow(segments, segment_count + plan.seg_bound);
+        grow(glyphs, glyph_count + plan.glyph_bound);
+        grow(stops, stop_count + plan.stops());
+        LineSink sink{segments.data() + segment_count, glyphs.data() + glyph_count, stops.data() + stop_count};
+        place_line(all, plan, sink, lines.emplace_back(), exclusions);
+        segment_count = std::size_t(sink.segment - segments.data());
+        glyph_count = std::size_t(sink.glyph - glyphs.data());
+        stop_count = std::size_t(sink.stop - stops.data());
+    }
+    template <class T>
+    static void grow(std::vector<T>& v, std::size_t n) {
+        if (v.size() < n) v.resize(std::max(n, 2 * v.size()));
+    }
 };
 
 // Buffers and memos one layout call keeps from paragraph to paragraph.
@@ -485,7 +594,8 @@ struct Workspace {
     double wrap_min;
     Pieces scratch;  // reused by every paragraph
     ShapedText shaped;  // reused by every run
-    LineScratch lines;  // a paragraph's lines as they are made, reused by every paragraph
+    std::vector<LinePlan> plans;  // a paragraph's lines as planned, reused by every paragraph
+    LineScratch lines;  // lines placed as they are planned, reused by every paragraph
     std::vector<double> hyphen_room;  // by run style, for fill_segment
     std::vector<HyphenGlyph> hyphens;
     HyphenMemo& memo;
@@ -529,9 +639,6 @@ Laid lay_paragraph(Workspace& ws, const richtext::Paragraph& para, const std::op
     Shaper& shaper = ws.shaper;
     const double W = ws.width;
     Laid laid;
-    // Made in the reused arrays, then copied out at their exact sizes.
-    LineScratch& out = ws.lines;
-    out.clear();
 
     std::optional<richtext::ParagraphStyle> list_style;
     if (marker_text) list_style = list_effective_style(para.style);
@@ -582,9 +689,14 @@ Laid lay_paragraph(Workspace& ws, const richtext::Paragraph& para, const std::op
     scratch.extras.clear();
     PieceBuilder pb{shaper, ws.hyphens, ws.memo, ws.points, style, resolve_lang(style.language), scratch, L + F,
                     ws.shaped};
-    pb.out.list.reserve(para.char_len() + (style.auto_hyphenate ? para.char_len() / 3 : 0));
+    // A character takes at least a byte.
+    std::size_t bytes = 0;
+    for (const richtext::TextRun& r : runs) bytes += r.text.size();
+    pb.out.list.reserve(bytes + (style.auto_hyphenate ? bytes / 3 : 0));
     std::uint32_t flat = 0;
     for (const richtext::TextRun& r : runs) flat += std::uint32_t(pb.add_run(r, flat));
+    // Runs as rewritten for capitals, hidden text or a drop capital need not count as stored.
+    laid.chars = rewrite ? std::uint32_t(para.char_len()) : flat;
     // A top-aligned piece followed by one that is not (or by none) is followed by a gap.
     if (pb.any_top_align) {
         std::vector<Piece>& list = pb.out.list;
@@ -607,6 +719,27 @@ Laid lay_paragraph(Workspace& ws, const richtext::Paragraph& para, const std::op
     const std::optional<double> exact =
         style.line_exact && *style.line_exact > 0.5 ? style.line_exact : std::nullopt;
 
+    // Lines are planned as they are broken and placed at the end, straight
+    // into the paragraph's block, whose sizes the plans give. A line with a
+    // drop capital must be placed before the next is broken, since the
+    // capital's exclusion narrows the lines below it: such a paragraph, and
+    // an empty one, is placed line by line in reused arrays and copied out.
+    LineScratch& out = ws.lines;
+    out.clear();
+    std::vector<LinePlan>& plans = ws.plans;
+    plans.clear();
+    const bool in_place = !pieces.empty() && !pb.any_top_align;
+    std::size_t seg_total = 0, glyph_total = 0, stop_total = 0;
+    const auto add_line = [&](const LinePlan& plan) {
+        if (in_place) {
+            plans.push_back(plan);
+            seg_total += plan.seg_bound;
+            glyph_total += plan.glyph_bound;
+            stop_total += plan.stops();
+        } else {
+            out.place(all, plan, laid.exclusions);
+        }
+    };
     if (pieces.empty()) {
         const double h = exact ? *exact : spacing * m;
         y += h;
@@ -614,7 +747,7 @@ Laid lay_paragraph(Workspace& ws, const richtext::Paragraph& para, const std::op
         double x = L + F;
         if (style.align == richtext::Align::Right) x += avail;
         else if (style.align == richtext::Align::Center) x += avail / 2;
-        if (out.stops.empty()) out.stops.resize(1);
+        LineScratch::grow(out.stops, 1);
         out.stops[0] = {0, x};
         out.stop_count = 1;
         Line& line = out.lines.emplace_back();
@@ -660,7 +793,9 @@ Laid lay_paragraph(Workspace& ws, const richtext::Paragraph& para, const std::op
                 continue;
             }
             for (std::size_t k = 0; k < seg_count && s < n; ++k) {
-                const Fill fill = fill_segment(all, hyphens, s, segs[k].first, segs[k].second);
+                const Fill fill = pb.any_break_point
+                                      ? fill_segment<true>(all, hyphens, s, segs[k].first, segs[k].second)
+                                      : fill_segment<false>(all, hyphens, s, segs[k].first, segs[k].second);
                 const std::size_t e = std::max(fill.end, s + 1);
                 std::size_t next = e;
                 while (next < n && pieces[next].is_space()) ++next;
@@ -668,14 +803,9 @@ Laid lay_paragraph(Workspace& ws, const richtext::Paragraph& para, const std::op
                 // The last part of a visual line moves y; so does a part after which
                 // nothing but spaces is left, since no later part will.
                 const bool moves = k + 1 == seg_count || last_piece || next == n;
-                if (moves) {
-                    emit_line(out, all, s, e, style.align, segs[k].first, segs[k].second, spacing, exact, y,
-                              last_piece, laid.exclusions, fill.content, fill.spaces);
-                } else {
-                    double y_copy = y;
-                    emit_line(out, all, s, e, style.align, segs[k].first, segs[k].second, spacing, exact, y_copy,
-                              last_piece, laid.exclusions, fill.content, fill.spaces);
-                }
+                double y_copy = y;
+                add_line(plan_line(all, s, e, style.align, segs[k].first, segs[k].second, spacing, exact,
+                                   moves ? y : y_copy, last_piece, fill.content, fill.spaces));
                 s = next;
             }
             first = false;
@@ -683,12 +813,29 @@ Laid lay_paragraph(Workspace& ws, const richtext::Paragraph& para, const std::op
     }
 
     laid.advance = y + style.space_after;
+    if (in_place) {
+        // The marker's glyphs follow the lines' glyphs.
+        const std::size_t marker_glyphs = marker ? marker->glyphs.size() : 0;
+        ParagraphLines::Room room;
+        const bool with_marker = marker && !plans.empty();
+        auto lines = std::make_shared<ParagraphLines>(plans.size(), seg_total, with_marker ? 1 : 0,
+                                                      glyph_total + marker_glyphs, stop_total, room);
+        LineSink sink{room.segments, room.glyphs, room.stops};
+        for (std::size_t i = 0; i < plans.size(); ++i) place_line(all, plans[i], sink, room.lines[i], laid.exclusions);
+        if (with_marker) {
+            std::copy(marker->glyphs.begin(), marker->glyphs.end(), sink.glyph);
+            room.markers[0] = ListMarker{*marker, std::span(sink.glyph, marker_glyphs)};
+            room.lines[0].marker = &room.markers[0];
+        }
+        laid.lines = std::move(lines);
+        return laid;
+    }
     // The marker's glyphs follow the lines' glyphs.
     ListMarker placed_marker;
     std::span<const ListMarker> markers;
     if (marker && !out.lines.empty()) {
         const std::size_t n = marker->glyphs.size();
-        if (out.glyphs.size() < out.glyph_count + n) out.glyphs.resize(out.glyph_count + n);
+        LineScratch::grow(out.glyphs, out.glyph_count + n);
         std::copy(marker->glyphs.begin(), marker->glyphs.end(), out.glyphs.begin() + std::ptrdiff_t(out.glyph_count));
         placed_marker = ListMarker{*marker, std::span(out.glyphs).subspan(out.glyph_count, n)};
         out.glyph_count += n;
@@ -696,7 +843,7 @@ Laid lay_paragraph(Workspace& ws, const richtext::Paragraph& para, const std::op
         markers = std::span(&placed_marker, 1);
     }
     laid.lines = std::make_shared<const ParagraphLines>(
-        out.lines, out.segments, std::span(out.glyphs).first(out.glyph_count),
+        out.lines, std::span(out.segments).first(out.segment_count), std::span(out.glyphs).first(out.glyph_count),
         std::span(out.stops).first(out.stop_count), markers);
     out.clear();
     return laid;
@@ -847,7 +994,7 @@ LaidOut layout_with(const richtext::RichText& rt, Shaper& shaper, std::span<cons
     Keeper keeper(previous, fonts, wrap_min, kerning, rt.paragraphs.size(), known_same);
     Surroundings around(obstacles);
     ThreadHyphenMemo hyphen_memo;
-    Workspace ws{shaper, around, W, wrap_min, {}, {}, {}, {}, {}, hyphen_memo.get(), {}};
+    Workspace ws{shaper, around, W, wrap_min, {}, {}, {}, {}, {}, {}, hyphen_memo.get(), {}};
 
     double y = 0;
     std::uint32_t flat_start = 0;
@@ -863,7 +1010,7 @@ LaidOut layout_with(const richtext::RichText& rt, Shaper& shaper, std::span<cons
             auto made = std::make_shared<MemoEntry>();
             made->lines = std::move(laid.lines);
             made->advance = laid.advance;
-            made->chars = std::uint32_t(para.char_len());
+            made->chars = laid.chars;
             made->exclusions = std::move(laid.exclusions);
             made->probe_lo = laid.probe_lo;
             made->probe_hi = laid.probe_hi;

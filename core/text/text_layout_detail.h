@@ -143,40 +143,45 @@ struct Exclusion {
 // (all of it for Right, half for Center, up to the first '.' or ',' for Decimal).
 double tab_target(const Pieces& pieces, std::size_t j, std::size_t end);
 
-// A paragraph's lines as line assembly makes them, in arrays kept across the
-// paragraphs of a layout call; ParagraphLines copies them out at their exact
-// sizes. Of the views in lines and segments only the sizes count (the arrays
-// move as they grow). Glyphs and stops are written through plain pointers:
-// their arrays are sized ahead, and only the first glyph_count and
-// stop_count hold the paragraph's.
-struct LineScratch {
-    std::vector<Line> lines;
-    std::vector<Segment> segments;
-    std::vector<PlacedGlyph> glyphs;
-    std::vector<CaretStop> stops;
-    std::size_t glyph_count = 0;
-    std::size_t stop_count = 0;
-
-    void clear() {
-        lines.clear();
-        segments.clear();
-        glyph_count = stop_count = 0;
-    }
+// What line assembly decides about pieces[start, end) in one free segment
+// before placing them: its metrics, where its content starts and what its
+// placing writes at most.
+struct LinePlan {
+    std::size_t start = 0, end = 0;
+    std::size_t lead = 0, trail = 0;  // the pieces with content: no leading or trailing spaces
+    double x = 0;  // where pieces[lead] is placed
+    double spring_share = 0;  // the room each spring takes
+    double justify_extra = 0;  // the room Justify adds to each space
+    double baseline = 0, ascent = 0, descent = 0;
+    bool top_aligned = false;
+    std::size_t seg_bound = 0;  // at most this many segments
+    std::size_t glyph_bound = 0;  // at most this many glyphs
+    std::size_t stops() const { return end - lead + 1; }  // exactly
 };
 
-// Turns pieces[start, end) placed in one free segment into a Line appended to
-// `out`, moving `y` by the line's advance and adding drop capital exclusions.
-// Positions and y are those of the paragraph being laid out.
-// `content_width`, when given, is the sum of the advances (and gaps) of the
-// pieces from start to the last one that is not a space, as the breaker
-// summed them, and `content_spaces` the spaces among those pieces: line
-// assembly then need not go over them again.
-void emit_line(LineScratch& out, const Pieces& pieces, std::size_t start, std::size_t end,
-               richtext::Align align, double seg_x, double seg_width, double spacing,
-               std::optional<double> exact, double& y, bool last_line,
-               std::vector<Exclusion>& exclusions,
-               std::optional<double> content_width = std::nullopt,
-               std::optional<std::size_t> content_spaces = std::nullopt);
+// Plans pieces[start, end) placed in one free segment as a line, moving `y`
+// by the line's advance. Positions and y are those of the paragraph being
+// laid out. `content_width`, when given, is the sum of the advances (and
+// gaps) of the pieces from start to the last one that is not a space, as the
+// breaker summed them, and `content_spaces` the spaces among those pieces:
+// line assembly then need not go over them again.
+LinePlan plan_line(const Pieces& pieces, std::size_t start, std::size_t end, richtext::Align align, double seg_x,
+                   double seg_width, double spacing, std::optional<double> exact, double& y, bool last_line,
+                   std::optional<double> content_width = std::nullopt,
+                   std::optional<std::size_t> content_spaces = std::nullopt);
+
+// Where placed lines write: each pointer has room for what the plans placed
+// through it allow, and is moved past what a line wrote.
+struct LineSink {
+    Segment* segment = nullptr;
+    PlacedGlyph* glyph = nullptr;
+    CaretStop* stop = nullptr;
+};
+
+// Places a planned line: its segments, glyphs and stops go to `sink`, drop
+// capital exclusions to `exclusions`; `line` is set to view what it wrote.
+void place_line(const Pieces& pieces, const LinePlan& plan, LineSink& sink, Line& line,
+                std::vector<Exclusion>& exclusions);
 
 // ---- hyphenation ----
 

@@ -889,6 +889,67 @@ TEST(LayoutMemo, ParagraphsFoundInOtherMemosByContent) {
 
 // ---- lines as placed ---------------------------------------------------------------------------
 
+// Lines of a paragraph with a top-aligned run are placed one at a time, since
+// the run's exclusion narrows the lines below it; other paragraphs have their
+// lines placed once all are broken, straight where they are kept. An empty
+// top-aligned run adds nothing to break or place, so both ways must give the
+// same lines for every kind of piece: tabs with stops and leaders, springs,
+// break points, hyphens at line ends, runs of spaces, wide characters.
+TEST(LineAssembly, AnEmptyTopAlignedRunChangesNoLine) {
+    unsigned seed = 99;
+    const auto next = [&](unsigned n) {
+        seed = seed * 1103515245u + 12345u;
+        return ((seed >> 16) & 0x7fff) % n;
+    };
+    const char* const words[] = {"plain", "words", "w\xC3\xB6rd", "\xE2\x80\x94", "soft\xC2\xADhyphen", "zero\xE2\x80\x8Bwidth",
+                                 "tab\t", "\t.....", "line\xE2\x80\xA8sep", "   ", "a", "independently",
+                                 "3.25", "\t42", "x\ty", "hyphenation"};
+    const auto sentence = [&] {
+        std::string t;
+        for (unsigned w = 0, n = 1 + next(14); w < n; ++w) {
+            t += words[next(std::size(words))];
+            if (next(4) != 0) t += ' ';
+        }
+        return t;
+    };
+    const richtext::TabAlign aligns[] = {richtext::TabAlign::Left, richtext::TabAlign::Center,
+                                         richtext::TabAlign::Right, richtext::TabAlign::Decimal};
+    const richtext::TabLeader leaders[] = {richtext::TabLeader::None, richtext::TabLeader::Dots,
+                                           richtext::TabLeader::Dashes, richtext::TabLeader::Line};
+    const Align paragraph_aligns[] = {Align::Left, Align::Center, Align::Right, Align::Justify};
+    for (int round = 0; round < 300; ++round) {
+        richtext::ParagraphStyle st;
+        st.align = paragraph_aligns[next(4)];
+        st.auto_hyphenate = next(3) == 0;
+        st.first_indent = double(next(20));
+        st.left_indent = double(next(3) * 6);
+        if (next(4) == 0) st.line_exact = 14;
+        if (next(5) == 0) st.list = richtext::ListKind::Numbered;
+        for (unsigned k = 0, n = next(3); k < n; ++k)
+            st.tab_stops.push_back({30.0 + 40.0 * k + next(10), aligns[next(4)], leaders[next(4)]});
+        std::vector<TextRun> runs;
+        for (unsigned r = 0, n = 1 + next(3); r < n; ++r) {
+            TextRun t = run(sentence(), 6 + next(10));
+            t.font = next(8) == 0 ? 99 : 0;  // now and then a face that is missing
+            t.no_line_height = next(6) == 0;
+            if (next(6) == 0) t.baseline_shift = 3;
+            if (next(6) == 0) t.tracking = 0.5;
+            if (next(6) == 0) t.bold = true;
+            runs.push_back(std::move(t));
+        }
+        const RichText plain = text({para(runs, st)});
+        TextRun empty = run("", runs.front().size);
+        empty.top_align = true;
+        runs.push_back(empty);
+        const RichText with_empty = text({para(runs, st)});
+        const double width = 40.0 + next(260);
+        const std::vector<WrapObstacle> obstacles = {box(width / 2, 10, width / 2 + 30, 40)};
+        const std::string what = "round " + std::to_string(round);
+        expect_same_bits(lay(plain, width, obstacles), lay(with_empty, width, obstacles), what);
+        if (HasFatalFailure()) return;
+    }
+}
+
 TEST(PlacedLines, ParagraphsPlaceTheirLines) {
     const LaidOut lo = lay(text({para({run("ab cd ef", 10)}), para({run("gh", 10)})}), 20);
     ASSERT_EQ(lo.lines.blocks().size(), 2u);
