@@ -316,6 +316,16 @@ struct ShapingSetup {
     }
 };
 
+// Every run of rt shaped through the glyph tables, into one buffer, as the layout shapes.
+void shape_runs(const richtext::RichText& rt, const text::FontData& f0, const text::FontData& f1,
+                text::ShapedRun& shaped) {
+    for (const auto& p : rt.paragraphs)
+        for (const auto& r : p.runs) {
+            text::layout_into(r.font == 0 ? f0 : f1, r.text, float(r.size), shaped);
+            benchmark::DoNotOptimize(shaped);
+        }
+}
+
 void BM_PlainLookup(benchmark::State& state) {
     const richtext::RichText rt = with_fonts(long_text(false));
     auto setup = ShapingSetup::of(state, rt);
@@ -349,11 +359,7 @@ void BM_LayoutShare(benchmark::State& state) {
     text::ShapedRun shaped;  // one buffer for every run, as the layout shapes
     for (auto _ : state) {
         const auto t0 = clock::now();
-        for (const auto& p : rt.paragraphs)
-            for (const auto& r : p.runs) {
-                text::layout_into(r.font == 0 ? f0 : f1, r.text, float(r.size), shaped);
-                benchmark::DoNotOptimize(shaped);
-            }
+        shape_runs(rt, f0, f1, shaped);
         const auto t1 = clock::now();
         auto lo = text_layout::layout_excl(rt, library(), {}, obs, 300, 0, false);
         const auto t2 = clock::now();
@@ -481,11 +487,7 @@ void BM_LayoutFloor(benchmark::State& state) {
     FloorLayout lay;
     for (auto _ : state) {
         const auto t0 = clock::now();
-        for (const auto& p : rt.paragraphs)
-            for (const auto& r : p.runs) {
-                text::layout_into(r.font == 0 ? f0 : f1, r.text, float(r.size), shaped);
-                benchmark::DoNotOptimize(shaped);
-            }
+        shape_runs(rt, f0, f1, shaped);
         const auto t1 = clock::now();
         lay.clear();
         for (const auto& p : rt.paragraphs) lay.lay(setup->plain, p, 300);

@@ -2,6 +2,8 @@
 // order, with a correct cross-reference table.
 #pragma once
 
+#include <zlib.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -35,6 +37,15 @@ inline std::string build_pdf(const std::vector<std::string>& objects, const std:
 // A stream object with these contents; `dict` adds entries to its dictionary.
 inline std::string stream(const std::string& contents, const std::string& dict = "") {
     return "<< /Length " + std::to_string(contents.size()) + " " + dict + " >>\nstream\n" + contents + "\nendstream";
+}
+
+// `raw` compressed by zlib at level 1, for /FlateDecode streams.
+inline std::string zlib_deflated(const std::string& raw) {
+    uLongf n = compressBound(raw.size());
+    std::string out(n, '\0');
+    compress2(reinterpret_cast<Bytef*>(out.data()), &n, reinterpret_cast<const Bytef*>(raw.data()), raw.size(), 1);
+    out.resize(n);
+    return out;
 }
 
 // zlib data holding `raw` in stored (uncompressed) deflate blocks, for /FlateDecode streams.

@@ -12,6 +12,7 @@
 
 #include "fax_fixture.h"
 #include "jpeg_fixture.h"
+#include "pdf_fixture.h"
 #include "page_fixture.h"
 #include "pdf/pdf_import.h"
 #include "pdf/pdf_import_pixels.h"
@@ -45,14 +46,6 @@ TEST(PdfImportAhead, NamesTheContentPlaces) {
                                                   c.content.size());
         EXPECT_EQ(placed_names(bytes), c.want) << c.name;
     }
-}
-
-std::string deflate(const std::string& raw) {
-    uLongf n = compressBound(raw.size());
-    std::string out(n, '\0');
-    compress2(reinterpret_cast<Bytef*>(out.data()), &n, reinterpret_cast<const Bytef*>(raw.data()), raw.size(), 1);
-    out.resize(n);
-    return out;
 }
 
 std::string image(const std::string& data, const std::string& dict) {
@@ -104,11 +97,11 @@ ImagePage image_page() {
     const std::string palette = "[/Indexed /DeviceRGB 3 <FF000000FF000000FFFFFFFF>]";
     const std::vector<std::string> extra = {
         // 5: indexed, one byte a pixel; 6: indexed at 4 bits; 7: indexed at 16 bits
-        image(deflate(samples(9, 7, 1, 1)), "/Width 9 /Height 7 /BitsPerComponent 8 /Filter /FlateDecode /ColorSpace " + palette),
+        image(pdf_fixture::zlib_deflated(samples(9, 7, 1, 1)), "/Width 9 /Height 7 /BitsPerComponent 8 /Filter /FlateDecode /ColorSpace " + palette),
         image(samples(5, 3, 1, 2), "/Width 9 /Height 3 /BitsPerComponent 4 /ColorSpace " + palette),
         image(samples(4, 2, 2, 3), "/Width 4 /Height 2 /BitsPerComponent 16 /ColorSpace " + palette),
         // 8: RGB with a soft mask (9); 10: CMYK; 11: gray at 2 bits
-        image(deflate(samples(6, 5, 3, 4)), "/Width 6 /Height 5 /BitsPerComponent 8 /Filter /FlateDecode "
+        image(pdf_fixture::zlib_deflated(samples(6, 5, 3, 4)), "/Width 6 /Height 5 /BitsPerComponent 8 /Filter /FlateDecode "
                                             "/ColorSpace /DeviceRGB /SMask 9 0 R"),
         image(samples(6, 5, 1, 5), "/Width 6 /Height 5 /BitsPerComponent 8 /ColorSpace /DeviceGray"),
         image(samples(3, 3, 4, 6), "/Width 3 /Height 3 /BitsPerComponent 8 /ColorSpace /DeviceCMYK"),
@@ -130,15 +123,15 @@ ImagePage image_page() {
         // Flate data zlib alone would refuse or read otherwise than the parser: 21, a wrong
         // checksum; 22, bytes after the stream's end; 23, more samples than the image takes; 24,
         // a stream cut short; 25, a predictor.
-        image(bad_checksum(deflate(samples(3, 3, 3, 10))),
+        image(bad_checksum(pdf_fixture::zlib_deflated(samples(3, 3, 3, 10))),
               "/Width 3 /Height 3 /BitsPerComponent 8 /Filter /FlateDecode /ColorSpace /DeviceRGB"),
-        image(deflate(samples(3, 3, 3, 11)) + "trailing",
+        image(pdf_fixture::zlib_deflated(samples(3, 3, 3, 11)) + "trailing",
               "/Width 3 /Height 3 /BitsPerComponent 8 /Filter /FlateDecode /ColorSpace /DeviceRGB"),
-        image(deflate(samples(10, 10, 3, 12)),
+        image(pdf_fixture::zlib_deflated(samples(10, 10, 3, 12)),
               "/Width 3 /Height 3 /BitsPerComponent 8 /Filter [/FlateDecode] /ColorSpace /DeviceRGB"),
-        image(deflate(samples(40, 40, 3, 13)).substr(0, 200),
+        image(pdf_fixture::zlib_deflated(samples(40, 40, 3, 13)).substr(0, 200),
               "/Width 40 /Height 40 /BitsPerComponent 8 /Filter /FlateDecode /ColorSpace /DeviceRGB"),
-        image(deflate(up_rows(samples(3, 3, 3, 14), 9)),
+        image(pdf_fixture::zlib_deflated(up_rows(samples(3, 3, 3, 14), 9)),
               "/Width 3 /Height 3 /BitsPerComponent 8 /Filter /FlateDecode /ColorSpace /DeviceRGB "
               "/DecodeParms << /Predictor 12 /Colors 3 /Columns 3 >>"),
     };

@@ -8,6 +8,7 @@
 #include "fax_fixture.h"
 #include "interp_fixture.h"
 #include "jpeg_fixture.h"
+#include "pdf_fixture.h"
 #include "file/file_io.h"
 #include "render/image_io.h"
 #include "text/text.h"
@@ -22,14 +23,6 @@ using Px = std::array<std::uint8_t, 4>;
 std::string str(const Bytes& b) { return std::string(b.begin(), b.end()); }
 // Bytes as a string, zeros included.
 std::string bin(std::initializer_list<std::uint8_t> b) { return std::string(b.begin(), b.end()); }
-
-std::string deflate(const std::string& raw) {
-    uLongf n = compressBound(raw.size());
-    std::string out(n, '\0');
-    compress2(reinterpret_cast<Bytef*>(out.data()), &n, reinterpret_cast<const Bytef*>(raw.data()), raw.size(), 1);
-    out.resize(n);
-    return out;
-}
 
 // An image XObject as object 2, with any further objects after it.
 struct ImageRun {
@@ -98,9 +91,9 @@ TEST(PdfImportImage, SamplesOfEachColourSpaceAndDepth) {
          std::vector<Px>{gray(0x00), gray(0x40), gray(0x60), gray(0x40), gray(0x00), gray(0x00)}},
         {"Indexed without a table is skipped", bin({0}), "/Width 1 /Height 1 /ColorSpace [/Indexed /DeviceRGB 1]",
          std::nullopt},
-        {"Flate samples", deflate("\x10\x20\x30"), "/Width 1 /Height 1 /Filter /FlateDecode /ColorSpace /DeviceRGB",
+        {"Flate samples", pdf_fixture::zlib_deflated("\x10\x20\x30"), "/Width 1 /Height 1 /Filter /FlateDecode /ColorSpace /DeviceRGB",
          std::vector<Px>{{0x10, 0x20, 0x30, 255}}},
-        {"[FlateDecode DCTDecode] is taken as a JPEG: skipped", deflate("\x10\x20\x30"),
+        {"[FlateDecode DCTDecode] is taken as a JPEG: skipped", pdf_fixture::zlib_deflated("\x10\x20\x30"),
          "/Width 1 /Height 1 /Filter [/FlateDecode /DCTDecode] /ColorSpace /DeviceRGB", std::nullopt},
         {"a mask without a colour space at 1 bit is too short", "\xFF",
          "/Width 8 /Height 1 /ImageMask true /BitsPerComponent 1", std::nullopt},
@@ -125,7 +118,7 @@ TEST(PdfImportImage, SamplesOfEachColourSpaceAndDepth) {
 TEST(PdfImportImage, SizeLimit) {
     // All-white 1-bit gray, compressed: the pixel count alone decides.
     for (const auto& [w, imported] : {std::pair{8000, true}, std::pair{8001, false}}) {
-        const std::string data = deflate(std::string(static_cast<std::size_t>((w + 7) / 8) * 8000, '\xFF'));
+        const std::string data = pdf_fixture::zlib_deflated(std::string(static_cast<std::size_t>((w + 7) / 8) * 8000, '\xFF'));
         ImageRun r(image(data, "/Width " + std::to_string(w) +
                                    " /Height 8000 /Filter /FlateDecode /ColorSpace /DeviceGray /BitsPerComponent 1"));
         const auto* img = r.place();
@@ -360,7 +353,7 @@ TEST(PdfImportImage, FaxAndJbig2ImagesBecomeGrayPngs) {
 
 TEST(PdfImportImage, Jbig2GlobalsFromTheDecodeParameters) {
     const std::string g = pdf_fixture::stream("GLOBALS");
-    const std::string flate = pdf_fixture::stream(deflate("PACKED"), "/Filter /FlateDecode");
+    const std::string flate = pdf_fixture::stream(pdf_fixture::zlib_deflated("PACKED"), "/Filter /FlateDecode");
     const Doc doc = pdf_fixture::open_pdf(pdf_fixture::build_pdf({
         "<< /Type /Catalog >>",                                            // 1
         g,                                                                 // 2

@@ -14,6 +14,7 @@
 #include "file/file_io.h"
 #include "import_fixture.h"
 #include "jpeg_fixture.h"
+#include "pdf_fixture.h"
 #include "page_fixture.h"
 #include "pdf/pdf_import.h"
 #include "pdf/pdf_import_pixels.h"
@@ -29,14 +30,6 @@ using Bytes = std::vector<std::uint8_t>;
 const text::FontLibrary& no_fonts() {
     static const text::FontLibrary library;
     return library;
-}
-
-std::string deflate(const std::string& raw) {
-    uLongf n = compressBound(raw.size());
-    std::string out(n, '\0');
-    compress2(reinterpret_cast<Bytef*>(out.data()), &n, reinterpret_cast<const Bytef*>(raw.data()), raw.size(), 1);
-    out.resize(n);
-    return out;
 }
 
 std::string samples(std::uint32_t w, std::uint32_t h, std::uint32_t n, std::uint32_t seed) {
@@ -56,9 +49,9 @@ std::string picture(std::uint32_t seed) {
     const std::string size = "/Width " + std::to_string(w) + " /Height " + std::to_string(h) + " /BitsPerComponent 8 ";
     switch (seed % 6) {
         case 0:
-            return image(deflate(samples(w, h, 1, seed)),
+            return image(pdf_fixture::zlib_deflated(samples(w, h, 1, seed)),
                          size + "/Filter /FlateDecode /ColorSpace [/Indexed /DeviceRGB 2 <FF000000FF000000FF>]");
-        case 1: return image(deflate(samples(w, h, 3, seed)), size + "/Filter /FlateDecode /ColorSpace /DeviceRGB");
+        case 1: return image(pdf_fixture::zlib_deflated(samples(w, h, 3, seed)), size + "/Filter /FlateDecode /ColorSpace /DeviceRGB");
         case 2: return image(samples(w, h, 1, seed), size + "/ColorSpace /DeviceGray");
         case 3: {
             const Bytes jpeg = jpeg_fixture::encode(Bytes(std::size_t{w} * h * 3, static_cast<std::uint8_t>(seed)), w, h, 3);
