@@ -4,7 +4,7 @@
 // replacement that holds the query) over one match list; Arg: pages (20 matches each).
 // BM_PassFindBarOpen: a whole pass with the find bar open on a word of every page, the document
 // unchanged between passes (the count is reused), its pages not laid out (never shown).
-// BM_PassFindBarOpenLaidOut: the same with every page laid out, as after each was shown.
+// BM_PassFindBarOpen/laid_out:1: the same with every page laid out, as after each was shown.
 // BM_PassBodyKeystroke: a character typed at the current page's body caret and settled through
 // the pass's body-edit step, the page list and the caret kept in step. Arg: pages.
 #include <benchmark/benchmark.h>
@@ -76,30 +76,23 @@ struct Book {
     }
 };
 
+// With laid_out, every page was shown once first (the frame lays out the pages in view), so
+// each text has its layout.
 void BM_PassFindBarOpen(benchmark::State& state) {
     if (bench_text::fonts_missing(state)) return;
     Book b(int(state.range(0)));
+    if (state.range(1) != 0)
+        for (ui::Page& p : b.app.pages) document::relayout_doc_body(p.doc, b.app.fonts, p.doc.embedded_font_data());
     b.app.shell.find.open = true;
     b.app.shell.find.query = "hyphenation";
     b.gui.pass(b.app);
     for (auto _ : state) b.gui.pass(b.app);
     state.counters["pages"] = double(b.app.pages.size());
 }
-BENCHMARK(BM_PassFindBarOpen)->Arg(50)->Arg(500)->Unit(benchmark::kMillisecond);
-
-// The same after every page was shown once (the frame lays out the pages in view): each text
-// has its layout.
-void BM_PassFindBarOpenLaidOut(benchmark::State& state) {
-    if (bench_text::fonts_missing(state)) return;
-    Book b(int(state.range(0)));
-    for (ui::Page& p : b.app.pages) document::relayout_doc_body(p.doc, b.app.fonts, p.doc.embedded_font_data());
-    b.app.shell.find.open = true;
-    b.app.shell.find.query = "hyphenation";
-    b.gui.pass(b.app);
-    for (auto _ : state) b.gui.pass(b.app);
-    state.counters["pages"] = double(b.app.pages.size());
-}
-BENCHMARK(BM_PassFindBarOpenLaidOut)->Arg(50)->Arg(500)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PassFindBarOpen)
+    ->ArgsProduct({{50, 500}, {0, 1}})
+    ->ArgNames({"pages", "laid_out"})
+    ->Unit(benchmark::kMillisecond);
 
 void BM_PassBodyKeystroke(benchmark::State& state) {
     if (bench_text::fonts_missing(state)) return;
