@@ -5,9 +5,6 @@
 
 namespace text_layout::detail {
 
-namespace {
-
-// Whether two segments are drawn alike: everything a segment takes from its run.
 bool same_look(const SegmentAttrs& a, const SegmentAttrs& b) {
     return a.embedded == b.embedded && a.font == b.font && a.size == b.size && a.color == b.color &&
            a.bold == b.bold && a.italic == b.italic && a.underline == b.underline &&
@@ -15,6 +12,8 @@ bool same_look(const SegmentAttrs& a, const SegmentAttrs& b) {
            a.underline_color == b.underline_color && a.highlight == b.highlight && a.scale_x == b.scale_x &&
            a.effect == b.effect;
 }
+
+namespace {
 
 bool is_decimal_mark(char32_t c) { return c == '.' || c == ','; }
 

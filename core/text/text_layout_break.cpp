@@ -14,12 +14,12 @@
 
 namespace text_layout::detail {
 
-namespace {
-
 bool white_space(char32_t c) {
     if (c < 0x80) return c == ' ' || (c >= 0x09 && c <= 0x0D);
     return u_isUWhiteSpace(static_cast<UChar32>(c));
 }
+
+namespace {
 
 bool leader_char(char32_t c) {
     switch (c) {
@@ -50,6 +50,35 @@ bool finite_obstacle(const WrapObstacle& o) {
     return true;
 }
 
+// The size a run is shaped at: superscript and subscript are smaller.
+double shaped_size(const richtext::TextRun& run) {
+    return run.baseline_shift != 0 && !run.top_align ? 0.6 * run.size : run.size;
+}
+
+// What every piece of a run takes from it, but for its hyphen and pieces.
+void set_style(RunStyle& st, const richtext::TextRun& run, double size, const ShapedText& shaped) {
+    SegmentAttrs& look = st.look;
+    look.embedded = run.embedded;
+    look.font = numeric::saturating_cast<std::uint32_t>(double(run.font));
+    look.size = size;
+    look.color = run.color;
+    look.scale_x = run.scale_x;
+    look.underline_color = run.underline_color;
+    look.highlight = run.highlight;
+    look.bold = run.bold;
+    look.italic = run.italic;
+    look.underline = run.underline;
+    look.strikethrough = run.strikethrough;
+    look.dstrike = run.dstrike;
+    look.underline_style = run.underline_style;
+    look.effect = run.effect;
+    st.baseline_shift = run.baseline_shift;
+    st.ascent = shaped.ascent;
+    st.descent = shaped.descent;
+    st.cap_height = shaped.cap_height;
+    st.tracking = run.tracking;
+}
+
 // The hyphen of one face at one size, shaped once per layout call.
 struct HyphenGlyph {
     std::size_t face;
@@ -78,7 +107,7 @@ struct PieceBuilder {
     std::size_t add_run(const richtext::TextRun& run, std::uint32_t flat) {
         const auto face = shaper.face(run);
         if (!face) return utf8::len(run.text);
-        const double size = run.baseline_shift != 0 && !run.top_align ? 0.6 * run.size : run.size;
+        const double size = shaped_size(run);
         shaper.shape_into(*face, run.text, size, shaped);
         // Shaping that cannot give one glyph per character leaves the run out, as a missing face does.
         // A run has no more characters than bytes, so as many glyphs as bytes are enough without counting.
@@ -105,26 +134,7 @@ struct PieceBuilder {
         auto point = points.cbegin();  // its next break count
 
         RunStyle& st = out.styles.emplace_back();
-        SegmentAttrs& look = st.look;
-        look.embedded = run.embedded;
-        look.font = numeric::saturating_cast<std::uint32_t>(double(run.font));
-        look.size = size;
-        look.color = run.color;
-        look.scale_x = run.scale_x;
-        look.underline_color = run.underline_color;
-        look.highlight = run.highlight;
-        look.bold = run.bold;
-        look.italic = run.italic;
-        look.underline = run.underline;
-        look.strikethrough = run.strikethrough;
-        look.dstrike = run.dstrike;
-        look.underline_style = run.underline_style;
-        look.effect = run.effect;
-        st.baseline_shift = run.baseline_shift;
-        st.ascent = shaped.ascent;
-        st.descent = shaped.descent;
-        st.cap_height = shaped.cap_height;
-        st.tracking = run.tracking;
+        set_style(st, run, size, shaped);
         st.hyphen_width = hyphen_width;
         st.hyphen_glyph = hyphen_glyph;
         const auto style_index = std::uint32_t(out.styles.size() - 1);
@@ -600,6 +610,10 @@ struct Workspace {
     std::vector<HyphenGlyph> hyphens;
     HyphenMemo& memo;
     std::vector<std::size_t> points;
+    // A plain paragraph's runs as shaped, one buffer per run, and its lines as planned.
+    std::vector<ShapedText> plain_shaped = {};
+    std::vector<PlainRun> plain_runs = {};
+    std::vector<PlainLine> plain_lines = {};
 };
 
 // The words this thread has hyphenated, kept from one layout call to the
@@ -633,6 +647,154 @@ private:
 
 thread_local HyphenMemo ThreadHyphenMemo::kept_;
 thread_local bool ThreadHyphenMemo::busy_ = false;
+
+// Whether a run's text holds none of the characters pieces treat apart (a
+// tab, a soft hyphen, a zero-width space, a line separator); `ascii` is set
+// when it is all ASCII.
+bool plain_bytes(std::string_view text, bool& ascii) {
+    // One pass without an early exit, which the compiler vectorises; the runs
+    // it flags (most of them for a lead byte of punctuation) are looked at again.
+    unsigned char wide = 0, flagged = 0;
+    for (const char ch : text) {
+        const auto b = static_cast<unsigned char>(ch);
+        wide |= b;
+        flagged |= static_cast<unsigned char>((b == '\t') | (b == 0xC2) | (b == 0xE2));
+    }
+    ascii = wide < 0x80;
+    if (!flagged) return true;
+    return text.find('\t') == text.npos && text.find("\xC2\xAD") == text.npos &&
+           text.find("\xE2\x80\x8B") == text.npos && text.find("\xE2\x80\xA8") == text.npos;
+}
+
+// Lays a plain paragraph out, as lay_paragraph would through pieces, from
+// y (after its space before); false, with nothing laid, when the paragraph is
+// not plain after all.
+bool lay_plain(Workspace& ws, const richtext::Paragraph& para, const richtext::ParagraphStyle& style,
+               const std::optional<MarkerData>& marker, double m, double y0, double y, Laid& laid) {
+    if (style.auto_hyphenate) return false;
+    bool starts = true;
+    for (const richtext::TextRun& r : para.runs) {
+        if (r.top_align || r.no_line_height || !std::isfinite(r.baseline_shift)) return false;
+        if (r.text.empty()) continue;
+        // A paragraph starting with a space has a first line whose content starts after it.
+        if (starts && white_space(utf8::decode(r.text, 0).cp)) return false;
+        starts = false;
+    }
+    if (starts) return false;  // no characters
+
+    std::vector<PlainRun>& runs = ws.plain_runs;
+    runs.clear();
+    std::vector<RunStyle>& styles = ws.scratch.styles;
+    styles.clear();
+    std::uint32_t flat = 0;
+    for (const richtext::TextRun& r : para.runs) {
+        if (r.text.empty()) continue;
+        bool ascii = false;
+        if (!plain_bytes(r.text, ascii)) return false;
+        const auto face = ws.shaper.face(r);
+        if (!face) return false;
+        if (ws.plain_shaped.size() == runs.size()) ws.plain_shaped.emplace_back();
+        ShapedText& shaped = ws.plain_shaped[runs.size()];
+        const double size = shaped_size(r);
+        ws.shaper.shape_into(*face, r.text, size, shaped);
+        const std::size_t chars = ascii ? r.text.size() : utf8::len(r.text);
+        if (shaped.glyphs.size() < chars) return false;
+        set_style(styles.emplace_back(), r, size, shaped);
+        styles.back().uniform = true;
+        PlainRun& pr = runs.emplace_back();
+        pr.bytes = reinterpret_cast<const unsigned char*>(r.text.data());
+        pr.size = r.text.size();
+        pr.end = shaped.advance;
+        pr.tracking = r.tracking;
+        pr.scale = std::max(r.scale_x, 0.0);
+        pr.first = flat;
+        pr.chars = std::uint32_t(chars);
+        pr.style = std::uint32_t(styles.size() - 1);
+        pr.ascii = ascii;
+        flat += std::uint32_t(chars);
+    }
+    for (std::size_t k = 0; k < runs.size(); ++k) runs[k].glyphs = ws.plain_shaped[k].glyphs.data();
+    const PlainText t{runs, styles, flat};
+    laid.chars = flat;
+
+    const double W = ws.width;
+    const double L = style.left_indent, F = style.first_indent, R = style.right_indent;
+    const double spacing = style.leading > 0 ? style.leading : 1.2;
+    const std::optional<double> exact =
+        style.line_exact && *style.line_exact > 0.5 ? style.line_exact : std::nullopt;
+    std::vector<PlainLine>& plans = ws.plain_lines;
+    plans.clear();
+    std::size_t seg_total = 0, glyph_total = 0, stop_total = 0;
+
+    // The lines and segments as lay_paragraph finds them.
+    const double lh = exact ? *exact : spacing * m;
+    const double probe = std::max(lh, 4.0);
+    const double min_seg = std::max(m, 6.0) * ws.wrap_min;
+    const std::uint32_t n = t.chars;
+    PlainAt s;
+    bool first = true;
+    while (s.i < n) {
+        const double top = y;
+        const double left = first ? L + F : L;
+        const double avail = std::max(W - left - R, 1.0);
+        const double right = left + avail;
+        laid.probe_lo = std::min(laid.probe_lo, top);
+        laid.probe_hi = std::max(laid.probe_hi, top + probe);
+        const bool finite_x = std::isfinite(left) && std::isfinite(right);
+        laid.probe_left = std::min(laid.probe_left, finite_x ? left : -INFINITY);
+        laid.probe_right = std::max(laid.probe_right, finite_x ? right : INFINITY);
+        const Band band = ws.around.band(y0, top, probe, left, right, laid.exclusions);
+
+        std::array<std::pair<double, double>, 2> segs;
+        std::size_t seg_count = 0;
+        if (!band.blocked) {
+            segs[seg_count++] = {left, avail};
+        } else {
+            const double lf = std::max(band.blocked->first - left, 0.0);
+            const double rf = std::max(right - band.blocked->second, 0.0);
+            if (lf >= min_seg) segs[seg_count++] = {left, lf};
+            if (rf >= min_seg) segs[seg_count++] = {band.blocked->second, rf};
+        }
+        if (seg_count == 0) {
+            y = std::max(band.next_y, top + 1.0);
+            if (!(y > top)) y = std::nextafter(top, INFINITY);
+            continue;
+        }
+        for (std::size_t k = 0; k < seg_count && s.i < n; ++k) {
+            const PlainFill fill = fill_plain(t, s, segs[k].second);
+            PlainAt next = fill.end;
+            while (next.i < n && t.space_at(next)) next = t.next(next, t.read(next).len);
+            const bool last_piece = fill.end.i == n;
+            const bool moves = k + 1 == seg_count || last_piece || next.i == n;
+            double y_copy = y;
+            const PlainLine& plan = plans.emplace_back(plan_plain(t, s, fill, style.align, segs[k].first,
+                                                                  segs[k].second, spacing, exact,
+                                                                  moves ? y : y_copy, last_piece));
+            seg_total += plan.seg_bound;
+            glyph_total += plan.glyphs;
+            stop_total += plan.stops();
+            s = next;
+        }
+        first = false;
+    }
+
+    laid.advance = y + style.space_after;
+    const std::size_t marker_glyphs = marker ? marker->glyphs.size() : 0;
+    ParagraphLines::Room room;
+    const bool with_marker = marker && !plans.empty();
+    auto lines = std::make_shared<ParagraphLines>(plans.size(), seg_total, with_marker ? 1 : 0,
+                                                  glyph_total + marker_glyphs, stop_total, room);
+    LineSink sink{room.segments, room.glyphs, room.stops};
+    for (std::size_t i = 0; i < plans.size(); ++i) place_plain(t, plans[i], sink, room.lines[i]);
+    if (with_marker) {
+        std::copy(marker->glyphs.begin(), marker->glyphs.end(), sink.glyph);
+        room.markers[0] = ListMarker{*marker, std::span(sink.glyph, marker_glyphs)};
+        room.lines[0].marker = &room.markers[0];
+    }
+    laid.lines = std::move(lines);
+    ++PLAIN_PARAGRAPHS;
+    return true;
+}
 
 Laid lay_paragraph(Workspace& ws, const richtext::Paragraph& para, const std::optional<std::string>& marker_text,
                    double y0) {
@@ -682,6 +844,7 @@ Laid lay_paragraph(Workspace& ws, const richtext::Paragraph& para, const std::op
     }
     double m = 1.0;
     for (const richtext::TextRun& r : para.runs) m = std::max(m, r.size);
+    if (!rewrite && !PIECES_ONLY && lay_plain(ws, para, style, marker, m, y0, y, laid)) return laid;
 
     Pieces& scratch = ws.scratch;
     scratch.list.clear();
@@ -994,7 +1157,7 @@ LaidOut layout_with(const richtext::RichText& rt, Shaper& shaper, std::span<cons
     Keeper keeper(previous, fonts, wrap_min, kerning, rt.paragraphs.size(), known_same);
     Surroundings around(obstacles);
     ThreadHyphenMemo hyphen_memo;
-    Workspace ws{shaper, around, W, wrap_min, {}, {}, {}, {}, {}, {}, hyphen_memo.get(), {}};
+    Workspace ws{shaper, around, W, wrap_min, {}, {}, {}, {}, {}, {}, hyphen_memo.get(), {}, {}, {}, {}};
 
     double y = 0;
     std::uint32_t flat_start = 0;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -182,6 +183,102 @@ struct LineSink {
 // capital exclusions to `exclusions`; `line` is set to view what it wrote.
 void place_line(const Pieces& pieces, const LinePlan& plan, LineSink& sink, Line& line,
                 std::vector<Exclusion>& exclusions);
+
+// Whether a character is white space to the line breaker: a space piece.
+bool white_space(char32_t c);
+
+// Whether two segments are drawn alike: everything a segment takes from its run.
+bool same_look(const SegmentAttrs& a, const SegmentAttrs& b);
+
+// ---- plain paragraphs ----
+//
+// Most paragraphs hold nothing but characters that are drawn or are spaces:
+// no tab, soft hyphen, zero-width space or line separator, no hyphenation,
+// capitals, drop capital or top-aligned run. Such a paragraph is laid out
+// straight from its shaped runs, without making a piece of every character;
+// its lines are the very lines the pieces would give, bit for bit.
+
+// When set, every paragraph on this thread is laid out through pieces, so that
+// tests can hold the two ways against each other.
+inline thread_local bool PIECES_ONLY = false;
+// The paragraphs this thread laid out the plain way, so that those tests can
+// tell that the plain way was taken.
+inline thread_local std::size_t PLAIN_PARAGRAPHS = 0;
+
+// One run of a plain paragraph, shaped: one glyph per character.
+struct PlainRun {
+    const unsigned char* bytes = nullptr;
+    std::size_t size = 0;  // bytes
+    const text::Glyph* glyphs = nullptr;
+    float end = 0;  // the pen after the last glyph
+    double tracking = 0, scale = 1;
+    std::uint32_t first = 0;  // its first character's index in the paragraph
+    std::uint32_t chars = 0;
+    std::uint32_t style = 0;  // index into the paragraph's run styles
+    bool ascii = false;  // one byte a character
+};
+
+// A character of a plain paragraph: its run, byte and glyph in the run, and its index.
+struct PlainAt {
+    std::uint32_t run = 0;
+    std::uint32_t k = 0;
+    std::size_t pos = 0;
+    std::uint32_t i = 0;
+};
+
+// The runs of a plain paragraph that hold characters, in order.
+struct PlainText {
+    std::span<const PlainRun> runs;
+    std::span<const RunStyle> styles;
+    std::uint32_t chars = 0;
+
+    struct Char {
+        double advance;
+        std::uint32_t glyph;
+        char32_t ch;
+        std::uint32_t len;
+        bool space;
+    };
+    // The character at `at` (before the end).
+    Char read(const PlainAt& at) const;
+    // The character after `at`, whose character is `len` bytes long.
+    PlainAt next(PlainAt at, std::uint32_t len) const {
+        at.pos += len;
+        ++at.k;
+        ++at.i;
+        if (at.pos == runs[at.run].size) {
+            ++at.run;
+            at.k = 0;
+            at.pos = 0;
+        }
+        return at;
+    }
+    bool space_at(const PlainAt& at) const;
+};
+
+// Where a plain line filling a segment ends (as fill_segment finds it).
+struct PlainFill {
+    PlainAt end;
+    std::uint32_t trail = 0;  // after its last character that is not a space
+    double content = 0;  // the advances up to trail
+    std::size_t spaces = 0;  // the spaces before trail
+};
+PlainFill fill_plain(const PlainText& t, PlainAt from, double width);
+
+// A plain line as planned (as plan_line plans it).
+struct PlainLine {
+    PlainAt from;
+    std::uint32_t end = 0, trail = 0;
+    double x = 0, justify_extra = 0;
+    double baseline = 0, ascent = 0, descent = 0;
+    std::size_t seg_bound = 0, glyphs = 0;
+    std::size_t stops() const { return end - from.i + 1; }
+};
+PlainLine plan_plain(const PlainText& t, PlainAt from, const PlainFill& fill, richtext::Align align, double seg_x,
+                     double seg_width, double spacing, std::optional<double> exact, double& y, bool last_line);
+
+// Places a planned plain line (as place_line places it).
+void place_plain(const PlainText& t, const PlainLine& plan, LineSink& sink, Line& line);
 
 // ---- hyphenation ----
 

@@ -1,0 +1,280 @@
+// Plain paragraphs laid out straight from their shaped runs: the same
+// breaking, planning and placing as over pieces, reading each character's
+// glyph and advance where shaping left them.
+#include <algorithm>
+
+#include "base/utf8.h"
+#include "text/text_layout_detail.h"
+
+namespace text_layout::detail {
+
+namespace {
+
+struct Decoded {
+    char32_t ch;
+    std::uint32_t len;
+    bool space;
+};
+
+inline Decoded decode_at(const unsigned char* bytes, std::size_t size, std::size_t pos) {
+    const unsigned char b = bytes[pos];
+    if (b < 0x80) [[likely]]
+        return {b, 1, b == ' ' || unsigned(b - 0x09) < 5};
+    const utf8::Decoded d = utf8::decode({reinterpret_cast<const char*>(bytes), size}, pos);
+    return {d.cp, d.len, white_space(d.cp)};
+}
+
+inline bool space_byte(const unsigned char* bytes, std::size_t size, std::size_t pos) {
+    const unsigned char b = bytes[pos];
+    if (b < 0x80) [[likely]]
+        return (b == ' ') | (unsigned(b - 0x09) < 5);
+    return white_space(utf8::decode({reinterpret_cast<const char*>(bytes), size}, pos).cp);
+}
+
+// A run's fields in locals, so that loops writing doubles keep them in registers.
+struct RunView {
+    const unsigned char* bytes;
+    std::size_t size;
+    const text::Glyph* glyphs;
+    double end, tracking, scale;
+    explicit RunView(const PlainRun& r)
+        : bytes(r.bytes), size(r.size), glyphs(r.glyphs), end(r.end), tracking(r.tracking), scale(r.scale) {}
+
+    // As pieces take it: the glyph's x to the next glyph's, or to the run's pen after its last character.
+    double advance(std::size_t after, std::uint32_t k) const {
+        const double g_next = after < size ? glyphs[k + 1].x : end;
+        return (g_next - glyphs[k].x + tracking) * scale;
+    }
+};
+
+}  // namespace
+
+PlainText::Char PlainText::read(const PlainAt& at) const {
+    const RunView r(runs[at.run]);
+    const Decoded d = decode_at(r.bytes, r.size, at.pos);
+    return {r.advance(at.pos + d.len, at.k), r.glyphs[at.k].id, d.ch, d.len, d.space};
+}
+
+bool PlainText::space_at(const PlainAt& at) const {
+    const PlainRun& r = runs[at.run];
+    return space_byte(r.bytes, r.size, at.pos);
+}
+
+PlainFill fill_plain(const PlainText& t, PlainAt at, double w) {
+    const std::uint32_t n = t.chars;
+    const auto run_count = std::uint32_t(t.runs.size());
+    double total = 0, content = 0;
+    std::size_t spaces = 0, content_spaces = 0;
+    std::uint32_t trail = at.i;
+    // The last break, after a word followed by a space; 0 for none yet, as a
+    // break always follows some character. Kept without branches, which word
+    // ends would make hard to foresee.
+    PlainAt brk{0, 0, 0, 0};
+    double brk_content = 0;
+    std::size_t brk_spaces = 0;
+    for (std::uint32_t run = at.run; run < run_count; ++run) {
+        const RunView r(t.runs[run]);
+        const unsigned char* const bytes = r.bytes;
+        const std::size_t size = r.size;
+        const bool space_after = run + 1 < run_count && space_byte(t.runs[run + 1].bytes, t.runs[run + 1].size, 0);
+        std::size_t pos = run == at.run ? at.pos : 0;
+        std::uint32_t k = run == at.run ? at.k : 0;
+        const std::uint32_t first = t.runs[run].first;
+        if (t.runs[run].ascii && size > 0) {
+            // Every character but the run's last: one byte and one glyph,
+            // followed by one in the same run.
+            const std::size_t last = size - 1;
+            const text::Glyph* const glyphs = r.glyphs;
+            const double tracking = r.tracking, scale = r.scale;
+            std::size_t run_brk = 0;  // as brk.pos, for a break found in this loop; 0 for none
+            for (; pos < last; ++pos) {
+                const unsigned char b = bytes[pos];
+                const bool space = b == ' ' || unsigned(b - 0x09) < 5;
+                total += (double(glyphs[pos + 1].x) - glyphs[pos].x + tracking) * scale;
+                spaces += space;
+                content = space ? content : total;
+                content_spaces = space ? content_spaces : spaces;
+                trail = space ? trail : first + std::uint32_t(pos) + 1;
+                if (!(content <= w)) [[unlikely]] {
+                    if (run_brk != 0) return {{run, std::uint32_t(run_brk), run_brk, first + std::uint32_t(run_brk)},
+                                              first + std::uint32_t(run_brk), brk_content, brk_spaces};
+                    if (brk.i != 0) return {brk, brk.i, brk_content, brk_spaces};
+                    const auto next = std::uint32_t(pos + 1);
+                    return {{run, next, pos + 1, first + next}, trail, content, content_spaces};
+                }
+                const unsigned char nb = bytes[pos + 1];
+                const bool take = !space & (nb == ' ' || unsigned(nb - 0x09) < 5);
+                run_brk = take ? pos + 1 : run_brk;
+                brk_content = take ? content : brk_content;
+                brk_spaces = take ? content_spaces : brk_spaces;
+            }
+            if (run_brk != 0) brk = {run, std::uint32_t(run_brk), run_brk, first + std::uint32_t(run_brk)};
+            k = std::uint32_t(pos);
+        }
+        std::uint32_t i = first + k;
+        while (pos < size) {
+            const Decoded c = decode_at(bytes, size, pos);
+            const std::size_t after = pos + c.len;
+            total += r.advance(after, k);
+            spaces += c.space;
+            content = c.space ? content : total;
+            content_spaces = c.space ? content_spaces : spaces;
+            trail = c.space ? trail : i + 1;
+            // Where the next character is, past the run's end into the next run.
+            const bool run_end = after == size;
+            const PlainAt next{run_end ? run + 1 : run, run_end ? 0 : k + 1, run_end ? 0 : after, i + 1};
+            if (!(content <= w)) [[unlikely]] {
+                if (brk.i != 0) return {brk, brk.i, brk_content, brk_spaces};
+                return {next, trail, content, content_spaces};
+            }
+            const bool take = !c.space & (run_end ? space_after : space_byte(bytes, size, after));
+            brk = take ? next : brk;
+            brk_content = take ? content : brk_content;
+            brk_spaces = take ? content_spaces : brk_spaces;
+            pos = after;
+            ++k;
+            ++i;
+        }
+    }
+    return {PlainAt{run_count, 0, 0, n}, trail, content, content_spaces};
+}
+
+PlainLine plan_plain(const PlainText& t, PlainAt from, const PlainFill& fill, richtext::Align align, double seg_x,
+                     double seg_width, double spacing, std::optional<double> exact, double& y, bool last_line) {
+    PlainLine plan;
+    plan.from = from;
+    plan.end = fill.end.i;
+    plan.trail = fill.trail;
+    // Every run's characters count alike for the line height.
+    double size = 1.0;
+    double ascent = 0, descent = 0, any_ascent = 0;
+    for (std::uint32_t r = from.run; r < t.runs.size() && t.runs[r].first < plan.end; ++r) {
+        const RunStyle& st = t.styles[t.runs[r].style];
+        ++plan.seg_bound;
+        size = std::max(size, st.look.size);
+        any_ascent = std::max(any_ascent, st.ascent);
+        ascent = std::max(ascent, st.ascent);
+        descent = std::max(descent, st.descent);
+    }
+    if (ascent == 0) ascent = any_ascent;
+    double advance = spacing * (ascent + descent);
+    if (exact && *exact > 0.5) advance = *exact;
+    const double top = y;
+    y += advance;
+    plan.baseline = top + (advance - ascent - descent) / 2 + ascent;
+    plan.ascent = ascent;
+    plan.descent = descent;
+    plan.glyphs = plan.trail - from.i - std::min<std::size_t>(fill.spaces, plan.trail - from.i);
+
+    const double free = std::max(seg_width - fill.content, 0.0);
+    double x = seg_x;
+    switch (align) {
+        case richtext::Align::Left: break;
+        case richtext::Align::Center: x += free / 2; break;
+        case richtext::Align::Right: x += free; break;
+        case richtext::Align::Justify:
+            if (!last_line && fill.spaces > 0) plan.justify_extra = free / double(fill.spaces);
+            break;
+    }
+    plan.x = x;
+    return plan;
+}
+
+void place_plain(const PlainText& t, const PlainLine& plan, LineSink& sink, Line& line) {
+    Segment* const first_segment = sink.segment;
+    Segment* next_segment = sink.segment;
+    CaretStop* const first_stop = sink.stop;
+    CaretStop* stop = first_stop;
+    PlacedGlyph* glyph = sink.glyph;
+    PlacedGlyph* seg_glyphs = glyph;
+    Segment* seg = nullptr;
+    std::uint32_t seg_style = 0;
+    double seg_x0 = 0;
+    double x = plan.x;
+    PlainAt at = plan.from;
+    const std::uint32_t trail = plan.trail;
+    while (at.i < trail) {
+        const PlainRun& r = t.runs[at.run];
+        const RunStyle& st = t.styles[r.style];
+        const double shift = st.baseline_shift;
+        if (!seg || seg->shift != shift || (r.style != seg_style && !same_look(*seg, st.look))) {
+            if (seg) {
+                seg->glyphs = {seg_glyphs, glyph};
+                seg->width = x - seg_x0;
+            }
+            seg = next_segment++;
+            static_cast<SegmentAttrs&>(*seg) = st.look;
+            seg->glyphs = {};
+            seg->fill = std::nullopt;
+            seg->x = x;
+            seg->shift = shift;
+            seg_x0 = x;
+            seg_glyphs = glyph;
+            seg_style = r.style;
+        }
+        const double justify = st.look.scale_x > 0.01 ? plan.justify_extra : 0.0;
+        const std::uint32_t run_end = std::min(trail, r.first + r.chars);
+        const RunView v(r);
+        const unsigned char* const bytes = v.bytes;
+        const std::size_t size = v.size;
+        const text::Glyph* const glyphs = v.glyphs;
+        std::size_t pos = at.pos;
+        std::uint32_t k = at.k;
+        // Written without branches on spaces: a space's glyph is written and
+        // overwritten by the next glyph, which the line has since it ends
+        // with a character that is not a space.
+        std::uint32_t i = at.i;
+        if (r.ascii) {
+            // One byte and one glyph a character; the run's last takes the way below.
+            const std::uint32_t hot_end = std::min(run_end, r.first + r.chars - 1);
+            const double tracking = v.tracking, scale = v.scale;
+            for (; i < hot_end; ++i, ++pos) {
+                const unsigned char b = bytes[pos];
+                const bool space = b == ' ' || unsigned(b - 0x09) < 5;
+                const double advance = (double(glyphs[pos + 1].x) - glyphs[pos].x + tracking) * scale;
+                *stop++ = {i, x};
+                *glyph = {x - seg_x0, glyphs[pos].id, b};
+                glyph += !space;
+                x += advance + (space ? justify : 0.0);
+            }
+            k = std::uint32_t(pos);
+        }
+        for (; i < run_end; ++i, ++k) {
+            const Decoded c = decode_at(bytes, size, pos);
+            pos += c.len;
+            const double advance = v.advance(pos, k);
+            *stop++ = {i, x};
+            *glyph = {x - seg_x0, glyphs[k].id, c.ch};
+            glyph += !c.space;
+            x += advance + (c.space ? justify : 0.0);
+        }
+        if (pos == size) at = {at.run + 1, 0, 0, run_end};
+        else at = {at.run, k, pos, run_end};
+    }
+    seg->glyphs = {seg_glyphs, glyph};
+    seg->width = x - seg_x0;
+
+    // Spaces after the last character take stops but no room in the segment.
+    std::uint32_t last = trail;
+    while (at.i < plan.end) {
+        const PlainText::Char c = t.read(at);
+        *stop++ = {at.i, x};
+        last = at.i + 1;
+        x += c.advance;
+        at = t.next(at, c.len);
+    }
+    *stop++ = {last, x};
+
+    line = Line{};
+    line.segments = {first_segment, next_segment};
+    line.stops = {first_stop, stop};
+    line.baseline = plan.baseline;
+    line.ascent = plan.ascent;
+    line.descent = plan.descent;
+    line.start = plan.from.i;
+    sink.segment = next_segment;
+    sink.glyph = glyph;
+    sink.stop = stop;
+}
+
+}  // namespace text_layout::detail
