@@ -82,33 +82,53 @@ PlainFill fill_plain(const PlainText& t, PlainAt at, double w) {
         const std::uint32_t first = t.runs[run].first;
         if (t.runs[run].ascii && size > 0) {
             // Every character but the run's last: one byte and one glyph,
-            // followed by one in the same run.
+            // followed by one in the same run. Content and trail are not
+            // followed here but worked out after: they are those of the last
+            // character that is not a space, which is either the last one
+            // gone over or the last word end. The loop leaves a character
+            // that would pass the width to the loop below, which ends lines.
+            const std::size_t start = pos;
             const std::size_t last = size - 1;
             const text::Glyph* const glyphs = r.glyphs;
             const double tracking = r.tracking, scale = r.scale;
-            std::size_t run_brk = 0;  // as brk.pos, for a break found in this loop; 0 for none
+            // The last word end of this loop in [1]; [0] takes the writes of
+            // other characters, so that word ends cost no branch.
+            struct WordEnd {
+                std::size_t pos;  // after it
+                double content;
+                std::size_t spaces;
+            };
+            WordEnd ends[2] = {{0, 0, 0}, {0, 0, 0}};
             for (; pos < last; ++pos) {
                 const unsigned char b = bytes[pos];
-                const bool space = b == ' ' || unsigned(b - 0x09) < 5;
-                total += (double(glyphs[pos + 1].x) - glyphs[pos].x + tracking) * scale;
+                const bool space = (b == ' ') | (unsigned(b - 0x09) < 5);
+                const double sum = total + (double(glyphs[pos + 1].x) - glyphs[pos].x + tracking) * scale;
+                if (!(sum <= w)) [[unlikely]]
+                    break;
+                total = sum;
                 spaces += space;
-                content = space ? content : total;
-                content_spaces = space ? content_spaces : spaces;
-                trail = space ? trail : first + std::uint32_t(pos) + 1;
-                if (!(content <= w)) [[unlikely]] {
-                    if (run_brk != 0) return {{run, std::uint32_t(run_brk), run_brk, first + std::uint32_t(run_brk)},
-                                              first + std::uint32_t(run_brk), brk_content, brk_spaces};
-                    if (brk.i != 0) return {brk, brk.i, brk_content, brk_spaces};
-                    const auto next = std::uint32_t(pos + 1);
-                    return {{run, next, pos + 1, first + next}, trail, content, content_spaces};
-                }
                 const unsigned char nb = bytes[pos + 1];
-                const bool take = !space & (nb == ' ' || unsigned(nb - 0x09) < 5);
-                run_brk = take ? pos + 1 : run_brk;
-                brk_content = take ? content : brk_content;
-                brk_spaces = take ? content_spaces : brk_spaces;
+                const bool take = (!space) & ((nb == ' ') | (unsigned(nb - 0x09) < 5));
+                ends[take] = {pos + 1, total, spaces};
             }
-            if (run_brk != 0) brk = {run, std::uint32_t(run_brk), run_brk, first + std::uint32_t(run_brk)};
+            if (pos > start) {
+                const unsigned char b = bytes[pos - 1];
+                if (!((b == ' ') | (unsigned(b - 0x09) < 5))) {
+                    content = total;
+                    content_spaces = spaces;
+                    trail = first + std::uint32_t(pos);
+                } else if (ends[1].pos != 0) {
+                    content = ends[1].content;
+                    content_spaces = ends[1].spaces;
+                    trail = first + std::uint32_t(ends[1].pos);
+                }
+            }
+            if (ends[1].pos != 0) {
+                const auto at_end = std::uint32_t(ends[1].pos);
+                brk = {run, at_end, ends[1].pos, first + at_end};
+                brk_content = ends[1].content;
+                brk_spaces = ends[1].spaces;
+            }
             k = std::uint32_t(pos);
         }
         std::uint32_t i = first + k;
@@ -228,14 +248,15 @@ void place_plain(const PlainText& t, const PlainLine& plan, LineSink& sink, Line
             // One byte and one glyph a character; the run's last takes the way below.
             const std::uint32_t hot_end = std::min(run_end, r.first + r.chars - 1);
             const double tracking = v.tracking, scale = v.scale;
+            const double extra[2] = {0.0, justify};  // by space, picked without a branch
             for (; i < hot_end; ++i, ++pos) {
                 const unsigned char b = bytes[pos];
-                const bool space = b == ' ' || unsigned(b - 0x09) < 5;
+                const bool space = (b == ' ') | (unsigned(b - 0x09) < 5);
                 const double advance = (double(glyphs[pos + 1].x) - glyphs[pos].x + tracking) * scale;
                 *stop++ = {i, x};
                 *glyph = {x - seg_x0, glyphs[pos].id, b};
                 glyph += !space;
-                x += advance + (space ? justify : 0.0);
+                x += advance + extra[space];
             }
             k = std::uint32_t(pos);
         }
