@@ -87,6 +87,21 @@ struct HyphenGlyph {
     double width;
 };
 
+// Shaping "-" again for every run of a face and size would cost as much as a short run.
+// The list stays short so that a text of many sizes does not scan it for every run.
+HyphenGlyph hyphen_glyph_of(Shaper& shaper, std::vector<HyphenGlyph>& hyphens, std::size_t face, double size) {
+    for (const HyphenGlyph& h : hyphens)
+        if (h.face == face && h.size == size) return h;
+    HyphenGlyph h{face, size, 0, 0};
+    const ShapedText t = shaper.shape(face, "-", size);
+    if (!t.glyphs.empty()) {
+        h.glyph = t.glyphs[0].id;
+        h.width = t.advance;
+    }
+    if (hyphens.size() < 32) hyphens.push_back(h);
+    return h;
+}
+
 struct PieceBuilder {
     Shaper& shaper;
     std::vector<HyphenGlyph>& hyphens;
@@ -330,20 +345,7 @@ struct PieceBuilder {
         return b.is(kFill) && !b.tab_align && b.ch == U'\t';
     }
 
-    // Shaping "-" again for every run of a face and size would cost as much as a short run.
-    // The list stays short so that a text of many sizes does not scan it for every run.
-    HyphenGlyph hyphen_of(std::size_t face, double size) {
-        for (const HyphenGlyph& h : hyphens)
-            if (h.face == face && h.size == size) return h;
-        HyphenGlyph h{face, size, 0, 0};
-        const ShapedText t = shaper.shape(face, "-", size);
-        if (!t.glyphs.empty()) {
-            h.glyph = t.glyphs[0].id;
-            h.width = t.advance;
-        }
-        if (hyphens.size() < 32) hyphens.push_back(h);
-        return h;
-    }
+    HyphenGlyph hyphen_of(std::size_t face, double size) { return hyphen_glyph_of(shaper, hyphens, face, size); }
 
     // Every tab keeps an extra: its stop, its leader or its spring.
     void add_tab(Piece& p, double x) {
@@ -614,6 +616,7 @@ struct Workspace {
     std::vector<ShapedText> plain_shaped = {};
     std::vector<PlainRun> plain_runs = {};
     std::vector<PlainLine> plain_lines = {};
+    std::vector<std::uint32_t> plain_points = {};
 };
 
 // The words this thread has hyphenated, kept from one layout call to the
@@ -669,9 +672,54 @@ bool plain_bytes(std::string_view text, bool& ascii) {
 // Lays a plain paragraph out, as lay_paragraph would through pieces, from
 // y (after its space before); false, with nothing laid, when the paragraph is
 // not plain after all.
+// Appends the hyphenation points of a run's words, as pieces place them:
+// after the c-th letter of a word of five letters or more, for each break
+// count c in turn, as positions in the paragraph (the run starts at `first`).
+// False when a count falls at a word's end: pieces would then put a point
+// before a space or at the paragraph's end.
+bool word_breaks(std::string_view text, std::uint32_t first, HyphenMemo& memo, std::vector<std::size_t>& counts,
+                 std::vector<std::uint32_t>& out) {
+    const auto letter = [](char32_t c) { return c < 0x80 ? unsigned((c | 0x20) - 'a') < 26 : word_letter(c); };
+    const auto decode = [&](std::size_t pos) {
+        const auto b = static_cast<unsigned char>(text[pos]);
+        return b < 0x80 ? utf8::Decoded{b, 1, true} : utf8::decode(text, pos);
+    };
+    std::size_t pos = 0;
+    std::uint32_t i = 0;
+    while (pos < text.size()) {
+        utf8::Decoded d = decode(pos);
+        if (!letter(d.cp)) {
+            pos += d.len;
+            ++i;
+            continue;
+        }
+        const std::size_t from = pos;
+        const std::uint32_t start = i;
+        std::size_t length = 0;
+        while (pos < text.size() && letter((d = decode(pos)).cp)) {
+            pos += d.len;
+            ++i;
+            ++length;
+        }
+        if (length < 5) continue;
+        counts.clear();
+        memo.word_points(text.substr(from, pos - from), length, counts);
+        // Pieces meet the counts in turn as the letters come: a count not
+        // above the one before, or past the word, is never met, nor those after it.
+        std::size_t before = 0;
+        for (const std::size_t c : counts) {
+            if (c <= before || c > length) break;
+            if (c == length) return false;
+            out.push_back(first + start + std::uint32_t(c));
+            before = c;
+        }
+    }
+    return true;
+}
+
 bool lay_plain(Workspace& ws, const richtext::Paragraph& para, const richtext::ParagraphStyle& style,
-               const std::optional<MarkerData>& marker, double m, double y0, double y, Laid& laid) {
-    if (style.auto_hyphenate) return false;
+               const std::optional<MarkerData>& marker, double m, double y0, double y, Laid& out) {
+    Laid laid;  // given to `out` only when laid out
     bool starts = true;
     for (const richtext::TextRun& r : para.runs) {
         if (r.top_align || r.no_line_height || !std::isfinite(r.baseline_shift)) return false;
@@ -686,6 +734,9 @@ bool lay_plain(Workspace& ws, const richtext::Paragraph& para, const richtext::P
     runs.clear();
     std::vector<RunStyle>& styles = ws.scratch.styles;
     styles.clear();
+    std::vector<std::uint32_t>& points = ws.plain_points;
+    points.clear();
+    const std::string language = style.auto_hyphenate ? resolve_lang(style.language) : std::string();
     std::uint32_t flat = 0;
     for (const richtext::TextRun& r : para.runs) {
         if (r.text.empty()) continue;
@@ -699,8 +750,18 @@ bool lay_plain(Workspace& ws, const richtext::Paragraph& para, const richtext::P
         ws.shaper.shape_into(*face, r.text, size, shaped);
         const std::size_t chars = ascii ? r.text.size() : utf8::len(r.text);
         if (shaped.glyphs.size() < chars) return false;
-        set_style(styles.emplace_back(), r, size, shaped);
-        styles.back().uniform = true;
+        RunStyle& st = styles.emplace_back();
+        set_style(st, r, size, shaped);
+        st.uniform = true;
+        if (style.auto_hyphenate) {
+            const HyphenGlyph h = hyphen_glyph_of(ws.shaper, ws.hyphens, *face, size);
+            st.hyphen_glyph = h.glyph;
+            st.hyphen_width = h.width;
+            if (h.glyph != 0) {
+                ws.memo.use_language(language);
+                if (!word_breaks(r.text, flat, ws.memo, ws.points, points)) return false;
+            }
+        }
         PlainRun& pr = runs.emplace_back();
         pr.bytes = reinterpret_cast<const unsigned char*>(r.text.data());
         pr.size = r.text.size();
@@ -714,7 +775,7 @@ bool lay_plain(Workspace& ws, const richtext::Paragraph& para, const richtext::P
         flat += std::uint32_t(chars);
     }
     for (std::size_t k = 0; k < runs.size(); ++k) runs[k].glyphs = ws.plain_shaped[k].glyphs.data();
-    const PlainText t{runs, styles, flat};
+    const PlainText t{runs, styles, flat, points};
     laid.chars = flat;
 
     const double W = ws.width;
@@ -762,6 +823,7 @@ bool lay_plain(Workspace& ws, const richtext::Paragraph& para, const richtext::P
         }
         for (std::size_t k = 0; k < seg_count && s.i < n; ++k) {
             const PlainFill fill = fill_plain(t, s, segs[k].second);
+            if (fill.point_first) return false;
             PlainAt next = fill.end;
             while (next.i < n && t.space_at(next)) next = t.next(next, t.read(next).len);
             const bool last_piece = fill.end.i == n;
@@ -792,6 +854,7 @@ bool lay_plain(Workspace& ws, const richtext::Paragraph& para, const richtext::P
         room.lines[0].marker = &room.markers[0];
     }
     laid.lines = std::move(lines);
+    out = std::move(laid);
     ++PLAIN_PARAGRAPHS;
     return true;
 }
@@ -1157,7 +1220,7 @@ LaidOut layout_with(const richtext::RichText& rt, Shaper& shaper, std::span<cons
     Keeper keeper(previous, fonts, wrap_min, kerning, rt.paragraphs.size(), known_same);
     Surroundings around(obstacles);
     ThreadHyphenMemo hyphen_memo;
-    Workspace ws{shaper, around, W, wrap_min, {}, {}, {}, {}, {}, {}, hyphen_memo.get(), {}, {}, {}, {}};
+    Workspace ws{shaper, around, W, wrap_min, {}, {}, {}, {}, {}, {}, hyphen_memo.get(), {}, {}, {}, {}, {}};
 
     double y = 0;
     std::uint32_t flat_start = 0;

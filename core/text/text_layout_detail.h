@@ -192,9 +192,9 @@ bool same_look(const SegmentAttrs& a, const SegmentAttrs& b);
 
 // ---- plain paragraphs ----
 //
-// Most paragraphs hold nothing but characters that are drawn or are spaces:
-// no tab, soft hyphen, zero-width space or line separator, no hyphenation,
-// capitals, drop capital or top-aligned run. Such a paragraph is laid out
+// Most paragraphs hold nothing but characters that are drawn or are spaces,
+// and hyphenation points: no tab, soft hyphen, zero-width space or line
+// separator, no capitals, drop capital or top-aligned run. Such a paragraph is laid out
 // straight from its shaped runs, without making a piece of every character;
 // its lines are the very lines the pieces would give, bit for bit.
 
@@ -231,6 +231,9 @@ struct PlainText {
     std::span<const PlainRun> runs;
     std::span<const RunStyle> styles;
     std::uint32_t chars = 0;
+    // The hyphenation points, ascending: a point p lies between characters
+    // p - 1 and p, both letters of one word.
+    std::span<const std::uint32_t> points;
 
     struct Char {
         double advance;
@@ -262,6 +265,10 @@ struct PlainFill {
     std::uint32_t trail = 0;  // after its last character that is not a space
     double content = 0;  // the advances up to trail
     std::size_t spaces = 0;  // the spaces before trail
+    bool hyphen = false;  // it ends at a hyphenation point
+    // The line would end just before a hyphenation point, which would then
+    // start the next line: pieces lay such a paragraph out.
+    bool point_first = false;
 };
 PlainFill fill_plain(const PlainText& t, PlainAt from, double width);
 
@@ -272,7 +279,9 @@ struct PlainLine {
     double x = 0, justify_extra = 0;
     double baseline = 0, ascent = 0, descent = 0;
     std::size_t seg_bound = 0, glyphs = 0;
-    std::size_t stops() const { return end - from.i + 1; }
+    std::size_t points = 0;  // hyphenation points in it, the one it ends at included
+    bool hyphen = false;  // it ends at a hyphenation point, with its hyphen
+    std::size_t stops() const { return end - from.i + points + 1; }
 };
 PlainLine plan_plain(const PlainText& t, PlainAt from, const PlainFill& fill, richtext::Align align, double seg_x,
                      double seg_width, double spacing, std::optional<double> exact, double& y, bool last_line);

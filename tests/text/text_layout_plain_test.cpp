@@ -126,7 +126,8 @@ public:
         static const char* const kWords[] = {
             "the", "a", "typesetting", "of", "incomprehensibilities", "line", "breaker", "x", "Wolf",
             "caf\u00e9", "na\u00efve", "\u201cquoted\u201d", "it\u2019s", "\u2014", "\u00a0", "non\u00a0breaking",
-            "em\u2003space", "ok.", "(word)", "\u0416\u0443\u043a", "\U0001F600", "W", "iiiii"};
+            "em\u2003space", "ok.", "(word)", "hyphenation", "independently", "nevertheless", "extraordinarily",
+            "characteristically", "\u0416\u0443\u043a", "\U0001F600", "W", "iiiii"};
         std::string t;
         for (unsigned w = 0; w < count; ++w) {
             t += kWords[next(std::size(kWords))];
@@ -175,6 +176,7 @@ public:
         if (next(8) == 0) st.line_exact = 9 + next(8);
         if (next(4) == 0) st.space_before = next(3) == 0 ? -4 : 5;
         st.space_after = 0.5 * next(12);
+        st.auto_hyphenate = next(3) == 0;
         if (next(7) == 0) {
             st.list = next(2) == 0 ? richtext::ListKind::Numbered : richtext::ListKind::Bullet;
             st.list_level = std::uint8_t(next(3));
@@ -186,7 +188,6 @@ public:
             case 2: p.runs.back().text += "soft\u00adhyphen"; break;
             case 3: p.runs.back().text += "zero\u200bwidth"; break;
             case 4: p.runs.back().text += "line\u2028separator"; break;
-            case 5: st.auto_hyphenate = true; break;
             case 6: p.runs.back().top_align = true; break;
             case 7: p.runs.back().all_caps = true; break;
             case 8: st.drop_lines = 2; break;
@@ -220,7 +221,7 @@ WrapObstacle box(double x0, double y0, double x1, double y1) {
 template <class Lay>
 void expect_both_ways_alike(Lay&& lay, unsigned seed) {
     RandomText random(seed);
-    std::size_t plain = 0, paragraphs = 0;
+    std::size_t plain = 0, paragraphs = 0, hyphenated = 0;
     for (int round = 0; round < 60; ++round) {
         const RichText rt = random.text(1 + random.next(12));
         const double widths[] = {0, 14, 35, 90, 143.7, 260, 600};
@@ -237,12 +238,17 @@ void expect_both_ways_alike(Lay&& lay, unsigned seed) {
         const std::size_t before = detail::PLAIN_PARAGRAPHS;
         const LaidOut plain_way = lay(rt, obstacles, width);
         plain += detail::PLAIN_PARAGRAPHS - before;
+        for (const LineRef l : plain_way.lines)
+            if (!l.segments().empty() && !l.segments().back().glyphs.empty() &&
+                l.segments().back().glyphs.back().ch == U'\u00AD')
+                ++hyphenated;
         paragraphs += rt.paragraphs.size();
         expect_identical(plain_way, pieces, what);
         if (::testing::Test::HasFatalFailure()) return;
     }
-    // The text is made mostly of plain paragraphs.
+    // The text is made mostly of plain paragraphs, and some lines end at a hyphen.
     EXPECT_GT(plain, paragraphs / 2);
+    EXPECT_GT(hyphenated, 0u);
 }
 
 TEST(PlainLayout, SameAsThroughPiecesOverFixedMetrics) {
@@ -313,7 +319,8 @@ TEST(PlainLayout, WhatIsPlain) {
         {"a soft hyphen", with("soft\u00adhyphen", nothing), false},
         {"a zero-width space", with("zero\u200bwidth", nothing), false},
         {"a line separator", with("line\u2028break", nothing), false},
-        {"hyphenation", with("words", [](Paragraph& p) { p.style.auto_hyphenate = true; }), false},
+        {"hyphenation", with("typesetting hyphenation", [](Paragraph& p) { p.style.auto_hyphenate = true; }),
+         true},
         {"top aligned", with("words", [](Paragraph& p) { p.runs[0].top_align = true; }), false},
         {"no line height", with("words", [](Paragraph& p) { p.runs[0].no_line_height = true; }), false},
         {"a shift that is not a number", with("x", [](Paragraph& p) { p.runs[0].baseline_shift = NAN; }), false},
