@@ -677,16 +677,36 @@ bool plain_bytes(std::string_view text, bool& ascii) {
 // count c in turn, as positions in the paragraph (the run starts at `first`).
 // False when a count falls at a word's end: pieces would then put a point
 // before a space or at the paragraph's end.
-bool word_breaks(std::string_view text, std::uint32_t first, HyphenMemo& memo, std::vector<std::size_t>& counts,
-                 std::vector<std::uint32_t>& out) {
+bool word_breaks(std::string_view text, bool ascii, std::uint32_t first, HyphenMemo& memo,
+                 std::vector<std::size_t>& counts, std::vector<std::uint32_t>& out) {
     const auto letter = [](char32_t c) { return c < 0x80 ? unsigned((c | 0x20) - 'a') < 26 : word_letter(c); };
     const auto decode = [&](std::size_t pos) {
         const auto b = static_cast<unsigned char>(text[pos]);
         return b < 0x80 ? utf8::Decoded{b, 1, true} : utf8::decode(text, pos);
     };
+    const auto* const bytes = reinterpret_cast<const unsigned char*>(text.data());
+    const auto ascii_letter = [](unsigned char b) { return unsigned((b | 0x20) - 'a') < 26; };
     std::size_t pos = 0;
     std::uint32_t i = 0;
     while (pos < text.size()) {
+        if (ascii) {
+            // A byte a character: words are found without decoding.
+            while (pos < text.size() && !ascii_letter(bytes[pos])) ++pos;
+            const std::size_t from = pos;
+            while (pos < text.size() && ascii_letter(bytes[pos])) ++pos;
+            const std::size_t length = pos - from;
+            if (length < 5) continue;
+            counts.clear();
+            memo.word_points(text.substr(from, length), length, counts);
+            std::size_t before = 0;
+            for (const std::size_t c : counts) {
+                if (c <= before || c > length) break;
+                if (c == length) return false;
+                out.push_back(first + std::uint32_t(from + c));
+                before = c;
+            }
+            continue;
+        }
         utf8::Decoded d = decode(pos);
         if (!letter(d.cp)) {
             pos += d.len;
@@ -759,7 +779,7 @@ bool lay_plain(Workspace& ws, const richtext::Paragraph& para, const richtext::P
             st.hyphen_width = h.width;
             if (h.glyph != 0) {
                 ws.memo.use_language(language);
-                if (!word_breaks(r.text, flat, ws.memo, ws.points, points)) return false;
+                if (!word_breaks(r.text, ascii, flat, ws.memo, ws.points, points)) return false;
             }
         }
         PlainRun& pr = runs.emplace_back();
