@@ -10,9 +10,12 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "file/file_io.h"
+#include "file/json.h"
 #include "page_fixture.h"
 #include "pdf/pdf_import_project.h"
 #include "text/text.h"
@@ -22,17 +25,41 @@ namespace {
 namespace fs = std::filesystem;
 using pdf_import::ImportResult;
 
-file_io::Project as_project(const ImportResult& r) {
+// A page as the project file keeps it: its record, and the names, sizes and a hash of the bytes
+// of its fonts and pictures. Pages share their font programs: each buffer is hashed once.
+using Hashes = std::unordered_map<const void*, std::size_t>;
+std::string saved_form(const document::Document& page, Hashes& hashes) {
+    file_io::AssetList assets;
+    const file_io::PageDto dto = file_io::page_to_dto(page, assets);
+    json::Writer out;
+    file_io::serialize(dto, out);
+    std::string form = out.take();
+    for (const file_io::Asset& a : assets) {
+        form += '\n' + a.name;
+        if (!a.bytes) continue;
+        auto [it, fresh] = hashes.try_emplace(a.bytes.get(), 0);
+        if (fresh)
+            it->second = std::hash<std::string_view>{}(
+                std::string_view(reinterpret_cast<const char*>(a.bytes->data()), a.bytes->size()));
+        form += ' ' + std::to_string(a.bytes->size()) + ' ' + std::to_string(it->second);
+    }
+    return form;
+}
+
+// What an import gives besides its pages, as saved.
+std::vector<std::uint8_t> saved_rest(const ImportResult& r) {
     file_io::Project p;
     p.layout = r.layout;
-    p.pages = r.pages;
     p.masters = r.masters;
     p.outlets = r.outlets;
     p.notes = r.notes;
     p.next_note_id = r.next_note_id;
     p.comments = r.comments;
     p.next_comment_id = r.next_comment_id;
-    return p;
+    static const text::FontLibrary none;
+    auto saved = file_io::save(p, none);
+    EXPECT_TRUE(saved) << saved.error();
+    return saved ? std::move(*saved) : std::vector<std::uint8_t>{};
 }
 
 std::vector<std::uint8_t> read_file(const fs::path& p) {
@@ -45,7 +72,9 @@ std::vector<std::uint8_t> read_file(const fs::path& p) {
 TEST(ImportRepeat, CorpusFilesImportedFiveTimesGiveTheSamePagesSlow) {
     const fs::path dir = fs::path(PAGERA_CORPUS_DIR) / "pdf";
     const char* const files[] = {"pdfjs__pdkids.pdf", "pdfplumber__chelsea_pdta.pdf"};
-    static const text::FontLibrary library;
+    // The faces installed here, as the program imports with: characters of fonts not embedded
+    // are looked up in faces the workers share.
+    static const text::FontLibrary library = text::FontLibrary::scan();
     int found = 0;
     for (const char* name : files) {
         const fs::path path = dir / name;
@@ -61,20 +90,23 @@ TEST(ImportRepeat, CorpusFilesImportedFiveTimesGiveTheSamePagesSlow) {
         ASSERT_TRUE(one_worker) << one_worker.error();
         const ImportResult& reference = *one_worker;
         ASSERT_GT(reference.pages.size(), 1u);
-        const auto expected = file_io::save(as_project(reference), library);
-        ASSERT_TRUE(expected) << expected.error();
+        std::vector<std::string> expected;
+        Hashes reference_hashes;
+        for (const document::Document& page : reference.pages) expected.push_back(saved_form(page, reference_hashes));
+        const std::vector<std::uint8_t> expected_rest = saved_rest(reference);
         for (int run = 0; run < 5; ++run) {
             SCOPED_TRACE(run);
             const auto r = pdf_import::import_project(bytes, library);
             ASSERT_TRUE(r) << r.error();
             ASSERT_EQ(r->pages.size(), reference.pages.size());
-            // The text first, page by page, so that a difference shows where it is.
-            for (std::size_t i = 0; i < r->pages.size(); ++i)
+            Hashes hashes;
+            for (std::size_t i = 0; i < r->pages.size(); ++i) {
+                // The text first, so that a difference there shows as text.
                 EXPECT_EQ(page_fixture::page_text(r->pages[i]), page_fixture::page_text(reference.pages[i]))
                     << "page " << i;
-            const auto saved = file_io::save(as_project(*r), library);
-            ASSERT_TRUE(saved) << saved.error();
-            EXPECT_TRUE(*saved == *expected) << "the saved project differs from the one-worker import";
+                EXPECT_TRUE(saved_form(r->pages[i], hashes) == expected[i]) << "page " << i << " saves differently";
+            }
+            EXPECT_TRUE(saved_rest(*r) == expected_rest) << "the layout or the masters differ";
         }
     }
     if (!found) GTEST_SKIP() << "no PDF corpus";
