@@ -21,6 +21,43 @@ std::uint64_t next_image_id() {
     return counter.fetch_add(1, std::memory_order_relaxed);
 }
 
+// ---- Pixels ---------------------------------------------------------------------
+
+struct Pixels::Block {
+    std::shared_ptr<const Source> source;
+    std::once_flag once;
+    std::atomic<bool> made{false};
+    Ptr px;
+};
+
+Pixels Pixels::deferred(std::shared_ptr<const Source> source) {
+    Pixels p;
+    if (!source) return p;
+    p.block_ = std::make_shared<Block>();
+    p.block_->source = std::move(source);
+    return p;
+}
+
+const Pixels::Ptr& Pixels::shared() const {
+    if (!block_) return held_;
+    Block& b = *block_;
+    if (!b.made.load(std::memory_order_acquire)) {
+        std::call_once(b.once, [&b] {
+            b.px = b.source->make();
+            b.made.store(true, std::memory_order_release);
+        });
+    }
+    return b.px;
+}
+
+bool Pixels::ready() const noexcept { return !block_ || block_->made.load(std::memory_order_acquire); }
+
+Pixels Pixels::separate() const {
+    if (!block_) return held_ ? Pixels(std::make_shared<const Buffer>(*held_)) : Pixels();
+    if (ready()) return block_->px ? Pixels(std::make_shared<const Buffer>(*block_->px)) : Pixels();
+    return deferred(block_->source);
+}
+
 // ---- Scene ----------------------------------------------------------------------
 
 namespace {

@@ -16,6 +16,8 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <type_traits>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -102,11 +104,64 @@ struct Stroke {
 
 enum class BlendMode : std::uint8_t { Normal, Multiply, Screen, Overlay, Darken, Lighten };
 
-// Straight-alpha RGBA8 pixels. `id` names the pixel data: two images with the
-// same id are the same picture, which lets renderers cache their conversion.
+// Straight-alpha RGBA8 pixels, held, or made from a source when first read: a picture kept as
+// its encoded file costs nothing until it is drawn. Copies share the one block, so whichever
+// reader comes first (on any thread) makes the pixels once and the others wait for it. Reading
+// gives null when there are none, a failed decode included.
+class Pixels {
+public:
+    using Buffer = std::vector<std::uint8_t>;
+    using Ptr = std::shared_ptr<const Buffer>;
+    // Makes the pixels; null on failure. Called at most once per block, maybe on any thread.
+    struct Source {
+        virtual ~Source() = default;
+        virtual Ptr make() const = 0;
+    };
+
+    Pixels() = default;
+    // Held pixels, from any shared pointer to a buffer: they are assigned as plain pointers were.
+    template <class P>
+        requires(std::is_convertible_v<P &&, Ptr> && !std::is_same_v<std::decay_t<P>, std::nullptr_t>)
+    Pixels(P&& held) noexcept : held_(std::forward<P>(held)) {}  // NOLINT(google-explicit-constructor)
+    static Pixels deferred(std::shared_ptr<const Source> source);
+
+    // The pixels, made on the first call.
+    const Ptr& shared() const;
+    const Buffer* get() const { return shared().get(); }
+    const Buffer& operator*() const { return *shared(); }
+    const Buffer* operator->() const { return shared().get(); }
+    explicit operator bool() const { return shared() != nullptr; }
+
+    // Neither pixels nor a source: nothing to draw, known without making anything.
+    bool none() const noexcept { return !held_ && !block_; }
+    // Whether reading would not make them first (held, already made, or none).
+    bool ready() const noexcept;
+    // What the pixels are known by while the same: equal for copies, before and after making.
+    const void* identity() const noexcept { return block_ ? static_cast<const void*>(block_.get()) : held_.get(); }
+    long use_count() const noexcept { return block_ ? block_.use_count() : held_.use_count(); }
+    void reset() noexcept {
+        held_.reset();
+        block_.reset();
+    }
+    // Held pixels copied, or a source of its own that makes them again: either way a block that
+    // shares nothing with this one. Pixels already made are copied rather than made twice.
+    Pixels separate() const;
+
+    friend bool operator==(const Pixels& a, const Pixels& b) noexcept {
+        return a.held_ == b.held_ && a.block_ == b.block_;
+    }
+
+private:
+    struct Block;
+    Ptr held_;
+    std::shared_ptr<Block> block_;
+};
+
+// `id` names the pixel data: two images with the same id are the same picture, which lets
+// renderers cache their conversion.
 struct Image {
     std::uint32_t width = 0, height = 0;
-    std::shared_ptr<const std::vector<std::uint8_t>> rgba;
+    Pixels rgba;
     std::uint64_t id = 0;
     bool operator==(const Image& o) const {
         return width == o.width && height == o.height && id == o.id && rgba == o.rgba;

@@ -237,7 +237,10 @@ struct Flow {
         const bool sized = img.w > 1 && img.h > 1;
         document::ImageObject io;
         std::optional<vg::Image> decoded;
-        if (img.data) decoded = image_io::decode(*img.data);
+        // Pixels are made when the picture is first drawn; a file whose header gives no size is
+        // decoded now to learn it.
+        if (img.data) decoded = image_io::deferred(img.data);
+        if (img.data && !decoded) decoded = image_io::decode(*img.data);
         double dw = 0, dh = 0;
         if (decoded) {
             io.image = std::move(*decoded);

@@ -171,9 +171,12 @@ struct FromDto {
         if (found == assets.end()) return std::nullopt;
         document::ImageObject img;
         img.data = found->second ? found->second : empty_blob();
-        // Bytes this build cannot decode stay with the object, to be saved again as they
-        // were; the picture shows as a box of its declared size until then.
-        if (auto decoded = image_io::decode(*img.data)) {
+        // Pixels are made when the picture is first drawn. Bytes this build cannot decode stay
+        // with the object, to be saved again as they were; the picture shows as a box of its
+        // declared size until then.
+        if (auto lazy = image_io::deferred(img.data)) {
+            img.image = std::move(*lazy);
+        } else if (auto decoded = image_io::decode(*img.data)) {
             img.image = std::move(*decoded);
         } else {
             const auto size = image_io::declared_size(*img.data);

@@ -438,7 +438,7 @@ inline constexpr int png_level = 2;
 struct ImageRecord {
     std::shared_ptr<const std::vector<std::uint8_t>> data;  // the asset: PNG or JPEG bytes
     std::string ext;                                        // "png" or "jpg"
-    vg::Image image;                                        // straight-alpha RGBA, top row first
+    vg::Image image;  // straight-alpha RGBA, top row first; from the asset, made when first read
 };
 
 // The records of a page's image XObjects by object, so that an image placed several times is
@@ -831,7 +831,7 @@ struct BgSampler {
         float lum = 0;
     };
     struct Image {
-        std::shared_ptr<const std::vector<std::uint8_t>> rgba;
+        vg::Pixels rgba;  // made when a point first falls on the picture
         geom::Affine inverse;  // page → pixel
         std::uint64_t width = 0, height = 0;
         geom::Rect box;

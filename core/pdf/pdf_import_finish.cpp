@@ -37,7 +37,7 @@ void walk(std::span<const document::Object> objects, std::vector<BgSampler::Samp
             if (c[3] < 128) continue;
             out.emplace_back(BgSampler::Solid{box, luminance(c[0], c[1], c[2])});
         } else if (const auto* img = obj.get_if<document::ImageObject>()) {
-            if (!img->image.rgba) continue;
+            if (img->image.rgba.none()) continue;
             const auto inverse = img->xform.inverse();
             if (!inverse) continue;
             out.emplace_back(BgSampler::Image{img->image.rgba, *inverse, img->image.width, img->image.height, obj.bbox()});

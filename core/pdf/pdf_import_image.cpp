@@ -8,10 +8,8 @@
 #include <cstring>
 #include <deque>
 #include <exception>
-#include <future>
 #include <limits>
 #include <mutex>
-#include <system_error>
 #include <unordered_set>
 #include <utility>
 
@@ -730,6 +728,7 @@ struct Decoded {
     vg::Image image;     // Jpeg, and four-component JPEGs (whose asset is Png)
     Bytes source;        // Jpeg: the file; Gray: the gray buffer; Indexed: an index byte a pixel
     Bytes palette;       // Indexed: RGBA entries, indices past them black
+    std::size_t entries = 0;  // Indexed
     pixels::Bilevel bits;  // Bilevel
     std::uint32_t w = 0, h = 0;
     bool from_image = false;  // the pixels are in `image`
@@ -1010,10 +1009,11 @@ std::optional<Decoded> decode_input(ImageInput& in) {
                 each_index(in.data, w, h, in.bpc,
                            [&](std::size_t i, std::uint64_t index) { plane.indices[i] = static_cast<std::uint8_t>(index); });
             }
-            d.rgba = expand_indexed(plane, {}, w, h, in.bpc);
+            // Expanded only where the pixels are needed at once (a soft mask, a failed PNG).
             d.asset = Decoded::Asset::Indexed;
             d.source = std::move(plane.indices);
             d.palette = std::move(plane.palette);
+            d.entries = plane.entries;
             d.w = w;
             d.h = h;
             return d;
@@ -1033,7 +1033,48 @@ std::optional<Decoded> decode_input(ImageInput& in) {
     return std::nullopt;
 }
 
+// The RGBA of an indexed, gray or bilevel picture, from the buffers it was gathered into.
+void expand(Decoded& d) {
+    if (!d.rgba.empty()) return;
+    if (d.asset == Decoded::Asset::Gray) {
+        d.rgba = expand_gray(d.source);
+    } else if (d.asset == Decoded::Asset::Bilevel) {
+        d.rgba = pixels::bilevel_rgba(d.bits);
+    } else if (d.asset == Decoded::Asset::Indexed) {
+        IndexedPlane plane{std::move(d.palette), std::move(d.source), d.entries};
+        d.rgba = expand_indexed(plane, {}, d.w, d.h, 8);
+        d.palette = std::move(plane.palette);
+        d.source = std::move(plane.indices);
+    }
+}
+
+bool all_opaque(const std::optional<Bytes>& alpha) {
+    return !alpha || std::ranges::all_of(*alpha, [](std::uint8_t a) { return a == 255; });
+}
+
+// A JPEG the page shows as it is stored keeps its bytes, decoded when first drawn; none when its
+// pixels are needed now (a soft mask, four components re-encoded) or its header gives no size.
+std::optional<ImageRecord> deferred_jpeg(ImageInput& in) {
+    if (in.kind != ImageInput::Kind::Jpeg || image_io::jpeg_components(in.data) == 4) return std::nullopt;
+    const auto size = image_io::declared_size(in.data);
+    if (!size) return std::nullopt;
+    if (*size == std::pair{in.w, in.h} && !all_opaque(in.alpha)) return std::nullopt;
+    auto data = std::make_shared<Bytes>(std::move(in.data));
+    auto image = image_io::deferred(data);
+    if (!image) {
+        in.data = std::move(*data);
+        return std::nullopt;
+    }
+    in.alpha.reset();
+    ImageRecord r;
+    r.data = std::move(data);
+    r.ext = "jpg";
+    r.image = std::move(*image);
+    return r;
+}
+
 std::optional<ImageRecord> record_of(ImageInput&& in) {
+    if (auto r = deferred_jpeg(in)) return r;
     auto d = decode_input(in);
     if (!d) return std::nullopt;
     const std::uint32_t w = in.w, h = in.h;
@@ -1047,8 +1088,7 @@ std::optional<ImageRecord> record_of(ImageInput&& in) {
                 d->image = {};
                 d->from_image = false;
             }
-            if (d->asset == Decoded::Asset::Gray && d->rgba.empty()) d->rgba = expand_gray(d->source);
-            if (d->asset == Decoded::Asset::Bilevel && d->rgba.empty()) d->rgba = pixels::bilevel_rgba(d->bits);
+            expand(*d);
             masked = set_alpha(d->rgba, *alpha);
         }
     }
@@ -1063,30 +1103,28 @@ std::optional<ImageRecord> record_of(ImageInput&& in) {
         r.ext = "png";
     } else if (d->asset == Decoded::Asset::Indexed) {
         asset = palette_png(d->source, d->palette, d->w, d->h);
-        if (asset.empty()) asset = encode_png(d->rgba, d->w, d->h);
+        if (asset.empty()) {
+            expand(*d);
+            asset = encode_png(d->rgba, d->w, d->h);
+        }
         r.ext = "png";
     } else if (d->asset == Decoded::Asset::Gray || d->asset == Decoded::Asset::Bilevel) {
-        const bool bits = d->asset == Decoded::Asset::Bilevel;
-        auto encode = [&] { return bits ? pixels::bilevel_png(d->bits) : write_png(d->source, d->w, d->h, true); };
-        if (d->rgba.empty()) {
-            // Deflating and expanding take about as long as each other on a page-sized scan.
-            std::future<Bytes> png;
-            try {
-                png = std::async(std::launch::async, encode);
-            } catch (const std::system_error&) {
-            }
-            d->rgba = bits ? pixels::bilevel_rgba(d->bits) : expand_gray(d->source);
-            asset = png.valid() ? png.get() : encode();
-        } else {
-            asset = encode();
-        }
+        asset = d->asset == Decoded::Asset::Bilevel ? pixels::bilevel_png(d->bits) : write_png(d->source, d->w, d->h, true);
         r.ext = "png";
     } else {
         asset = std::move(d->source);
         r.ext = "jpg";
     }
-    // An encoder failure leaves the asset empty: the page still shows the pixels.
     r.data = std::make_shared<const Bytes>(std::move(asset));
+    // A PNG written from indices or gray samples gives the same pixels when decoded, so they are
+    // made when first drawn.
+    if (d->rgba.empty() && !d->from_image && !r.data->empty())
+        if (auto image = image_io::deferred(r.data)) {
+            r.image = std::move(*image);
+            return r;
+        }
+    // An encoder failure leaves the asset empty: the page still shows the pixels.
+    expand(*d);
     r.image = d->from_image ? std::move(d->image) : wrap(d->w, d->h, std::move(d->rgba));
     return r;
 }

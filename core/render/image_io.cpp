@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include <jpeglib.h>
 #include <jerror.h>
@@ -338,6 +339,42 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> declared_size(std::span<c
     return std::pair{w, h};
 }
 
+namespace {
+
+struct FileSource final : vg::Pixels::Source {
+    std::shared_ptr<const Bytes> bytes;
+    std::uint32_t w = 0, h = 0;
+    vg::Pixels::Ptr make() const override {
+        try {
+            auto img = decode(*bytes);
+            if (!img || img->width != w || img->height != h) return nullptr;
+            return img->rgba.shared();
+        } catch (const std::bad_alloc&) {
+            // Drawn as a picture that does not decode, rather than taking the drawing down.
+            return nullptr;
+        }
+    }
+};
+
+}  // namespace
+
+std::optional<vg::Image> deferred(std::shared_ptr<const std::vector<std::uint8_t>> bytes) {
+    if (!bytes) return std::nullopt;
+    const auto size = declared_size(*bytes);
+    if (!size || too_big(size->first, size->second)) return std::nullopt;
+    if (!is_png(*bytes) && !is_jpeg(*bytes)) return std::nullopt;
+    auto source = std::make_shared<FileSource>();
+    source->bytes = std::move(bytes);
+    source->w = size->first;
+    source->h = size->second;
+    vg::Image img;
+    img.width = size->first;
+    img.height = size->second;
+    img.rgba = vg::Pixels::deferred(std::move(source));
+    img.id = vg::next_image_id();
+    return img;
+}
+
 std::optional<vg::Image> decode_cmyk_jpeg(std::span<const std::uint8_t> bytes) {
     auto j = decode_jpeg(bytes);
     if (!j || !j->cmyk) return std::nullopt;
@@ -376,7 +413,7 @@ std::optional<std::vector<std::uint8_t>> encode_gray_png(std::span<const std::ui
 void refresh_image_ids(std::vector<document::Object>& objects) {
     for (document::Object& o : objects) {
         if (auto* img = o.get_if<document::ImageObject>()) {
-            if (img->image.rgba) img->image.rgba = std::make_shared<const Bytes>(*img->image.rgba);
+            img->image.rgba = img->image.rgba.separate();
             img->image.id = vg::next_image_id();
         } else if (auto* g = o.get_if<document::Group>()) {
             refresh_image_ids(g->children);

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <utility>
@@ -23,6 +24,12 @@ inline constexpr std::uint64_t kMaxPixels = std::uint64_t{1} << 28;
 // PNG or JPEG to RGBA (a four-component JPEG through the CMYK conversion); none for any other
 // format, a damaged file or one above kMaxPixels.
 std::optional<vg::Image> decode(std::span<const std::uint8_t> bytes);
+
+// A PNG or JPEG file's picture without decoding it: the size its header declares, the pixels
+// `decode` gives made when first read (copies share them). Pixels whose size differs from the
+// declared one are none, as are those of a file that fails to decode. None when the header
+// gives no size or one above kMaxPixels.
+std::optional<vg::Image> deferred(std::shared_ptr<const std::vector<std::uint8_t>> bytes);
 
 // The component count of the first frame header, 0 when there is none within reach.
 int jpeg_components(std::span<const std::uint8_t> bytes);

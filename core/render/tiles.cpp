@@ -165,9 +165,10 @@ std::uint64_t command_hash(const vg::Command& command) {
                 h.add(cmd.paint_transform);
                 h.add(cmd.path);
             } else if constexpr (std::is_same_v<T, vg::ImageCmd>) {
-                // Image ids name their pixels; the pointer tells two loads of one id apart.
+                // Image ids name their pixels; the block tells two loads of one id apart, and is
+                // known without making pixels not made yet.
                 h.add(cmd.image.id);
-                h.add(std::uint64_t(reinterpret_cast<std::uintptr_t>(cmd.image.rgba.get())));
+                h.add(std::uint64_t(reinterpret_cast<std::uintptr_t>(cmd.image.rgba.identity())));
                 h.add(std::uint64_t(cmd.image.width) << 32 | cmd.image.height);
                 h.add(cmd.transform);
                 h.add(std::uint64_t(cmd.sampling));

@@ -201,6 +201,8 @@ TEST_F(DocxFlow, InlinePicturesScaleIntoTheTextArea) {
             EXPECT_NEAR(b.y1, c.box.y1, 1e-9) << c.what;
             EXPECT_EQ(images[0]->data, c.img.data) << c.what;
             EXPECT_EQ(images[0]->ext, c.img.ext) << c.what;
+            // Placed by its header's size, decoded only when read.
+            EXPECT_EQ(images[0]->image.rgba.ready(), c.img.ext != "png") << c.what;
             EXPECT_EQ(bool(images[0]->image.rgba), c.img.ext == "png") << c.what;
         }
         EXPECT_NEAR(probe_y(out), kTop + c.cursor, 1e-9) << c.what;

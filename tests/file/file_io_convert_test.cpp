@@ -12,6 +12,7 @@
 
 #include "model/comments.h"
 #include "model/history.h"
+#include "render/image_io.h"
 #include "render/scene_build.h"
 #include "sample_records.h"
 #include "text/text.h"
@@ -262,7 +263,18 @@ TEST(FileIoConvert, ImagesByTheirAssets) {
     EXPECT_EQ(img.data, good);
     EXPECT_EQ(img.image.width, 3u);
     EXPECT_EQ(img.image.height, 2u);
-    EXPECT_NE(img.image.rgba, nullptr);
+    // Decoded when first drawn, not when opened; the scene holds the object's own pixels.
+    EXPECT_FALSE(img.image.rgba.ready());
+    vg::Scene drawn;
+    scene_build::draw_object(drawn, *decoded, text::FontLibrary(), {}, geom::Affine::identity(), {});
+    const vg::ImageCmd* cmd = nullptr;
+    for (const vg::Command& c : drawn.commands())
+        if (!cmd) cmd = std::get_if<vg::ImageCmd>(&c);
+    ASSERT_TRUE(cmd);
+    EXPECT_EQ(cmd->image, img.image);
+    EXPECT_TRUE(img.image.rgba.ready());
+    ASSERT_TRUE(img.image.rgba);
+    EXPECT_EQ(*img.image.rgba, *image_io::decode(*good)->rgba);
     EXPECT_EQ(img.ext, "png");
     EXPECT_EQ(img.xform, samples::image_dto().xform);
     EXPECT_EQ(img.border, samples::image_dto().border);
@@ -274,7 +286,7 @@ TEST(FileIoConvert, ImagesByTheirAssets) {
     ASSERT_TRUE(damaged);
     const auto& dimg = *damaged->get_if<document::ImageObject>();
     EXPECT_EQ(dimg.data, cut);
-    EXPECT_EQ(dimg.image.rgba, nullptr);
+    EXPECT_FALSE(dimg.image.rgba);
     EXPECT_EQ(dimg.image.width, 3u);
     EXPECT_EQ(dimg.image.height, 2u);
     const auto other = open("assets/img_2.gif");

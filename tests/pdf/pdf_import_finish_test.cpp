@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "interp_fixture.h"
+#include "render/image_io.h"
 #include "test_layout.h"
 
 namespace {
@@ -321,6 +322,30 @@ TEST(PdfFinish, BackgroundSamples) {
     EXPECT_FALSE(S::lum(samples, 20, 5));                     // the right edge is outside
     EXPECT_FALSE(S::lum(samples, 5, 20));                     // and the bottom one
     EXPECT_FALSE(S::lum({}, 5, 5));
+
+    // The same picture kept as its file is decoded only once a point falls on it; a file that
+    // does not decode lets the box below show through.
+    const auto png = image_io::encode_png(std::vector<std::uint8_t>{0, 0, 0, 0, 255, 255, 255, 255}, 2, 1);
+    ASSERT_TRUE(png);
+    auto damaged = *png;
+    damaged.resize(damaged.size() - 20);
+    for (const bool intact : {true, false}) {
+        SCOPED_TRACE(intact ? "intact" : "damaged");
+        const auto later = image_io::deferred(std::make_shared<const std::vector<std::uint8_t>>(intact ? *png : damaged));
+        ASSERT_TRUE(later);
+        document::ImageObject lazy = img;
+        lazy.image = *later;
+        const std::vector<Object> lazy_page = {rect(0, 0, 20, 20, grey), lazy};
+        std::vector<S::Sample> lazy_samples;
+        S::from_objects(lazy_page, lazy_samples);
+        std::ranges::reverse(lazy_samples);
+        ASSERT_EQ(lazy_samples.size(), 2u);
+        EXPECT_NEAR(*S::lum(lazy_samples, 15, 15), grey_lum, 1e-6);
+        EXPECT_FALSE(later->rgba.ready());
+        EXPECT_NEAR(*S::lum(lazy_samples, 5, 5), grey_lum, 1e-6);
+        EXPECT_NEAR(*S::lum(lazy_samples, 15, 5), intact ? 1.0f : grey_lum, 1e-6);
+        EXPECT_TRUE(later->rgba.ready());
+    }
 }
 
 }  // namespace

@@ -289,11 +289,70 @@ TEST(PdfImportImage, JpegsKeepTheirFileOrBecomePngWhenCmyk) {
             EXPECT_EQ(pixels(*back), px) << c.name;
         }
     }
-    // A JPEG that does not decode is skipped.
+}
+
+// Pictures whose asset gives back the page's pixels keep only the asset until something reads
+// them; those whose pixels the import itself changes are made at once.
+TEST(PdfImportImage, PicturesKeptAsTheirFileAreDecodedWhenFirstRead) {
+    const std::string rgb_table = "[/Indexed /DeviceRGB 1 <FF0000 00FF00>]";
+    const std::uint32_t fw = 24, fh = 6;
+    const Bytes fax = fax_fixture::pattern(fw, fh);
+    std::vector<Px> fax_px;
+    for (const std::uint8_t g : fax_fixture::gray_of(fax)) fax_px.push_back(gray(g));
+    const Bytes jpeg = tj_jpeg(8, 4, {200, 30, 40});
+    const std::string masks = "/ColorSpace /DeviceGray /Width 8 /Height 4";
+    std::string see_through(32, '\xFF'), opaque(32, '\xFF');
+    see_through[0] = '\x00';
+    struct Case {
+        const char* name;
+        std::string image;
+        bool deferred;
+        std::vector<Px> want;  // empty: those of the asset
+    };
+    const Px red{255, 0, 0, 255}, green{0, 255, 0, 255};
+    const std::vector<Case> cases = {
+        {"a JPEG", image(str(jpeg), "/Width 8 /Height 4 /Filter /DCTDecode"), true, {}},
+        {"a JPEG under an opaque soft mask", image(str(jpeg), "/Width 8 /Height 4 /Filter /DCTDecode /SMask 4 0 R"),
+         true, {}},
+        {"indexed", image(bin({0, 1, 1, 0}), "/Width 2 /Height 2 /ColorSpace " + rgb_table + " /BitsPerComponent 8"),
+         true, {red, green, green, red}},
+        {"gray samples", image(bin({10, 200, 30, 40}), "/Width 2 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 8"),
+         false, {gray(10), gray(200), gray(30), gray(40)}},
+        {"a fax", image(str(fax_fixture::encode(fax, fw, fh, 4)),
+                        "/Width 24 /Height 6 /ColorSpace /DeviceGray /BitsPerComponent 1 "
+                        "/Filter /CCITTFaxDecode /DecodeParms << /K -1 /Columns 24 >>"),
+         true, fax_px},
+        {"RGB samples", image("\x01\x02\x03", "/Width 1 /Height 1 /ColorSpace /DeviceRGB"), false, {{1, 2, 3, 255}}},
+        {"a JPEG under a soft mask", image(str(jpeg), "/Width 8 /Height 4 /Filter /DCTDecode /SMask 3 0 R"), false, {}},
+        {"a CMYK JPEG", image(str(tj_jpeg(8, 8, {255, 0, 0, 255})), "/Width 8 /Height 8 /Filter /DCTDecode"), false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ImageRun r(c.image, {image(see_through, masks), image(opaque, masks)});
+        const auto* img = r.place();
+        ASSERT_TRUE(img);
+        EXPECT_EQ(img->image.rgba.ready(), !c.deferred);
+        const auto back = image_io::decode(*img->data);
+        ASSERT_TRUE(back);
+        EXPECT_EQ(img->image.width, back->width);
+        EXPECT_EQ(img->image.height, back->height);
+        EXPECT_EQ(pixels(img->image), c.want.empty() ? pixels(*back) : c.want);
+    }
+
+    // A JPEG whose header gives no size is dropped; one whose data is damaged past a readable
+    // header keeps its place and file, and has no pixels when read.
+    Bytes header_only = tj_jpeg(8, 8, {1, 2, 3});
+    header_only.resize(20);
+    ImageRun none(image(str(header_only), "/Width 8 /Height 8 /Filter /DCTDecode"));
+    EXPECT_FALSE(none.place());
     Bytes cut = tj_jpeg(8, 8, {1, 2, 3});
-    cut.resize(20);
-    ImageRun r(image(str(cut), "/Width 8 /Height 8 /Filter /DCTDecode"));
-    EXPECT_FALSE(r.place());
+    cut.resize(cut.size() - 40);
+    ImageRun damaged(image(str(cut), "/Width 8 /Height 8 /Filter /DCTDecode"));
+    const auto* img = damaged.place();
+    ASSERT_TRUE(img);
+    EXPECT_EQ(*img->data, cut);
+    EXPECT_EQ(img->image.width, 8u);
+    EXPECT_FALSE(img->image.rgba);
 }
 
 TEST(PdfImportImage, MaskedJpegIsStoredAsPngWithItsAlpha) {

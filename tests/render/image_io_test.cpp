@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <optional>
 
 #include <jpeglib.h>
 #include <png.h>
@@ -201,6 +203,73 @@ TEST(ImageDecode, CmykToRgbTable) {
     for (const Case& c : cases) EXPECT_EQ(image_io::cmyk_to_rgb(c.c, c.m, c.y, c.k), c.rgb) << int(c.c) << int(c.k);
 }
 
+TEST(ImageDecode, DeferredPicturesAreDecodedWhenFirstReadAsDecodeDoes) {
+    const std::uint8_t grey = 90, rgb[3] = {200, 40, 10}, inks[4] = {30, 200, 10, 60};
+    struct Case { const char* what; Bytes file; };
+    const Case cases[] = {
+        {"grey png", make_png(3, 2, PNG_COLOR_TYPE_GRAY, 8, {10, 20, 30})},
+        {"palette png", make_png(2, 3, PNG_COLOR_TYPE_PALETTE, 8, {1, 0}, {{1, 2, 3}, {200, 100, 50}})},
+        {"rgba png", make_png(1, 1, PNG_COLOR_TYPE_RGBA, 8, {9, 8, 7, 6})},
+        {"grey jpeg", make_jpeg(9, 5, 1, &grey)},
+        {"rgb jpeg", make_jpeg(16, 7, 3, rgb)},
+        {"cmyk jpeg, Adobe", make_jpeg(8, 8, 4, inks, true)},
+        {"cmyk jpeg, plain", make_jpeg(8, 8, 4, inks, false)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto now = image_io::decode(c.file);
+        ASSERT_TRUE(now);
+        const auto later = image_io::deferred(std::make_shared<const Bytes>(c.file));
+        ASSERT_TRUE(later);
+        EXPECT_FALSE(later->rgba.ready());
+        EXPECT_EQ(later->width, now->width);
+        EXPECT_EQ(later->height, now->height);
+        EXPECT_NE(later->id, 0u);
+        ASSERT_TRUE(later->rgba);
+        EXPECT_EQ(*later->rgba, *now->rgba);
+    }
+}
+
+TEST(ImageDecode, DeferredDamageKeepsTheDeclaredSizeWithoutPixels) {
+    const Bytes png = make_png(6, 4, PNG_COLOR_TYPE_RGB, 8, Bytes(18, 7));
+    const std::uint8_t rgb[3] = {1, 2, 3};
+    const Bytes jpg = make_jpeg(24, 16, 3, rgb);
+    const auto cut = [](const Bytes& b, std::size_t keep) { return Bytes(b.begin(), b.begin() + std::ptrdiff_t(keep)); };
+    Bytes huge = make_png(1, 1, PNG_COLOR_TYPE_RGB, 8, {1, 2, 3});
+    auto put32 = [&](std::size_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) huge[at + i] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
+    };
+    put32(16, 100000);
+    put32(20, 100000);
+    put32(29, static_cast<std::uint32_t>(crc32(0, huge.data() + 12, 17)));
+
+    struct Case {
+        const char* what;
+        Bytes file;
+        std::optional<std::pair<std::uint32_t, std::uint32_t>> size;  // none: no deferred image
+    };
+    const Case cases[] = {
+        {"png cut after its header", cut(png, 40), std::pair{6u, 4u}},
+        {"jpeg cut inside its scan", cut(jpg, jpg.size() - 40), std::pair{24u, 16u}},
+        {"jpeg cut before its frame header", cut(jpg, 20), std::nullopt},
+        {"a size above the limit", huge, std::nullopt},
+        {"gif", Bytes{'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0, ';'}, std::nullopt},
+        {"nothing", Bytes{}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_FALSE(image_io::decode(c.file));
+        const auto img = image_io::deferred(std::make_shared<const Bytes>(c.file));
+        ASSERT_EQ(img.has_value(), c.size.has_value());
+        if (!img) continue;
+        EXPECT_EQ(std::pair(img->width, img->height), *c.size);
+        EXPECT_FALSE(img->rgba.none());
+        EXPECT_FALSE(img->rgba);
+        EXPECT_TRUE(img->rgba.ready());
+    }
+    EXPECT_FALSE(image_io::deferred(nullptr));
+}
+
 TEST(ImageDecode, RefreshRenewsIdsInNestedGroupsWithTheSameBytes) {
     const auto img = image_io::decode(make_png(2, 2, PNG_COLOR_TYPE_RGB, 8, {1, 2, 3, 4, 5, 6}));
     ASSERT_TRUE(img);
@@ -221,6 +290,21 @@ TEST(ImageDecode, RefreshRenewsIdsInNestedGroupsWithTheSameBytes) {
         EXPECT_EQ(*o->image.rgba, *img->rgba);
     }
     EXPECT_NE(top.image.id, deep.image.id);
+
+    // A picture not decoded yet stays so, each copy decoding on its own when read.
+    const Bytes png = make_png(2, 2, PNG_COLOR_TYPE_RGB, 8, {1, 2, 3, 4, 5, 6});
+    const auto later = image_io::deferred(std::make_shared<const Bytes>(png));
+    ASSERT_TRUE(later);
+    document::ImageObject lazy;
+    lazy.image = *later;
+    std::vector<document::Object> lazies{document::Object(lazy)};
+    image_io::refresh_image_ids(lazies);
+    const auto& renewed = lazies[0].get_if<document::ImageObject>()->image;
+    EXPECT_NE(renewed.id, later->id);
+    EXPECT_NE(renewed.rgba, later->rgba);
+    EXPECT_FALSE(renewed.rgba.ready());
+    EXPECT_FALSE(later->rgba.ready());
+    EXPECT_EQ(*renewed.rgba, *img->rgba);
 }
 
 }  // namespace
