@@ -813,6 +813,7 @@ bool lay_plain(Workspace& ws, const richtext::Paragraph& para, const richtext::P
     const double min_seg = std::max(m, 6.0) * ws.wrap_min;
     const std::uint32_t n = t.chars;
     PlainAt s;
+    std::size_t point = 0;  // the first hyphenation point after s
     bool first = true;
     while (s.i < n) {
         const double top = y;
@@ -842,14 +843,15 @@ bool lay_plain(Workspace& ws, const richtext::Paragraph& para, const richtext::P
             continue;
         }
         for (std::size_t k = 0; k < seg_count && s.i < n; ++k) {
-            const PlainFill fill = fill_plain(t, s, segs[k].second);
+            while (point < points.size() && points[point] <= s.i) ++point;
+            const PlainFill fill = fill_plain(t, s, segs[k].second, point);
             if (fill.point_first) return false;
             PlainAt next = fill.end;
             while (next.i < n && t.space_at(next)) next = t.next(next, t.read(next).len);
             const bool last_piece = fill.end.i == n;
             const bool moves = k + 1 == seg_count || last_piece || next.i == n;
             double y_copy = y;
-            const PlainLine& plan = plans.emplace_back(plan_plain(t, s, fill, style.align, segs[k].first,
+            const PlainLine& plan = plans.emplace_back(plan_plain(t, s, point, fill, style.align, segs[k].first,
                                                                   segs[k].second, spacing, exact,
                                                                   moves ? y : y_copy, last_piece));
             seg_total += plan.seg_bound;

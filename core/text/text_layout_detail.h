@@ -270,11 +270,13 @@ struct PlainFill {
     // start the next line: pieces lay such a paragraph out.
     bool point_first = false;
 };
-PlainFill fill_plain(const PlainText& t, PlainAt from, double width);
+// `first_point` is the index of the first hyphenation point after `from`.
+PlainFill fill_plain(const PlainText& t, PlainAt from, double width, std::size_t first_point);
 
 // A plain line as planned (as plan_line plans it).
 struct PlainLine {
     PlainAt from;
+    std::size_t first_point = 0;  // the index of the first hyphenation point after `from`
     std::uint32_t end = 0, trail = 0;
     double x = 0, justify_extra = 0;
     double baseline = 0, ascent = 0, descent = 0;
@@ -283,8 +285,9 @@ struct PlainLine {
     bool hyphen = false;  // it ends at a hyphenation point, with its hyphen
     std::size_t stops() const { return end - from.i + points + 1; }
 };
-PlainLine plan_plain(const PlainText& t, PlainAt from, const PlainFill& fill, richtext::Align align, double seg_x,
-                     double seg_width, double spacing, std::optional<double> exact, double& y, bool last_line);
+PlainLine plan_plain(const PlainText& t, PlainAt from, std::size_t first_point, const PlainFill& fill,
+                     richtext::Align align, double seg_x, double seg_width, double spacing,
+                     std::optional<double> exact, double& y, bool last_line);
 
 // Places a planned plain line (as place_line places it).
 void place_plain(const PlainText& t, const PlainLine& plan, LineSink& sink, Line& line);

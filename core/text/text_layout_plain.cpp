@@ -60,7 +60,7 @@ bool PlainText::space_at(const PlainAt& at) const {
     return space_byte(r.bytes, r.size, at.pos);
 }
 
-PlainFill fill_plain(const PlainText& t, PlainAt at, double w) {
+PlainFill fill_plain(const PlainText& t, PlainAt at, double w, std::size_t first_point) {
     const std::uint32_t n = t.chars;
     const auto run_count = std::uint32_t(t.runs.size());
     double total = 0, content = 0;
@@ -73,7 +73,7 @@ PlainFill fill_plain(const PlainText& t, PlainAt at, double w) {
     double brk_content = 0;
     std::size_t brk_spaces = 0;
     // The hyphenation points still to come.
-    auto point = std::upper_bound(t.points.begin(), t.points.end(), at.i);
+    auto point = t.points.begin() + std::ptrdiff_t(first_point);
     for (std::uint32_t run = at.run; run < run_count; ++run) {
         const RunView r(t.runs[run]);
         const RunStyle& st = t.styles[t.runs[run].style];
@@ -192,10 +192,12 @@ const RunStyle& style_at(const PlainText& t, std::uint32_t from, std::uint32_t i
 
 }  // namespace
 
-PlainLine plan_plain(const PlainText& t, PlainAt from, const PlainFill& fill, richtext::Align align, double seg_x,
-                     double seg_width, double spacing, std::optional<double> exact, double& y, bool last_line) {
+PlainLine plan_plain(const PlainText& t, PlainAt from, std::size_t first_point, const PlainFill& fill,
+                     richtext::Align align, double seg_x, double seg_width, double spacing,
+                     std::optional<double> exact, double& y, bool last_line) {
     PlainLine plan;
     plan.from = from;
+    plan.first_point = first_point;
     plan.end = fill.end.i;
     plan.trail = fill.trail;
     plan.hyphen = fill.hyphen;
@@ -220,8 +222,9 @@ PlainLine plan_plain(const PlainText& t, PlainAt from, const PlainFill& fill, ri
     plan.descent = descent;
     plan.glyphs = plan.trail - from.i - std::min<std::size_t>(fill.spaces, plan.trail - from.i) + plan.hyphen;
     // Each hyphenation point has a stop: those inside the line, and the one it ends at.
-    plan.points = std::size_t(std::upper_bound(t.points.begin(), t.points.end(), plan.end) -
-                              std::upper_bound(t.points.begin(), t.points.end(), from.i));
+    std::size_t after = first_point;
+    while (after < t.points.size() && t.points[after] <= plan.end) ++after;
+    plan.points = after - first_point;
 
     double content = fill.content;
     if (plan.hyphen) {
@@ -255,7 +258,7 @@ void place_plain(const PlainText& t, const PlainLine& plan, LineSink& sink, Line
     double x = plan.x;
     PlainAt at = plan.from;
     const std::uint32_t trail = plan.trail;
-    auto point = std::upper_bound(t.points.begin(), t.points.end(), at.i);
+    auto point = t.points.begin() + std::ptrdiff_t(plan.first_point);
     const RunStyle* last_style = nullptr;
     while (at.i < trail) {
         const PlainRun& r = t.runs[at.run];
