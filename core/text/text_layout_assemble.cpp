@@ -98,11 +98,7 @@ LinePlan plan_line(const Pieces& all, std::size_t start, std::size_t end, richte
         ascent = std::max(ascent, 0.8 * size);
         descent = std::max(descent, 0.2 * size);
     }
-    double advance = spacing * (ascent + descent);
-    if (exact && *exact > 0.5) advance = *exact;
-    const double top = y;
-    y += advance;
-    plan.baseline = top + (advance - ascent - descent) / 2 + ascent;
+    plan.baseline = line_baseline(y, ascent, descent, spacing, exact);
     plan.ascent = ascent;
     plan.descent = descent;
     plan.top_aligned = top_aligned;

@@ -567,6 +567,38 @@ struct Laid {
     std::uint32_t chars = 0;  // its characters as stored
 };
 
+// The free segments (x, width) of the line whose top is `top`: at most two, left and right of
+// what the obstacles block, none when the room beside them is too narrow (then `next_y` is where
+// to look again). The area asked about is recorded in `laid`.
+struct LineRoom {
+    std::array<std::pair<double, double>, 2> segs;
+    std::size_t count = 0;
+    double next_y = 0;
+};
+
+LineRoom line_room(Surroundings& around, Laid& laid, double y0, double top, double probe, double left, double avail,
+                   double min_seg) {
+    const double right = left + avail;
+    laid.probe_lo = std::min(laid.probe_lo, top);
+    laid.probe_hi = std::max(laid.probe_hi, top + probe);
+    // An indent that is not a number blocks nothing by x: then every x counts.
+    const bool finite_x = std::isfinite(left) && std::isfinite(right);
+    laid.probe_left = std::min(laid.probe_left, finite_x ? left : -INFINITY);
+    laid.probe_right = std::max(laid.probe_right, finite_x ? right : INFINITY);
+    const Band band = around.band(y0, top, probe, left, right, laid.exclusions);
+    LineRoom room;
+    room.next_y = band.next_y;
+    if (!band.blocked) {
+        room.segs[room.count++] = {left, avail};
+    } else {
+        const double lf = std::max(band.blocked->first - left, 0.0);
+        const double rf = std::max(right - band.blocked->second, 0.0);
+        if (lf >= min_seg) room.segs[room.count++] = {left, lf};
+        if (rf >= min_seg) room.segs[room.count++] = {band.blocked->second, rf};
+    }
+    return room;
+}
+
 // Lines placed one by one, in arrays kept across the paragraphs of a layout
 // call; ParagraphLines copies them out at their exact sizes. Of the views in
 // lines only the sizes count (the arrays move as they grow); the arrays are
@@ -819,26 +851,11 @@ bool lay_plain(Workspace& ws, const richtext::Paragraph& para, const richtext::P
         const double top = y;
         const double left = first ? L + F : L;
         const double avail = std::max(W - left - R, 1.0);
-        const double right = left + avail;
-        laid.probe_lo = std::min(laid.probe_lo, top);
-        laid.probe_hi = std::max(laid.probe_hi, top + probe);
-        const bool finite_x = std::isfinite(left) && std::isfinite(right);
-        laid.probe_left = std::min(laid.probe_left, finite_x ? left : -INFINITY);
-        laid.probe_right = std::max(laid.probe_right, finite_x ? right : INFINITY);
-        const Band band = ws.around.band(y0, top, probe, left, right, laid.exclusions);
-
-        std::array<std::pair<double, double>, 2> segs;
-        std::size_t seg_count = 0;
-        if (!band.blocked) {
-            segs[seg_count++] = {left, avail};
-        } else {
-            const double lf = std::max(band.blocked->first - left, 0.0);
-            const double rf = std::max(right - band.blocked->second, 0.0);
-            if (lf >= min_seg) segs[seg_count++] = {left, lf};
-            if (rf >= min_seg) segs[seg_count++] = {band.blocked->second, rf};
-        }
+        const LineRoom room = line_room(ws.around, laid, y0, top, probe, left, avail, min_seg);
+        const auto& segs = room.segs;
+        const std::size_t seg_count = room.count;
         if (seg_count == 0) {
-            y = std::max(band.next_y, top + 1.0);
+            y = std::max(room.next_y, top + 1.0);
             if (!(y > top)) y = std::nextafter(top, INFINITY);
             continue;
         }
@@ -1014,29 +1031,12 @@ Laid lay_paragraph(Workspace& ws, const richtext::Paragraph& para, const std::op
             const double top = y;
             const double left = first ? L + F : L;
             const double avail = std::max(W - left - R, 1.0);
-            const double right = left + avail;
-            laid.probe_lo = std::min(laid.probe_lo, top);
-            laid.probe_hi = std::max(laid.probe_hi, top + probe);
-            // An indent that is not a number blocks nothing by x: then every x counts.
-            const bool finite_x = std::isfinite(left) && std::isfinite(right);
-            laid.probe_left = std::min(laid.probe_left, finite_x ? left : -INFINITY);
-            laid.probe_right = std::max(laid.probe_right, finite_x ? right : INFINITY);
-            const Band band = ws.around.band(y0, top, probe, left, right, laid.exclusions);
-
-            // At most two free segments (x, width): left and right of the blocked range.
-            std::array<std::pair<double, double>, 2> segs;
-            std::size_t seg_count = 0;
-            if (!band.blocked) {
-                segs[seg_count++] = {left, avail};
-            } else {
-                const double lf = std::max(band.blocked->first - left, 0.0);
-                const double rf = std::max(right - band.blocked->second, 0.0);
-                if (lf >= min_seg) segs[seg_count++] = {left, lf};
-                if (rf >= min_seg) segs[seg_count++] = {band.blocked->second, rf};
-            }
+            const LineRoom room = line_room(ws.around, laid, y0, top, probe, left, avail, min_seg);
+            const auto& segs = room.segs;
+            const std::size_t seg_count = room.count;
             if (seg_count == 0) {
                 // No room beside the obstacles: step down past them (at least 1 point).
-                y = std::max(band.next_y, top + 1.0);
+                y = std::max(room.next_y, top + 1.0);
                 if (!(y > top)) y = std::nextafter(top, INFINITY);
                 continue;
             }

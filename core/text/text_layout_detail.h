@@ -190,6 +190,15 @@ bool white_space(char32_t c);
 // Whether two segments are drawn alike: everything a segment takes from its run.
 bool same_look(const SegmentAttrs& a, const SegmentAttrs& b);
 
+// The baseline of a line of these extents whose top is `y`, which moves on to the next line's top.
+inline double line_baseline(double& y, double ascent, double descent, double spacing, std::optional<double> exact) {
+    double advance = spacing * (ascent + descent);
+    if (exact && *exact > 0.5) advance = *exact;
+    const double top = y;
+    y += advance;
+    return top + (advance - ascent - descent) / 2 + ascent;
+}
+
 // ---- plain paragraphs ----
 //
 // Most paragraphs hold nothing but characters that are drawn or are spaces,

@@ -213,11 +213,7 @@ PlainLine plan_plain(const PlainText& t, PlainAt from, std::size_t first_point, 
         descent = std::max(descent, st.descent);
     }
     if (ascent == 0) ascent = any_ascent;
-    double advance = spacing * (ascent + descent);
-    if (exact && *exact > 0.5) advance = *exact;
-    const double top = y;
-    y += advance;
-    plan.baseline = top + (advance - ascent - descent) / 2 + ascent;
+    plan.baseline = line_baseline(y, ascent, descent, spacing, exact);
     plan.ascent = ascent;
     plan.descent = descent;
     plan.glyphs = plan.trail - from.i - std::min<std::size_t>(fill.spaces, plan.trail - from.i) + plan.hyphen;
