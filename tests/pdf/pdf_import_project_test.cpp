@@ -11,6 +11,7 @@
 #include "file/file_io.h"
 #include "import_fixture.h"
 #include "page_fixture.h"
+#include "project_fixture.h"
 #include "pdf/pdf_export.h"
 #include "pdf/pdf_import.h"
 #include "pdf/pdf_import_project.h"
@@ -22,6 +23,7 @@ namespace {
 using namespace pdf_import;
 using import_fixture::PageSpec;
 using import_fixture::pages_pdf;
+using project_fixture::as_project;
 
 const text::FontLibrary& no_fonts() {
     static const text::FontLibrary library;
@@ -313,19 +315,6 @@ file_io::Project sample_project() {
     p.comments[1].author = "Ann";
     p.comments[1].text = "Check this";
     p.next_comment_id = 2;
-    return p;
-}
-
-file_io::Project as_project(const ImportResult& r) {
-    file_io::Project p;
-    p.layout = r.layout;
-    p.pages = r.pages;
-    p.masters = r.masters;
-    p.outlets = r.outlets;
-    p.notes = r.notes;
-    p.next_note_id = r.next_note_id;
-    p.comments = r.comments;
-    p.next_comment_id = r.next_comment_id;
     return p;
 }
 

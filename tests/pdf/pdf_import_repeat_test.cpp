@@ -17,6 +17,7 @@
 #include "file/file_io.h"
 #include "file/json.h"
 #include "page_fixture.h"
+#include "project_fixture.h"
 #include "pdf/pdf_import_project.h"
 #include "text/text.h"
 
@@ -48,16 +49,8 @@ std::string saved_form(const document::Document& page, Hashes& hashes) {
 
 // What an import gives besides its pages, as saved.
 std::vector<std::uint8_t> saved_rest(const ImportResult& r) {
-    file_io::Project p;
-    p.layout = r.layout;
-    p.masters = r.masters;
-    p.outlets = r.outlets;
-    p.notes = r.notes;
-    p.next_note_id = r.next_note_id;
-    p.comments = r.comments;
-    p.next_comment_id = r.next_comment_id;
     static const text::FontLibrary none;
-    auto saved = file_io::save(p, none);
+    auto saved = file_io::save(project_fixture::without_pages(r), none);
     EXPECT_TRUE(saved) << saved.error();
     return saved ? std::move(*saved) : std::vector<std::uint8_t>{};
 }
