@@ -13,6 +13,7 @@
 #include "text/richtext.h"
 #include "text/text.h"
 #include "text/text_layout.h"
+#include "obstacle_fixture.h"
 #include "text/text_layout_detail.h"
 
 namespace {
@@ -207,14 +208,9 @@ private:
     std::mt19937 rng_;
 };
 
+// Obstacles here keep 2 points all round.
 WrapObstacle box(double x0, double y0, double x1, double y1) {
-    geom::BezPath p;
-    p.move_to({x0, y0});
-    p.line_to({x1, y0});
-    p.line_to({x1, y1});
-    p.line_to({x0, y1});
-    p.close_path();
-    return *WrapObstacle::from_bez(p, {2, 2, 2, 2});
+    return obstacle_fixture::box(x0, y0, x1, y1, {2, 2, 2, 2});
 }
 
 // The layout both ways; the plain way must have been taken for most paragraphs.

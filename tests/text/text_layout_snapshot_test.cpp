@@ -25,6 +25,7 @@
 #include "base/utf8.h"
 #include "text/richtext.h"
 #include "text/text_layout.h"
+#include "obstacle_fixture.h"
 #include "text/text_layout_detail.h"
 
 namespace {
@@ -93,15 +94,7 @@ ParagraphStyle hyphenated(Align a, const char* language = nullptr) {
     return st;
 }
 
-WrapObstacle box(double x0, double y0, double x1, double y1, Margins m = {}) {
-    geom::BezPath p;
-    p.move_to({x0, y0});
-    p.line_to({x1, y0});
-    p.line_to({x1, y1});
-    p.line_to({x0, y1});
-    p.close_path();
-    return *WrapObstacle::from_bez(p, m);
-}
+using obstacle_fixture::box;
 
 WrapObstacle diamond(double cx, double cy, double r) {
     geom::BezPath p;

@@ -11,6 +11,7 @@
 
 #include "text/richtext.h"
 #include "text/text_layout.h"
+#include "obstacle_fixture.h"
 #include "text/text_layout_detail.h"
 #include "base/utf8.h"
 
@@ -327,15 +328,7 @@ TEST(LineBreaking, StopsAtTheHeightLimitAfterAParagraph) {
     EXPECT_EQ(lo.lines.size(), 3u);
 }
 
-WrapObstacle box(double x0, double y0, double x1, double y1) {
-    geom::BezPath p;
-    p.move_to({x0, y0});
-    p.line_to({x1, y0});
-    p.line_to({x1, y1});
-    p.line_to({x0, y1});
-    p.close_path();
-    return *WrapObstacle::from_bez(p, {});
-}
+using obstacle_fixture::box;
 
 TEST(LineBreaking, ObstacleSplitsALineWhenBothSidesAreWideEnough) {
     // 12-point text: min segment max(12, 6) × 2 = 24.
