@@ -940,7 +940,7 @@ std::optional<Decoded> decode_library(const Doc& doc, const Obj& stream, const O
 // With `defer_inflate`, samples compressed by Flate alone are read as stored, to be inflated
 // where the pixels are made.
 std::optional<ImageInput> gather_image(const Doc& doc, const Obj& stream, const Obj& dict, std::uint32_t w,
-                                       std::uint32_t h, bool defer_inflate = false) {
+                                       std::uint32_t h, std::uint64_t max_pixels, bool defer_inflate = false) {
     const std::string filter = deciding_filter(dict);
     ImageInput in;
     in.w = w;
@@ -952,6 +952,9 @@ std::optional<ImageInput> gather_image(const Doc& doc, const Obj& stream, const 
     } else if (filter == "DCTDecode") {
         auto raw = stream.raw_stream_data();
         if (!raw) return std::nullopt;
+        // The decoder makes the size the file's own header declares, whatever the dictionary says.
+        const auto size = image_io::declared_size(*raw);
+        if (size && std::uint64_t{size->first} * size->second > max_pixels) return std::nullopt;
         in.kind = ImageInput::Kind::Jpeg;
         in.data = std::move(*raw);
     } else {
@@ -1133,7 +1136,7 @@ std::optional<ImageRecord> image_record(const Doc& doc, std::uint64_t max_pixels
     const auto w = dimension(dict, "Width"), h = dimension(dict, "Height");
     if (!w || !h || std::uint64_t{*w} * *h > max_pixels) return std::nullopt;
     const Lease lease(std::uint64_t{*w} * *h);
-    auto in = gather_image(doc, stream, dict, *w, *h);
+    auto in = gather_image(doc, stream, dict, *w, *h, max_pixels);
     if (!in) return std::nullopt;
     return record_of(std::move(*in));
 }
@@ -1339,7 +1342,7 @@ void decode_ahead(const Doc& doc, const ResourceMap& xobjects, std::span<const s
             Lease lease = Lease::try_take(count);
             if (!lease) break;
             // Inflating is a good part of a small picture's cost: done by the workers too.
-            auto input = gather_image(doc, stream, dict, *w, *h, true);
+            auto input = gather_image(doc, stream, dict, *w, *h, max_image_pixels, true);
             if (!input) {
                 cache.records.emplace(id, std::nullopt);
                 continue;
@@ -1358,7 +1361,7 @@ void decode_ahead(const Doc& doc, const ResourceMap& xobjects, std::span<const s
     for (AheadJob& job : batch.jobs) {
         if (job.failed) std::rethrow_exception(job.failed);
         if (job.to_parser)
-            if (auto input = gather_image(doc, job.stream, job.dict, job.input.w, job.input.h))
+            if (auto input = gather_image(doc, job.stream, job.dict, job.input.w, job.input.h, max_image_pixels))
                 job.record = record_of(std::move(*input));
         cache.records.emplace(job.id, std::move(job.record));
     }

@@ -29,11 +29,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (interp.objects.size() == 1) __builtin_trap();
     for (const Produced& p : interp.objects) {
         const auto* img = p.object.get_if<document::ImageObject>();
-        if (!img || !img->image.rgba) __builtin_trap();
+        if (!img || !img->data) __builtin_trap();
         const vg::Image& px = img->image;
-        if (std::uint64_t{px.width} * px.height > in.max_image_pixels ||
-            px.rgba->size() != std::size_t{px.width} * px.height * 4)
-            __builtin_trap();
+        if (std::uint64_t{px.width} * px.height > in.max_image_pixels) __builtin_trap();
+        if (!px.rgba) {
+            // A picture kept as its file shows nothing when the file turns out damaged: exactly
+            // what that file gives when the saved project is opened again.
+            const auto reopened = image_io::deferred(img->data);
+            if (!reopened || reopened->rgba) __builtin_trap();
+            continue;
+        }
+        if (px.rgba->size() != std::size_t{px.width} * px.height * 4) __builtin_trap();
         // The stored asset gives the pixels the page shows.
         if (!img->data->empty()) {
             const auto back = image_io::decode(*img->data);

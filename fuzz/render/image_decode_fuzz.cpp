@@ -3,6 +3,8 @@
 #include "render/image_io.h"
 
 #include <cstdlib>
+#include <memory>
+#include <vector>
 
 // A picture near the pixel limit legitimately needs more memory than libFuzzer allows a run (a
 // progressive CMYK JPEG of 2^28 pixels: a gigabyte of coefficients, zeroed up front, and one of
@@ -21,6 +23,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!img) continue;
         if (std::uint64_t{img->width} * img->height > image_io::kMaxPixels) std::abort();
         if (!img->rgba || img->rgba->size() != std::size_t{img->width} * img->height * 4) std::abort();
+    }
+    // Kept as the file: its pixels, once read, are those decoding gives at that size, or none.
+    if (auto kept = image_io::deferred(std::make_shared<const std::vector<std::uint8_t>>(bytes.begin(), bytes.end()));
+        kept && kept->rgba) {
+        const auto now = image_io::decode(bytes);
+        if (!now || now->width != kept->width || now->height != kept->height || *now->rgba != *kept->rgba) std::abort();
     }
     const int n = image_io::jpeg_components(bytes);
     if (n < 0 || n > 255) std::abort();

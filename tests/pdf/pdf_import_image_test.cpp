@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -353,6 +354,25 @@ TEST(PdfImportImage, PicturesKeptAsTheirFileAreDecodedWhenFirstRead) {
     EXPECT_EQ(*img->data, cut);
     EXPECT_EQ(img->image.width, 8u);
     EXPECT_FALSE(img->image.rgba);
+}
+
+// The JPEG decoder makes the size its header declares, so that is the size the limit holds to,
+// whatever the dictionary says.
+TEST(PdfImportImage, SizeLimitOfAJpegIsItsHeaders) {
+    for (const auto& [side, imported] : {std::pair{8000, true}, std::pair{8001, false}}) {
+        Bytes jpeg = tj_jpeg(8, 8, {1, 2, 3});
+        const auto sof = std::ranges::search(jpeg, Bytes{0xFF, 0xC0});
+        ASSERT_FALSE(sof.empty());
+        const auto at = static_cast<std::size_t>(sof.begin() - jpeg.begin());
+        for (const std::size_t i : {at + 5, at + 7}) {
+            jpeg[i] = static_cast<std::uint8_t>(side >> 8);
+            jpeg[i + 1] = static_cast<std::uint8_t>(side & 0xFF);
+        }
+        ImageRun r(image(str(jpeg), "/Width 8 /Height 8 /Filter /DCTDecode"));
+        const auto* img = r.place();
+        ASSERT_EQ(img != nullptr, imported) << side;
+        if (img) EXPECT_EQ(img->image.width, static_cast<std::uint32_t>(side));
+    }
 }
 
 TEST(PdfImportImage, MaskedJpegIsStoredAsPngWithItsAlpha) {
