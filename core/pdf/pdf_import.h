@@ -434,17 +434,28 @@ inline constexpr std::uint64_t max_image_pixels_in_flight = 128'000'000;
 // an image's import time, and a fast level gives the same pixels.
 inline constexpr int png_level = 2;
 
+class HeldIndices;
+
 // A decoded image as the page keeps it.
 struct ImageRecord {
     std::shared_ptr<const std::vector<std::uint8_t>> data;  // the asset: PNG or JPEG bytes
     std::string ext;                                        // "png" or "jpg"
     vg::Image image;  // straight-alpha RGBA, top row first; from the asset, made when first read
+    // A palette picture's index bytes, from which its pixels are made while the page holds them.
+    std::shared_ptr<HeldIndices> indices;
 };
+// The index bytes given up: pixels not made yet come from the asset from now on.
+void release_indices(ImageRecord& r);
 
 // The records of a page's image XObjects by object, so that an image placed several times is
-// decoded once; an image that failed is remembered as none.
+// decoded once; an image that failed is remembered as none. The records' index bytes last as
+// long as the cache: the page's own passes read its pictures, later readers their assets.
 struct ImageCache {
     std::unordered_map<ObjId, std::optional<ImageRecord>, pdf_reader::ObjIdHash> records;
+    ImageCache() = default;
+    ImageCache(const ImageCache&) = delete;
+    ImageCache& operator=(const ImageCache&) = delete;
+    ~ImageCache();
 };
 
 // Samples of a colour space to RGBA (w × h × 4 bytes); none when the data is too short or the

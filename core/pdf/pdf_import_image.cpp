@@ -398,43 +398,104 @@ Bytes write_png(std::span<const std::uint8_t> px, std::uint32_t w, std::uint32_t
     return png ? std::move(*png) : Bytes{};
 }
 
-// Kept free of objects with destructors: a libpng error long-jumps out of it.
-bool palette_png_into(png_structp png, png_infop info, const std::uint8_t* indices, std::uint32_t w, std::uint32_t h,
-                      const png_color* colors, int count, Bytes* out) {
-    if (setjmp(png_jmpbuf(png))) return false;
-    png_set_write_fn(png, out, png_append, png_flush);
-    png_set_compression_level(png, png_level);
-    png_set_IHDR(png, info, w, h, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    png_set_PLTE(png, info, colors, count);
-    png_write_info(png, info);
-    for (std::uint32_t y = 0; y < h; ++y) png_write_row(png, indices + std::size_t{y} * w);
-    png_write_end(png, nullptr);
-    return true;
+// The zlib header of a small image's data made to name the smallest window that holds all of it,
+// as libpng does, so that the file is the one libpng would write.
+void fit_window(std::uint8_t* header, std::uint64_t data_size) {
+    if (data_size > 16384) return;
+    unsigned cmf = header[0];
+    if ((cmf & 0x0F) != 8 || (cmf & 0xF0) > 0x70) return;
+    unsigned cinfo = cmf >> 4;
+    unsigned half = 1u << (cinfo + 7);
+    if (data_size > half) return;
+    do {
+        half >>= 1;
+        --cinfo;
+    } while (cinfo > 0 && data_size <= half);
+    cmf = (cmf & 0x0F) | (cinfo << 4);
+    header[0] = static_cast<std::uint8_t>(cmf);
+    unsigned flg = header[1] & 0xE0u;
+    flg += 0x1F - ((cmf << 8) + flg) % 0x1F;
+    header[1] = static_cast<std::uint8_t>(flg);
 }
 
 // One index byte a pixel and RGBA entries as a palette PNG, indices past the entries black;
-// empty when the sizes disagree or the encoder fails.
+// empty when the sizes disagree or deflating fails. Byte for byte the file libpng writes with
+// the same settings (no filters, as it chooses for palettes; image data in chunks of 8 KiB; a
+// small image's window cut to its size), without libpng's work on every row: the rows go to
+// zlib a stripe at a time, which deflates them the same however they are split.
 Bytes palette_png(std::span<const std::uint8_t> indices, std::span<const std::uint8_t> palette, std::uint32_t w,
                   std::uint32_t h) {
     if (w == 0 || h == 0 || std::uint64_t{w} * h > image_io::kMaxPixels || indices.size() != std::size_t{w} * h)
         return {};
     std::array<bool, 256> used{};
     for (const std::uint8_t i : indices) used[i] = true;
-    int count = 1;
-    for (int i = 0; i < 256; ++i)
-        if (used[static_cast<std::size_t>(i)]) count = i + 1;
-    std::array<png_color, 256> colors{};
-    for (std::size_t e = 0; e < static_cast<std::size_t>(count) && 4 * e + 3 < palette.size(); ++e)
-        colors[e] = {palette[4 * e], palette[4 * e + 1], palette[4 * e + 2]};
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, png_fail, png_quiet);
-    if (!png) return {};
-    png_infop info = png_create_info_struct(png);
+    std::size_t count = 1;
+    for (std::size_t i = 0; i < 256; ++i)
+        if (used[i]) count = i + 1;
+    std::array<std::uint8_t, 256 * 3> colors{};
+    for (std::size_t e = 0; e < count && 4 * e + 3 < palette.size(); ++e)
+        std::memcpy(colors.data() + 3 * e, palette.data() + 4 * e, 3);
+
     Bytes out;
     out.reserve(indices.size() / 4 + 4096);
-    const bool ok = info && palette_png_into(png, info, indices.data(), w, h, colors.data(), count, &out);
-    png_destroy_write_struct(&png, info ? &info : nullptr);
-    if (!ok) return {};
+    const std::uint8_t signature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    out.insert(out.end(), std::begin(signature), std::end(signature));
+    Bytes header;
+    put_be32(header, w);
+    put_be32(header, h);
+    header.insert(header.end(), {8, 3, 0, 0, 0});  // 8 bits, palette, deflate, adaptive filters, no interlace
+    put_chunk(out, "IHDR", header);
+    put_chunk(out, "PLTE", std::span<const std::uint8_t>(colors.data(), 3 * count));
+
+    const std::size_t row = std::size_t{w} + 1;  // the filter type (none) and the row
+    const std::uint64_t data_size = std::uint64_t{row} * h;
+    int window_bits = 15;
+    if (data_size <= 16384)
+        for (std::uint64_t half = 1u << 14; data_size + 262 <= half; half >>= 1) --window_bits;
+    z_stream z{};
+    if (deflateInit2(&z, png_level, Z_DEFLATED, window_bits, 8, Z_DEFAULT_STRATEGY) != Z_OK) return {};
+    struct End {
+        z_stream& z;
+        ~End() { deflateEnd(&z); }
+    } end{z};
+    constexpr std::size_t kChunk = 8192;
+    std::array<std::uint8_t, kChunk> chunk;
+    bool first = true;
+    const auto put_idat = [&](std::size_t n) {
+        if (first && n >= 2) fit_window(chunk.data(), data_size);
+        first = false;
+        put_chunk(out, "IDAT", std::span<const std::uint8_t>(chunk.data(), n));
+        z.next_out = chunk.data();
+        z.avail_out = kChunk;
+    };
+    z.next_out = chunk.data();
+    z.avail_out = kChunk;
+    const std::size_t rows_a_stripe = std::max<std::size_t>(1, (std::size_t{64} << 10) / row);
+    Bytes stripe(std::min<std::size_t>(h, rows_a_stripe) * row);
+    for (std::size_t y0 = 0; y0 < h; y0 += rows_a_stripe) {
+        const std::size_t rows = std::min<std::size_t>(h - y0, rows_a_stripe);
+        for (std::size_t y = 0; y < rows; ++y) {
+            stripe[y * row] = 0;
+            std::memcpy(stripe.data() + y * row + 1, indices.data() + (y0 + y) * w, w);
+        }
+        z.next_in = stripe.data();
+        z.avail_in = static_cast<uInt>(rows * row);
+        while (z.avail_in > 0) {
+            if (deflate(&z, Z_NO_FLUSH) != Z_OK) return {};
+            if (z.avail_out == 0) put_idat(kChunk);
+        }
+    }
+    for (;;) {
+        const int rc = deflate(&z, Z_FINISH);
+        if (z.avail_out == 0) {
+            put_idat(kChunk);
+            if (rc == Z_OK) continue;
+        }
+        if (rc != Z_STREAM_END) return {};
+        put_idat(kChunk - z.avail_out);
+        break;
+    }
+    put_chunk(out, "IEND", {});
     return out;
 }
 
@@ -1076,6 +1137,61 @@ std::optional<ImageRecord> deferred_jpeg(ImageInput& in) {
     return r;
 }
 
+}  // namespace
+
+// The page's background samples read the pixels of the pictures under its text: looking each
+// index up is far cheaper than inflating and unfiltering the PNG just written from the same
+// indices, whose decoded pixels are the same.
+class HeldIndices final : public vg::Pixels::Source {
+public:
+    HeldIndices(std::shared_ptr<const Bytes> png, Bytes indices, Bytes palette, std::size_t entries, std::uint32_t w,
+                std::uint32_t h)
+        : png_(std::move(png)), indices_(std::move(indices)), palette_(std::move(palette)), entries_(entries), w_(w),
+          h_(h) {}
+
+    vg::Pixels::Ptr make() const override {
+        try {
+            {
+                const std::lock_guard lock(mu_);
+                if (!indices_.empty()) {
+                    const IndexedPlane plane{std::exchange(palette_, {}), std::exchange(indices_, {}), entries_};
+                    return std::make_shared<const Bytes>(expand_indexed(plane, {}, w_, h_, 8));
+                }
+            }
+            auto img = image_io::decode(*png_);
+            if (!img || img->width != w_ || img->height != h_) return nullptr;
+            return img->rgba.shared();
+        } catch (const std::bad_alloc&) {
+            // Drawn as a picture that does not decode, rather than taking the drawing down.
+            return nullptr;
+        }
+    }
+    void release() {
+        const std::lock_guard lock(mu_);
+        Bytes{}.swap(indices_);
+        Bytes{}.swap(palette_);
+    }
+
+private:
+    std::shared_ptr<const Bytes> png_;
+    mutable std::mutex mu_;
+    mutable Bytes indices_, palette_;  // w × h, and RGBA entries
+    std::size_t entries_;
+    std::uint32_t w_, h_;
+};
+
+void release_indices(ImageRecord& r) {
+    if (r.indices) r.indices->release();
+    r.indices.reset();
+}
+
+ImageCache::~ImageCache() {
+    for (auto& [id, record] : records)
+        if (record) release_indices(*record);
+}
+
+namespace {
+
 std::optional<ImageRecord> record_of(ImageInput&& in) {
     if (auto r = deferred_jpeg(in)) return r;
     auto d = decode_input(in);
@@ -1124,6 +1240,11 @@ std::optional<ImageRecord> record_of(ImageInput&& in) {
     if (d->rgba.empty() && !d->from_image && !r.data->empty())
         if (auto image = image_io::deferred(r.data)) {
             r.image = std::move(*image);
+            if (d->asset == Decoded::Asset::Indexed && d->source.size() == std::size_t{d->w} * d->h) {
+                r.indices = std::make_shared<HeldIndices>(r.data, std::move(d->source), std::move(d->palette), d->entries,
+                                                          d->w, d->h);
+                r.image.rgba = vg::Pixels::deferred(r.indices);
+            }
             return r;
         }
     // An encoder failure leaves the asset empty: the page still shows the pixels.
@@ -1383,6 +1504,8 @@ void Interp::place_image(const Obj& xobject) {
         record = &it->second;
     } else {
         direct = image_record(in.doc, in.max_image_pixels, xobject, dict);
+        // Nothing keeps it to release at the page's end.
+        if (direct) release_indices(*direct);
         record = &direct;
     }
     if (!*record) return;

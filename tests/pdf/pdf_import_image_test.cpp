@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <png.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -541,6 +542,98 @@ TEST(PdfImportImage, IndexedImagesStorePalettePngsOfTheSamePixels) {
     ASSERT_TRUE(full);
     EXPECT_EQ(pixels(full->image).front(), (Px{255, 0, 127, 255}));
     EXPECT_EQ(pixels(full->image).back(), (Px{0, 255, 0, 255}));
+}
+
+// What libpng writes for one index byte a pixel and these colours at the import's level, with
+// its own choices for the rest.
+void append_to(png_structp png, png_bytep data, png_size_t n) {
+    auto* out = static_cast<Bytes*>(png_get_io_ptr(png));
+    out->insert(out->end(), data, data + n);
+}
+Bytes libpng_palette_png(const Bytes& indices, std::uint32_t w, std::uint32_t h, const std::vector<png_color>& colors) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    Bytes out;
+    png_set_write_fn(png, &out, append_to, nullptr);
+    png_set_compression_level(png, png_level);
+    png_set_IHDR(png, info, w, h, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_set_PLTE(png, info, colors.data(), static_cast<int>(colors.size()));
+    png_write_info(png, info);
+    for (std::uint32_t y = 0; y < h; ++y) png_write_row(png, indices.data() + std::size_t{y} * w);
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+// The palette PNG is byte for byte the file libpng makes of the same picture: the sizes around
+// the cut windows of small images (the header names the smallest that holds the data), image
+// data over several 8 KiB chunks, more than the 32 KiB window, rows longer than the writer's
+// stripe, one colour or a few entries.
+TEST(PdfImportImage, PalettePngsAreTheFilesLibpngWrites) {
+    struct Case {
+        std::uint32_t w, h;
+        int colors;  // entries of the table the indices use
+        int noise;   // 0 flat bands, 1 a pattern, 2 noise
+    };
+    const Case cases[] = {{1, 1, 1, 0},      {3, 2, 3, 1},     {15, 16, 4, 1},     {16, 16, 4, 1},
+                          {31, 32, 16, 2},   {127, 128, 7, 2}, {128, 128, 7, 2},   {300, 200, 256, 2},
+                          {700, 200, 5, 1},  {200, 700, 90, 0}, {70000, 2, 256, 2}, {1, 9000, 2, 1}};
+    std::string table;
+    std::vector<png_color> colors;
+    for (int e = 0; e < 256; ++e) {
+        const png_color c{std::uint8_t(e), std::uint8_t(255 - e), std::uint8_t(e * 7)};
+        colors.push_back(c);
+        table += {char(c.red), char(c.green), char(c.blue)};
+    }
+    for (const Case& c : cases) {
+        const std::string name = std::to_string(c.w) + "x" + std::to_string(c.h);
+        Bytes indices(std::size_t{c.w} * c.h);
+        std::uint32_t seed = c.w * 31u + c.h;
+        int top = 0;
+        for (std::size_t i = 0; i < indices.size(); ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            const std::size_t x = i % c.w, y = i / c.w;
+            const std::uint32_t v = c.noise == 0 ? std::uint32_t(y / 9 + x / 50) : c.noise == 1 ? std::uint32_t(x * 3 + y) : seed >> 24;
+            indices[i] = std::uint8_t(v % std::uint32_t(c.colors));
+            top = std::max(top, int{indices[i]});
+        }
+        ImageRun r(image(str(indices), "/Width " + std::to_string(c.w) + " /Height " + std::to_string(c.h) +
+                                           " /ColorSpace [/Indexed /DeviceRGB 255 3 0 R] /BitsPerComponent 8"),
+                   {pdf_fixture::stream(table)});
+        const auto* img = r.place();
+        ASSERT_TRUE(img) << name;
+        const std::vector<png_color> used(colors.begin(), colors.begin() + top + 1);
+        EXPECT_TRUE(*img->data == libpng_palette_png(indices, c.w, c.h, used)) << name;
+    }
+}
+
+// An indexed picture's pixels come from its indices while its page holds them and from its
+// asset once they are given up: the same pixels either way, and nothing made before it is read.
+TEST(PdfImportImage, IndexedPixelsFromTheIndicesOrTheAssetAlike) {
+    const std::string rgb_table = "[/Indexed /DeviceRGB 2 <FF0000 00FF00 0000FF>]";
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"\xA0\x40", "/Width 3 /Height 2 /ColorSpace " + rgb_table + " /BitsPerComponent 1"},
+        {"\x1B\xE4", "/Width 4 /Height 2 /ColorSpace " + rgb_table + " /BitsPerComponent 2"},
+        {"\x00\x01\x02\x03\x01\x00", "/Width 3 /Height 2 /ColorSpace " + rgb_table + " /BitsPerComponent 8"},
+        {"\x00\x01", "/Width 2 /Height 1 /ColorSpace [/Indexed /DeviceCMYK 1 <00000000 FF000000>] /BitsPerComponent 8"},
+    };
+    for (const auto& [data, dict] : cases) {
+        SCOPED_TRACE(dict);
+        ImageRun held(image(data, dict));
+        const auto* a = held.place();
+        ImageRun given_up(image(data, dict));
+        const auto* b = given_up.place();
+        ASSERT_TRUE(a && b);
+        EXPECT_FALSE(a->image.rgba.ready());
+        EXPECT_FALSE(b->image.rgba.ready());
+        for (auto& [id, record] : given_up.run->images.records)
+            if (record) release_indices(*record);
+        const auto back = image_io::decode(*a->data);
+        ASSERT_TRUE(back);
+        EXPECT_EQ(pixels(a->image), pixels(*back));
+        EXPECT_EQ(pixels(b->image), pixels(*back));
+    }
 }
 
 // Large pictures are deflated in stripes of whole rows joined into one stream: every filter's
