@@ -317,6 +317,18 @@ void put_chunk(Bytes& out, const char (&type)[5], std::span<const std::uint8_t> 
     put_be32(out, static_cast<std::uint32_t>(crc));
 }
 
+// The PNG signature and header of an 8-bit picture of `color_type`: deflate, adaptive filters,
+// no interlace.
+void put_png_head(Bytes& out, std::uint32_t w, std::uint32_t h, std::uint8_t color_type) {
+    const std::uint8_t signature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    out.insert(out.end(), std::begin(signature), std::end(signature));
+    Bytes header;
+    put_be32(header, w);
+    put_be32(header, h);
+    header.insert(header.end(), {8, color_type, 0, 0, 0});
+    put_chunk(out, "IHDR", header);
+}
+
 // A large picture's PNG with its stripes deflated on whichever workers are free: the calling
 // page would otherwise deflate megabytes alone while the rest of the import waits for it.
 // Empty when it has fewer than two stripes or deflating fails.
@@ -338,13 +350,7 @@ Bytes striped_png(std::span<const std::uint8_t> px, std::uint32_t w, std::uint32
     }
     if (bound > std::numeric_limits<std::int32_t>::max()) return {};
     out.reserve(static_cast<std::size_t>(bound));
-    const std::uint8_t signature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    out.insert(out.end(), std::begin(signature), std::end(signature));
-    Bytes header;
-    put_be32(header, w);
-    put_be32(header, h);
-    header.insert(header.end(), {8, 6, 0, 0, 0});  // 8 bits, RGBA, deflate, adaptive filters, no interlace
-    put_chunk(out, "IHDR", header);
+    put_png_head(out, w, h, 6);  // RGBA
     const std::size_t idat = out.size();
     put_be32(out, 0);  // the length, once known
     out.insert(out.end(), {'I', 'D', 'A', 'T', 0x78, 0x5E});  // deflate, 32 KiB window, a fast level
@@ -438,13 +444,7 @@ Bytes palette_png(std::span<const std::uint8_t> indices, std::span<const std::ui
 
     Bytes out;
     out.reserve(indices.size() / 4 + 4096);
-    const std::uint8_t signature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    out.insert(out.end(), std::begin(signature), std::end(signature));
-    Bytes header;
-    put_be32(header, w);
-    put_be32(header, h);
-    header.insert(header.end(), {8, 3, 0, 0, 0});  // 8 bits, palette, deflate, adaptive filters, no interlace
-    put_chunk(out, "IHDR", header);
+    put_png_head(out, w, h, 3);  // palette
     put_chunk(out, "PLTE", std::span<const std::uint8_t>(colors.data(), 3 * count));
 
     const std::size_t row = std::size_t{w} + 1;  // the filter type (none) and the row
