@@ -10,6 +10,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
 #include "base/numeric.h"
 #include "base/utf8.h"
 #include "editing/autocorrect.h"
@@ -47,6 +50,14 @@ std::int64_t heaviest(const std::map<std::int64_t, std::size_t>& sums) {
             best_sum = sum;
         }
     return best;
+}
+
+// `read(p)` for every page index, pages side by side on the import's workers.
+template <class Read>
+void each_page(std::size_t count, const Read& read) {
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, count), [&](const tbb::blocked_range<std::size_t>& r) {
+        for (std::size_t p = r.begin(); p != r.end(); ++p) read(p);
+    });
 }
 
 document::FontBlob embedded_blob(const document::Document& page, const std::optional<std::uint32_t>& slot) {
@@ -112,17 +123,24 @@ void classify_headings(std::vector<document::Document>& pages) {
         double size;
         std::size_t visible;
     };
-    std::vector<Para> paras;
-    std::map<std::int64_t, std::size_t> body_sums;
-    for (std::size_t p = 0; p < pages.size(); ++p)
+    // Reading every paragraph's text is most of the pass: pages are read side by side, then
+    // taken in page order.
+    std::vector<std::vector<Para>> per_page(pages.size());
+    each_page(pages.size(), [&](std::size_t p) {
         for (std::size_t o = 0; o < pages[p].objects.size(); ++o) {
             const auto* frame = pages[p].objects[o].get_if<document::ParagraphText>();
             if (!frame) continue;
             for (std::size_t k = 0; k < frame->content.paragraphs.size(); ++k)
-                if (const auto d = headings::dom_size(frame->content.paragraphs[k].runs)) {
-                    body_sums[headings::bucket(d->first)] += d->second;
-                    paras.push_back({p, o, k, d->first, d->second});
-                }
+                if (const auto d = headings::dom_size(frame->content.paragraphs[k].runs))
+                    per_page[p].push_back({p, o, k, d->first, d->second});
+        }
+    });
+    std::vector<Para> paras;
+    std::map<std::int64_t, std::size_t> body_sums;
+    for (std::vector<Para>& page_paras : per_page)
+        for (const Para& para : page_paras) {
+            body_sums[headings::bucket(para.size)] += para.visible;
+            paras.push_back(para);
         }
     if (body_sums.empty()) return;
     const double body = static_cast<double>(heaviest(body_sums)) / 2;
@@ -294,17 +312,20 @@ std::vector<std::pair<std::string, document::Master>> extract_furniture_masters(
 
     // Each page's bands from its own height: a small cover would otherwise reach the bottom band
     // of every larger page up into its body.
-    std::vector<Candidate> candidates;
-    for (std::size_t p = 0; p < pages.size(); ++p) {
+    std::vector<std::vector<Candidate>> per_page(pages.size());
+    each_page(pages.size(), [&](std::size_t p) {
         const double h = pages[p].page_dims(layout).second;
         for (std::size_t o = 0; o < pages[p].objects.size(); ++o) {
             auto c = candidate_of(pages[p].objects[o], h);
             if (!c) continue;
             c->page = p;
             c->object = o;
-            candidates.push_back(std::move(*c));
+            per_page[p].push_back(std::move(*c));
         }
-    }
+    });
+    std::vector<Candidate> candidates;
+    for (std::vector<Candidate>& page_candidates : per_page)
+        for (Candidate& c : page_candidates) candidates.push_back(std::move(c));
     Grouper grouper(candidates);
     for (std::size_t c = 0; c < candidates.size(); ++c) grouper.add(c);
 
