@@ -25,6 +25,18 @@ namespace pdf_import {
 namespace {
 
 std::size_t visible_chars(std::string_view s) {
+    // Most text is ASCII alone: found and counted in loops without branches, which the compiler
+    // turns into vector code.
+    unsigned char high = 0;
+    for (const char c : s) high |= static_cast<unsigned char>(c);
+    if (high < 0x80) {
+        std::size_t white = 0;
+        for (const char c : s) {
+            const auto byte = static_cast<unsigned char>(c);
+            white += static_cast<std::size_t>((byte == ' ') | (static_cast<unsigned char>(byte - 0x09) <= 0x0D - 0x09));
+        }
+        return s.size() - white;
+    }
     std::size_t n = 0;
     for (std::size_t i = 0; i < s.size();) {
         const auto byte = static_cast<unsigned char>(s[i]);
