@@ -61,6 +61,8 @@ TEST(Headings, DominantSizeOfAParagraph) {
         {"sizes to the nearest half point", {run(10.25, "a"), run(10.2, "b"), run(10.3, "c")},
          std::pair{10.5, std::size_t{3}}},
         {"a size that is no number counts as 0", {run(std::nan(""), "ab")}, std::pair{0.0, std::size_t{2}}},
+        {"ASCII white space is tab to carriage return and the space", {run(10, "a\t\n\v\f\r b\x08\x0E")},
+         std::pair{10.0, std::size_t{4}}},
         {"only white space", {run(10, " \t ")}, std::nullopt},
         {"no runs", {}, std::nullopt},
     };
