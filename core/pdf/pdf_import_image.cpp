@@ -1144,27 +1144,26 @@ std::optional<ImageRecord> deferred_jpeg(ImageInput& in) {
 // indices, whose decoded pixels are the same.
 class HeldIndices final : public vg::Pixels::Source {
 public:
-    HeldIndices(std::shared_ptr<const Bytes> png, Bytes indices, Bytes palette, std::size_t entries, std::uint32_t w,
+    // `from_file`: the same picture's pixels as its PNG gives them, read once the indices are gone.
+    HeldIndices(vg::Pixels from_file, Bytes indices, Bytes palette, std::size_t entries, std::uint32_t w,
                 std::uint32_t h)
-        : png_(std::move(png)), indices_(std::move(indices)), palette_(std::move(palette)), entries_(entries), w_(w),
-          h_(h) {}
+        : from_file_(std::move(from_file)), indices_(std::move(indices)), palette_(std::move(palette)),
+          entries_(entries), w_(w), h_(h) {}
 
     vg::Pixels::Ptr make() const override {
-        try {
-            {
-                const std::lock_guard lock(mu_);
-                if (!indices_.empty()) {
-                    const IndexedPlane plane{std::exchange(palette_, {}), std::exchange(indices_, {}), entries_};
+        {
+            const std::lock_guard lock(mu_);
+            if (!indices_.empty()) {
+                const IndexedPlane plane{std::exchange(palette_, {}), std::exchange(indices_, {}), entries_};
+                try {
                     return std::make_shared<const Bytes>(expand_indexed(plane, {}, w_, h_, 8));
+                } catch (const std::bad_alloc&) {
+                    // Drawn as a picture that does not decode, rather than taking the drawing down.
+                    return nullptr;
                 }
             }
-            auto img = image_io::decode(*png_);
-            if (!img || img->width != w_ || img->height != h_) return nullptr;
-            return img->rgba.shared();
-        } catch (const std::bad_alloc&) {
-            // Drawn as a picture that does not decode, rather than taking the drawing down.
-            return nullptr;
         }
+        return from_file_.shared();
     }
     void release() {
         const std::lock_guard lock(mu_);
@@ -1173,7 +1172,7 @@ public:
     }
 
 private:
-    std::shared_ptr<const Bytes> png_;
+    vg::Pixels from_file_;
     mutable std::mutex mu_;
     mutable Bytes indices_, palette_;  // w × h, and RGBA entries
     std::size_t entries_;
@@ -1241,8 +1240,8 @@ std::optional<ImageRecord> record_of(ImageInput&& in) {
         if (auto image = image_io::deferred(r.data)) {
             r.image = std::move(*image);
             if (d->asset == Decoded::Asset::Indexed && d->source.size() == std::size_t{d->w} * d->h) {
-                r.indices = std::make_shared<HeldIndices>(r.data, std::move(d->source), std::move(d->palette), d->entries,
-                                                          d->w, d->h);
+                r.indices = std::make_shared<HeldIndices>(std::move(r.image.rgba), std::move(d->source),
+                                                          std::move(d->palette), d->entries, d->w, d->h);
                 r.image.rgba = vg::Pixels::deferred(r.indices);
             }
             return r;
