@@ -76,6 +76,20 @@ Bytes make_jpeg(int w, int h, int comps, const std::uint8_t* sample, bool adobe 
     return out;
 }
 
+// A valid one-pixel PNG whose header declares 100 000 × 100 000 pixels, with no data behind them.
+Bytes huge_png() {
+    Bytes png = make_png(1, 1, PNG_COLOR_TYPE_RGB, 8, {1, 2, 3});
+    // IHDR's width and height sit at bytes 16 and 20; its checksum is recomputed so the header
+    // stays valid.
+    auto put32 = [&](std::size_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) png[at + i] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
+    };
+    put32(16, 100000);
+    put32(20, 100000);
+    put32(29, static_cast<std::uint32_t>(crc32(0, png.data() + 12, 17)));
+    return png;
+}
+
 std::array<std::uint8_t, 4> pixel(const vg::Image& img, std::size_t i = 0) {
     const auto& p = *img.rgba;
     return {p[i * 4], p[i * 4 + 1], p[i * 4 + 2], p[i * 4 + 3]};
@@ -112,17 +126,7 @@ TEST(ImageDecode, OtherFormatsAndDamageGiveNone) {
 }
 
 TEST(ImageDecode, HugeDeclaredSizeIsRefusedBeforeDecoding) {
-    // A valid header declaring 100 000 × 100 000 pixels with no data behind it.
-    Bytes png = make_png(1, 1, PNG_COLOR_TYPE_RGB, 8, {1, 2, 3});
-    // IHDR's width and height sit at bytes 16 and 20; its checksum is recomputed so the header
-    // stays valid.
-    auto put32 = [&](std::size_t at, std::uint32_t v) {
-        for (int i = 0; i < 4; ++i) png[at + i] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
-    };
-    put32(16, 100000);
-    put32(20, 100000);
-    put32(29, static_cast<std::uint32_t>(crc32(0, png.data() + 12, 17)));
-    EXPECT_FALSE(image_io::decode(png));
+    EXPECT_FALSE(image_io::decode(huge_png()));
     const std::uint8_t grey = 128;
     Bytes jpg = make_jpeg(8, 8, 1, &grey);
     // The frame header's height and width follow its marker, length and precision.
@@ -235,13 +239,6 @@ TEST(ImageDecode, DeferredDamageKeepsTheDeclaredSizeWithoutPixels) {
     const std::uint8_t rgb[3] = {1, 2, 3};
     const Bytes jpg = make_jpeg(24, 16, 3, rgb);
     const auto cut = [](const Bytes& b, std::size_t keep) { return Bytes(b.begin(), b.begin() + std::ptrdiff_t(keep)); };
-    Bytes huge = make_png(1, 1, PNG_COLOR_TYPE_RGB, 8, {1, 2, 3});
-    auto put32 = [&](std::size_t at, std::uint32_t v) {
-        for (int i = 0; i < 4; ++i) huge[at + i] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
-    };
-    put32(16, 100000);
-    put32(20, 100000);
-    put32(29, static_cast<std::uint32_t>(crc32(0, huge.data() + 12, 17)));
 
     struct Case {
         const char* what;
@@ -252,7 +249,7 @@ TEST(ImageDecode, DeferredDamageKeepsTheDeclaredSizeWithoutPixels) {
         {"png cut after its header", cut(png, 40), std::pair{6u, 4u}},
         {"jpeg cut inside its scan", cut(jpg, jpg.size() - 40), std::pair{24u, 16u}},
         {"jpeg cut before its frame header", cut(jpg, 20), std::nullopt},
-        {"a size above the limit", huge, std::nullopt},
+        {"a size above the limit", huge_png(), std::nullopt},
         {"gif", Bytes{'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0, ';'}, std::nullopt},
         {"nothing", Bytes{}, std::nullopt},
     };
