@@ -138,6 +138,16 @@ public:
     };
     ParagraphLines(std::size_t lines, std::size_t segments, std::size_t markers, std::size_t glyphs,
                    std::size_t stops, Room& room);
+    // Room for a paragraph whose lines are counted only once its glyphs and
+    // stops are written: at most `glyphs` glyphs at room.glyphs and `stops`
+    // stops at room.stops. grow_stops makes room for more stops, which may
+    // move them; close then takes the lines, segments and markers (whose
+    // views' sizes alone count, as for the copying constructor), with the
+    // glyphs and stops written, and gives back the room not used.
+    ParagraphLines(std::size_t glyphs, std::size_t stops, Room& room);
+    void grow_stops(std::size_t stops, Room& room);
+    void close(std::span<const Line> lines, std::span<const Segment> segments, std::span<const ListMarker> markers,
+               std::size_t glyphs, std::size_t stops);
     ParagraphLines(const ParagraphLines&) = delete;
     ParagraphLines& operator=(const ParagraphLines&) = delete;
 
@@ -153,8 +163,13 @@ public:
     bool operator==(const ParagraphLines& o) const;
 
 private:
-    std::unique_ptr<std::byte[]> block_;
+    struct Free {
+        void operator()(std::byte* p) const;
+    };
+    std::unique_ptr<std::byte[], Free> block_;
     std::span<const Line> lines_;
+    // While made by close: where its stops start, and the room for them.
+    std::size_t at_stops_ = 0, stop_room_ = 0;
 };
 
 // One paragraph's lines at their place in a layout. The lines are shared, never

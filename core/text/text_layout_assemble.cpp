@@ -148,16 +148,28 @@ LinePlan plan_line(const Pieces& all, std::size_t start, std::size_t end, richte
     return plan;
 }
 
+void LineSink::seal(Line& line, Segment* segment_end, PlacedGlyph* glyph_end, CaretStop* stop_end, double baseline,
+                    double ascent, double descent, std::uint32_t start) {
+    line = Line{};
+    line.segments = {segment, segment_end};
+    line.stops = {stop, stop_end};
+    line.baseline = baseline;
+    line.ascent = ascent;
+    line.descent = descent;
+    line.start = start;
+    segment = segment_end;
+    glyph = glyph_end;
+    stop = stop_end;
+}
+
 void place_line(const Pieces& all, const LinePlan& plan, LineSink& sink, Line& line,
                 std::vector<Exclusion>& exclusions) {
     const Piece* const pieces = all.list.data();
     const RunStyle* const styles = all.styles.data();
     const std::size_t lead = plan.lead, trail = plan.trail, end = plan.end;
     const double justify_extra = plan.justify_extra;
-    Segment* const first_segment = sink.segment;
     Segment* next_segment = sink.segment;
-    CaretStop* const first_stop = sink.stop;
-    CaretStop* stop = first_stop;
+    CaretStop* stop = sink.stop;
     PlacedGlyph* glyph = sink.glyph;
     PlacedGlyph* seg_glyphs = glyph;  // where the current segment's glyphs begin
     Segment* seg = nullptr;
@@ -258,16 +270,7 @@ void place_line(const Pieces& all, const LinePlan& plan, LineSink& sink, Line& l
     if (any_stop) *stop++ = {last_flat, x};
     else *stop++ = {pieces[plan.start].flat, x};
 
-    line = Line{};
-    line.segments = {first_segment, next_segment};
-    line.stops = {first_stop, stop};
-    line.baseline = plan.baseline;
-    line.ascent = plan.ascent;
-    line.descent = plan.descent;
-    line.start = pieces[plan.start].flat;
-    sink.segment = next_segment;
-    sink.glyph = glyph;
-    sink.stop = stop;
+    sink.seal(line, next_segment, glyph, stop, plan.baseline, plan.ascent, plan.descent, pieces[plan.start].flat);
 }
 
 }  // namespace text_layout::detail

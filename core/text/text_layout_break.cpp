@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <unordered_map>
 
@@ -649,6 +651,7 @@ struct Workspace {
     std::vector<PlainRun> plain_runs = {};
     std::vector<PlainLine> plain_lines = {};
     std::vector<std::uint32_t> plain_points = {};
+    std::vector<std::uint32_t> seg_from = {};  // for fill_place_plain
 };
 
 // The words this thread has hyphenated, kept from one layout call to the
@@ -685,17 +688,28 @@ thread_local bool ThreadHyphenMemo::busy_ = false;
 
 // Whether a run's text holds none of the characters pieces treat apart (a
 // tab, a soft hyphen, a zero-width space, a line separator); `ascii` is set
-// when it is all ASCII.
-bool plain_bytes(std::string_view text, bool& ascii) {
+// when it is all ASCII, and `spaces` counts its one-byte white space.
+bool plain_bytes(std::string_view text, bool& ascii, std::size_t& spaces) {
     // One pass without an early exit, which the compiler vectorises; the runs
     // it flags (most of them for a lead byte of punctuation) are looked at again.
+    // Spaces are counted in bytes, a block at a time, and compared as bytes,
+    // which keeps the count in the vector's lanes.
     unsigned char wide = 0, flagged = 0;
-    for (const char ch : text) {
-        const auto b = static_cast<unsigned char>(ch);
-        wide |= b;
-        flagged |= static_cast<unsigned char>((b == '\t') | (b == 0xC2) | (b == 0xE2));
+    std::size_t count = 0;
+    const auto* const bytes = reinterpret_cast<const unsigned char*>(text.data());
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = std::min(text.size(), at + 255);
+        unsigned char block = 0;
+        for (; at < end; ++at) {
+            const unsigned char b = bytes[at];
+            wide |= b;
+            flagged |= static_cast<unsigned char>((b == '\t') | (b == 0xC2) | (b == 0xE2));
+            block += static_cast<unsigned char>((b == ' ') | (static_cast<unsigned char>(b - 0x09) < 5));
+        }
+        count += block;
     }
     ascii = wide < 0x80;
+    spaces = count;
     if (!flagged) return true;
     return text.find('\t') == text.npos && text.find("\xC2\xAD") == text.npos &&
            text.find("\xE2\x80\x8B") == text.npos && text.find("\xE2\x80\xA8") == text.npos;
@@ -709,6 +723,68 @@ bool plain_bytes(std::string_view text, bool& ascii) {
 // count c in turn, as positions in the paragraph (the run starts at `first`).
 // False when a count falls at a word's end: pieces would then put a point
 // before a space or at the paragraph's end.
+namespace {
+
+// Bit j set when byte j of the eight at p, all ASCII, is a letter.
+unsigned ascii_letters8(const unsigned char* p) {
+    if constexpr (std::endian::native != std::endian::little) {
+        unsigned bits = 0;
+        for (unsigned j = 0; j < 8; ++j) bits |= unsigned(unsigned((p[j] | 0x20) - 'a') < 26) << j;
+        return bits;
+    }
+    constexpr std::uint64_t ones = 0x0101010101010101ull;
+    std::uint64_t v;
+    std::memcpy(&v, p, 8);
+    // Lower case with each byte's top bit set, so that no byte borrows from the next.
+    const std::uint64_t t = v | (0xA0 * ones);
+    const std::uint64_t letters = (t - 0x61 * ones) & ~(t - 0x7B * ones) & (0x80 * ones);
+    // The top bits gathered into one byte, byte j's to bit j.
+    return unsigned(((letters >> 7) * 0x0102040810204080ull) >> 56);
+}
+
+// Where the letters of ASCII text start and end, from a mask of 64 bytes at
+// a time rather than a branch a byte.
+class AsciiWords {
+public:
+    AsciiWords(const unsigned char* bytes, std::size_t size) : bytes_(bytes), size_(size) {}
+    // The first byte from pos on that is a letter (or is not one); size when none.
+    std::size_t next(std::size_t pos, bool letter) {
+        while (pos < size_) {
+            std::uint64_t m = mask(pos / 64);
+            m = (letter ? m : ~m) & (~std::uint64_t{0} << (pos % 64));
+            if (m != 0) return std::min(size_, (pos & ~std::size_t{63}) + std::size_t(std::countr_zero(m)));
+            pos = (pos | 63) + 1;
+        }
+        return size_;
+    }
+
+private:
+    std::uint64_t mask(std::size_t block) {
+        if (block == block_) return mask_;
+        const std::size_t at = block * 64;
+        const unsigned char* p = bytes_ + at;
+        unsigned char tail[64];
+        if (size_ - at < 64) {
+            // Bytes past the end count as no letters.
+            std::memset(tail, 0, sizeof tail);
+            std::memcpy(tail, p, size_ - at);
+            p = tail;
+        }
+        std::uint64_t m = 0;
+        for (unsigned j = 0; j < 8; ++j) m |= std::uint64_t(ascii_letters8(p + 8 * j)) << (8 * j);
+        block_ = block;
+        mask_ = m;
+        return m;
+    }
+
+    const unsigned char* bytes_;
+    std::size_t size_;
+    std::size_t block_ = ~std::size_t{0};
+    std::uint64_t mask_ = 0;
+};
+
+}  // namespace
+
 bool word_breaks(std::string_view text, bool ascii, std::uint32_t first, HyphenMemo& memo,
                  std::vector<std::size_t>& counts, std::vector<std::uint32_t>& out) {
     const auto letter = [](char32_t c) { return c < 0x80 ? unsigned((c | 0x20) - 'a') < 26 : word_letter(c); };
@@ -716,29 +792,44 @@ bool word_breaks(std::string_view text, bool ascii, std::uint32_t first, HyphenM
         const auto b = static_cast<unsigned char>(text[pos]);
         return b < 0x80 ? utf8::Decoded{b, 1, true} : utf8::decode(text, pos);
     };
-    const auto* const bytes = reinterpret_cast<const unsigned char*>(text.data());
-    const auto ascii_letter = [](unsigned char b) { return unsigned((b | 0x20) - 'a') < 26; };
+    // Pieces meet the counts in turn as the letters come: a count not above
+    // the one before, or past the word, is never met, nor those after it.
+    // False for a count at the word's end.
+    const auto add = [&out](const auto& word_counts, std::uint32_t start, std::size_t length) {
+        std::size_t before = 0;
+        for (const auto k : word_counts) {
+            const auto c = std::size_t(static_cast<std::make_unsigned_t<decltype(k)>>(k));
+            if (c <= before || c > length) break;
+            if (c == length) return false;
+            out.push_back(start + std::uint32_t(c));
+            before = c;
+        }
+        return true;
+    };
+    if (ascii) {
+        // A byte a character: words are found without decoding, and most
+        // are met again, their counts read where the memo keeps them.
+        AsciiWords words(reinterpret_cast<const unsigned char*>(text.data()), text.size());
+        for (std::size_t pos = 0;;) {
+            const std::size_t from = words.next(pos, true);
+            if (from == text.size()) return true;
+            pos = words.next(from, false);
+            const std::size_t length = pos - from;
+            if (length < 5) continue;
+            const std::string_view word = text.substr(from, length);
+            const auto start = first + std::uint32_t(from);
+            if (std::string_view kept; memo.kept_points(word, kept)) {
+                if (!add(kept, start, length)) return false;
+                continue;
+            }
+            counts.clear();
+            memo.word_points(word, length, counts);
+            if (!add(counts, start, length)) return false;
+        }
+    }
     std::size_t pos = 0;
     std::uint32_t i = 0;
     while (pos < text.size()) {
-        if (ascii) {
-            // A byte a character: words are found without decoding.
-            while (pos < text.size() && !ascii_letter(bytes[pos])) ++pos;
-            const std::size_t from = pos;
-            while (pos < text.size() && ascii_letter(bytes[pos])) ++pos;
-            const std::size_t length = pos - from;
-            if (length < 5) continue;
-            counts.clear();
-            memo.word_points(text.substr(from, length), length, counts);
-            std::size_t before = 0;
-            for (const std::size_t c : counts) {
-                if (c <= before || c > length) break;
-                if (c == length) return false;
-                out.push_back(first + std::uint32_t(from + c));
-                before = c;
-            }
-            continue;
-        }
         utf8::Decoded d = decode(pos);
         if (!letter(d.cp)) {
             pos += d.len;
@@ -756,15 +847,7 @@ bool word_breaks(std::string_view text, bool ascii, std::uint32_t first, HyphenM
         if (length < 5) continue;
         counts.clear();
         memo.word_points(text.substr(from, pos - from), length, counts);
-        // Pieces meet the counts in turn as the letters come: a count not
-        // above the one before, or past the word, is never met, nor those after it.
-        std::size_t before = 0;
-        for (const std::size_t c : counts) {
-            if (c <= before || c > length) break;
-            if (c == length) return false;
-            out.push_back(first + start + std::uint32_t(c));
-            before = c;
-        }
+        if (!add(counts, first + start, length)) return false;
     }
     return true;
 }
@@ -790,10 +873,13 @@ bool lay_plain(Workspace& ws, const richtext::Paragraph& para, const richtext::P
     points.clear();
     const std::string language = style.auto_hyphenate ? resolve_lang(style.language) : std::string();
     std::uint32_t flat = 0;
+    std::size_t ascii_spaces = 0;  // white space written as one byte, which takes no glyph
     for (const richtext::TextRun& r : para.runs) {
         if (r.text.empty()) continue;
         bool ascii = false;
-        if (!plain_bytes(r.text, ascii)) return false;
+        std::size_t run_spaces = 0;
+        if (!plain_bytes(r.text, ascii, run_spaces)) return false;
+        ascii_spaces += run_spaces;
         const auto face = ws.shaper.face(r);
         if (!face) return false;
         if (ws.plain_shaped.size() == runs.size()) ws.plain_shaped.emplace_back();
@@ -827,7 +913,10 @@ bool lay_plain(Workspace& ws, const richtext::Paragraph& para, const richtext::P
         flat += std::uint32_t(chars);
     }
     for (std::size_t k = 0; k < runs.size(); ++k) runs[k].glyphs = ws.plain_shaped[k].glyphs.data();
-    const PlainText t{runs, styles, flat, points};
+    // Past the last point, one that no character is before, so that the
+    // hot loops read the next point without a check.
+    points.push_back(~std::uint32_t{0});
+    const PlainText t{runs, styles, flat, std::span(points).first(points.size() - 1)};
     laid.chars = flat;
 
     const double W = ws.width;
@@ -847,6 +936,28 @@ bool lay_plain(Workspace& ws, const richtext::Paragraph& para, const richtext::P
     PlainAt s;
     std::size_t point = 0;  // the first hyphenation point after s
     bool first = true;
+    // Left-aligned lines start where their segment does, known before they
+    // are broken: they are placed as they are filled, into reused arrays.
+    // Their glyphs and stops go straight to the paragraph's block, made with
+    // room for every character and hyphenation point, less the spaces
+    // written as one byte, which take no glyph.
+    const bool fused = style.align == richtext::Align::Left;
+    LineScratch& out_lines = ws.lines;
+    out_lines.clear();
+    std::shared_ptr<ParagraphLines> block;
+    ParagraphLines::Room made;
+    const std::size_t marker_glyphs = marker ? marker->glyphs.size() : 0;
+    std::size_t stop_room = n + t.points.size() + 8 + n / 16;
+    if (fused) {
+        // The lines, segments and marker go after the stops once the lines
+        // are counted: room for as many as most paragraphs take, so that the
+        // block then shrinks in place rather than moving to grow.
+        const std::size_t line_guess = n / 16 + 4;
+        const std::size_t tail = line_guess * sizeof(Line) + (line_guess + runs.size()) * sizeof(Segment) +
+                                 sizeof(ListMarker) + 3 * alignof(std::max_align_t);
+        block = std::make_shared<ParagraphLines>(n - ascii_spaces + t.points.size() + 2 + marker_glyphs,
+                                                 stop_room + tail / sizeof(CaretStop) + 1, made);
+    }
     while (s.i < n) {
         const double top = y;
         const double left = first ? L + F : L;
@@ -860,14 +971,43 @@ bool lay_plain(Workspace& ws, const richtext::Paragraph& para, const richtext::P
             continue;
         }
         for (std::size_t k = 0; k < seg_count && s.i < n; ++k) {
-            while (point < points.size() && points[point] <= s.i) ++point;
-            const PlainFill fill = fill_plain(t, s, segs[k].second, point);
+            while (point < t.points.size() && t.points[point] <= s.i) ++point;
+            PlainPlaced placed;
+            LineSink sink;
+            if (fused) {
+                LineScratch& o = out_lines;
+                const std::size_t run_left = runs.size() - s.run;
+                LineScratch::grow(o.segments, o.segment_count + run_left);
+                LineScratch::grow(ws.seg_from, o.segment_count + run_left);
+                // The line may go over every character and point left before it ends.
+                const std::size_t stops_needed = o.stop_count + (n - s.i) + (t.points.size() - point) + 2;
+                if (stops_needed > stop_room) {
+                    stop_room = std::max(stops_needed, 2 * stop_room);
+                    block->grow_stops(stop_room, made);
+                }
+                sink = {o.segments.data() + o.segment_count, made.glyphs + o.glyph_count, made.stops + o.stop_count};
+            }
+            const PlainFill fill =
+                fused ? fill_place_plain(t, s, segs[k].second, point, segs[k].first, sink,
+                                         ws.seg_from.data() + out_lines.segment_count, placed)
+                      : fill_plain(t, s, segs[k].second, point);
             if (fill.point_first) return false;
             PlainAt next = fill.end;
             while (next.i < n && t.space_at(next)) next = t.next(next, t.read(next).len);
             const bool last_piece = fill.end.i == n;
             const bool moves = k + 1 == seg_count || last_piece || next.i == n;
             double y_copy = y;
+            if (fused) {
+                const PlainLine plan = plan_plain(t, s, point, fill, style.align, segs[k].first, segs[k].second,
+                                                  spacing, exact, moves ? y : y_copy, last_piece);
+                LineScratch& o = out_lines;
+                finish_plain(t, plan, ws.seg_from.data() + o.segment_count, placed, sink, o.lines.emplace_back());
+                o.segment_count = std::size_t(sink.segment - o.segments.data());
+                o.glyph_count = std::size_t(sink.glyph - made.glyphs);
+                o.stop_count = std::size_t(sink.stop - made.stops);
+                s = next;
+                continue;
+            }
             const PlainLine& plan = plans.emplace_back(plan_plain(t, s, point, fill, style.align, segs[k].first,
                                                                   segs[k].second, spacing, exact,
                                                                   moves ? y : y_copy, last_piece));
@@ -880,7 +1020,26 @@ bool lay_plain(Workspace& ws, const richtext::Paragraph& para, const richtext::P
     }
 
     laid.advance = y + style.space_after;
-    const std::size_t marker_glyphs = marker ? marker->glyphs.size() : 0;
+    if (fused) {
+        // The marker's glyphs follow the lines' glyphs.
+        LineScratch& o = out_lines;
+        ListMarker placed_marker;
+        std::span<const ListMarker> markers;
+        if (marker && !o.lines.empty()) {
+            std::copy(marker->glyphs.begin(), marker->glyphs.end(), made.glyphs + o.glyph_count);
+            placed_marker = ListMarker{*marker, std::span(made.glyphs + o.glyph_count, marker_glyphs)};
+            o.glyph_count += marker_glyphs;
+            o.lines.front().marker = &placed_marker;
+            markers = std::span(&placed_marker, 1);
+        }
+        block->close(o.lines, std::span(o.segments).first(o.segment_count), markers, o.glyph_count, o.stop_count);
+        laid.lines = std::move(block);
+        PLAIN_FILLED_AND_PLACED += o.lines.size();
+        o.clear();
+        out = std::move(laid);
+        ++PLAIN_PARAGRAPHS;
+        return true;
+    }
     ParagraphLines::Room room;
     const bool with_marker = marker && !plans.empty();
     auto lines = std::make_shared<ParagraphLines>(plans.size(), seg_total, with_marker ? 1 : 0,

@@ -177,6 +177,11 @@ struct LineSink {
     Segment* segment = nullptr;
     PlacedGlyph* glyph = nullptr;
     CaretStop* stop = nullptr;
+
+    // Ends a line written from where the sink stands up to these ends: `line`
+    // views its segments and stops, with its metrics, and the sink moves past.
+    void seal(Line& line, Segment* segment_end, PlacedGlyph* glyph_end, CaretStop* stop_end, double baseline,
+              double ascent, double descent, std::uint32_t start);
 };
 
 // Places a planned line: its segments, glyphs and stops go to `sink`, drop
@@ -241,7 +246,8 @@ struct PlainText {
     std::span<const RunStyle> styles;
     std::uint32_t chars = 0;
     // The hyphenation points, ascending: a point p lies between characters
-    // p - 1 and p, both letters of one word.
+    // p - 1 and p, both letters of one word. The element past the last is
+    // readable and greater than any character's index.
     std::span<const std::uint32_t> points;
 
     struct Char {
@@ -301,6 +307,29 @@ PlainLine plan_plain(const PlainText& t, PlainAt from, std::size_t first_point, 
 // Places a planned plain line (as place_line places it).
 void place_plain(const PlainText& t, const PlainLine& plan, LineSink& sink, Line& line);
 
+// A left-aligned line is placed as it is filled, at x: fill_place_plain
+// breaks as fill_plain does and writes through `sink` what place_plain would,
+// for every character it goes over, past the line's end too; `seg_from`
+// takes the first character of each segment it opens. The sink needs room
+// for every character and hyphenation point left in the paragraph, and for
+// a segment per run left. finish_plain then cuts the line back to its end,
+// as planned from the fill, and adds what follows its last character.
+struct PlainPlaced {
+    Segment* segment = nullptr;  // past the last segment opened
+    CaretStop* stop = nullptr;   // past the last stop written
+    double x = 0;                // after the last character gone over
+};
+PlainFill fill_place_plain(const PlainText& t, PlainAt from, double width, std::size_t first_point, double x,
+                           const LineSink& sink, std::uint32_t* seg_from, PlainPlaced& placed);
+void finish_plain(const PlainText& t, const PlainLine& plan, const std::uint32_t* seg_from,
+                  const PlainPlaced& placed, LineSink& sink, Line& line);
+// The lines of left-aligned plain paragraphs this thread placed as they were filled.
+inline thread_local std::size_t PLAIN_FILLED_AND_PLACED = 0;
+// The stretches of ASCII characters with hyphenation points among them that
+// this thread's plain lines were filled over, and placed over, in one loop.
+inline thread_local std::size_t PLAIN_POINTS_FILLED = 0;
+inline thread_local std::size_t PLAIN_POINTS_PLACED = 0;
+
 // ---- hyphenation ----
 
 // Whether a character is a letter of a word that hyphenation looks at.
@@ -315,6 +344,10 @@ public:
     // Appends the break counts (letters before each break, ascending, each
     // once, none 0) of one word of `length` letters, given as written in UTF-8.
     void word_points(std::string_view word, std::size_t length, std::vector<std::size_t>& out);
+    // The break counts of a word the memo keeps, one byte each, as
+    // word_points would append them, valid until the memo next changes;
+    // false when it does not keep the word.
+    bool kept_points(std::string_view word, std::string_view& counts) const;
 
 private:
     // A word as written (UTF-8) and its break counts, one byte each. Most

@@ -276,6 +276,13 @@ void HyphenMemo::use_language(std::string_view language) {
     words_ = 0;
 }
 
+bool HyphenMemo::kept_points(std::string_view word, std::string_view& counts) const {
+    const Slot* slot = find(word, word_hash(word));
+    if (!slot) return false;
+    counts = slot->counts;
+    return true;
+}
+
 void HyphenMemo::word_points(std::string_view bytes, std::size_t length, std::vector<std::size_t>& out) {
     const std::uint64_t hash = word_hash(bytes);
     if (const Slot* slot = find(bytes, hash)) {

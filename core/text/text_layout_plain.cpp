@@ -2,6 +2,7 @@
 // breaking, planning and placing as over pieces, reading each character's
 // glyph and advance where shaping left them.
 #include <algorithm>
+#include <type_traits>
 
 #include "base/utf8.h"
 #include "text/text_layout_detail.h"
@@ -47,6 +48,16 @@ struct RunView {
     }
 };
 
+// A segment opened at x in its run's look; its glyphs start at `glyph` and its width is set
+// when it closes.
+inline void open_segment(Segment& seg, const RunStyle& st, double x, double shift, PlacedGlyph* glyph) {
+    static_cast<SegmentAttrs&>(seg) = st.look;
+    seg.glyphs = {glyph, std::size_t{0}};
+    seg.fill = std::nullopt;
+    seg.x = x;
+    seg.shift = shift;
+}
+
 }  // namespace
 
 PlainText::Char PlainText::read(const PlainAt& at) const {
@@ -60,7 +71,70 @@ bool PlainText::space_at(const PlainAt& at) const {
     return space_byte(r.bytes, r.size, at.pos);
 }
 
-PlainFill fill_plain(const PlainText& t, PlainAt at, double w, std::size_t first_point) {
+namespace {
+
+// Nothing placed: the line is only looked for.
+struct NoPlacing {};
+
+// Breaking a line and placing it as pieces would place a left-aligned line,
+// in one pass: each character's stop and glyph are written as it is gone
+// over, past the line's end too, and finish_plain cuts back to the end.
+struct Placing {
+    PlainPlaced& out;
+    Segment* seg = nullptr;  // the open segment
+    std::uint32_t* seg_from;
+    PlacedGlyph* glyph;
+    PlacedGlyph* seg_glyphs = nullptr;
+    CaretStop* stop;
+    double x;
+    double seg_x0 = 0;
+    std::uint32_t seg_style = 0;
+
+    Placing(PlainPlaced& o, const LineSink& sink, std::uint32_t* from, double x0)
+        : out(o), seg_from(from), glyph(sink.glyph), stop(sink.stop), x(x0) {
+        out.segment = sink.segment;
+    }
+
+    // Entering a run at character i: a new segment unless the run is drawn as the open one.
+    void enter(const PlainText& t, std::uint32_t run, std::uint32_t i) {
+        const PlainRun& r = t.runs[run];
+        const RunStyle& st = t.styles[r.style];
+        const double shift = st.baseline_shift;
+        if (seg && seg->shift == shift && (r.style == seg_style || same_look(*seg, st.look))) return;
+        if (seg) {
+            seg->glyphs = {seg_glyphs, glyph};
+            seg->width = x - seg_x0;
+        }
+        seg = out.segment++;
+        *seg_from++ = i;
+        open_segment(*seg, st, x, shift, glyph);
+        seg_x0 = x;
+        seg_glyphs = glyph;
+        seg_style = r.style;
+    }
+
+    // What place_plain writes for a character, justified by nothing.
+    void put(std::uint32_t i, std::uint32_t id, char32_t ch, bool space, double advance) {
+        *stop++ = {i, x};
+        *glyph = {x - seg_x0, id, ch};
+        glyph += !space;
+        x += advance + 0.0;
+    }
+
+    PlainFill done(const PlainFill& f) {
+        out.stop = stop;
+        out.x = x;
+        return f;
+    }
+};
+
+template <class Place>
+PlainFill fill_impl(const PlainText& t, PlainAt at, double w, std::size_t first_point, Place place) {
+    constexpr bool placing = std::is_same_v<Place, Placing>;
+    const auto done = [&](const PlainFill& f) {
+        if constexpr (placing) return place.done(f);
+        else return f;
+    };
     const std::uint32_t n = t.chars;
     const auto run_count = std::uint32_t(t.runs.size());
     double total = 0, content = 0;
@@ -72,8 +146,8 @@ PlainFill fill_plain(const PlainText& t, PlainAt at, double w, std::size_t first
     bool brk_hyphen = false;
     double brk_content = 0;
     std::size_t brk_spaces = 0;
-    // The hyphenation points still to come.
-    auto point = t.points.begin() + std::ptrdiff_t(first_point);
+    // The hyphenation points still to come, read past the last one.
+    const std::uint32_t* point = t.points.data() + first_point;
     for (std::uint32_t run = at.run; run < run_count; ++run) {
         const RunView r(t.runs[run]);
         const RunStyle& st = t.styles[t.runs[run].style];
@@ -84,41 +158,73 @@ PlainFill fill_plain(const PlainText& t, PlainAt at, double w, std::size_t first
         std::uint32_t k = run == at.run ? at.k : 0;
         const std::uint32_t first = t.runs[run].first;
         const bool ascii = t.runs[run].ascii;
+        if constexpr (placing) place.enter(t, run, run == at.run ? at.i : first);
         while (pos < size) {
-            // The character before the next hyphenation point takes the way
-            // below, which adds the point after it.
-            std::size_t last = size - 1;
-            if (point != t.points.end() && *point - 1 - first < last) last = *point - 1 - first;
-            if (ascii && pos < last) {
+            if (ascii && pos + 1 < size) {
                 // Characters with one byte and one glyph each, followed by one
-                // in the same run and by no hyphenation point. Content and
-                // trail are not followed here but worked out after: they are
-                // those of the last character that is not a space, which is
-                // either the last one gone over or the last word end. A
-                // character that would pass the width is left to the way
-                // below, which ends lines.
-                const std::size_t start = pos;
+                // in the same run. Content and trail are not followed here but
+                // worked out after: they are those of the last character that
+                // is not a space, which is either the last one gone over or
+                // the last word end. A character that would pass the width is
+                // left to the way below, which ends lines.
+                const std::size_t start = pos, last = size - 1;
                 const text::Glyph* const glyphs = r.glyphs;
                 const double tracking = r.tracking, scale = r.scale;
-                // The last word end of this loop in [1]; [0] takes the writes
-                // of other characters, so that word ends cost no branch.
+                const double hyphen_room = st.hyphen_width + st.tracking;
+                // The last word end of this loop in ends[1], and the last
+                // hyphenation point whose hyphen fits in fits[1]; [0] takes
+                // the writes of other characters, so that neither costs a branch.
                 struct WordEnd {
                     std::size_t pos;  // after it
                     double content;
                     std::size_t spaces;
                 };
                 WordEnd ends[2] = {{0, 0, 0}, {0, 0, 0}};
-                for (; pos < last; ++pos) {
-                    const unsigned char b = bytes[pos];
-                    const bool space = (b == ' ') | (unsigned(b - 0x09) < 5);
-                    const double sum = total + (double(glyphs[pos + 1].x) - glyphs[pos].x + tracking) * scale;
-                    if (!(sum <= w)) [[unlikely]]
-                        break;
-                    total = sum;
-                    spaces += space;
-                    const unsigned char nb = bytes[pos + 1];
-                    const bool take = (!space) & ((nb == ' ') | (unsigned(nb - 0x09) < 5));
-                    ends[take] = {pos + 1, total, spaces};
+                WordEnd fits[2] = {{0, 0, 0}, {0, 0, 0}};
+                const auto go = [&](auto with_points) {
+                    // The next character's byte and glyph x, read for this
+                    // one's advance and word end, are carried to it.
+                    unsigned char b = bytes[pos];
+                    bool space = (b == ' ') | (unsigned(b - 0x09) < 5);
+                    double x0 = glyphs[pos].x;
+                    for (; pos < last; ++pos) {
+                        const unsigned char nb = bytes[pos + 1];
+                        const bool next_space = (nb == ' ') | (unsigned(nb - 0x09) < 5);
+                        const double x1 = glyphs[pos + 1].x;
+                        const double advance = (x1 - x0 + tracking) * scale;
+                        const double sum = total + advance;
+                        if (!(sum <= w)) [[unlikely]]
+                            break;
+                        total = sum;
+                        spaces += space;
+                        if constexpr (placing) place.put(first + std::uint32_t(pos), glyphs[pos].id, b, space, advance);
+                        const bool letter = !space;
+                        ends[letter & next_space] = {pos + 1, total, spaces};
+                        if constexpr (decltype(with_points)::value) {
+                            // A letter is always before a point and after it:
+                            // the point breaks when its hyphen fits, and has a
+                            // stop before that of the letter after it.
+                            const std::uint32_t after = first + std::uint32_t(pos) + 1;
+                            const bool point_after = after == *point;
+                            fits[point_after & (total + hyphen_room <= w)] = {pos + 1, total, spaces};
+                            if constexpr (placing) {
+                                *place.stop = {after, place.x};
+                                place.stop += point_after;
+                            }
+                            point += point_after;
+                        }
+                        b = nb;
+                        space = next_space;
+                        x0 = x1;
+                    }
+                };
+                // Hyphenated words put points every few letters: they are
+                // then taken in the loop rather than ending it.
+                if (*point - 1 - first < last) {
+                    ++PLAIN_POINTS_FILLED;
+                    go(std::true_type{});
+                } else {
+                    go(std::false_type{});
                 }
                 if (pos > start) {
                     const unsigned char b = bytes[pos - 1];
@@ -132,12 +238,15 @@ PlainFill fill_plain(const PlainText& t, PlainAt at, double w, std::size_t first
                         trail = first + std::uint32_t(ends[1].pos);
                     }
                 }
-                if (ends[1].pos != 0) {
-                    const auto at_end = std::uint32_t(ends[1].pos);
-                    brk = {run, at_end, ends[1].pos, first + at_end};
-                    brk_hyphen = false;
-                    brk_content = ends[1].content;
-                    brk_spaces = ends[1].spaces;
+                // A word end and a point are never after the same character.
+                const bool hyphen = fits[1].pos > ends[1].pos;
+                const WordEnd& b = hyphen ? fits[1] : ends[1];
+                if (b.pos != 0) {
+                    const auto at_end = std::uint32_t(b.pos);
+                    brk = {run, at_end, b.pos, first + at_end};
+                    brk_hyphen = hyphen;
+                    brk_content = b.content;
+                    brk_spaces = b.spaces;
                 }
                 k = std::uint32_t(pos);
             }
@@ -145,6 +254,7 @@ PlainFill fill_plain(const PlainText& t, PlainAt at, double w, std::size_t first
             const std::uint32_t i = first + k;
             const Decoded c = decode_at(bytes, size, pos);
             const std::size_t after = pos + c.len;
+            if constexpr (placing) place.put(i, r.glyphs[k].id, c.ch, c.space, r.advance(after, k));
             total += r.advance(after, k);
             spaces += c.space;
             content = c.space ? content : total;
@@ -153,11 +263,11 @@ PlainFill fill_plain(const PlainText& t, PlainAt at, double w, std::size_t first
             // Where the next character is, past the run's end into the next run.
             const bool run_end = after == size;
             const PlainAt next{run_end ? run + 1 : run, run_end ? 0 : k + 1, run_end ? 0 : after, i + 1};
-            const bool point_after = point != t.points.end() && *point == i + 1;
+            const bool point_after = *point == i + 1;
             if (!(content <= w)) [[unlikely]] {
-                if (brk.i != 0) return {brk, brk.i, brk_content, brk_spaces, brk_hyphen, false};
+                if (brk.i != 0) return done({brk, brk.i, brk_content, brk_spaces, brk_hyphen, false});
                 // The point after this character would start the next line.
-                return {next, trail, content, content_spaces, false, point_after};
+                return done({next, trail, content, content_spaces, false, point_after});
             }
             const bool take = !c.space & (run_end ? space_after : space_byte(bytes, size, after));
             brk = take ? next : brk;
@@ -174,12 +284,25 @@ PlainFill fill_plain(const PlainText& t, PlainAt at, double w, std::size_t first
                     brk_spaces = content_spaces;
                 }
                 ++point;
+                // Its stop comes before that of the letter after it.
+                if constexpr (placing) *place.stop++ = {i + 1, place.x};
             }
             pos = after;
             ++k;
         }
     }
-    return {PlainAt{run_count, 0, 0, n}, trail, content, content_spaces, false, false};
+    return done({PlainAt{run_count, 0, 0, n}, trail, content, content_spaces, false, false});
+}
+
+}  // namespace
+
+PlainFill fill_plain(const PlainText& t, PlainAt at, double w, std::size_t first_point) {
+    return fill_impl(t, at, w, first_point, NoPlacing{});
+}
+
+PlainFill fill_place_plain(const PlainText& t, PlainAt at, double w, std::size_t first_point, double x,
+                           const LineSink& sink, std::uint32_t* seg_from, PlainPlaced& placed) {
+    return fill_impl(t, at, w, first_point, Placing(placed, sink, seg_from, x));
 }
 
 namespace {
@@ -241,11 +364,29 @@ PlainLine plan_plain(const PlainText& t, PlainAt from, std::size_t first_point, 
     return plan;
 }
 
+namespace {
+
+// Closes a placed line at its last character (`at`, x): the spaces after it take stops but no
+// room in the segment, the line takes its segments, stops and metrics, and the sink moves on.
+void close_line(const PlainText& t, const PlainLine& plan, PlainAt at, double x, Segment* end_segment,
+                CaretStop* stop, PlacedGlyph* glyph, LineSink& sink, Line& line) {
+    std::uint32_t last = plan.trail;
+    while (at.i < plan.end) {
+        const PlainText::Char c = t.read(at);
+        *stop++ = {at.i, x};
+        last = at.i + 1;
+        x += c.advance;
+        at = t.next(at, c.len);
+    }
+    *stop++ = {last, x};
+    sink.seal(line, end_segment, glyph, stop, plan.baseline, plan.ascent, plan.descent, plan.from.i);
+}
+
+}  // namespace
+
 void place_plain(const PlainText& t, const PlainLine& plan, LineSink& sink, Line& line) {
-    Segment* const first_segment = sink.segment;
     Segment* next_segment = sink.segment;
-    CaretStop* const first_stop = sink.stop;
-    CaretStop* stop = first_stop;
+    CaretStop* stop = sink.stop;
     PlacedGlyph* glyph = sink.glyph;
     PlacedGlyph* seg_glyphs = glyph;
     Segment* seg = nullptr;
@@ -254,7 +395,7 @@ void place_plain(const PlainText& t, const PlainLine& plan, LineSink& sink, Line
     double x = plan.x;
     PlainAt at = plan.from;
     const std::uint32_t trail = plan.trail;
-    auto point = t.points.begin() + std::ptrdiff_t(plan.first_point);
+    const std::uint32_t* point = t.points.data() + plan.first_point;  // read past the last one
     const RunStyle* last_style = nullptr;
     while (at.i < trail) {
         const PlainRun& r = t.runs[at.run];
@@ -267,11 +408,7 @@ void place_plain(const PlainText& t, const PlainLine& plan, LineSink& sink, Line
                 seg->width = x - seg_x0;
             }
             seg = next_segment++;
-            static_cast<SegmentAttrs&>(*seg) = st.look;
-            seg->glyphs = {};
-            seg->fill = std::nullopt;
-            seg->x = x;
-            seg->shift = shift;
+            open_segment(*seg, st, x, shift, glyph);
             seg_x0 = x;
             seg_glyphs = glyph;
             seg_style = r.style;
@@ -290,7 +427,7 @@ void place_plain(const PlainText& t, const PlainLine& plan, LineSink& sink, Line
         std::uint32_t k = at.k;
         std::uint32_t i = at.i;
         while (i < run_end) {
-            const std::uint32_t next_point = point != t.points.end() ? *point : ~std::uint32_t{0};
+            const std::uint32_t next_point = *point;
             if (i == next_point) {
                 // A hyphenation point inside the line adds its stop and nothing else.
                 *stop++ = {i, x};
@@ -301,16 +438,34 @@ void place_plain(const PlainText& t, const PlainLine& plan, LineSink& sink, Line
                 // One byte and one glyph a character. Written without branches
                 // on spaces: a space's glyph is written and overwritten by the
                 // next glyph, which the line has since it ends with a character
-                // that is not a space.
-                const std::uint32_t stop_at = std::min(hot_end, next_point);
-                for (; i < stop_at; ++i, ++pos) {
-                    const unsigned char b = bytes[pos];
-                    const bool space = (b == ' ') | (unsigned(b - 0x09) < 5);
-                    const double advance = (double(glyphs[pos + 1].x) - glyphs[pos].x + tracking) * scale;
-                    *stop++ = {i, x};
-                    *glyph = {x - seg_x0, glyphs[pos].id, b};
-                    glyph += !space;
-                    x += advance + extra[space];
+                // that is not a space. Nor on hyphenation points, which come
+                // every few letters in hyphenated words: a point's stop is
+                // written where the letter's goes, and kept when there is one.
+                const auto go = [&](auto with_points) {
+                    double x0 = glyphs[pos].x;  // carried from one character to the next
+                    for (; i < hot_end; ++i, ++pos) {
+                        const unsigned char b = bytes[pos];
+                        const bool space = (b == ' ') | (unsigned(b - 0x09) < 5);
+                        const double x1 = glyphs[pos + 1].x;
+                        const double advance = (x1 - x0 + tracking) * scale;
+                        x0 = x1;
+                        if constexpr (decltype(with_points)::value) {
+                            const bool at_point = i == *point;
+                            *stop = {i, x};
+                            stop += at_point;
+                            point += at_point;
+                        }
+                        *stop++ = {i, x};
+                        *glyph = {x - seg_x0, glyphs[pos].id, b};
+                        glyph += !space;
+                        x += advance + extra[space];
+                    }
+                };
+                if (next_point < hot_end) {
+                    ++PLAIN_POINTS_PLACED;
+                    go(std::true_type{});
+                } else {
+                    go(std::false_type{});
                 }
                 k = std::uint32_t(pos);
                 continue;
@@ -338,27 +493,47 @@ void place_plain(const PlainText& t, const PlainLine& plan, LineSink& sink, Line
     seg->glyphs = {seg_glyphs, glyph};
     seg->width = x - seg_x0;
 
-    // Spaces after the last character take stops but no room in the segment.
-    std::uint32_t last = trail;
-    while (at.i < plan.end) {
-        const PlainText::Char c = t.read(at);
-        *stop++ = {at.i, x};
-        last = at.i + 1;
-        x += c.advance;
-        at = t.next(at, c.len);
-    }
-    *stop++ = {last, x};
+    close_line(t, plan, at, x, next_segment, stop, glyph, sink, line);
+}
 
-    line = Line{};
-    line.segments = {first_segment, next_segment};
-    line.stops = {first_stop, stop};
-    line.baseline = plan.baseline;
-    line.ascent = plan.ascent;
-    line.descent = plan.descent;
-    line.start = plan.from.i;
-    sink.segment = next_segment;
-    sink.glyph = glyph;
-    sink.stop = stop;
+void finish_plain(const PlainText& t, const PlainLine& plan, const std::uint32_t* seg_from,
+                  const PlainPlaced& placed, LineSink& sink, Line& line) {
+    const std::uint32_t from = plan.from.i, trail = plan.trail;
+    // Where the stop and glyph after the last character that is not a space
+    // went, and the x there: that stop's, unless none was written after it.
+    std::size_t inside = 0;  // hyphenation points before trail
+    for (std::size_t p = plan.first_point; p < t.points.size() && t.points[p] < trail; ++p) ++inside;
+    CaretStop* stop = sink.stop + (trail - from) + inside;
+    double x = stop < placed.stop ? stop->x : placed.x;
+    PlacedGlyph* glyph = sink.glyph + (plan.glyphs - plan.hyphen);
+    // Segments opened past it are none of the line's.
+    Segment* seg_end = placed.segment;
+    while (seg_end - sink.segment > 1 && seg_from[seg_end - 1 - sink.segment] >= trail) --seg_end;
+    Segment* const seg = seg_end - 1;
+    const double seg_x0 = seg->x;
+    if (plan.hyphen) {
+        const RunStyle& st = style_at(t, plan.from.run, trail - 1);
+        *stop++ = {trail, x};
+        const double adv = st.hyphen_width + st.tracking;
+        if (st.hyphen_glyph != 0 && adv > 0) *glyph++ = {x - seg_x0, st.hyphen_glyph, U'\u00AD'};
+        x += adv;
+    }
+    seg->glyphs = {seg->glyphs.data(), glyph};
+    seg->width = x - seg_x0;
+
+    PlainAt at = plan.from;
+    if (trail < plan.end) {
+        while (at.run + 1 < t.runs.size() && t.runs[at.run + 1].first <= trail) at = {at.run + 1, 0, 0, t.runs[at.run + 1].first};
+        // In an ASCII run a character is a byte and a glyph: no need to read those before it.
+        if (t.runs[at.run].ascii) {
+            const std::uint32_t k = trail - t.runs[at.run].first;
+            at = {at.run, k, k, trail};
+        }
+        while (at.i < trail) at = t.next(at, t.read(at).len);
+    } else {
+        at.i = trail;  // nothing follows the last character
+    }
+    close_line(t, plan, at, x, seg_end, stop, glyph, sink, line);
 }
 
 }  // namespace text_layout::detail

@@ -218,6 +218,7 @@ template <class Lay>
 void expect_both_ways_alike(Lay&& lay, unsigned seed) {
     RandomText random(seed);
     std::size_t plain = 0, paragraphs = 0, hyphenated = 0;
+    const std::size_t placed_before = detail::PLAIN_FILLED_AND_PLACED;
     for (int round = 0; round < 60; ++round) {
         const RichText rt = random.text(1 + random.next(12));
         const double widths[] = {0, 14, 35, 90, 143.7, 260, 600};
@@ -242,9 +243,11 @@ void expect_both_ways_alike(Lay&& lay, unsigned seed) {
         expect_identical(plain_way, pieces, what);
         if (::testing::Test::HasFatalFailure()) return;
     }
-    // The text is made mostly of plain paragraphs, and some lines end at a hyphen.
+    // The text is made mostly of plain paragraphs, and some lines end at a
+    // hyphen; left-aligned ones are placed as they are filled.
     EXPECT_GT(plain, paragraphs / 2);
     EXPECT_GT(hyphenated, 0u);
+    EXPECT_GT(detail::PLAIN_FILLED_AND_PLACED - placed_before, paragraphs / 8);
 }
 
 TEST(PlainLayout, SameAsThroughPiecesOverFixedMetrics) {
@@ -278,6 +281,152 @@ TEST(PlainLayout, SameAsThroughPiecesOverRealFonts) {
         }
         text::KERNING = false;
         if (HasFatalFailure()) return;
+    }
+}
+
+// Left-aligned lines are placed while they are broken, then cut back to
+// where they end: a run or segment starting in the word carried to the next
+// line, a hyphen, spaces ending the paragraph in a run of their own, indents
+// and obstacles. Every width from narrow to wide moves the breaks over them.
+TEST(PlainLayout, LeftLinesPlacedAsFilled) {
+    const auto run = [](std::string text, double size, auto&& change) {
+        TextRun r;
+        r.text = std::move(text);
+        r.size = size;
+        change(r);
+        return r;
+    };
+    const auto same = [](TextRun&) {};
+    const auto bold = [](TextRun& r) { r.bold = true; };
+    const auto raised = [](TextRun& r) { r.baseline_shift = 3; };
+    const auto tracked = [](TextRun& r) { r.tracking = 0.75; };
+    struct Case {
+        const char* what;
+        std::vector<TextRun> runs;
+        void (*style)(richtext::ParagraphStyle&);
+        bool obstacles;
+    };
+    const auto plain = [](richtext::ParagraphStyle&) {};
+    const auto hyphenate = [](richtext::ParagraphStyle& st) { st.auto_hyphenate = true; };
+    const auto indented = [](richtext::ParagraphStyle& st) {
+        st.left_indent = 7.3;
+        st.first_indent = -2.1;
+        st.right_indent = 3;
+    };
+    const auto listed = [](richtext::ParagraphStyle& st) { st.list = richtext::ListKind::Numbered; };
+    const Case cases[] = {
+        {"runs changing inside words",
+         {run("some typeset", 10, same), run("ting of long", 11, bold), run("er words and", 10, raised),
+          run(" more", 10, same)},
+         plain, false},
+        {"runs changing inside hyphenated words",
+         {run("the typeset", 10, same), run("ting independ", 12, bold), run("ently nevertheless", 10, tracked)},
+         hyphenate, false},
+        {"spaces ending the paragraph in a run of their own",
+         {run("words at the end of a paragraph", 10, same), run("     ", 14, bold)}, plain, false},
+        {"runs of the same look",
+         {run("one two three ", 10, same), run("four five ", 10, same), run("six seven", 10, same)}, plain,
+         false},
+        {"indents", {run("caf\u00e9 na\u00efve words \u201cquoted\u201d and more words", 10, same)}, indented,
+         false},
+        {"a list item", {run("an item of a list that takes a few lines", 10, same)}, listed, false},
+        {"obstacles",
+         {run("characteristically long words beside ", 10, same), run("pictures", 9, bold),
+          run(" and incomprehensibilities", 10, same)},
+         hyphenate, true},
+    };
+    UnevenShaper shaper;
+    std::vector<WrapObstacle> obstacles = {box(30, 5, 60, 40)};
+    for (const Case& c : cases) {
+        RichText rt;
+        Paragraph& p = rt.paragraphs.emplace_back();
+        p.runs = c.runs;
+        c.style(p.style);
+        rt.paragraphs.push_back(p);  // a second one, placed below the first
+        const std::span<const WrapObstacle> around =
+            c.obstacles ? std::span<const WrapObstacle>(obstacles) : std::span<const WrapObstacle>();
+        int widths = 0, all_placed = 0;
+        for (double width = 6; width < 260; width += 3.7) {
+            const std::string what = std::string(c.what) + " at width " + std::to_string(width);
+            detail::PIECES_ONLY = true;
+            const LaidOut pieces = detail::layout_with(rt, shaper, around, width, 0, false);
+            detail::PIECES_ONLY = false;
+            const std::size_t plain_before = detail::PLAIN_PARAGRAPHS;
+            const std::size_t placed_before = detail::PLAIN_FILLED_AND_PLACED;
+            const LaidOut fused = detail::layout_with(rt, shaper, around, width, 0, false);
+            const std::size_t placed = detail::PLAIN_FILLED_AND_PLACED - placed_before;
+            // A paragraph not laid out the plain way after all places none of its lines so.
+            if (detail::PLAIN_PARAGRAPHS - plain_before == 2) {
+                EXPECT_EQ(placed, fused.lines.size()) << what;
+            }
+            all_placed += placed == fused.lines.size();
+            ++widths;
+            expect_identical(fused, pieces, what);
+            if (HasFatalFailure()) return;
+        }
+        EXPECT_GT(all_placed, widths * 3 / 4) << c.what;
+    }
+}
+
+// Hyphenated words put a point every few letters. Over ASCII runs the loops
+// take them in their stride, both where lines are placed as they are filled
+// (left-aligned) and where they are filled, then placed: points next to
+// spaces, runs and the width's end, words across runs, runs longer than the
+// 64 bytes words are looked for in at once.
+TEST(PlainLayout, HyphenationPointsInsideAsciiRuns) {
+    const auto run = [](std::string text, double size, double tracking) {
+        TextRun r;
+        r.text = std::move(text);
+        r.size = size;
+        r.tracking = tracking;
+        return r;
+    };
+    const std::string long_words =
+        "characteristically independently nevertheless extraordinarily hyphenation typesetting "
+        "incomprehensibilities  documents   measurement illustrations";
+    struct Case {
+        const char* what;
+        std::vector<TextRun> runs;
+    };
+    const Case cases[] = {
+        {"one long run", {run(long_words, 10, 0)}},
+        {"words across runs",
+         {run("the typeset", 10, 0), run("ting independ", 12, 0.5), run("ently nevertheless hyphen", 9, 0),
+          run("ation of words", 10, 0)}},
+        {"long runs of either look", {run(long_words + " ", 11, 0), run(long_words, 9, 0.25)}},
+    };
+    UnevenShaper shaper;
+    for (const Align align : {Align::Left, Align::Center, Align::Right, Align::Justify}) {
+        const std::size_t filled_before = detail::PLAIN_POINTS_FILLED;
+        const std::size_t placed_before = detail::PLAIN_POINTS_PLACED;
+        for (const Case& c : cases) {
+            RichText rt;
+            Paragraph& p = rt.paragraphs.emplace_back();
+            p.runs = c.runs;
+            p.style.align = align;
+            p.style.auto_hyphenate = true;
+            // Widths too narrow for a word's first letters leave the plain way.
+            int widths = 0, plain_widths = 0;
+            for (double width = 20; width < 400; width += 7.3) {
+                const std::string what = std::string(c.what) + " aligned " + std::to_string(int(align)) +
+                                         " at width " + std::to_string(width);
+                detail::PIECES_ONLY = true;
+                const LaidOut pieces = detail::layout_with(rt, shaper, {}, width, 0, false);
+                detail::PIECES_ONLY = false;
+                const std::size_t plain_before = detail::PLAIN_PARAGRAPHS;
+                const LaidOut plain = detail::layout_with(rt, shaper, {}, width, 0, false);
+                plain_widths += detail::PLAIN_PARAGRAPHS - plain_before == 1;
+                ++widths;
+                expect_identical(plain, pieces, what);
+                if (HasFatalFailure()) return;
+            }
+            EXPECT_GT(plain_widths, widths * 3 / 4) << c.what << " aligned " << int(align);
+        }
+        EXPECT_GT(detail::PLAIN_POINTS_FILLED, filled_before) << int(align);
+        // Left-aligned lines are placed in the loop that fills them.
+        if (align != Align::Left) {
+            EXPECT_GT(detail::PLAIN_POINTS_PLACED, placed_before) << int(align);
+        }
     }
 }
 
