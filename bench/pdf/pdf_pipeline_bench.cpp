@@ -157,9 +157,14 @@ void BM_HeadingAndFurniturePasses(benchmark::State& state) {
     std::vector<document::Document> pages;
     page::PageLayout layout;
     arena.execute([&] {
-        const auto start = Clock::now();
-        (void)pdf_import::import_project(bytes, library);
-        import_s = seconds_since(start);
+        // The best of a few imports, as the passes below are timed: the first one, run cold,
+        // would flatter their share.
+        for (int run = 0; run < 3; ++run) {
+            const auto start = Clock::now();
+            (void)pdf_import::import_project(bytes, library);
+            const double s = seconds_since(start);
+            import_s = run == 0 ? s : std::min(import_s, s);
+        }
         auto interpreted = pdf_import::import_interpreted(*doc, library);
         if (interpreted) {
             pages = std::move(interpreted->pages);
@@ -173,8 +178,10 @@ void BM_HeadingAndFurniturePasses(benchmark::State& state) {
         std::vector<document::Document> copy = pages;
         state.ResumeTiming();
         const auto start = Clock::now();
-        pdf_import::classify_headings(copy);
-        masters = pdf_import::extract_furniture_masters(copy, layout).size();
+        // As the import runs them: the pages' text read once for both passes.
+        std::vector<pdf_import::PageText> texts = pdf_import::read_page_texts(copy, layout);
+        pdf_import::classify_headings(copy, texts);
+        masters = pdf_import::extract_furniture_masters(copy, std::move(texts)).size();
         const double s = seconds_since(start);
         best = best == 0 ? s : std::min(best, s);
     }
@@ -183,7 +190,7 @@ void BM_HeadingAndFurniturePasses(benchmark::State& state) {
     state.counters["share_pct"] = 100 * best / import_s;
     state.counters["masters"] = static_cast<double>(masters);
 }
-BENCHMARK(BM_HeadingAndFurniturePasses)->DenseRange(0, 2)->ArgName("file")->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_HeadingAndFurniturePasses)->DenseRange(0, 2)->ArgName("file")->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace
 

@@ -90,6 +90,9 @@ ResourceMap colorspaces_of(const Doc& doc, const Obj& resources);
 // cannot be read or its "Parent" chain loops.
 ResourceMap page_shadings(const Doc& doc, ObjId page);
 ResourceMap page_xobjects(const Doc& doc, ObjId page);
+// The same names read without looking at the objects they name (a page that names hundreds is
+// listed without parsing them), with those whose object is null or missing among them.
+ResourceMap page_xobjects_unread(const Doc& doc, ObjId page);
 ResourceMap page_extgstates(const Doc& doc, ObjId page);
 ResourceMap page_colorspaces(const Doc& doc, ObjId page);
 ResourceMap page_fonts(const Doc& doc, ObjId page);

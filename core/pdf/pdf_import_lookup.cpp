@@ -80,8 +80,8 @@ ResourceMap sub_map(const Doc& doc, const Obj& resources, std::string_view kind)
 }
 
 // Merges the `kind` maps of the page and its ancestors, nearest first: a name keeps the
-// first (nearest) definition met.
-ResourceMap page_map(const Doc& doc, ObjId page, std::string_view kind) {
+// first (nearest) definition met. Unread, the values' objects are not looked at.
+ResourceMap page_map(const Doc& doc, ObjId page, std::string_view kind, bool unread = false) {
     ResourceMap out;
     Obj node = resolve_dictionary(doc, doc.object(page));
     if (!node) return out;
@@ -100,7 +100,7 @@ ResourceMap page_map(const Doc& doc, ObjId page, std::string_view kind) {
         if (!resources) continue;
         const Obj dict = resolve_dictionary(doc, resources.get(kind));
         if (!dict) continue;
-        for (auto& [name, value] : dict.entries())
+        for (auto& [name, value] : unread ? dict.entries_unread() : dict.entries())
             if (!out.contains(name)) out.set(std::move(name), std::move(value));
     }
     return out;
@@ -116,6 +116,7 @@ ResourceMap fonts_of(const Doc& doc, const Obj& resources) { return sub_map(doc,
 
 ResourceMap page_shadings(const Doc& doc, ObjId page) { return page_map(doc, page, "Shading"); }
 ResourceMap page_xobjects(const Doc& doc, ObjId page) { return page_map(doc, page, "XObject"); }
+ResourceMap page_xobjects_unread(const Doc& doc, ObjId page) { return page_map(doc, page, "XObject", true); }
 ResourceMap page_extgstates(const Doc& doc, ObjId page) { return page_map(doc, page, "ExtGState"); }
 ResourceMap page_colorspaces(const Doc& doc, ObjId page) { return page_map(doc, page, "ColorSpace"); }
 ResourceMap page_fonts(const Doc& doc, ObjId page) { return page_map(doc, page, "Font"); }

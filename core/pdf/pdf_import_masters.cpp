@@ -24,7 +24,9 @@ namespace pdf_import {
 
 namespace {
 
-std::size_t visible_chars(std::string_view s) {
+// `whole` turns false on a malformed sequence: counts of runs read apart then differ from the
+// count of their joined text.
+std::size_t visible_chars(std::string_view s, bool& whole) {
     // Most text is ASCII alone: found and counted in loops without branches, which the compiler
     // turns into vector code.
     unsigned char high = 0;
@@ -47,6 +49,7 @@ std::size_t visible_chars(std::string_view s) {
         }
         const utf8::Decoded d = utf8::decode(s, i);
         if (!autocorrect::is_white_space(d.cp)) ++n;
+        whole = whole && d.valid;
         i += std::max<std::size_t>(d.len, 1);
     }
     return n;
@@ -101,17 +104,24 @@ namespace headings {
 
 std::int64_t bucket(double size) { return numeric::saturating_round<std::int64_t>(2 * size); }
 
-std::optional<std::pair<double, std::size_t>> dom_size(std::span<const richtext::TextRun> runs) {
+namespace {
+
+// A paragraph's dominant size bucket and visible characters (bucket 0 when it has none).
+struct ParaCount {
+    std::int64_t bucket = 0;
+    std::size_t visible = 0;
+};
+
+ParaCount count_para(std::span<const richtext::TextRun> runs, bool& whole) {
     if (runs.size() == 1) {  // most paragraphs: nothing to weigh
-        const std::size_t n = visible_chars(runs[0].text);
-        if (n == 0) return std::nullopt;
-        return std::pair{static_cast<double>(bucket(runs[0].size)) / 2, n};
+        const std::size_t n = visible_chars(runs[0].text, whole);
+        return n == 0 ? ParaCount{} : ParaCount{bucket(runs[0].size), n};
     }
     // A paragraph has few sizes: a short list, searched in place, serves better than a map.
     std::vector<std::pair<std::int64_t, std::size_t>> sums;
     std::size_t total = 0;
     for (const richtext::TextRun& r : runs) {
-        const std::size_t n = visible_chars(r.text);
+        const std::size_t n = visible_chars(r.text, whole);
         if (n == 0) continue;
         const std::int64_t b = bucket(r.size);
         const auto it = std::ranges::find(sums, b, &std::pair<std::int64_t, std::size_t>::first);
@@ -119,53 +129,125 @@ std::optional<std::pair<double, std::size_t>> dom_size(std::span<const richtext:
         else it->second += n;
         total += n;
     }
-    if (sums.empty()) return std::nullopt;
+    if (sums.empty()) return {};
     auto best = sums.front();
     for (const auto& e : sums)
         if (e.second > best.second || (e.second == best.second && e.first > best.first)) best = e;
-    return std::pair{static_cast<double>(best.first) / 2, total};
+    return {best.first, total};
+}
+
+}  // namespace
+
+std::optional<std::pair<double, std::size_t>> dom_size(std::span<const richtext::TextRun> runs) {
+    bool whole = true;
+    const ParaCount c = count_para(runs, whole);
+    if (c.visible == 0) return std::nullopt;
+    return std::pair{static_cast<double>(c.bucket) / 2, c.visible};
 }
 
 }  // namespace headings
 
+// ---- Reading the pages' text ------------------------------------------------------------------
+
+namespace {
+
+// Whether an object stands where furniture does: upright at its size, in one of the bands of its
+// page (`h` high).
+bool in_band(const geom::Affine& xform, double h) {
+    if (!(std::abs(xform.a - 1) <= 0.01) || !(std::abs(xform.b) <= 0.01)) return false;
+    const double band = 0.18 * h;
+    return xform.f <= band || xform.f >= h - band;
+}
+
+// The text an object may repeat as furniture: one short line of the trimmed text.
+std::optional<std::string> furniture_text(const richtext::RichText& content) {
+    const std::string plain = content.plain_text();
+    const std::string_view text = trim_white(plain);
+    if (text.empty() || utf8::len(text) > 80 || text.find('\n') != std::string_view::npos) return std::nullopt;
+    return std::string(text);
+}
+
+// Paragraphs of text frames for the headings; point text and frames that are no body frames for
+// the furniture, their text read only when they stand in a band.
+PageText read_page_text(const document::Document& page, double h) {
+    PageText out;
+    for (std::size_t o = 0; o < page.objects.size(); ++o) {
+        const geom::Affine* xform = nullptr;
+        const richtext::RichText* content = nullptr;
+        bool heading = false;
+        if (const auto* t = page.objects[o].get_if<document::TextObject>()) {
+            xform = &t->xform;
+            content = &t->content;
+        } else if (const auto* f = page.objects[o].get_if<document::ParagraphText>()) {
+            heading = true;
+            // A body frame is never furniture.
+            if (!f->frame.kind.is_page()) xform = &f->xform;
+            content = &f->content;
+        } else {
+            continue;
+        }
+        const bool placed = xform && in_band(*xform, h);
+        if (!heading && !placed) continue;
+        // One reading of the paragraphs serves both passes.
+        std::size_t visible = 0, with_text = 0;
+        bool whole = true;
+        for (std::size_t k = 0; k < content->paragraphs.size(); ++k) {
+            const headings::ParaCount c = headings::count_para(content->paragraphs[k].runs, whole);
+            if (c.visible == 0) continue;
+            if (heading) out.paras.push_back({o, k, static_cast<double>(c.bucket) / 2, c.visible});
+            visible += c.visible;
+            ++with_text;
+        }
+        if (!placed) continue;
+        // When every run holds whole characters the counts are those of the joined text: a text
+        // of no, too many or several lines is known without building it.
+        if (whole && (visible == 0 || visible > 80 || with_text > 1)) continue;
+        if (auto text = furniture_text(*content)) out.candidates.push_back({std::move(*text), o, xform->e, xform->f});
+    }
+    return out;
+}
+
+}  // namespace
+
+std::vector<PageText> read_page_texts(const std::vector<document::Document>& pages, const page::PageLayout& layout) {
+    std::vector<PageText> texts(pages.size());
+    // Reading every paragraph's text is most of both passes: pages are read side by side. Each
+    // page's bands come from its own height: a small cover would otherwise reach the bottom band
+    // of every larger page up into its body.
+    each_page(pages.size(), [&](std::size_t p) { texts[p] = read_page_text(pages[p], pages[p].page_dims(layout).second); });
+    return texts;
+}
+
+// ---- Heading styles ---------------------------------------------------------------------------
+
 void classify_headings(std::vector<document::Document>& pages) {
+    classify_headings(pages, read_page_texts(pages, page::PageLayout{}));
+}
+
+void classify_headings(std::vector<document::Document>& pages, const std::vector<PageText>& texts) {
     static constexpr std::array<std::string_view, 4> kNames{"Title", "Heading 1", "Heading 2", "Heading 3"};
-    struct Para {
-        std::size_t page, object, index;
-        double size;
-        std::size_t visible;
-    };
-    // Reading every paragraph's text is most of the pass: pages are read side by side, then
-    // taken in page order.
-    std::vector<std::vector<Para>> per_page(pages.size());
-    each_page(pages.size(), [&](std::size_t p) {
-        for (std::size_t o = 0; o < pages[p].objects.size(); ++o) {
-            const auto* frame = pages[p].objects[o].get_if<document::ParagraphText>();
-            if (!frame) continue;
-            for (std::size_t k = 0; k < frame->content.paragraphs.size(); ++k)
-                if (const auto d = headings::dom_size(frame->content.paragraphs[k].runs))
-                    per_page[p].push_back({p, o, k, d->first, d->second});
+    // A text has few sizes: a short list, searched in place, serves better than a map.
+    std::vector<std::pair<std::int64_t, std::size_t>> sums;
+    for (const PageText& text : texts)
+        for (const PageText::Para& para : text.paras) {
+            const std::int64_t b = headings::bucket(para.size);
+            const auto it = std::ranges::find(sums, b, &std::pair<std::int64_t, std::size_t>::first);
+            if (it == sums.end()) sums.emplace_back(b, para.visible);
+            else it->second += para.visible;
         }
-    });
-    std::vector<Para> paras;
-    std::map<std::int64_t, std::size_t> body_sums;
-    for (std::vector<Para>& page_paras : per_page)
-        for (const Para& para : page_paras) {
-            body_sums[headings::bucket(para.size)] += para.visible;
-            paras.push_back(para);
-        }
-    if (body_sums.empty()) return;
-    const double body = static_cast<double>(heaviest(body_sums)) / 2;
+    if (sums.empty()) return;
+    const double body = static_cast<double>(heaviest(std::map<std::int64_t, std::size_t>(sums.begin(), sums.end()))) / 2;
 
     // Clearly larger than the body, and short. At exactly 1.15 times the body (11.5 over 10) a
     // line reads as body text set a little large, not as a heading.
-    std::vector<const Para*> candidates;
+    std::vector<std::pair<std::size_t, const PageText::Para*>> candidates;  // with their pages
     std::map<std::int64_t, std::size_t, std::greater<>> per_bucket;
-    for (const Para& para : paras)
-        if (para.size > 1.15 * body && para.size > body + 1 && para.visible <= 120) {
-            candidates.push_back(&para);
-            ++per_bucket[headings::bucket(para.size)];
-        }
+    for (std::size_t p = 0; p < texts.size(); ++p)
+        for (const PageText::Para& para : texts[p].paras)
+            if (para.size > 1.15 * body && para.size > body + 1 && para.visible <= 120) {
+                candidates.emplace_back(p, &para);
+                ++per_bucket[headings::bucket(para.size)];
+            }
     if (candidates.empty()) return;
 
     std::map<std::int64_t, std::string_view> names;
@@ -180,12 +262,15 @@ void classify_headings(std::vector<document::Document>& pages) {
         document::FontBlob blob;  // the program its `embedded` slot names on its page
     };
     std::map<std::string_view, Sample> samples;  // alphabetical
-    for (const Para* c : candidates) {
+    for (const auto& [p, c] : candidates) {
         const auto it = names.find(headings::bucket(c->size));
         if (it == names.end()) continue;
-        document::Document& page = pages[c->page];
-        auto& frame = *page.objects[c->object].get_if<document::ParagraphText>();
-        richtext::Paragraph& para = frame.content.paragraphs[c->index];
+        // Texts read of other pages than these name nothing here.
+        if (p >= pages.size() || c->object >= pages[p].objects.size()) continue;
+        document::Document& page = pages[p];
+        auto* frame = page.objects[c->object].get_if<document::ParagraphText>();
+        if (!frame || c->index >= frame->content.paragraphs.size()) continue;
+        richtext::Paragraph& para = frame->content.paragraphs[c->index];
         para.style_name = std::string(it->second);
         if (samples.contains(it->second)) continue;
         for (const richtext::TextRun& r : para.runs)
@@ -242,30 +327,6 @@ struct Candidate {
     double x = 0, y = 0;
 };
 
-// The text an object may repeat as furniture: point text, or a frame that is no body frame, set
-// upright at its size, placed in one of the bands of its page (`h` high), one short paragraph.
-// The text is read last, for the few objects that pass the rest.
-std::optional<Candidate> candidate_of(const document::Object& o, double h) {
-    const geom::Affine* xform = nullptr;
-    const richtext::RichText* content = nullptr;
-    if (const auto* t = o.get_if<document::TextObject>()) {
-        xform = &t->xform;
-        content = &t->content;
-    } else if (const auto* f = o.get_if<document::ParagraphText>(); f && !f->frame.kind.is_page()) {
-        xform = &f->xform;
-        content = &f->content;
-    } else {
-        return std::nullopt;
-    }
-    if (!(std::abs(xform->a - 1) <= 0.01) || !(std::abs(xform->b) <= 0.01)) return std::nullopt;
-    const double band = 0.18 * h;
-    if (!(xform->f <= band || xform->f >= h - band)) return std::nullopt;
-    const std::string plain = content->plain_text();
-    const std::string_view text = trim_white(plain);
-    if (text.empty() || utf8::len(text) > 80 || text.find('\n') != std::string_view::npos) return std::nullopt;
-    return Candidate{std::string(text), 0, 0, xform->e, xform->f};
-}
-
 // Groups of candidates at one place (within 4 points both ways of a group's first member), at
 // most one member per page. Candidates come in page order, so a group's last member tells whether
 // it has one on the candidate's page. A grid of 4-point cells keeps the search to the nine cells
@@ -320,24 +381,17 @@ private:
 
 std::vector<std::pair<std::string, document::Master>> extract_furniture_masters(
     std::vector<document::Document>& pages, const page::PageLayout& layout) {
+    return extract_furniture_masters(pages, read_page_texts(pages, layout));
+}
+
+std::vector<std::pair<std::string, document::Master>> extract_furniture_masters(std::vector<document::Document>& pages,
+                                                                                std::vector<PageText> texts) {
     if (pages.empty()) return {};
 
-    // Each page's bands from its own height: a small cover would otherwise reach the bottom band
-    // of every larger page up into its body.
-    std::vector<std::vector<Candidate>> per_page(pages.size());
-    each_page(pages.size(), [&](std::size_t p) {
-        const double h = pages[p].page_dims(layout).second;
-        for (std::size_t o = 0; o < pages[p].objects.size(); ++o) {
-            auto c = candidate_of(pages[p].objects[o], h);
-            if (!c) continue;
-            c->page = p;
-            c->object = o;
-            per_page[p].push_back(std::move(*c));
-        }
-    });
     std::vector<Candidate> candidates;
-    for (std::vector<Candidate>& page_candidates : per_page)
-        for (Candidate& c : page_candidates) candidates.push_back(std::move(c));
+    for (std::size_t p = 0; p < texts.size() && p < pages.size(); ++p)
+        for (PageText::Candidate& c : texts[p].candidates)
+            if (c.object < pages[p].objects.size()) candidates.push_back({std::move(c.text), p, c.object, c.x, c.y});
     Grouper grouper(candidates);
     for (std::size_t c = 0; c < candidates.size(); ++c) grouper.add(c);
 

@@ -131,25 +131,19 @@ std::uint64_t small_count(const Doc& doc, const Obj& value) {
     return static_cast<std::uint64_t>(std::clamp<std::int64_t>(v.int_value().value_or(0), 0, std::int64_t{1} << 30));
 }
 
-struct PageWeight {
-    std::uint64_t cost = 0;
-    // Listing the page's XObjects parsed more of them than are looked at, each a read of the
-    // file that the page's own run will need again.
-    bool read_many = false;
-};
 constexpr std::size_t kXObjectsLooked = 16;
 
 // A rough cost of a page, from its dictionaries alone (nothing is decoded): the stored bytes of
 // its content and forms, weighed as four pixels each, and the pixels of the images it names.
 // Only the order of pages depends on it, so the entries looked at are bounded: of many XObjects
-// the first few stand for all, as reading every one's dictionary held up every page's start
-// behind the page that names hundreds.
-PageWeight page_cost(const Doc& doc, const ObjId& id,
-                     std::unordered_map<ObjId, std::uint64_t, pdf_reader::ObjIdHash>& known) {
+// the first few stand for all, and the names are listed without reading what they name. Reading
+// every one's dictionary held up the page that names hundreds, the dearest, until it was weighed.
+std::uint64_t page_cost(const Doc& doc, const ObjId& id,
+                        std::unordered_map<ObjId, std::uint64_t, pdf_reader::ObjIdHash>& known) {
     constexpr std::size_t kEntries = 4096;
     constexpr std::uint64_t kPerByte = 4;
     const Obj page = dictionary_at(doc, id);
-    if (!page) return {};
+    if (!page) return 0;
     std::uint64_t cost = 0;
     const Obj contents = resolve_obj(doc, page.get("Contents"));
     if (contents.is_stream()) cost += kPerByte * small_count(doc, contents.get("Length"));
@@ -158,7 +152,7 @@ PageWeight page_cost(const Doc& doc, const ObjId& id,
             cost += kPerByte * small_count(doc, part.get("Length"));
     std::size_t looked = 0;
     std::uint64_t sampled = 0;
-    const ResourceMap xobjects = page_xobjects(doc, id);
+    const ResourceMap xobjects = page_xobjects_unread(doc, id);
     for (const auto& [name, entry] : xobjects.entries()) {
         if (looked == kXObjectsLooked) break;
         ++looked;
@@ -173,7 +167,7 @@ PageWeight page_cost(const Doc& doc, const ObjId& id,
         sampled += it->second;
     }
     if (looked > 0) cost += sampled / looked * std::min(xobjects.size(), kEntries);
-    return {cost, xobjects.size() > kXObjectsLooked};
+    return cost;
 }
 
 // The pages of one import by weight: handed out to weigh in page order, and taken dearest first
@@ -188,20 +182,12 @@ public:
         if (i < pages_) return i;
         return std::nullopt;
     }
-    // True when the worker that weighed the page is to take it at once: a page whose weighing
-    // read many of its objects, dearer than any waiting, is best run through the reader that has
-    // them parsed.
-    bool weighed(std::size_t page, PageWeight w) {
+    void weighed(std::size_t page, std::uint64_t cost) {
         {
             const std::lock_guard lock(mu_);
-            if (w.read_many && (ready_.empty() || w.cost >= ready_.top().cost)) {
-                ++taken_;
-                return true;
-            }
-            ready_.push({w.cost, page});
+            ready_.push({cost, page});
         }
         cv_.notify_one();
-        return false;
     }
     // The dearest page weighed and not yet taken, waiting for a weight when every page left is
     // being weighed. Called once for each page.
@@ -411,10 +397,10 @@ std::expected<Interpreted, std::string> import_interpreted(const Doc& doc, const
 
     // The dearest pages start first, each a task of its own: a page with a large picture or
     // hundreds of small ones, behind others on the same worker, would hold up the whole import
-    // while the other workers idle. Workers weigh pages, first come first served, until all are
-    // weighed, and meanwhile start the dearest page weighed so far: no page waits for the
-    // weighing of them all, and the page that took long to weigh is started by the worker that
-    // has its objects read already.
+    // while the other workers idle. Workers weigh pages, first come first served, until every
+    // page is handed out to weigh, then each starts the dearest page weighed and not taken.
+    // Weighing reads only dictionaries, a few of each page, so the dearest page is known soon
+    // after the workers have their readers.
     PageQueue queue(ids.size());
     PictureJobs pictures;
     std::vector<PageOut> out(ids.size());
@@ -423,26 +409,22 @@ std::expected<Interpreted, std::string> import_interpreted(const Doc& doc, const
         // Each task interprets one page for each of its indices, whichever page that is: every
         // page is taken once, and results land at their page's place.
         for (std::size_t k = r.begin(); k != r.end(); ++k) {
-            std::optional<std::size_t> kept;
-            while (!kept) {
-                const auto i = queue.to_weigh();
-                if (!i) break;
-                PageWeight weight;
+            while (const auto i = queue.to_weigh()) {
+                std::uint64_t cost = 0;
                 if (own.doc && *i < own.ids.size()) {
                     try {
-                        weight = page_cost(*own.doc, own.ids[*i], own.known);
+                        cost = page_cost(*own.doc, own.ids[*i], own.known);
                     } catch (...) {
                         // Weighed as nothing: the page still comes out, only later.
                     }
                 }
-                if (queue.weighed(*i, weight)) kept = *i;
+                queue.weighed(*i, cost);
             }
             // Pictures other pages read ahead come first: such a page is the one holding up the
             // import, and this worker would otherwise reach them only when out of pages.
-            if (!kept)
-                while (pictures.run_one()) {
-                }
-            const std::size_t i = kept ? *kept : queue.take();
+            while (pictures.run_one()) {
+            }
+            const std::size_t i = queue.take();
             if (own.doc && i < own.ids.size()) {
                 const PictureJobs::Scope posting(pictures);
                 out[i] = interpret_one(*own.doc, own.ids[i], library, *fonts, *faces);
@@ -490,7 +472,8 @@ std::expected<Interpreted, std::string> import_interpreted(const Doc& doc, const
             }
         }, tbb::simple_partitioner());
     });
-    classify_headings(result.pages);
+    result.texts = read_page_texts(result.pages, result.layout);
+    classify_headings(result.pages, result.texts);
     freeing.wait();
     return result;
 }
@@ -518,7 +501,7 @@ std::expected<ImportResult, std::string> import_project(std::vector<std::uint8_t
     if (!interpreted) return std::unexpected(std::move(interpreted.error()));
     result.pages = std::move(interpreted->pages);
     result.layout = interpreted->layout;
-    if (result.pages.size() >= 2) result.masters = extract_furniture_masters(result.pages, result.layout);
+    if (result.pages.size() >= 2) result.masters = extract_furniture_masters(result.pages, std::move(interpreted->texts));
     return result;
 }
 

@@ -80,10 +80,29 @@ std::expected<ImportResult, std::string> import_project(std::vector<std::uint8_t
 // otherwise, silently.
 std::optional<file_io::Project> native_payload(const pdf_reader::Doc& doc, const text::FontLibrary& library);
 
-// Every page interpreted, the layout of the most common page size and the heading styles.
+// What the heading and furniture passes read of each page, in one reading of its text.
+struct PageText {
+    struct Para {  // a text frame's paragraph with visible characters
+        std::size_t object = 0, index = 0;
+        double size = 0;  // the size with the most visible characters, to the half point
+        std::size_t visible = 0;
+    };
+    struct Candidate {  // one short line of text, upright, near the top or bottom of its page
+        std::string text;  // trimmed
+        std::size_t object = 0;
+        double x = 0, y = 0;
+    };
+    std::vector<Para> paras;
+    std::vector<Candidate> candidates;
+};
+std::vector<PageText> read_page_texts(const std::vector<document::Document>& pages, const page::PageLayout& layout);
+
+// Every page interpreted, the layout of the most common page size and the heading styles, with
+// the pages' text as read for them.
 struct Interpreted {
     page::PageLayout layout;
     std::vector<document::Document> pages;
+    std::vector<PageText> texts;
 };
 std::expected<Interpreted, std::string> import_interpreted(const pdf_reader::Doc& doc,
                                                            const text::FontLibrary& library);
@@ -99,6 +118,7 @@ std::int64_t page_rotation(const pdf_reader::Doc& doc, const pdf_reader::ObjId& 
 // Gives the large short paragraphs of top-level text frames the styles "Title", "Heading 1",
 // "Heading 2" and "Heading 3", and makes those styles on every page look like their first text.
 void classify_headings(std::vector<document::Document>& pages);
+void classify_headings(std::vector<document::Document>& pages, const std::vector<PageText>& texts);
 
 namespace headings {
 // A text size's bucket: the nearest integer to twice the size (halves away from zero, NaN 0).
@@ -119,6 +139,9 @@ inline constexpr std::string_view kImportedMaster = "Imported";
 // uses and numbers its objects itself.
 std::vector<std::pair<std::string, document::Master>> extract_furniture_masters(
     std::vector<document::Document>& pages, const page::PageLayout& layout);
+// The same from the pages' text as read before; the pages' objects are as they were then.
+std::vector<std::pair<std::string, document::Master>> extract_furniture_masters(std::vector<document::Document>& pages,
+                                                                                std::vector<PageText> texts);
 
 namespace furniture {
 // The text around its one number: (prefix, number, suffix); nothing without ASCII digits, with

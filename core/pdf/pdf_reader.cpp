@@ -277,16 +277,30 @@ Obj Obj::get(std::string_view key) const {
     });
 }
 
-std::vector<std::pair<std::string, Obj>> Obj::entries() const {
+namespace {
+
+// A dictionary's entries, or a stream's dictionary's, as `items` of it gives them.
+template <class Items>
+std::vector<std::pair<std::string, Obj>> entries_of(const Obj& o, Items items) {
     using Entries = std::vector<std::pair<std::string, Obj>>;
     return guarded(Entries{}, [&] {
         Entries out;
-        if (!*this) return out;
-        H dict = dict_of(handle(*this));
+        if (!o) return out;
+        H dict = dict_of(handle(o));
         if (!dict.isInitialized()) return out;
-        for (auto& [k, v] : dict.ditems()) out.emplace_back(k.substr(1), ObjAccess::make(v));
+        for (auto& [k, v] : items(dict)) out.emplace_back(k.substr(1), ObjAccess::make(v));
         return out;
     });
+}
+
+}  // namespace
+
+std::vector<std::pair<std::string, Obj>> Obj::entries() const {
+    return entries_of(*this, [](H& dict) { return dict.ditems(); });
+}
+
+std::vector<std::pair<std::string, Obj>> Obj::entries_unread() const {
+    return entries_of(*this, [](H& dict) { return dict.getDictAsMap(); });
 }
 
 Obj Obj::stream_dict() const {

@@ -102,6 +102,10 @@ public:
     Obj get(std::string_view key) const;
     // The entries of a dictionary or of a stream's dictionary, in key order.
     std::vector<std::pair<std::string, Obj>> entries() const;
+    // The same, read without looking at the objects the values name: listing the entries above
+    // parses every one of them (to leave out those that are null), this parses none, and keeps
+    // an entry whose value is null or names a null or missing object.
+    std::vector<std::pair<std::string, Obj>> entries_unread() const;
     // A stream's dictionary; nothing for other objects.
     Obj stream_dict() const;
 

@@ -125,6 +125,28 @@ TEST(Headings, BodyIsTheSizeOfMostCharactersTheLargerOnATie) {
     EXPECT_EQ(name(2), "Title");
 }
 
+// Both passes take the text as read once for them; what it names that is gone from the pages
+// (fewer pages, fewer objects, another kind of object) is passed over.
+TEST(Headings, TextReadOfOtherPagesNamesNothing) {
+    std::vector<document::Document> pages = std::vector<document::Document>(3, letter_page());
+    for (auto& page : pages) {
+        page.push_object(text_at(kBody, 72, 300));
+        page.push_object(text_at("Big", 72, 400, 20));
+        page.push_object(text_at("Head", 72, 30));
+    }
+    const std::vector<PageText> texts = read_page_texts(pages, page::PageLayout{});
+    ASSERT_EQ(texts.size(), 3u);
+    ASSERT_FALSE(texts[0].candidates.empty());
+    pages.pop_back();
+    pages[0].objects.resize(1);
+    pages[1].objects[1] = document::Object(document::VectorPath{});
+    classify_headings(pages, texts);
+    EXPECT_FALSE(pages[0].objects[0].get_if<document::ParagraphText>()->content.paragraphs[0].style_name);
+    EXPECT_TRUE(extract_furniture_masters(pages, texts).empty());
+    EXPECT_EQ(pages[0].objects.size(), 1u);
+    EXPECT_EQ(pages[1].objects.size(), 3u);
+}
+
 TEST(Headings, OnlyTopLevelFramesAreConsidered) {
     std::vector<document::Document> pages(1, letter_page());
     pages[0].push_object(text_at(kBody, 72, 100));
@@ -350,6 +372,26 @@ TEST(Furniture, OtherObjectsAndPlacementsAreNoCandidates) {
              return frame_at(richtext::RichText{{richtext::Paragraph{{}, {run(10, "Head")}, {}}, richtext::Paragraph{}}}, 72, 30);
          }, true},
         {"white space only", [] { return text_at(" \u00A0 ", 72, 30); }, false},
+        {"a paragraph of white space after the text", [] {
+             return frame_at(richtext::RichText{{richtext::Paragraph{{}, {run(10, "Head")}, {}},
+                                                 richtext::Paragraph{{}, {run(10, " \u00A0 ")}, {}}}},
+                             72, 30);
+         }, true},
+        {"80 characters", [] { return text_at(std::string(80, 'h'), 72, 30); }, true},
+        {"80 visible characters, 82 in all", [] { return text_at(std::string(40, 'h') + "  " + std::string(40, 'h'), 72, 30); },
+         false},
+        // Runs read apart would count the halves of a character split between them as several:
+        // the joined text is what counts.
+        {"80 characters, one split between runs", [] {
+             return frame_at(richtext::RichText{{richtext::Paragraph{
+                                 {}, {run(10, std::string(79, 'h') + "\xE2\x80"), run(10, "\x94")}, {}}}},
+                             72, 30);
+         }, true},
+        {"a white character split between runs after the text", [] {
+             return frame_at(richtext::RichText{{richtext::Paragraph{{}, {run(10, "Head")}, {}},
+                                                 richtext::Paragraph{{}, {run(10, "\xE3\x80"), run(10, "\x80")}, {}}}},
+                             72, 30);
+         }, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

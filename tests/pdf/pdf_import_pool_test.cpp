@@ -63,7 +63,9 @@ std::string picture(std::uint32_t seed) {
 }
 
 // Pages 0 and 3 place many pictures (more than the page weighing looks at), some of them the
-// same objects; the others squares and a few pictures, one of page 0's among them.
+// same objects; the others squares and a few pictures, one of page 0's among them. The last
+// page names many objects that are missing or null, and places them and one picture: weighed
+// as many pictures, it shows one.
 struct PicturePages {
     std::string file;
     std::vector<std::size_t> shown;  // pictures each page shows
@@ -71,7 +73,7 @@ struct PicturePages {
 
 PicturePages picture_pages() {
     const std::vector<std::size_t> count = {48, 0, 2, 24, 0, 1, 3, 0};
-    const int first = import_fixture::first_extra(count.size());
+    const int first = import_fixture::first_extra(count.size() + 1);  // and the last page
     std::vector<std::string> extra;
     std::vector<PageSpec> pages;
     PicturePages out;
@@ -91,6 +93,16 @@ PicturePages picture_pages() {
         pages.push_back({"/MediaBox [0 0 612 792] /Resources << /XObject << " + names + " >> >>", content});
         out.shown.push_back(shown);
     }
+    const int null_object = first + static_cast<int>(extra.size());
+    extra.push_back("null");
+    std::string names = "/N " + std::to_string(null_object) + " 0 R /W null /P " + std::to_string(first) + " 0 R ";
+    std::string content = "q 20 0 0 20 20 20 cm /N Do /W Do /P Do Q\n";
+    for (int k = 0; k < 40; ++k) {
+        names += "/M" + std::to_string(k) + " " + std::to_string(null_object + 100 + k) + " 0 R ";
+        content += "q 20 0 0 20 " + std::to_string(20 + 11 * k) + " 100 cm /M" + std::to_string(k) + " Do Q\n";
+    }
+    pages.push_back({"/MediaBox [0 0 612 792] /Resources << /XObject << " + names + " >> >>", content});
+    out.shown.push_back(1);
     out.file = import_fixture::pages_pdf(pages, "", "", extra);
     return out;
 }

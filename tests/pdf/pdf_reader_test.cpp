@@ -56,6 +56,32 @@ TEST(PdfReader, ReadsValuesAndKeepsReferencesApart) {
     EXPECT_FALSE(doc.object({99, 0}).is_dict());
 }
 
+// Listing a dictionary unread keeps what the plain listing leaves out as absent: a written null,
+// a reference to a null object and one to a missing object; both list in key order, values as
+// written.
+TEST(PdfReader, EntriesUnreadKeepNullAndMissingValues) {
+    const Doc doc = open_pdf(build_pdf({"<< /Type /Catalog /Pages 2 0 R /D << /E 5 0 R /A 3 0 R /C null /B 99 0 R /F 2 >> >>",
+                                        "<< /Type /Pages /Kids [4 0 R] /Count 1 >>", stream("hello"),
+                                        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>", "null"}));
+    const Obj d = doc.root().get("D");
+    const auto names = [](const std::vector<std::pair<std::string, Obj>>& entries) {
+        std::vector<std::string> out;
+        for (const auto& [name, value] : entries) out.push_back(name);
+        return out;
+    };
+    EXPECT_EQ(names(d.entries()), (std::vector<std::string>{"A", "F"}));
+    const auto unread = d.entries_unread();
+    ASSERT_EQ(names(unread), (std::vector<std::string>{"A", "B", "C", "E", "F"}));
+    EXPECT_EQ(unread[0].second.id(), (pdf_reader::ObjId{3, 0}));
+    EXPECT_TRUE(unread[0].second.is_stream());
+    EXPECT_TRUE(unread[1].second.is_ref());
+    EXPECT_EQ(unread[1].second.id(), (pdf_reader::ObjId{99, 0}));
+    EXPECT_EQ(unread[3].second.id(), (pdf_reader::ObjId{5, 0}));
+    EXPECT_EQ(unread[4].second.int_value(), 2);
+    EXPECT_TRUE(Obj{}.entries_unread().empty());
+    EXPECT_TRUE(d.get("F").entries_unread().empty());
+}
+
 TEST(PdfReader, DamagedFilesOpenThroughRecoveryOrGiveAMessageSilently) {
     const std::string whole = small_file();
     struct Case {
