@@ -55,16 +55,22 @@ std::size_t visible_chars(std::string_view s, bool& whole) {
     return n;
 }
 
-// The key with the largest sum, the largest key on a tie.
-std::int64_t heaviest(const std::map<std::int64_t, std::size_t>& sums) {
-    std::int64_t best = 0;
-    std::size_t best_sum = 0;
-    for (const auto& [k, sum] : sums)
-        if (sum >= best_sum) {
-            best = k;
-            best_sum = sum;
-        }
-    return best;
+// Sums by key. A text has few sizes: a short list, searched in place, serves better than a map.
+using Sums = std::vector<std::pair<std::int64_t, std::size_t>>;
+
+void add_to(Sums& sums, std::int64_t key, std::size_t n) {
+    const auto it = std::ranges::find(sums, key, &Sums::value_type::first);
+    if (it == sums.end()) sums.emplace_back(key, n);
+    else it->second += n;
+}
+
+// The key with the largest sum, the largest key on a tie; 0 when there is none.
+std::int64_t heaviest(const Sums& sums) {
+    if (sums.empty()) return 0;
+    auto best = sums.front();
+    for (const auto& e : sums)
+        if (e.second > best.second || (e.second == best.second && e.first > best.first)) best = e;
+    return best.first;
 }
 
 // `read(p)` for every page index, pages side by side on the import's workers.
@@ -117,23 +123,16 @@ ParaCount count_para(std::span<const richtext::TextRun> runs, bool& whole) {
         const std::size_t n = visible_chars(runs[0].text, whole);
         return n == 0 ? ParaCount{} : ParaCount{bucket(runs[0].size), n};
     }
-    // A paragraph has few sizes: a short list, searched in place, serves better than a map.
-    std::vector<std::pair<std::int64_t, std::size_t>> sums;
+    Sums sums;
     std::size_t total = 0;
     for (const richtext::TextRun& r : runs) {
         const std::size_t n = visible_chars(r.text, whole);
         if (n == 0) continue;
-        const std::int64_t b = bucket(r.size);
-        const auto it = std::ranges::find(sums, b, &std::pair<std::int64_t, std::size_t>::first);
-        if (it == sums.end()) sums.emplace_back(b, n);
-        else it->second += n;
+        add_to(sums, bucket(r.size), n);
         total += n;
     }
     if (sums.empty()) return {};
-    auto best = sums.front();
-    for (const auto& e : sums)
-        if (e.second > best.second || (e.second == best.second && e.first > best.first)) best = e;
-    return {best.first, total};
+    return {heaviest(sums), total};
 }
 
 }  // namespace
@@ -157,6 +156,14 @@ bool in_band(const geom::Affine& xform, double h) {
     if (!(std::abs(xform.a - 1) <= 0.01) || !(std::abs(xform.b) <= 0.01)) return false;
     const double band = 0.18 * h;
     return xform.f <= band || xform.f >= h - band;
+}
+
+// Whether an object is of a kind that may be furniture: point text, or a frame that is no body
+// frame.
+bool may_be_furniture(const document::Object& o) {
+    if (o.get_if<document::TextObject>()) return true;
+    const auto* f = o.get_if<document::ParagraphText>();
+    return f && !f->frame.kind.is_page();
 }
 
 // The text an object may repeat as furniture: one short line of the trimmed text.
@@ -226,17 +233,11 @@ void classify_headings(std::vector<document::Document>& pages) {
 
 void classify_headings(std::vector<document::Document>& pages, const std::vector<PageText>& texts) {
     static constexpr std::array<std::string_view, 4> kNames{"Title", "Heading 1", "Heading 2", "Heading 3"};
-    // A text has few sizes: a short list, searched in place, serves better than a map.
-    std::vector<std::pair<std::int64_t, std::size_t>> sums;
+    Sums sums;
     for (const PageText& text : texts)
-        for (const PageText::Para& para : text.paras) {
-            const std::int64_t b = headings::bucket(para.size);
-            const auto it = std::ranges::find(sums, b, &std::pair<std::int64_t, std::size_t>::first);
-            if (it == sums.end()) sums.emplace_back(b, para.visible);
-            else it->second += para.visible;
-        }
+        for (const PageText::Para& para : text.paras) add_to(sums, headings::bucket(para.size), para.visible);
     if (sums.empty()) return;
-    const double body = static_cast<double>(heaviest(std::map<std::int64_t, std::size_t>(sums.begin(), sums.end()))) / 2;
+    const double body = static_cast<double>(heaviest(sums)) / 2;
 
     // Clearly larger than the body, and short. At exactly 1.15 times the body (11.5 over 10) a
     // line reads as body text set a little large, not as a heading.
@@ -391,7 +392,9 @@ std::vector<std::pair<std::string, document::Master>> extract_furniture_masters(
     std::vector<Candidate> candidates;
     for (std::size_t p = 0; p < texts.size() && p < pages.size(); ++p)
         for (PageText::Candidate& c : texts[p].candidates)
-            if (c.object < pages[p].objects.size()) candidates.push_back({std::move(c.text), p, c.object, c.x, c.y});
+            // Texts read of other pages than these name nothing here.
+            if (c.object < pages[p].objects.size() && may_be_furniture(pages[p].objects[c.object]))
+                candidates.push_back({std::move(c.text), p, c.object, c.x, c.y});
     Grouper grouper(candidates);
     for (std::size_t c = 0; c < candidates.size(); ++c) grouper.add(c);
 

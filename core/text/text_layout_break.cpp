@@ -715,14 +715,6 @@ bool plain_bytes(std::string_view text, bool& ascii, std::size_t& spaces) {
            text.find("\xE2\x80\x8B") == text.npos && text.find("\xE2\x80\xA8") == text.npos;
 }
 
-// Lays a plain paragraph out, as lay_paragraph would through pieces, from
-// y (after its space before); false, with nothing laid, when the paragraph is
-// not plain after all.
-// Appends the hyphenation points of a run's words, as pieces place them:
-// after the c-th letter of a word of five letters or more, for each break
-// count c in turn, as positions in the paragraph (the run starts at `first`).
-// False when a count falls at a word's end: pieces would then put a point
-// before a space or at the paragraph's end.
 namespace {
 
 // Bit j set when byte j of the eight at p, all ASCII, is a letter.
@@ -785,6 +777,11 @@ private:
 
 }  // namespace
 
+// Appends the hyphenation points of a run's words, as pieces place them:
+// after the c-th letter of a word of five letters or more, for each break
+// count c in turn, as positions in the paragraph (the run starts at `first`).
+// False when a count falls at a word's end: pieces would then put a point
+// before a space or at the paragraph's end.
 bool word_breaks(std::string_view text, bool ascii, std::uint32_t first, HyphenMemo& memo,
                  std::vector<std::size_t>& counts, std::vector<std::uint32_t>& out) {
     const auto letter = [](char32_t c) { return c < 0x80 ? unsigned((c | 0x20) - 'a') < 26 : word_letter(c); };
@@ -852,6 +849,9 @@ bool word_breaks(std::string_view text, bool ascii, std::uint32_t first, HyphenM
     return true;
 }
 
+// Lays a plain paragraph out, as lay_paragraph would through pieces, from
+// y (after its space before); false, with nothing laid, when the paragraph is
+// not plain after all.
 bool lay_plain(Workspace& ws, const richtext::Paragraph& para, const richtext::ParagraphStyle& style,
                const std::optional<MarkerData>& marker, double m, double y0, double y, Laid& out) {
     Laid laid;  // given to `out` only when laid out

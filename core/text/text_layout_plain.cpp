@@ -118,6 +118,7 @@ struct Placing {
         *stop++ = {i, x};
         *glyph = {x - seg_x0, id, ch};
         glyph += !space;
+        // As place_plain adds a justification of nothing: the same sums, bit for bit.
         x += advance + 0.0;
     }
 
@@ -366,6 +367,20 @@ PlainLine plan_plain(const PlainText& t, PlainAt from, std::size_t first_point, 
 
 namespace {
 
+// Ends a line's last segment after its last character (x, glyph), first giving a line that ends
+// at a hyphenation point its stop and the hyphen of `hyphen`'s look.
+void end_segment(Segment& seg, const RunStyle* hyphen, std::uint32_t trail, double& x, CaretStop*& stop,
+                 PlacedGlyph*& glyph) {
+    if (hyphen) {
+        *stop++ = {trail, x};
+        const double adv = hyphen->hyphen_width + hyphen->tracking;
+        if (hyphen->hyphen_glyph != 0 && adv > 0) *glyph++ = {x - seg.x, hyphen->hyphen_glyph, U'\u00AD'};
+        x += adv;
+    }
+    seg.glyphs = {seg.glyphs.data(), glyph};
+    seg.width = x - seg.x;
+}
+
 // Closes a placed line at its last character (`at`, x): the spaces after it take stops but no
 // room in the segment, the line takes its segments, stops and metrics, and the sink moves on.
 void close_line(const PlainText& t, const PlainLine& plan, PlainAt at, double x, Segment* end_segment,
@@ -483,16 +498,7 @@ void place_plain(const PlainText& t, const PlainLine& plan, LineSink& sink, Line
         if (pos == size) at = {at.run + 1, 0, 0, run_end};
         else at = {at.run, k, pos, run_end};
     }
-    if (plan.hyphen) {
-        // The line ends at a hyphenation point: its stop, then its hyphen.
-        *stop++ = {trail, x};
-        const double adv = last_style->hyphen_width + last_style->tracking;
-        if (last_style->hyphen_glyph != 0 && adv > 0) *glyph++ = {x - seg_x0, last_style->hyphen_glyph, U'\u00AD'};
-        x += adv;
-    }
-    seg->glyphs = {seg_glyphs, glyph};
-    seg->width = x - seg_x0;
-
+    end_segment(*seg, plan.hyphen ? last_style : nullptr, trail, x, stop, glyph);
     close_line(t, plan, at, x, next_segment, stop, glyph, sink, line);
 }
 
@@ -509,17 +515,8 @@ void finish_plain(const PlainText& t, const PlainLine& plan, const std::uint32_t
     // Segments opened past it are none of the line's.
     Segment* seg_end = placed.segment;
     while (seg_end - sink.segment > 1 && seg_from[seg_end - 1 - sink.segment] >= trail) --seg_end;
-    Segment* const seg = seg_end - 1;
-    const double seg_x0 = seg->x;
-    if (plan.hyphen) {
-        const RunStyle& st = style_at(t, plan.from.run, trail - 1);
-        *stop++ = {trail, x};
-        const double adv = st.hyphen_width + st.tracking;
-        if (st.hyphen_glyph != 0 && adv > 0) *glyph++ = {x - seg_x0, st.hyphen_glyph, U'\u00AD'};
-        x += adv;
-    }
-    seg->glyphs = {seg->glyphs.data(), glyph};
-    seg->width = x - seg_x0;
+    end_segment(*(seg_end - 1), plan.hyphen ? &style_at(t, plan.from.run, trail - 1) : nullptr, trail, x, stop,
+                glyph);
 
     PlainAt at = plan.from;
     if (trail < plan.end) {

@@ -147,6 +147,21 @@ TEST(Headings, TextReadOfOtherPagesNamesNothing) {
     EXPECT_EQ(pages[1].objects.size(), 3u);
 }
 
+// A running header read on three pages, one of which has since put another object in its place:
+// the other two still make the master, and that object stays where it is.
+TEST(Furniture, ObjectOfAnotherKindSinceTheReadingStays) {
+    std::vector<document::Document> pages(3, letter_page());
+    for (auto& page : pages) page.push_object(text_at("Head", 72, 30));
+    const std::vector<PageText> texts = read_page_texts(pages, page::PageLayout{});
+    pages[2].objects[0] = document::Object(document::VectorPath{});
+    const auto masters = extract_furniture_masters(pages, texts);
+    ASSERT_EQ(masters.size(), 1u);
+    EXPECT_TRUE(pages[0].objects.empty());
+    EXPECT_TRUE(pages[1].objects.empty());
+    ASSERT_EQ(pages[2].objects.size(), 1u);
+    EXPECT_TRUE(pages[2].objects[0].get_if<document::VectorPath>());
+}
+
 TEST(Headings, OnlyTopLevelFramesAreConsidered) {
     std::vector<document::Document> pages(1, letter_page());
     pages[0].push_object(text_at(kBody, 72, 100));
