@@ -78,9 +78,14 @@ std::vector<double> floats_of(const Doc& doc, const Obj& obj);
 // nothing for other objects.
 std::optional<double> f32_number(const Obj& obj);
 
+class ImportFonts;
+
 // The "Shading", "XObject", "ExtGState", "ColorSpace" and "Font" maps of a resources dictionary.
+// A font map given the import's fonts keeps a reference to a font dictionary loaded already
+// without reading it again: each worker's parser would otherwise read every font of its pages
+// only to learn that it is not null.
 ResourceMap shadings_of(const Doc& doc, const Obj& resources);
-ResourceMap fonts_of(const Doc& doc, const Obj& resources);
+ResourceMap fonts_of(const Doc& doc, const Obj& resources, const ImportFonts* loaded = nullptr);
 ResourceMap xobjects_of(const Doc& doc, const Obj& resources);
 ResourceMap extgstates_of(const Doc& doc, const Obj& resources);
 ResourceMap colorspaces_of(const Doc& doc, const Obj& resources);
@@ -95,7 +100,7 @@ ResourceMap page_xobjects(const Doc& doc, ObjId page);
 ResourceMap page_xobjects_unread(const Doc& doc, ObjId page);
 ResourceMap page_extgstates(const Doc& doc, ObjId page);
 ResourceMap page_colorspaces(const Doc& doc, ObjId page);
-ResourceMap page_fonts(const Doc& doc, ObjId page);
+ResourceMap page_fonts(const Doc& doc, ObjId page, const ImportFonts* loaded = nullptr);
 
 // =====================================================================================
 // ToUnicode maps, glyph widths and simple-font encodings
@@ -771,6 +776,8 @@ public:
 
     // The font a /Font resource entry names; an entry that is no font dictionary loads as nothing.
     std::shared_ptr<const LoadedFont> load(const Doc& doc, const Obj& font);
+    // Whether the object numbered `id` is a font dictionary some worker has loaded (or is loading).
+    bool has(ObjId id) const;
 
     // Metrics repairs made, distinct programs held and their bytes.
     std::size_t repairs() const;

@@ -71,17 +71,30 @@ std::vector<double> floats_of(const Doc& doc, const Obj& obj) {
 
 namespace {
 
-ResourceMap sub_map(const Doc& doc, const Obj& resources, std::string_view kind) {
+// A resource dictionary's entries whose values are not null, as the parser lists them. A
+// reference to a font dictionary `loaded` holds is kept unread: it is known not to be null.
+std::vector<std::pair<std::string, Obj>> present_entries(const Obj& dict, const ImportFonts* loaded) {
+    if (!loaded) return dict.entries();
+    auto entries = dict.entries_unread();
+    std::erase_if(entries, [&](const auto& e) {
+        const Obj& v = e.second;
+        return !(v.is_ref() && loaded->has(v.id())) && v.is_null();
+    });
+    return entries;
+}
+
+ResourceMap sub_map(const Doc& doc, const Obj& resources, std::string_view kind, const ImportFonts* loaded = nullptr) {
     ResourceMap out;
     const Obj dict = resolve_dictionary(doc, resources.get(kind));
     if (!dict) return out;
-    for (auto& [name, value] : dict.entries()) out.set(std::move(name), std::move(value));
+    for (auto& [name, value] : present_entries(dict, loaded)) out.set(std::move(name), std::move(value));
     return out;
 }
 
 // Merges the `kind` maps of the page and its ancestors, nearest first: a name keeps the
 // first (nearest) definition met. Unread, the values' objects are not looked at.
-ResourceMap page_map(const Doc& doc, ObjId page, std::string_view kind, bool unread = false) {
+ResourceMap page_map(const Doc& doc, ObjId page, std::string_view kind, bool unread = false,
+                     const ImportFonts* loaded = nullptr) {
     ResourceMap out;
     Obj node = resolve_dictionary(doc, doc.object(page));
     if (!node) return out;
@@ -100,7 +113,7 @@ ResourceMap page_map(const Doc& doc, ObjId page, std::string_view kind, bool unr
         if (!resources) continue;
         const Obj dict = resolve_dictionary(doc, resources.get(kind));
         if (!dict) continue;
-        for (auto& [name, value] : unread ? dict.entries_unread() : dict.entries())
+        for (auto& [name, value] : unread ? dict.entries_unread() : present_entries(dict, loaded))
             if (!out.contains(name)) out.set(std::move(name), std::move(value));
     }
     return out;
@@ -112,13 +125,17 @@ ResourceMap shadings_of(const Doc& doc, const Obj& resources) { return sub_map(d
 ResourceMap xobjects_of(const Doc& doc, const Obj& resources) { return sub_map(doc, resources, "XObject"); }
 ResourceMap extgstates_of(const Doc& doc, const Obj& resources) { return sub_map(doc, resources, "ExtGState"); }
 ResourceMap colorspaces_of(const Doc& doc, const Obj& resources) { return sub_map(doc, resources, "ColorSpace"); }
-ResourceMap fonts_of(const Doc& doc, const Obj& resources) { return sub_map(doc, resources, "Font"); }
+ResourceMap fonts_of(const Doc& doc, const Obj& resources, const ImportFonts* loaded) {
+    return sub_map(doc, resources, "Font", loaded);
+}
 
 ResourceMap page_shadings(const Doc& doc, ObjId page) { return page_map(doc, page, "Shading"); }
 ResourceMap page_xobjects(const Doc& doc, ObjId page) { return page_map(doc, page, "XObject"); }
 ResourceMap page_xobjects_unread(const Doc& doc, ObjId page) { return page_map(doc, page, "XObject", true); }
 ResourceMap page_extgstates(const Doc& doc, ObjId page) { return page_map(doc, page, "ExtGState"); }
 ResourceMap page_colorspaces(const Doc& doc, ObjId page) { return page_map(doc, page, "ColorSpace"); }
-ResourceMap page_fonts(const Doc& doc, ObjId page) { return page_map(doc, page, "Font"); }
+ResourceMap page_fonts(const Doc& doc, ObjId page, const ImportFonts* loaded) {
+    return page_map(doc, page, "Font", false, loaded);
+}
 
 }  // namespace pdf_import

@@ -253,18 +253,34 @@ ImportFonts::ImportFonts(const text::FontLibrary& library) : impl_(std::make_uni
 ImportFonts::~ImportFonts() = default;
 
 std::shared_ptr<const LoadedFont> ImportFonts::load(const Doc& doc, const Obj& value) {
-    const Obj font = resolve_dictionary(doc, value);
-    const ObjId id = font ? font.id() : ObjId{};
-    if (id == ObjId{}) return impl_->compute(doc, font);  // a direct dictionary: nothing to key it by
+    // A reference to a font another page loaded is not read again: this worker's parser would
+    // parse the whole dictionary only to find its number.
     std::shared_ptr<Impl::Slot> slot;
-    {
+    if (value.is_ref()) {
+        const std::lock_guard lock(impl_->mu);
+        if (const auto it = impl_->slots.find(value.id()); it != impl_->slots.end()) slot = it->second;
+    }
+    Obj font;
+    if (!slot) {
+        font = resolve_dictionary(doc, value);
+        const ObjId id = font ? font.id() : ObjId{};
+        if (id == ObjId{}) return impl_->compute(doc, font);  // a direct dictionary: nothing to key it by
         const std::lock_guard lock(impl_->mu);
         auto& s = impl_->slots[id];
         if (!s) s = std::make_shared<Impl::Slot>();
         slot = s;
     }
-    std::call_once(slot->once, [&] { slot->value = impl_->compute(doc, font); });
+    std::call_once(slot->once, [&] {
+        // Reached unread only when the worker that made the slot failed to load it.
+        if (!font) font = resolve_dictionary(doc, value);
+        slot->value = impl_->compute(doc, font);
+    });
     return slot->value;
+}
+
+bool ImportFonts::has(ObjId id) const {
+    const std::lock_guard lock(impl_->mu);
+    return impl_->slots.contains(id);
 }
 
 std::size_t ImportFonts::repairs() const { return impl_->repairs.load(std::memory_order_relaxed); }
@@ -338,7 +354,7 @@ void prepare_forms(const Doc& doc, const ResourceMap& xobjects, ImportFonts& loa
             if (!seen.insert(stream.id()).second) continue;
             const Obj resources = resolve_dictionary(doc, stream.get("Resources"));
             if (!resources) continue;
-            context.form_fonts.emplace(stream.id(), font_tables(doc, fonts_of(doc, resources), loaded, page));
+            context.form_fonts.emplace(stream.id(), font_tables(doc, fonts_of(doc, resources, &loaded), loaded, page));
             if (depth + 1 < max_form_depth) pending.emplace_back(xobjects_of(doc, resources), depth + 1);
         }
     }
@@ -357,7 +373,7 @@ void interpret_page(const Doc& doc, std::uint32_t number, std::uint16_t generati
 
     const geom::Affine base = page_matrix(box, rotation);
     const auto [width, height] = page_dims(box, rotation);
-    const FontTables tables = font_tables(doc, page_fonts(doc, id), *fonts, page);
+    const FontTables tables = font_tables(doc, page_fonts(doc, id, fonts), *fonts, page);
     const ResourceMaps maps{page_xobjects(doc, id), page_shadings(doc, id), page_extgstates(doc, id),
                             page_colorspaces(doc, id)};
     PageContext context;

@@ -5,6 +5,7 @@
 
 #include "pdf/pdf_import.h"
 #include "pdf_fixture.h"
+#include "text/text.h"
 
 namespace {
 
@@ -138,6 +139,51 @@ TEST(PdfImportLookup, PageResourcesNearestDefinitionWins) {
     EXPECT_TRUE(page_colorspaces(doc, {3, 0}).empty());
     EXPECT_TRUE(page_extgstates(doc, {3, 0}).empty());
     EXPECT_TRUE(page_xobjects(doc, {42, 0}).empty());  // no such page
+}
+
+// A page's fonts over its parent's: 4 and 7 are font dictionaries, 5 is a null object, 6 a stream
+// and 9 does not exist. Null and missing entries give way to the parent's.
+TEST(PdfImportLookup, FontMapsAreTheSameWhateverFontsAreLoaded) {
+    const std::string file = build_pdf({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 /Resources << /Font << /F2 7 0 R /F3 4 0 R /F5 6 0 R >> >> >>",
+        "<< /Type /Page /Parent 2 0 R /Resources 8 0 R >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /A >>",
+        "null",
+        stream("x"),
+        "<< /Type /Font /Subtype /Type1 /BaseFont /B >>",
+        "<< /Font << /F1 4 0 R /F2 9 0 R /F3 5 0 R /F4 7 0 R /F6 << /Type /Font /Subtype /Type1 >> >> >>",
+    });
+    const text::FontLibrary library;
+    const Doc doc = open_pdf(file);
+    // Fonts loaded through another parser over the same file, as another worker loads them.
+    const Doc other = open_pdf(file);
+    ImportFonts none(library), some(library), all(library);
+    (void)some.load(other, other.object({4, 0}));
+    for (const int font : {4, 5, 6, 7, 9}) (void)all.load(other, other.object({font, 0}));
+    EXPECT_TRUE(all.has({4, 0}));
+    EXPECT_TRUE(all.has({7, 0}));
+    for (const int not_font : {5, 6, 9}) EXPECT_FALSE(all.has({not_font, 0})) << not_font;
+
+    const std::vector<std::pair<std::string, int>> want = {{"F1", 4}, {"F4", 7}, {"F6", 0}, {"F2", 7}, {"F3", 4}, {"F5", 6}};
+    struct Case {
+        const char* name;
+        const ImportFonts* loaded;
+    };
+    for (const Case& c : {Case{"no fonts given", nullptr}, Case{"none loaded", &none}, Case{"one loaded", &some},
+                          Case{"all loaded", &all}}) {
+        SCOPED_TRACE(c.name);
+        const ResourceMap m = page_fonts(doc, {3, 0}, c.loaded);
+        std::vector<std::pair<std::string, int>> got;
+        for (const auto& [name, value] : m.entries()) got.emplace_back(name, value.is_ref() ? value.id().num : 0);
+        EXPECT_EQ(got, want);
+        const ResourceMap own = fonts_of(doc, doc.object({8, 0}), c.loaded);
+        std::vector<std::string> names;
+        for (const auto& [name, value] : own.entries()) names.push_back(name);
+        EXPECT_EQ(names, (std::vector<std::string>{"F1", "F4", "F6"}));
+    }
+    // A font found by its reference is the one loaded, read in either parser.
+    EXPECT_EQ(all.load(doc, doc.object({8, 0}).get("Font").get("F1")), all.load(other, other.object({4, 0})));
 }
 
 TEST(PdfImportLookup, APageTreeLoopGivesEmptyMaps) {
