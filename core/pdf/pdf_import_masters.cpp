@@ -158,12 +158,12 @@ bool in_band(const geom::Affine& xform, double h) {
     return xform.f <= band || xform.f >= h - band;
 }
 
-// Whether an object is of a kind that may be furniture: point text, or a frame that is no body
-// frame.
-bool may_be_furniture(const document::Object& o) {
-    if (o.get_if<document::TextObject>()) return true;
+// Where an object stands when it is of a kind that may be furniture: point text, or a frame that
+// is no body frame; nothing for other objects.
+const geom::Affine* furniture_xform(const document::Object& o) {
+    if (const auto* t = o.get_if<document::TextObject>()) return &t->xform;
     const auto* f = o.get_if<document::ParagraphText>();
-    return f && !f->frame.kind.is_page();
+    return f && !f->frame.kind.is_page() ? &f->xform : nullptr;
 }
 
 // The text an object may repeat as furniture: one short line of the trimmed text.
@@ -179,20 +179,17 @@ std::optional<std::string> furniture_text(const richtext::RichText& content) {
 PageText read_page_text(const document::Document& page, double h) {
     PageText out;
     for (std::size_t o = 0; o < page.objects.size(); ++o) {
-        const geom::Affine* xform = nullptr;
         const richtext::RichText* content = nullptr;
         bool heading = false;
         if (const auto* t = page.objects[o].get_if<document::TextObject>()) {
-            xform = &t->xform;
             content = &t->content;
         } else if (const auto* f = page.objects[o].get_if<document::ParagraphText>()) {
             heading = true;
-            // A body frame is never furniture.
-            if (!f->frame.kind.is_page()) xform = &f->xform;
             content = &f->content;
         } else {
             continue;
         }
+        const geom::Affine* const xform = furniture_xform(page.objects[o]);
         const bool placed = xform && in_band(*xform, h);
         if (!heading && !placed) continue;
         // One reading of the paragraphs serves both passes.
@@ -393,7 +390,7 @@ std::vector<std::pair<std::string, document::Master>> extract_furniture_masters(
     for (std::size_t p = 0; p < texts.size() && p < pages.size(); ++p)
         for (PageText::Candidate& c : texts[p].candidates)
             // Texts read of other pages than these name nothing here.
-            if (c.object < pages[p].objects.size() && may_be_furniture(pages[p].objects[c.object]))
+            if (c.object < pages[p].objects.size() && furniture_xform(pages[p].objects[c.object]))
                 candidates.push_back({std::move(c.text), p, c.object, c.x, c.y});
     Grouper grouper(candidates);
     for (std::size_t c = 0; c < candidates.size(); ++c) grouper.add(c);
