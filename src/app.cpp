@@ -9,10 +9,10 @@
 #include "render/image_io.h"
 #include "render/scene_build.h"
 #include "render/tiles.h"
-#include "ui/draw.h"
-#include "ui/memory.h"
-#include "ui/project_files.h"
-#include "ui/update_check.h"
+#include "ui/shell/draw.h"
+#include "ui/shell/memory.h"
+#include "ui/files/project_files.h"
+#include "ui/windows/update_check.h"
 
 #include <SDL.h>
 #include <backends/imgui_impl_opengl3.h>

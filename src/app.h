@@ -13,8 +13,8 @@
 #include "text/richtext.h"
 #include "text/text.h"
 #include "tools/tool_states.h"
-#include "ui/fulltext.h"
-#include "ui/shell.h"
+#include "ui/canvas/fulltext.h"
+#include "ui/shell/shell.h"
 
 #include <cstdint>
 #include <memory>

@@ -2,7 +2,7 @@
 
 #include "flow/page_fields.h"
 #include "model/history.h"
-#include "ui/shell.h"
+#include "ui/shell/shell.h"
 
 #include <fmt/format.h>
 

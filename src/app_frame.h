@@ -20,7 +20,7 @@
 #include "model/view.h"
 #include "text/font_data.h"
 #include "tools/tool_states.h"
-#include "ui/input.h"
+#include "ui/shell/input.h"
 
 namespace text {
 class FontLibrary;

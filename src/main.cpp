@@ -3,7 +3,7 @@
 #include "platform/log.h"
 #include "platform/memory.h"
 #include "text/text.h"
-#include "ui/shell.h"
+#include "ui/shell/shell.h"
 
 #include <clocale>
 #include <cstdio>

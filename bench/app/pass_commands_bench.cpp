@@ -17,9 +17,9 @@
 #include "editing/para_edit.h"
 #include "flow/document_frame.h"
 #include "tools/body.h"
-#include "ui/find.h"
+#include "ui/text/find.h"
 #include "ui/headless_ui.h"
-#include "ui/slots.h"
+#include "ui/shell/slots.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "bench_text.h"
 
 #include "exchange/plaintext.h"
-#include "ui/project_files.h"
+#include "ui/files/project_files.h"
 
 #include <cstdlib>
 #include <filesystem>

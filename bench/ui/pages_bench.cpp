@@ -5,7 +5,7 @@
 #include "bench_main.h"
 #include "bench_text.h"
 
-#include "ui/pages.h"
+#include "ui/pages/pages.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include "exchange/text_encoding.h"
 #include "text/text.h"
 #include "ui/headless_ui.h"
-#include "ui/status.h"
-#include "ui/text_import.h"
+#include "ui/shell/status.h"
+#include "ui/files/text_import.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The body flow's upkeep in the pass: pages added and removed as typed text grows and shrinks,
 // templates, the document-wide switches, body-text entry and the body paste; with a fixed line
 // breaker, so that nothing depends on fonts.
-#include "ui/body_commands.h"
+#include "ui/text/body_commands.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,9 @@
 #include "model/document.h"
 #include "test_layout.h"
 #include "tools/body.h"
-#include "ui/master_edit.h"
+#include "ui/pages/master_edit.h"
 #include "ui/pass_rig.h"
-#include "ui/shortcuts.h"
+#include "ui/shell/shortcuts.h"
 
 namespace {
 

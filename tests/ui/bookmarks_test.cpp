@@ -1,13 +1,13 @@
 // Bookmarks: names that count the list, going to a bookmark (pages that went, objects that went,
 // zoom and pan values no view can use, master editing) and deleting.
-#include "ui/bookmarks.h"
+#include "ui/windows/bookmarks.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
-#include "ui/master_edit.h"
+#include "ui/pages/master_edit.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The system clipboard bridge: fingerprints of texts, images and nothing, what the clipboard's
 // fingerprint is now, and the paste of its image or text onto a page.
-#include "ui/clipboard.h"
+#include "ui/shell/clipboard.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Starting programs from an argument vector, and the file chooser's arguments.
-#include "ui/dialogs.h"
+#include "ui/files/dialogs.h"
 
 #include <gtest/gtest.h>
 

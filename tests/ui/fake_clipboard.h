@@ -1,7 +1,7 @@
 // A system clipboard in memory, installed for the length of a test.
 #pragma once
 
-#include "ui/clipboard.h"
+#include "ui/shell/clipboard.h"
 
 namespace ui_test {
 

@@ -1,6 +1,6 @@
 // The file actions with scripted dialogs and fake exporters and importers: what each sets, when
 // it asks "Save it first?", its failure lines, printing and the Unsaved changes window.
-#include "ui/file_action.h"
+#include "ui/files/file_action.h"
 
 #include <gtest/gtest.h>
 
@@ -25,11 +25,11 @@
 #include "text/text_layout.h"
 #include "tools/body.h"
 #include "ui/config_env.h"
-#include "ui/file_services.h"
-#include "ui/master_edit.h"
-#include "ui/pass.h"
-#include "ui/recent.h"
-#include "ui/unsaved.h"
+#include "ui/files/file_services.h"
+#include "ui/pages/master_edit.h"
+#include "ui/shell/pass.h"
+#include "ui/files/recent.h"
+#include "ui/windows/unsaved.h"
 
 namespace {
 

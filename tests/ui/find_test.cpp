@@ -1,11 +1,11 @@
 // The find bar's steps over the pages: where Next and Previous go, what Replace and Replace All
 // change, case rules and the texts that are not searched.
-#include "ui/find.h"
+#include "ui/text/find.h"
 
 #include <gtest/gtest.h>
 
 #include "model/document.h"
-#include "ui/master_edit.h"
+#include "ui/pages/master_edit.h"
 
 namespace {
 

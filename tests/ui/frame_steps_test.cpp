@@ -5,7 +5,7 @@
 #include "flow/page_fields.h"
 #include "model/document.h"
 #include "text/text.h"
-#include "ui/shell.h"
+#include "ui/shell/shell.h"
 
 namespace {
 

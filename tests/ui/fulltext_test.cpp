@@ -1,6 +1,6 @@
 // The pass's full-text steps (paging keeps the mode and lands on the page's first block, page
 // scrolling, navigation, pointer presses and drags) and the spans of the scroll bars.
-#include "ui/fulltext.h"
+#include "ui/canvas/fulltext.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include "test_layout.h"
 #include "text/text.h"
 #include "ui/headless_ui.h"
-#include "ui/slots.h"
+#include "ui/shell/slots.h"
 
 namespace {
 

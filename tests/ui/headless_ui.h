@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "app.h"
-#include "ui/draw.h"
-#include "ui/memory.h"
+#include "ui/shell/draw.h"
+#include "ui/shell/memory.h"
 
 namespace ui_test {
 

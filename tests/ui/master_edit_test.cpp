@@ -1,5 +1,5 @@
 // Editing master variants in the place of the current page, and leaving them again.
-#include "ui/master_edit.h"
+#include "ui/pages/master_edit.h"
 
 #include <gtest/gtest.h>
 

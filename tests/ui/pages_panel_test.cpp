@@ -1,5 +1,5 @@
 // The pages panel's decisions and its windows, headless.
-#include "ui/pages_panel.h"
+#include "ui/pages/pages_panel.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <imgui_internal.h>
 
 #include "model/history.h"
-#include "ui/pages.h"
+#include "ui/pages/pages.h"
 
 namespace {
 

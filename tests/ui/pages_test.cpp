@@ -1,5 +1,5 @@
 // The page list as the body flow reaches it, and the text-thread commands across its pages.
-#include "ui/pages.h"
+#include "ui/pages/pages.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // What the pass keeps from frame to frame: the match count, the note placement and the
 // full-text column are each equal to what is computed afresh, through a series of edits, and are
 // not computed again while nothing they read changed.
-#include "ui/pass.h"
+#include "ui/shell/pass.h"
 
 #include <gtest/gtest.h>
 
@@ -15,14 +15,14 @@
 #include "test_layout.h"
 #include "text/text.h"
 #include "tools/body.h"
-#include "ui/body_commands.h"
+#include "ui/text/body_commands.h"
 #include "ui/fake_window.h"
-#include "ui/pages.h"
-#include "ui/pages_panel.h"
+#include "ui/pages/pages.h"
+#include "ui/pages/pages_panel.h"
 #include "ui/pass_rig.h"
-#include "ui/project_files.h"
-#include "ui/shortcuts.h"
-#include "ui/text_import.h"
+#include "ui/files/project_files.h"
+#include "ui/shell/shortcuts.h"
+#include "ui/files/text_import.h"
 
 namespace {
 

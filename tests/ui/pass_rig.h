@@ -11,7 +11,7 @@
 #include "ui/config_env.h"
 #include "ui/fake_clipboard.h"
 #include "ui/headless_ui.h"
-#include "ui/slots.h"
+#include "ui/shell/slots.h"
 
 namespace ui_test {
 

@@ -1,7 +1,7 @@
 // The user-interface pass run headless: its two modes, the order in which requests are carried
 // out, where panels and windows are placed and when they show, the ribbon, "Delete page?",
 // Escape and page changes.
-#include "ui/pass.h"
+#include "ui/shell/pass.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include "temp_dir.h"
 #include "text/text.h"
 #include "ui/pass_rig.h"
-#include "ui/slots.h"
+#include "ui/shell/slots.h"
 
 namespace {
 

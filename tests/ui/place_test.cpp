@@ -1,6 +1,6 @@
 // Placing images and SVG drawings from the Import submenu: size limits, the view's centre, the
 // stored format, unusable files, and one undo step for what was placed.
-#include "ui/place.h"
+#include "ui/files/place.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ui/project_files.h"
+#include "ui/files/project_files.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include "file/file_io.h"
 #include "text/text.h"
 #include "ui/config_env.h"
-#include "ui/recent.h"
+#include "ui/files/recent.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Saving the open project, the export name and text, the note areas' upkeep and typing with
 // autocorrection.
-#include "ui/project_files.h"
+#include "ui/files/project_files.h"
 
 #include <gtest/gtest.h>
 
@@ -16,8 +16,8 @@
 #include "editing/para_edit.h"
 #include "text/text.h"
 #include "ui/config_env.h"
-#include "ui/recent.h"
-#include "ui/typing.h"
+#include "ui/files/recent.h"
+#include "ui/text/typing.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ui/shell.h"
+#include "ui/shell/shell.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "ui/config_env.h"
-#include "ui/recent.h"
+#include "ui/files/recent.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The pass's own shortcuts and the exchange with the system clipboard: which press acts once,
 // what a copy puts on the system clipboard, and where a paste takes its content from.
-#include "ui/shortcuts.h"
+#include "ui/shell/shortcuts.h"
 
 #include <gtest/gtest.h>
 

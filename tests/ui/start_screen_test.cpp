@@ -1,6 +1,6 @@
 // The start screen: each choice's file action and flags, the recent entries' labels, the logo
 // decoded once, and the screen drawn headless alone with About over it.
-#include "ui/start_screen.h"
+#include "ui/shell/start_screen.h"
 
 #include <gtest/gtest.h>
 

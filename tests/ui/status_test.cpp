@@ -1,9 +1,9 @@
 // Word Count, the status bar's texts and the ribbon tabs.
-#include "ui/status.h"
+#include "ui/shell/status.h"
 
 #include <gtest/gtest.h>
 
-#include "ui/fulltext.h"
+#include "ui/canvas/fulltext.h"
 #include "ui/headless_ui.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The Import Text File window: the combo box's text, the preview per encoding (made again only
 // when the choice changes), Import replacing the document, Cancel and the close button.
-#include "ui/text_import.h"
+#include "ui/files/text_import.h"
 
 #include <gtest/gtest.h>
 #include "encoded_text.h"
@@ -10,11 +10,11 @@
 #include "text/text.h"
 #include "tools/body.h"
 #include "ui/config_env.h"
-#include "ui/dialogs.h"
-#include "ui/file_action.h"
-#include "ui/file_services.h"
+#include "ui/files/dialogs.h"
+#include "ui/files/file_action.h"
+#include "ui/files/file_services.h"
 #include "ui/headless_ui.h"
-#include "ui/master_edit.h"
+#include "ui/pages/master_edit.h"
 
 #include <fstream>
 

@@ -1,6 +1,6 @@
 // The update check: version comparison, the manifest's fields, a fake `curl` on PATH run by the
 // check's thread, the window's contents by state, and the About window's address.
-#include "ui/update_check.h"
+#include "ui/windows/update_check.h"
 
 #include <gtest/gtest.h>
 

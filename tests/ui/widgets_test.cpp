@@ -1,6 +1,6 @@
 // The shared widgets: the scroll bar's thumb and offsets, drawn and clicked headless, and the
 // icon button's size and look.
-#include "ui/widgets.h"
+#include "ui/shell/widgets.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The pass's handling of floating windows' answers: the Stroke tab following the selection,
 // deleting and going to comments, the font editor's names, switches and closing, and taken
 // style names.
-#include "ui/window_results.h"
+#include "ui/windows/window_results.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@
 #include "text/laid_out.h"
 #include "text/text.h"
 #include "ui/headless_ui.h"
-#include "ui/master_edit.h"
+#include "ui/pages/master_edit.h"
 
 namespace {
 

@@ -1,0 +1,184 @@
+#include "ui/files/project_files.h"
+
+#include "file/file_io.h"
+#include "tools/note_layout.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace ui {
+
+namespace {
+
+// Gives back the set-aside notes whose reference reappeared (an undo, a paste).
+void restore_referenced(const std::vector<document::Document>& docs, Shell& shell) {
+    std::vector<const richtext::RichText*> texts;
+    for (const document::Document& d : docs) {
+        texts.clear();
+        for (const document::Object& obj : d.objects) obj.rich_contents(texts);
+        for (const richtext::RichText* rt : texts)
+            for (const richtext::Paragraph& para : rt->paragraphs)
+                for (const richtext::TextRun& run : para.runs) {
+                    if (!run.note || shell.notes.contains(*run.note)) continue;
+                    if (auto back = shell.purged_notes.extract(*run.note)) shell.notes.insert(std::move(back));
+                }
+    }
+}
+
+}  // namespace
+
+void reset_project_lists(Shell& shell) {
+    shell.doc_colors.clear();
+    shell.swatches.clear();
+    shell.gstyles.clear();
+    shell.bookmarks.clear();
+    shell.masters.clear();
+    shell.doc_fonts.clear();
+    shell.notes.clear();
+    shell.purged_notes.clear();
+    shell.comments.clear();
+    shell.next_note_id = 1;
+    shell.next_comment_id = 1;
+    shell.outlets = notes::default_outlets();
+    shell.note_layout_key.clear();
+}
+
+void recompose_notes(std::vector<Page>& pages, Shell& shell, const page::PageLayout& layout) {
+    if (shell.notes.empty() && shell.note_layout_key.empty() && shell.purged_notes.empty()) return;
+    // The page edited as a master is set aside: its references are not in the list.
+    if (shell.master_edit) return;
+    std::vector<document::Document> docs;
+    docs.reserve(pages.size());
+    for (Page& p : pages) docs.push_back(std::move(p.doc));
+    if (!shell.purged_notes.empty()) restore_referenced(docs, shell);
+    std::vector<std::pair<std::uint32_t, std::size_t>> key;
+    for (const note_layout::NoteRef& r : note_layout::gather_note_refs(docs, shell.notes)) key.emplace_back(r.note, r.page);
+    // A note without a reference leaves the project, but stays at hand for the run.
+    std::vector<std::uint32_t> used;
+    used.reserve(key.size());
+    for (const auto& k : key) used.push_back(k.first);
+    std::sort(used.begin(), used.end());
+    for (auto it = shell.notes.begin(); it != shell.notes.end();) {
+        if (std::binary_search(used.begin(), used.end(), it->first)) {
+            ++it;
+            continue;
+        }
+        auto next = std::next(it);
+        shell.purged_notes.insert_or_assign(it->first, std::move(it->second));
+        shell.notes.erase(it);
+        it = next;
+    }
+    if (key != shell.note_layout_key) {
+        note_layout::place_note_areas(docs, shell.outlets, shell.notes, layout);
+        shell.note_layout_key = std::move(key);
+    }
+    for (std::size_t i = 0; i < pages.size(); ++i) pages[i].doc = std::move(docs[i]);
+}
+
+void recompose_notes(std::vector<Page>& pages, Shell& shell, const page::PageLayout& layout, NoteRefsWatch& w) {
+    if (shell.notes.empty() && shell.note_layout_key.empty() && shell.purged_notes.empty()) return;
+    if (shell.master_edit) return;
+    w.scratch.clear();
+    for (std::size_t p = 0; p < pages.size(); ++p) {
+        w.texts.clear();
+        for (const document::Object& obj : pages[p].doc.objects) obj.rich_contents(w.texts);
+        for (const richtext::RichText* rt : w.texts)
+            for (const richtext::Paragraph& para : rt->paragraphs)
+                for (const richtext::TextRun& run : para.runs)
+                    if (run.note) w.scratch.emplace_back(p, *run.note);
+    }
+    bool same = w.valid && w.scratch == w.refs && w.key == shell.note_layout_key && w.ids.size() == shell.notes.size();
+    if (same) {
+        auto id = w.ids.begin();
+        for (const auto& [k, note] : shell.notes) same = same && *id++ == k;
+    }
+    if (same) return;
+    recompose_notes(pages, shell, layout);
+    w.refs.swap(w.scratch);
+    w.ids.clear();
+    for (const auto& [k, note] : shell.notes) w.ids.push_back(k);
+    w.key = shell.note_layout_key;
+    w.valid = true;
+}
+
+bool load_document(const std::filesystem::path& path, std::vector<Page>& pages, std::size_t& current,
+                   page::PageLayout& layout, const text::FontLibrary& fonts, Shell& shell) {
+    auto opened = file_io::open_file(path, fonts);
+    if (!opened) {
+        std::fprintf(stderr, "Open failed: %s\n", opened.error().c_str());
+        return false;
+    }
+    file_io::Project& project = *opened;
+    layout = project.layout;
+    current = 0;  // the page stored in the file is not used
+    pages.clear();
+    pages.reserve(std::max<std::size_t>(project.pages.size(), 1));
+    for (document::Document& d : project.pages) pages.emplace_back(std::move(d));
+    if (pages.empty()) pages.emplace_back(document::Document{});
+
+    shell.path = path;
+    shell.unsaved = false;
+    shell.reframe = true;
+    reset_project_lists(shell);
+    shell.doc_colors = std::move(project.doc_colors);
+    shell.swatches = std::move(project.swatches);
+    shell.gstyles = std::move(project.gstyles);
+    shell.doc_fonts = std::move(project.doc_fonts);
+    shell.bookmarks = std::move(project.bookmarks);
+    shell.masters = std::move(project.masters);
+    shell.notes = std::move(project.notes);
+    shell.outlets = std::move(project.outlets);
+    shell.next_note_id = project.next_note_id;
+    shell.comments = std::move(project.comments);
+    shell.next_comment_id = project.next_comment_id;
+    shell.note_recent(path);
+
+    recompose_notes(pages, shell, layout);
+    // The placed note areas belong to the opened state: opening records no undo step.
+    for (Page& p : pages) p.history = history::History(p.doc);
+    shell.unsaved = false;
+    return true;
+}
+
+}  // namespace ui
+
+namespace ui {
+
+file_io::Project project_of(const page::PageLayout& layout, std::size_t current,
+                            std::vector<document::Document> pages, const Shell& shell) {
+    file_io::Project p;
+    p.layout = layout;
+    p.current = current;
+    p.pages = std::move(pages);
+    p.masters = shell.masters;
+    p.bookmarks = shell.bookmarks;
+    p.doc_fonts = shell.doc_fonts;
+    p.doc_colors = shell.doc_colors;
+    p.swatches = shell.swatches;
+    p.gstyles = shell.gstyles;
+    p.outlets = shell.outlets;
+    p.notes = shell.notes;
+    p.next_note_id = shell.next_note_id;
+    p.comments = shell.comments;
+    p.next_comment_id = shell.next_comment_id;
+    return p;
+}
+
+bool save_to(const std::filesystem::path& path, const std::vector<Page>& pages, std::size_t current,
+             const page::PageLayout& layout, const text::FontLibrary& fonts, Shell& shell) {
+    std::vector<document::Document> docs;
+    docs.reserve(pages.size());
+    for (const Page& p : pages) docs.push_back(p.doc);
+    const file_io::Project project = project_of(layout, current, std::move(docs), shell);
+    // Written beside the target and renamed over it: a failure keeps the earlier file whole.
+    if (auto saved = file_io::save_file(path, project, fonts); !saved) {
+        std::fprintf(stderr, "Save failed: %s\n", saved.error().c_str());
+        return false;
+    }
+    shell.path = path;
+    shell.unsaved = false;
+    shell.note_recent(path);
+    return true;
+}
+
+}  // namespace ui

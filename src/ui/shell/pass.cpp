@@ -1,0 +1,213 @@
+#include "ui/shell/pass.h"
+
+#include "editing/para_edit.h"
+#include "ui/pages/pages_panel.h"
+
+#include <algorithm>
+
+namespace ui {
+
+EditorPanels editor_panels(bool full_text, tools::Tool tool, const document::Document& page, bool master_edit) {
+    EditorPanels p;
+    const bool body_tool = tool == tools::Tool::BodyText;
+    p.pages = !master_edit;
+    p.full_text_bar = full_text;
+    p.body_toolbars = !full_text && body_tool;
+    p.ribbon = !full_text && !body_tool;
+    p.tool_palette = p.ribbon;
+    p.object_ribbon = p.tool_palette && (tool == tools::Tool::Gradient || page.selection.size() >= 2);
+    p.tool_windows = p.ribbon;
+    p.master_bar = master_edit;
+    return p;
+}
+
+namespace {
+
+const document::Object* object_at(const document::Document& page, std::size_t i) {
+    return i < page.objects.size() ? &page.objects[i] : nullptr;
+}
+
+const document::Object* primary_object(const document::Document& page) {
+    return page.primary ? object_at(page, *page.primary) : nullptr;
+}
+
+bool is_text_block(const document::Object* o) {
+    return o && o->get_if<document::ParagraphText>() && !document::is_body_frame(*o);
+}
+
+}  // namespace
+
+bool has_wrap_target(const document::Document& page) {
+    for (std::size_t i : page.selection)
+        if (const document::Object* o = object_at(page, i); o && !document::is_body_frame(*o)) return true;
+    return page.wrap_margins().has_value();
+}
+
+bool has_border_target(const document::Document& page) {
+    if (page.edit_cell || page.cell_range) return true;
+    if (is_text_block(para_edit::editing_paragraph(page))) return true;
+    for (std::size_t i : page.selection) {
+        const document::Object* o = object_at(page, i);
+        if (!o) continue;
+        if (o->get_if<document::TableObject>() || o->get_if<document::ImageObject>() || is_text_block(o)) return true;
+    }
+    return false;
+}
+
+RibbonTab wanted_ribbon_tab(tools::Tool tool, const document::Document& page) {
+    const document::Object* primary = primary_object(page);
+    if (tool == tools::Tool::Table || page.edit_cell || (primary && primary->get_if<document::TableObject>()))
+        return RibbonTab::Table;
+    if (tool == tools::Tool::Type || tool == tools::Tool::Paragraph || page.edit_para || page.edit_text ||
+        (primary && primary->get_if<document::TextObject>()))
+        return RibbonTab::Text;
+    return RibbonTab::Object;
+}
+
+RibbonTab follow_ribbon(Memory& memory, RibbonTab wanted) {
+    const RibbonTab* last = memory.find(mem::kRibbonAutoTab);
+    if (!last || *last != wanted) {
+        memory.set(mem::kRibbonTab, wanted);
+        memory.set(mem::kRibbonAutoTab, wanted);
+    }
+    return memory.get(mem::kRibbonTab, RibbonTab::Object);
+}
+
+void answer_delete_page(DeleteAnswer answer, std::vector<Page>& pages, std::size_t& current, Shell& shell,
+                        Memory& memory) {
+    // The page being edited as a master is set aside: the list must not change under it.
+    if (shell.master_edit || answer == DeleteAnswer::None) return;
+    // No page's checkpoint sees a removed page: the deletion marks the project unsaved.
+    if (answer == DeleteAnswer::Delete) delete_current_page(pages, current, shell.unsaved);
+    memory.remove(mem::kDeletePage);
+}
+
+bool carry_page_view(std::vector<Page>& pages, std::size_t entry, std::size_t current) {
+    if (entry == current || entry >= pages.size() || current >= pages.size()) return false;
+    const document::Document& from = pages[entry].doc;
+    document::Document& to = pages[current].doc;
+    to.full_text = from.full_text;
+    to.full_text_theme = from.full_text_theme;
+    to.full_text_inset = from.full_text_inset;
+    return from.full_text;
+}
+
+void apply_page_change(std::optional<std::size_t> target, std::size_t count, const Shell& shell,
+                       std::size_t& current) {
+    if (target && !shell.master_edit && *target < count) current = *target;
+}
+
+void find_keys(FrameKeys& keys, FindState& find) {
+    while (const KeyPress* k = keys.take_command('f')) {
+        find.open = true;
+        find.focus_request = true;
+        if (k->shift || k->alt) find.replace_mode = true;
+    }
+}
+
+std::optional<MasterAction> master_escape(bool escape, const Shell& shell, const document::Document& page) {
+    if (!escape || !shell.master_edit) return std::nullopt;
+    if (page.edit_text || page.edit_para || page.edit_cell) return std::nullopt;
+    return master_action::Leave{};
+}
+
+void finish_save_and_quit(Shell& shell) {
+    if (!shell.quit_after_save) return;
+    shell.quit_after_save = false;
+    if (!shell.unsaved) shell.quit = true;
+}
+
+}  // namespace ui
+
+namespace ui {
+
+namespace {
+
+struct Searched {
+    const richtext::RichText& text;
+    const std::shared_ptr<const text_layout::LaidOut>& layout;
+};
+
+// The texts the search reads: every top-level paragraph frame and point text.
+std::optional<Searched> searched(const document::Object& o) {
+    if (const auto* f = o.get_if<document::ParagraphText>()) return Searched{f->content, f->layout};
+    if (const auto* t = o.get_if<document::TextObject>()) return Searched{t->content, t->layout};
+    return std::nullopt;
+}
+
+// Whether two texts read the same to the search: the same runs of the same characters in the
+// same paragraphs (styles are not read, and a text split into runs otherwise counts as changed).
+bool same_characters(const richtext::RichText& a, const richtext::RichText& b) {
+    if (a.paragraphs.size() != b.paragraphs.size()) return false;
+    for (std::size_t p = 0; p < a.paragraphs.size(); ++p) {
+        const auto& ra = a.paragraphs[p].runs;
+        const auto& rb = b.paragraphs[p].runs;
+        if (ra.size() != rb.size()) return false;
+        for (std::size_t r = 0; r < ra.size(); ++r)
+            if (ra[r].text != rb[r].text) return false;
+    }
+    return true;
+}
+
+// Whether the searched texts are those of the last count. A text seen without a layout that
+// now has one and is unchanged is from now on known by that layout.
+bool same_texts(std::span<const Page> pages, PassCaches::Matches& m) {
+    std::size_t k = 0;
+    for (std::size_t p = 0; p < pages.size(); ++p) {
+        const auto& objects = pages[p].doc.objects;
+        for (std::size_t i = 0; i < objects.size(); ++i) {
+            const std::optional<Searched> now = searched(objects[i]);
+            if (!now) continue;
+            if (k == m.seen.size()) return false;
+            PassCaches::Matches::Seen& was = m.seen[k++];
+            if (was.page != p || was.object != i) return false;
+            if (now->layout && now->layout == was.layout) continue;
+            if (!was.text || !same_characters(*was.text, now->text)) return false;
+            if (now->layout) {
+                was.layout = now->layout;
+                was.text.reset();
+            }
+        }
+    }
+    return k == m.seen.size();
+}
+
+void keep_texts(std::span<const Page> pages, PassCaches::Matches& m) {
+    m.seen.clear();
+    for (std::size_t p = 0; p < pages.size(); ++p) {
+        const auto& objects = pages[p].doc.objects;
+        for (std::size_t i = 0; i < objects.size(); ++i) {
+            const std::optional<Searched> now = searched(objects[i]);
+            if (!now) continue;
+            PassCaches::Matches::Seen& s = m.seen.emplace_back();
+            s.page = p;
+            s.object = i;
+            s.layout = now->layout;
+            if (!now->layout) s.text = now->text;
+        }
+    }
+}
+
+}  // namespace
+
+std::size_t match_count(std::span<const Page> pages, const FindState& find, PassCaches& caches) {
+    PassCaches::Matches& m = caches.matches;
+    if (!find.open || find.query.empty()) {
+        // Nothing is held for a closed bar: no layout of a document long gone stays alive.
+        if (m.valid) m = PassCaches::Matches{};
+        return 0;
+    }
+    if (m.valid && m.query == find.query && m.match_case == find.match_case && same_texts(pages, m))
+        return m.count;
+    keep_texts(pages, m);
+    m.docs.clear();
+    for (const Page& p : pages) m.docs.push_back(&p.doc);
+    find::all_matches(m.docs, find.query, find.match_case, m.found);
+    m.query = find.query;
+    m.match_case = find.match_case;
+    m.count = m.found.size();
+    m.valid = true;
+    return m.count;
+}
+
+}  // namespace ui

@@ -1,0 +1,234 @@
+#include "ui/windows/window_results.h"
+
+#include "model/comments.h"
+#include "text/text.h"
+#include "text/text_detail.h"
+#include "ui/text/find.h"
+#include "ui/pages/master_edit.h"
+
+#include <algorithm>
+
+namespace ui {
+
+// ---- Stroke window ------------------------------------------------------------------------------
+
+std::uint8_t follow_stroke_tab(Memory& memory, const document::Document& page) {
+    std::vector<std::size_t> primary;
+    if (page.primary) primary.push_back(*page.primary);
+    const auto* chosen_for = memory.find(mem::kStrokeTabFor);
+    if (!chosen_for || *chosen_for != primary) {
+        const document::Object* obj =
+            page.primary && *page.primary < page.objects.size() ? &page.objects[*page.primary] : nullptr;
+        if (const auto* path = obj ? obj->get_if<document::VectorPath>() : nullptr) {
+            std::uint8_t tab = kStrokeTabStroke;
+            if (path->brush) {
+                if (const auto def = page.brush_def(*path->brush))
+                    tab = std::holds_alternative<brush::Spray>(def->kind) ? kStrokeTabPattern : kStrokeTabBrush;
+            }
+            memory.set(mem::kStrokeTab, tab);
+        }
+        memory.set(mem::kStrokeTabFor, std::move(primary));
+    }
+    return memory.get(mem::kStrokeTab, kStrokeTabStroke);
+}
+
+// ---- Comments -----------------------------------------------------------------------------------
+
+namespace {
+
+bool strip(richtext::RichText& rt, std::uint32_t id) {
+    bool changed = false;
+    for (richtext::Paragraph& p : rt.paragraphs)
+        for (richtext::TextRun& r : p.runs)
+            if (r.comment == id) {
+                r.comment.reset();
+                changed = true;
+            }
+    return changed;
+}
+
+}  // namespace
+
+// The texts comments::live_ids reads, note areas and point texts included (which the object's own
+// rich-content visit leaves out); a layout kept for a changed text would still show the mark.
+void strip_comment_obj(document::Object& obj, std::uint32_t id) {
+    if (auto* t = obj.get_if<document::TextObject>()) {
+        if (strip(t->content, id)) t->layout.reset();
+    } else if (auto* f = obj.get_if<document::ParagraphText>()) {
+        if (strip(f->content, id)) f->layout.reset();
+    } else if (auto* tb = obj.get_if<document::TableObject>()) {
+        for (auto& row : tb->cells)
+            for (document::TableCell& c : row)
+                if (strip(c.content, id)) c.layout.reset();
+    } else if (auto* g = obj.get_if<document::Group>()) {
+        for (document::Object& child : g->children) strip_comment_obj(child, id);
+    }
+}
+
+void delete_comment(std::vector<Page>& pages, std::size_t current, Shell& shell, std::uint32_t id) {
+    shell.comments.erase(id);
+    if (current < pages.size()) pages[current].history.checkpoint(pages[current].doc, false);
+    for (Page& p : pages)
+        for (document::Object& o : p.doc.objects) strip_comment_obj(o, id);
+    // The page set aside while a master is edited holds text too.
+    if (shell.parked_page)
+        for (document::Object& o : shell.parked_page->doc.objects) strip_comment_obj(o, id);
+    shell.unsaved = true;
+}
+
+namespace {
+
+// The first range of `id` in a text, as the comment marks are drawn and listed.
+std::optional<std::pair<std::size_t, std::size_t>> first_range(const richtext::RichText& rt, std::uint32_t id) {
+    for (const comments::Range& r : comments::ranges(rt))
+        if (r.id == id) return std::pair{r.start, r.end};
+    return std::nullopt;
+}
+
+std::optional<std::pair<std::size_t, std::size_t>> object_range(const document::Object& o, std::uint32_t id) {
+    if (const auto* t = o.get_if<document::TextObject>()) return first_range(t->content, id);
+    if (const auto* f = o.get_if<document::ParagraphText>()) return first_range(f->content, id);
+    if (const auto* tb = o.get_if<document::TableObject>())
+        for (const auto& row : tb->cells)
+            for (const document::TableCell& c : row)
+                if (auto r = first_range(c.content, id)) return r;
+    if (const auto* g = o.get_if<document::Group>())
+        for (const document::Object& child : g->children)
+            if (auto r = object_range(child, id)) return r;
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<CommentAnchor> comment_anchor(std::span<const Page> pages, std::uint32_t id) {
+    for (std::size_t p = 0; p < pages.size(); ++p)
+        for (std::size_t i = 0; i < pages[p].doc.objects.size(); ++i)
+            if (const auto r = object_range(pages[p].doc.objects[i], id)) return CommentAnchor{p, i, r->first, r->second};
+    return std::nullopt;
+}
+
+bool go_to_comment(std::vector<Page>& pages, std::size_t& current, Shell& shell, std::uint32_t id) {
+    exit_master_edit(pages, current, shell);
+    const auto at = comment_anchor(pages, id);
+    if (!at) return false;
+    const document::Object& o = pages[at->page].doc.objects[at->object];
+    if (o.get_if<document::ParagraphText>() || o.get_if<document::TextObject>()) {
+        find_goto(pages, current, shell.keep_editing, find::Match{at->page, at->object, at->start, at->end, 0});
+        return true;
+    }
+    // A mark inside a table cell or a group: no editing target reaches it, so only the object.
+    current = at->page;
+    pages[current].doc.select_only(at->object);
+    return true;
+}
+
+// ---- Font editor ----------------------------------------------------------------------------------
+
+bool font_edits_pending(const Shell& shell) { return !shell.font_history.undo_steps.empty(); }
+
+std::string font_save_name(std::string_view typed, const font_edit::EditableFont& font) {
+    std::string name = text::detail::trim_unicode(typed);
+    return name.empty() ? font.name : name;
+}
+
+std::string font_save_as_new_name(std::string_view typed, const font_edit::EditableFont& font) {
+    std::string name = text::detail::trim_unicode(typed);
+    return name.empty() ? font.name + " (edited)" : name;
+}
+
+namespace {
+
+void switch_to(Shell& shell, FontSource source) {
+    shell.font_edit_target = source;
+    shell.editable_font.reset();  // loaded from the new source in the next frame
+    shell.glyph_editor.clear_selection();
+}
+
+void close_now(Shell& shell) {
+    shell.editable_font.reset();
+    shell.font_edit_target = FontSource{kFontSourcePage, 0};
+    shell.show_font_editor = false;
+}
+
+}  // namespace
+
+void pick_font_source(Shell& shell, FontSource source) {
+    if (font_edits_pending(shell)) shell.font_edit_request = source;
+    else switch_to(shell, source);
+}
+
+void confirm_font_switch(Shell& shell, FontSource source) {
+    shell.font_edit_request.reset();
+    shell.font_history = {};
+    if (source.first == kFontSourcePage) close_now(shell);
+    else switch_to(shell, source);
+}
+
+void discard_font_switch(Shell& shell) { shell.font_edit_request.reset(); }
+
+void close_font_editor(Shell& shell) {
+    if (font_edits_pending(shell)) {
+        shell.font_edit_request = FontSource{kFontSourcePage, 0};
+        shell.show_font_editor = true;
+        return;
+    }
+    close_now(shell);
+}
+
+void load_font_source(Shell& shell, const document::Document& page, const text::FontLibrary& fonts) {
+    const FontSource source = shell.font_edit_target.value_or(FontSource{kFontSourcePage, 0});
+    const std::vector<text::FontData> embedded = page.embedded_font_data();
+    std::optional<text::FontData> data;
+    if (source.first == kFontSourceLibrary) {
+        data = fonts.font_data(static_cast<std::size_t>(source.second));
+    } else if (source.first == kFontSourceEmbedded) {
+        if (source.second < embedded.size()) data = embedded[static_cast<std::size_t>(source.second)];
+    } else if (page.current_embedded && *page.current_embedded < embedded.size()) {
+        data = embedded[*page.current_embedded];
+    } else {
+        data = fonts.font_data(page.current_font);
+    }
+    std::optional<font_edit::EditableFont> font;
+    if (data && data->bytes) font = font_edit::EditableFont::from_font(*data);
+    if (!font) {
+        shell.show_font_editor = false;
+        return;
+    }
+    shell.editable_font = std::move(*font);
+    shell.glyph_editor.clear_selection();
+    shell.font_history.clear();
+}
+
+bool save_font(Shell& shell, document::Document& page, std::size_t index, std::string_view typed) {
+    if (!shell.editable_font) return false;
+    auto bytes = shell.editable_font->build(font_save_name(typed, *shell.editable_font));
+    if (!bytes || index >= page.embedded_fonts.size()) return false;
+    page.embedded_fonts[index] = std::make_shared<const std::vector<std::uint8_t>>(std::move(*bytes));
+    shell.unsaved = true;
+    shell.font_history.clear();
+    shell.glyph_editor.clear_selection();
+    return true;
+}
+
+bool save_font_as_new(Shell& shell, document::Document& page, std::string_view typed) {
+    if (!shell.editable_font) return false;
+    auto bytes = shell.editable_font->build(font_save_as_new_name(typed, *shell.editable_font));
+    if (!bytes) return false;
+    page.embedded_fonts.push_back(std::make_shared<const std::vector<std::uint8_t>>(std::move(*bytes)));
+    const std::size_t added = page.embedded_fonts.size() - 1;
+    page.current_embedded = static_cast<std::uint32_t>(added);
+    shell.unsaved = true;
+    switch_to(shell, FontSource{kFontSourceEmbedded, added});
+    return true;
+}
+
+// ---- Styles -----------------------------------------------------------------------------------------
+
+bool style_name_taken(std::string_view name, const std::optional<std::string>& previous,
+                      std::span<const richtext::NamedStyle> styles) {
+    const std::string t = text::detail::trim_unicode(name);
+    if (t.empty() || (previous && t == *previous)) return false;
+    return std::any_of(styles.begin(), styles.end(), [&](const richtext::NamedStyle& s) { return s.name == t; });
+}
+
+}  // namespace ui

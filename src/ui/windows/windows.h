@@ -1,0 +1,57 @@
+// The floating windows of the pass: titles, default places and what the user may do with them.
+#pragma once
+
+#include "ui/shell/layout.h"
+
+namespace ui {
+
+struct WindowPlace {
+    const char* title;
+    float x = -1, y = -1;  // default position; below 0: the toolkit's choice
+    float width = 0;       // default width; 0: the content's
+    float height = 0;      // default height; 0: the content's
+    bool centred = false;  // anchored at the middle of the screen, not movable
+    bool resizable = false;
+    bool collapsible = true;
+};
+
+namespace win {
+inline constexpr WindowPlace kAbout{"About Pagera", -1, -1, 0, 0, true, false, false};
+inline constexpr WindowPlace kDeletePage{"Delete page?", -1, -1, 0, 0, true, false, false};
+inline constexpr WindowPlace kStroke{"Stroke", 920, 110, 250, 0, false, false, true};
+inline constexpr WindowPlace kLayers{"Layers", 920, 420, 230, 0, false, true, true};
+inline constexpr WindowPlace kWrap{"Wrap", 660, 110, 200, 0, false, false, true};
+inline constexpr WindowPlace kBorders{"Borders", 660, 340, 250, 0, false, false, true};
+inline constexpr WindowPlace kPageLayout{"Page Layout", -1, -1, 0, 0, false, false, false};
+inline constexpr WindowPlace kPageSetup{"Page Setup", -1, -1, 0, 0, false, false, false};
+inline constexpr WindowPlace kUnsaved{"Unsaved changes", -1, -1, 0, 0, true, false, false};
+inline constexpr WindowPlace kBookmarks{"Bookmarks", -1, -1, 240, 0, false, true, true};
+inline constexpr WindowPlace kDocumentColors{"Document Colors", -1, -1, 0, 0, false, false, true};
+inline constexpr WindowPlace kWordCount{"Word Count", -1, -1, 0, 0, false, false, true};
+inline constexpr WindowPlace kImportText{"Import Text File", -1, -1, 440, 0, false, false, false};
+inline constexpr WindowPlace kComments{"Comments", -1, -1, 300, 0, false, true, true};
+inline constexpr WindowPlace kSwatches{"Swatches", -1, -1, 0, 0, false, false, true};
+inline constexpr WindowPlace kGraphicStyles{"Graphic Styles", -1, -1, 0, 0, false, false, true};
+inline constexpr WindowPlace kFontEditor{"Font Editor", -1, -1, 0, 0, false, false, true};
+inline constexpr WindowPlace kInsertCharacter{"Insert Character", -1, -1, 0, 0, false, false, true};
+inline constexpr WindowPlace kDocumentFonts{"Document Fonts", -1, -1, 0, 360, false, true, true};
+inline constexpr WindowPlace kNotes{"Notes", -1, -1, 320, 0, false, true, true};
+inline constexpr WindowPlace kUpdates{"Check for Updates", -1, -1, 300, 0, false, false, false};
+inline constexpr WindowPlace kMissingFonts{"Missing Fonts", -1, -1, 360, 0, false, false, false};
+}  // namespace win
+
+// One floating window, shown while the object lives. With `open` the window has a close
+// control that clears it. `body()`: the window is not collapsed, its insides are to be drawn.
+class Window {
+public:
+    Window(const WindowPlace& place, bool* open);
+    ~Window();
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+    bool body() const { return body_; }
+
+private:
+    bool body_;
+};
+
+}  // namespace ui
