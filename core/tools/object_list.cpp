@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <optional>
 
 #include "model/document.h"
 
@@ -50,6 +51,44 @@ std::vector<Object> take_objects(Document& page, std::span<const std::size_t> in
 
 void remove_objects(Document& page, std::span<const std::size_t> indices) {
     partition_out(page.objects, indices, nullptr);
+}
+
+namespace {
+
+// Where object i lands once the listed objects are gone; none for a listed one.
+std::optional<std::size_t> after_removal(std::size_t i, std::span<const std::size_t> removed) {
+    const auto it = std::lower_bound(removed.begin(), removed.end(), i);
+    if (it != removed.end() && *it == i) return std::nullopt;
+    return i - std::size_t(it - removed.begin());
+}
+
+}  // namespace
+
+void delete_objects(Document& page, std::span<const std::size_t> indices) {
+    if (indices.empty()) return;
+    partition_out(page.objects, indices, nullptr);
+    // Clearing the selection also ends cell editing and the cell range.
+    page.select_none();
+    if (page.edit_text) page.edit_text = after_removal(*page.edit_text, indices);
+    if (page.edit_para) {
+        const std::size_t was = *page.edit_para;
+        page.edit_para = after_removal(was, indices);
+        const bool path_from_frame = !page.edit_path.empty() && page.edit_path.front() == was;
+        if (page.edit_para && path_from_frame) page.edit_path.front() = *page.edit_para;
+        else page.edit_path.clear();
+        if (!page.edit_para) page.flow_anchor.reset();
+    }
+    // The chain of copies named the objects it left selected; with some of them gone it is over.
+    page.dup_selection.reset();
+}
+
+void delete_selection(Document& page) {
+    const std::vector<std::size_t> set = selected_set(page);
+    if (set.empty()) {
+        page.select_none();
+        return;
+    }
+    delete_objects(page, set);
 }
 
 void insert_objects(Document& page, std::size_t at, std::vector<Object> objs) {

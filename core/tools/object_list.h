@@ -25,6 +25,15 @@ std::vector<document::Object> take_objects(document::Document& page, std::span<c
 // Removes the objects at the given indices (ascending, each once, all in range) in one pass.
 void remove_objects(document::Document& page, std::span<const std::size_t> indices);
 
+// Deletes the objects at the given indices (ascending, each once, all in range) in one pass and
+// keeps the page's editing targets right: a target on a removed object ends, one on an object
+// above a removed one follows it down. The selection is emptied (which ends cell editing) and the
+// chain of duplicates, which named objects by index, ends.
+void delete_objects(document::Document& page, std::span<const std::size_t> indices);
+
+// Deletes the selected objects, taken as a set (see delete_objects).
+void delete_selection(document::Document& page);
+
 // Inserts the objects at index `at` (clamped to the end), in order.
 void insert_objects(document::Document& page, std::size_t at, std::vector<document::Object> objs);
 
