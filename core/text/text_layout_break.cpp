@@ -1057,6 +1057,48 @@ bool lay_plain(Workspace& ws, const richtext::Paragraph& para, const richtext::P
     return true;
 }
 
+// Runs cut where their face does not draw a character and another face does: those characters
+// go in runs of their own in that face. The characters stay as they are, so positions hold.
+std::vector<richtext::TextRun> split_stand_ins(Shaper& shaper, std::vector<richtext::TextRun> runs,
+                                               std::string_view language) {
+    std::vector<richtext::TextRun> out;
+    out.reserve(runs.size());
+    for (richtext::TextRun& r : runs) {
+        const std::size_t first = shaper.first_undrawn(r);
+        if (first == std::string_view::npos) {
+            out.push_back(std::move(r));
+            continue;
+        }
+        // (byte where a piece starts, the face standing in for it; none for the run's own)
+        std::optional<std::uint64_t> current;
+        std::size_t start = 0;
+        const std::string text = std::move(r.text);
+        const auto flush = [&](std::size_t end) {
+            if (end <= start) return;
+            richtext::TextRun piece = r;
+            piece.text = text.substr(start, end - start);
+            if (current) {
+                piece.font = *current;
+                piece.embedded.reset();
+            }
+            out.push_back(std::move(piece));
+        };
+        for (std::size_t i = first; i < text.size();) {
+            const utf8::Decoded d = utf8::decode(text, i);
+            std::optional<std::uint64_t> face;
+            if (!shaper.draws(r, d.cp)) face = shaper.stand_in(r, d.cp, language);
+            if (face != current) {
+                flush(i);
+                start = i;
+                current = face;
+            }
+            i += std::max<std::size_t>(d.len, 1);
+        }
+        flush(text.size());
+    }
+    return out;
+}
+
 Laid lay_paragraph(Workspace& ws, const richtext::Paragraph& para, const std::optional<std::string>& marker_text,
                    double y0) {
     Shaper& shaper = ws.shaper;
@@ -1080,7 +1122,11 @@ Laid lay_paragraph(Workspace& ws, const richtext::Paragraph& para, const std::op
         if (const auto face = shaper.face(first)) {
             const ShapedText s = shaper.shape(*face, *marker_text, first.size);
             MarkerData m;
-            for (const text::Glyph& g : s.glyphs) m.glyphs.push_back({g.x, g.id, U' '});
+            // Each glyph stands for its own character of the label, so that exports read
+            // "a." or "2." back from it.
+            const std::u32string chars = utf8::to_u32(*marker_text);
+            for (std::size_t k = 0; k < s.glyphs.size(); ++k)
+                m.glyphs.push_back({s.glyphs[k].x, s.glyphs[k].id, k < chars.size() ? chars[k] : U' '});
             m.embedded = first.embedded;
             m.font = numeric::saturating_cast<std::uint32_t>(double(first.font));
             m.x = list_marker_x(para.style);
@@ -1094,13 +1140,18 @@ Laid lay_paragraph(Workspace& ws, const richtext::Paragraph& para, const std::op
     // Most paragraphs have no capitals, hidden text or drop capital: their runs are used as they are.
     std::span<const richtext::TextRun> runs = para.runs;
     std::vector<richtext::TextRun> rewritten;
-    const bool rewrite = style.drop_lines >= 2 ||
+    // Characters the run's face lacks are set in the face that has them.
+    const bool stand_ins = std::any_of(para.runs.begin(), para.runs.end(), [&](const richtext::TextRun& r) {
+        return shaper.first_undrawn(r) != std::string_view::npos;
+    });
+    const bool rewrite = stand_ins || style.drop_lines >= 2 ||
                          std::any_of(para.runs.begin(), para.runs.end(), [](const richtext::TextRun& r) {
                              return r.all_caps || r.small_caps || r.hidden;
                          });
     if (rewrite) {
         rewritten = preprocess_caps(para.runs);
         insert_drop_cap(style, para.runs, rewritten);
+        if (stand_ins) rewritten = split_stand_ins(shaper, std::move(rewritten), style.language.value_or(""));
         runs = rewritten;
     }
     double m = 1.0;
