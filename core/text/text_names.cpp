@@ -397,3 +397,7 @@ std::optional<std::size_t> FontLibrary::fallback_for(std::size_t index, char32_t
 }
 
 }  // namespace text
+
+// fontconfig keeps pieces of the configuration it parses once for the life of the process; the
+// leak checker of sanitized builds is told so.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }

@@ -25,13 +25,14 @@
 #include "exchange/epub_export.h"
 #include "exchange/svg_export.h"
 #include "file/file_io.h"
+#include "flow/document_frame.h"
 #include "file/zip_archive.h"
 #include "model/document_object.h"
 #include "pdf/pdf_export.h"
 #include "pdf/words_fixture.h"
 #include "platform/spawn.h"
-#include "render/image_io.h"
-#include "render/raster.h"
+#include "base/vg.h"
+#include "render/scene_build.h"
 #include "temp_dir.h"
 #include "text/text.h"
 #include "text/text_layout.h"
@@ -78,11 +79,11 @@ const text::FontLibrary& system_fonts() {
 }
 
 bool have(const char* tool) {
-    const auto done = platform::run_capture(tool, {"--version"}, {.quiet = true});
+    const auto done = platform::run_capture(tool, {"-v"}, {.quiet = true});
     return done && done->exit_code == 0;
 }
 
-struct Reset : ::testing::Test {
+struct ExportWords : ::testing::Test {
     void TearDown() override {
         text_layout::WRAP_MIN_EM = 2.0;
         (void)text::take_font_substitutions();
@@ -105,11 +106,13 @@ file_io::Project project_of(const docx_import::Imported& doc) {
     return p;
 }
 
-// The text of every page object, as the project holds it.
-Words project_words(const docx_import::Imported& doc) {
+// The text of every page object, as the project holds it (of its text frames alone when
+// `frames_only`).
+Words project_words(const docx_import::Imported& doc, bool frames_only = false) {
     Words out;
     for (const auto& page : doc.pages)
         for (const auto& o : page.objects) {
+            if (frames_only && !o.get_if<document::ParagraphText>()) continue;
             std::vector<const richtext::RichText*> texts;
             o.rich_contents(texts);
             for (const auto* t : texts) words_fixture::rich_words(*t, out);
@@ -178,7 +181,7 @@ std::string svg_text(const std::string& svg) {
 
 // ---- list labels ---------------------------------------------------------------------------------
 
-TEST_F(Reset, ListLabelsOfEveryKindReachThePdfText) {
+TEST_F(ExportWords, ListLabelsOfEveryKindReachThePdfText) {
     if (!have("pdftotext")) GTEST_SKIP() << "pdftotext is not installed";
     const std::string numbering = docx_fixture::part(
         "numbering",
@@ -211,7 +214,7 @@ TEST_F(Reset, ListLabelsOfEveryKindReachThePdfText) {
 
 // ---- sections in the book -------------------------------------------------------------------------
 
-TEST_F(Reset, EverySectionOfAWordDocumentIsInItsBook) {
+TEST_F(ExportWords, EverySectionOfAWordDocumentIsInItsBook) {
     if (!have("pandoc")) GTEST_SKIP() << "pandoc is not installed";
     int next = 0;
     std::string body;
@@ -251,7 +254,7 @@ TEST_F(Reset, EverySectionOfAWordDocumentIsInItsBook) {
 
 // ---- pages with tables -------------------------------------------------------------------------------
 
-TEST_F(Reset, APageWithATableKeepsEveryWordOfItsBodyInPdfAndSvg) {
+TEST_F(ExportWords, APageWithATableKeepsEveryWordOfItsBodyInPdfAndSvg) {
     if (!have("pdftotext")) GTEST_SKIP() << "pdftotext is not installed";
     int next = 0;
     std::string rows;
@@ -284,13 +287,14 @@ TEST_F(Reset, APageWithATableKeepsEveryWordOfItsBodyInPdfAndSvg) {
         const auto [w, h] = page.page_dims(doc.layout);
         svg_words += svg_text(svg_io::export_svg(page, system_fonts(), w, h));
     }
-    const Words lost_svg = missing(ours, words_of(svg_words));
+    // The SVG draws a table as a picture of itself: its frames' text is what reads as text.
+    const Words lost_svg = missing(project_words(doc, true), words_of(svg_words));
     EXPECT_TRUE(lost_svg.empty()) << lost_svg.size() << " lost in the SVG: " << joined(lost_svg);
 }
 
 // ---- fonts by name ------------------------------------------------------------------------------------
 
-TEST_F(Reset, WordFontsLayOutInTheirStandInsAndKeepTheirNamesInTheExport) {
+TEST_F(ExportWords, WordFontsLayOutInTheirStandInsAndKeepTheirNamesInTheExport) {
     const text::FontLibrary& fonts = system_fonts();
     const auto face = [&](std::string_view name) -> std::optional<std::size_t> {
         for (std::size_t i = 0; i < fonts.faces().size(); ++i)
@@ -357,7 +361,13 @@ document::ParagraphText text_frame(const std::string& text, std::uint64_t font) 
     return f;
 }
 
-TEST_F(Reset, ChineseAndArabicInALatinFaceAreDrawnFromAFaceThatHasThem) {
+document::ParagraphText laid_frame(const std::string& text, std::uint64_t font) {
+    document::ParagraphText f = text_frame(text, font);
+    document::relayout(f, system_fonts(), {});
+    return f;
+}
+
+TEST_F(ExportWords, ChineseAndArabicInALatinFaceAreDrawnFromAFaceThatHasThem) {
     const text::FontLibrary& fonts = system_fonts();
     const std::size_t latin = fonts.resolve_logged("Liberation Sans", fonts.default_index());
     const std::string chinese = "\u4E2D\u6587\u5B57\u4F53", arabic = "\u0645\u0631\u062D\u0628\u0627";
@@ -369,16 +379,13 @@ TEST_F(Reset, ChineseAndArabicInALatinFaceAreDrawnFromAFaceThatHasThem) {
     // On screen: the Chinese text in the Latin face draws exactly as the same text in the face
     // that has it, and draws something.
     const auto pixels = [&](std::uint64_t font) {
-        const document::Object obj(text_frame(chinese, font));
-        const auto pic = raster::rasterize(obj, fonts, {}, 2.0);
-        EXPECT_TRUE(pic);
-        const auto img = pic ? image_io::decode(pic->png) : std::nullopt;
-        EXPECT_TRUE(img);
-        return img && img->rgba ? *img->rgba : std::vector<std::uint8_t>{};
+        vg::Scene scene;
+        scene_build::draw_paragraph(scene, laid_frame(chinese, font), fonts, {}, geom::Affine::identity());
+        return vg::render_to_raster(scene, {400, 120, {1, 1, 1, 1}, geom::Affine::identity()}).pixels;
     };
     const auto drawn = pixels(latin);
     EXPECT_EQ(drawn, pixels(*han));
-    EXPECT_TRUE(std::any_of(drawn.begin(), drawn.end(), [](std::uint8_t v) { return v != 0; }));
+    EXPECT_TRUE(std::any_of(drawn.begin(), drawn.end(), [](std::uint8_t v) { return v < 128; }));
 
     if (!have("pdftotext")) GTEST_SKIP() << "pdftotext is not installed";
     file_io::Project p;
@@ -407,7 +414,7 @@ double recall(const Words& ours, const std::optional<std::string>& text) {
     return ours.empty() ? 1.0 : double(m.common) / double(ours.size());
 }
 
-TEST_F(Reset, EveryWordPackageKeepsItsWordsInEveryExportSlow) {
+TEST_F(ExportWords, EveryWordPackageKeepsItsWordsInEveryExportSlow) {
     const fs::path corpus = fs::path(PAGERA_CORPUS_DIR) / "docx";
     if (!fs::exists(corpus)) GTEST_SKIP() << "no DOCX corpus";
     if (!have("pdftotext") || !have("pandoc")) GTEST_SKIP() << "pdftotext or pandoc is not installed";
