@@ -443,8 +443,11 @@ std::size_t FontLibrary::resolve_logged(std::string_view requested, std::size_t 
     const std::size_t face = face_of(result);
     if (requested.empty() || face >= faces_.size()) return result;
     // The name stays what the document asked for, for the exports and the next save.
+    // One index per name and face: the same name resolved with another fallback stands for
+    // that one.
     std::string key(requested);
     for (char& c : key) c = utf8::ascii_lower(c);
+    key += '\0' + std::to_string(face);
     std::lock_guard lock(names_->alias_mu);
     if (auto it = names_->alias_of.find(key); it != names_->alias_of.end()) return faces_.size() + it->second;
     names_->aliases.emplace_back(std::string(requested), face);

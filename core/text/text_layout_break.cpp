@@ -1059,20 +1059,22 @@ bool lay_plain(Workspace& ws, const richtext::Paragraph& para, const richtext::P
 
 // Runs cut where their face does not draw a character and another face does: those characters
 // go in runs of their own in that face. The characters stay as they are, so positions hold.
-std::vector<richtext::TextRun> split_stand_ins(Shaper& shaper, std::vector<richtext::TextRun> runs,
-                                               std::string_view language) {
+// None when no face stands in for any of them.
+std::optional<std::vector<richtext::TextRun>> split_stand_ins(Shaper& shaper, std::span<const richtext::TextRun> runs,
+                                                              std::string_view language) {
     std::vector<richtext::TextRun> out;
     out.reserve(runs.size());
-    for (richtext::TextRun& r : runs) {
+    bool any = false;
+    for (const richtext::TextRun& r : runs) {
         const std::size_t first = shaper.first_undrawn(r);
         if (first == std::string_view::npos) {
-            out.push_back(std::move(r));
+            out.push_back(r);
             continue;
         }
-        // (byte where a piece starts, the face standing in for it; none for the run's own)
+        // The face standing in for the piece being gathered; none for the run's own.
         std::optional<std::uint64_t> current;
         std::size_t start = 0;
-        const std::string text = std::move(r.text);
+        const std::string& text = r.text;
         const auto flush = [&](std::size_t end) {
             if (end <= start) return;
             richtext::TextRun piece = r;
@@ -1087,6 +1089,7 @@ std::vector<richtext::TextRun> split_stand_ins(Shaper& shaper, std::vector<richt
             const utf8::Decoded d = utf8::decode(text, i);
             std::optional<std::uint64_t> face;
             if (!shaper.draws(r, d.cp)) face = shaper.stand_in(r, d.cp, language);
+            any = any || face;
             if (face != current) {
                 flush(i);
                 start = i;
@@ -1096,6 +1099,7 @@ std::vector<richtext::TextRun> split_stand_ins(Shaper& shaper, std::vector<richt
         }
         flush(text.size());
     }
+    if (!any) return std::nullopt;
     return out;
 }
 
@@ -1140,18 +1144,18 @@ Laid lay_paragraph(Workspace& ws, const richtext::Paragraph& para, const std::op
     // Most paragraphs have no capitals, hidden text or drop capital: their runs are used as they are.
     std::span<const richtext::TextRun> runs = para.runs;
     std::vector<richtext::TextRun> rewritten;
-    // Characters the run's face lacks are set in the face that has them.
-    const bool stand_ins = std::any_of(para.runs.begin(), para.runs.end(), [&](const richtext::TextRun& r) {
-        return shaper.first_undrawn(r) != std::string_view::npos;
-    });
-    const bool rewrite = stand_ins || style.drop_lines >= 2 ||
+    // Characters the run's face lacks are set in a face that has them, where one does.
+    std::optional<std::vector<richtext::TextRun>> stood;
+    if (std::any_of(para.runs.begin(), para.runs.end(),
+                    [&](const richtext::TextRun& r) { return shaper.first_undrawn(r) != std::string_view::npos; }))
+        stood = split_stand_ins(shaper, para.runs, style.language.value_or(""));
+    const bool rewrite = stood || style.drop_lines >= 2 ||
                          std::any_of(para.runs.begin(), para.runs.end(), [](const richtext::TextRun& r) {
                              return r.all_caps || r.small_caps || r.hidden;
                          });
     if (rewrite) {
-        rewritten = preprocess_caps(para.runs);
+        rewritten = preprocess_caps(stood ? *stood : para.runs);
         insert_drop_cap(style, para.runs, rewritten);
-        if (stand_ins) rewritten = split_stand_ins(shaper, std::move(rewritten), style.language.value_or(""));
         runs = rewritten;
     }
     double m = 1.0;

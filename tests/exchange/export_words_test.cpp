@@ -405,7 +405,15 @@ TEST_F(ExportWords, ChineseAndArabicInALatinFaceAreDrawnFromAFaceThatHasThem) {
 // ---- the Word corpus -----------------------------------------------------------------------------
 
 // Files whose exports give back fewer than 99 % of their words, and why.
-const std::map<std::string_view, std::string_view> kShortFiles = {};
+const std::map<std::string_view, std::string_view> kShortFiles = {
+    // The note areas' labels (i, ii … for endnotes, 1, 2 … for footnotes) are the project's
+    // words; the Word and EPUB exports write real notes, which pandoc numbers in one series of
+    // its own, so those label words read differently there.
+    {"pydocx__footnotes.docx", "footnote labels read as pandoc's own numbers"},
+    {"pydocx__notes.docx", "endnote labels i to iii read as pandoc's own numbers"},
+    {"pydocx__run.docx", "note labels read as pandoc's own numbers"},
+    {"pydocx__bmk-bookmarks.docx", "six words, two of them the endnote's label i and its reference"},
+};
 
 double recall(const Words& ours, const std::optional<std::string>& text) {
     if (!text) return -1;
