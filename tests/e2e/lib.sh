@@ -4,7 +4,7 @@
 # Leaks inside the libraries under the window (D-Bus, GL, X) are not ours to fix: the program
 # runs with leak checking on and these named exceptions.
 LSAN_SUPPRESSIONS="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/lsan.supp"
-GL_DRIVER="/usr/lib/$(gcc -print-multiarch)/dri/swrast_dri.so"
+GL_DRIVER="/usr/lib/$(gcc -print-multiarch 2>/dev/null || true)/dri/swrast_dri.so"
 [ -f "$GL_DRIVER" ] || GL_DRIVER=
 
 # One private X server; sets XVFB_PID and exports DISPLAY once it has served a client.
