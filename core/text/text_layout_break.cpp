@@ -852,11 +852,11 @@ bool word_breaks(std::string_view text, bool ascii, std::uint32_t first, HyphenM
 // Lays a plain paragraph out, as lay_paragraph would through pieces, from
 // y (after its space before); false, with nothing laid, when the paragraph is
 // not plain after all.
-bool lay_plain(Workspace& ws, const richtext::Paragraph& para, const richtext::ParagraphStyle& style,
+bool lay_plain(Workspace& ws, std::span<const richtext::TextRun> para_runs, const richtext::ParagraphStyle& style,
                const std::optional<MarkerData>& marker, double m, double y0, double y, Laid& out) {
     Laid laid;  // given to `out` only when laid out
     bool starts = true;
-    for (const richtext::TextRun& r : para.runs) {
+    for (const richtext::TextRun& r : para_runs) {
         if (r.top_align || r.no_line_height || !std::isfinite(r.baseline_shift)) return false;
         if (r.text.empty()) continue;
         // A paragraph starting with a space has a first line whose content starts after it.
@@ -874,7 +874,7 @@ bool lay_plain(Workspace& ws, const richtext::Paragraph& para, const richtext::P
     const std::string language = style.auto_hyphenate ? resolve_lang(style.language) : std::string();
     std::uint32_t flat = 0;
     std::size_t ascii_spaces = 0;  // white space written as one byte, which takes no glyph
-    for (const richtext::TextRun& r : para.runs) {
+    for (const richtext::TextRun& r : para_runs) {
         if (r.text.empty()) continue;
         bool ascii = false;
         std::size_t run_spaces = 0;
@@ -1149,18 +1149,23 @@ Laid lay_paragraph(Workspace& ws, const richtext::Paragraph& para, const std::op
     if (std::any_of(para.runs.begin(), para.runs.end(),
                     [&](const richtext::TextRun& r) { return shaper.first_undrawn(r) != std::string_view::npos; }))
         stood = split_stand_ins(shaper, para.runs, style.language.value_or(""));
-    const bool rewrite = stood || style.drop_lines >= 2 ||
-                         std::any_of(para.runs.begin(), para.runs.end(), [](const richtext::TextRun& r) {
-                             return r.all_caps || r.small_caps || r.hidden;
-                         });
-    if (rewrite) {
+    const bool caps = style.drop_lines >= 2 ||
+                      std::any_of(para.runs.begin(), para.runs.end(), [](const richtext::TextRun& r) {
+                          return r.all_caps || r.small_caps || r.hidden;
+                      });
+    const bool rewrite = stood || caps;
+    if (caps) {
         rewritten = preprocess_caps(stood ? *stood : para.runs);
         insert_drop_cap(style, para.runs, rewritten);
         runs = rewritten;
+    } else if (stood) {
+        runs = *stood;
     }
     double m = 1.0;
     for (const richtext::TextRun& r : para.runs) m = std::max(m, r.size);
-    if (!rewrite && !PIECES_ONLY && lay_plain(ws, para, style, marker, m, y0, y, laid)) return laid;
+    // Runs cut for stand-in faces keep every character where it was: they are laid out the
+    // plain way as well.
+    if (!caps && !PIECES_ONLY && lay_plain(ws, runs, style, marker, m, y0, y, laid)) return laid;
 
     Pieces& scratch = ws.scratch;
     scratch.list.clear();

@@ -324,10 +324,11 @@ TEST_F(ExportWords, WordFontsLayOutInTheirStandInsAndKeepTheirNamesInTheExport) 
         EXPECT_EQ(fonts.name(r.font), expected[k].first);
         EXPECT_EQ(fonts.name(fonts.face_of(r.font)), expected[k].second);
         // Laid out in the stand-in's own metrics.
-        for (const text_layout::LineRef line : laid.lines)
-            if (line.paragraph() == k)
-                for (const auto& seg : line.segments())
-                    EXPECT_EQ(*fonts.font_data(seg.font), *fonts.font_data(*face(expected[k].second)));
+        for (const text_layout::LineRef line : laid.lines) {
+            if (line.paragraph() != k) continue;
+            for (const auto& seg : line.segments())
+                EXPECT_EQ(*fonts.font_data(seg.font), *fonts.font_data(*face(expected[k].second)));
+        }
     }
     const auto docx = docx_export::export_docx(doc.layout, doc.pages, doc.masters, doc.notes,
                                                notes::default_outlets(), doc.comments, fonts);
