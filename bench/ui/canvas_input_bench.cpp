@@ -8,6 +8,8 @@
 // BM_GuidesPass: a whole pass over a page with 200 guides; Arg: zoom in thousandths.
 // BM_TypedInBody/BM_InsertedInBody: 20 characters typed in one frame into a body frame holding
 // 500 pages of text, through the canvas's text input and straight through the paragraph editor.
+// Arg 0: inside a word; 1: at a paragraph's start, where autocorrect capitalises the first one
+// and keeps the uncorrected text as an undo step of its own.
 #include <benchmark/benchmark.h>
 
 #include "bench_allocations.h"
@@ -113,13 +115,13 @@ void BM_GuidesPass(benchmark::State& state) {
 }
 BENCHMARK(BM_GuidesPass)->Arg(50)->Arg(1000)->Arg(64000)->Unit(benchmark::kMillisecond);
 
-// A body frame holding 500 pages of text, edited at the start of its middle paragraph.
-document::Document long_body() {
+// A body frame holding 500 pages of text, edited in its middle paragraph.
+document::Document long_body(bool at_start) {
     body::PageList pages = bench_body::one_frame(bench_body::story_of(500 * bench_body::kParagraphsPerPage));
     document::Document page = pages.doc_mut(0);
     const richtext::PositionIndex index(page.objects[0].get_if<document::ParagraphText>()->content);
     page.edit_para = 0;
-    page.caret = page.anchor = index.para_start(index.paragraph_count() / 2);
+    page.caret = page.anchor = index.para_start(index.paragraph_count() / 2) + (at_start ? 0 : 5);
     return page;
 }
 
@@ -131,7 +133,7 @@ ui::FrameEvents twenty_characters() {
 
 void BM_TypedInBody(benchmark::State& state) {
     CanvasRig rig;
-    const document::Document original = long_body();
+    const document::Document original = long_body(state.range(0) != 0);
     const ui::FrameEvents events = twenty_characters();
     for (auto _ : state) {
         state.PauseTiming();
@@ -142,10 +144,10 @@ void BM_TypedInBody(benchmark::State& state) {
         benchmark::DoNotOptimize(rig.page.caret);
     }
 }
-BENCHMARK(BM_TypedInBody)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TypedInBody)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 void BM_InsertedInBody(benchmark::State& state) {
-    const document::Document original = long_body();
+    const document::Document original = long_body(state.range(0) != 0);
     for (auto _ : state) {
         state.PauseTiming();
         document::Document page = original;
@@ -157,7 +159,7 @@ void BM_InsertedInBody(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_InsertedInBody)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_InsertedInBody)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
