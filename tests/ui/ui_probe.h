@@ -51,24 +51,45 @@ inline std::vector<DrawnGlyph> drawn_glyphs(const ImGuiWindow* window) {
     return out;
 }
 
-// Where the window drew `text` first (its characters in a row, white space left out): the
-// middle of its first glyph.
-inline std::optional<ImVec2> text_at(const ImGuiWindow* window, std::u32string text) {
+// The box of the glyphs where the window drew `text` first (its characters in a row, white
+// space left out).
+struct TextBox {
+    ImVec2 min, max;
+};
+inline std::optional<TextBox> text_box(const ImGuiWindow* window, std::u32string text) {
     std::erase(text, U' ');
+    if (text.empty()) return std::nullopt;
     const std::vector<DrawnGlyph> g = drawn_glyphs(window);
     for (std::size_t i = 0; i + text.size() <= g.size(); ++i) {
         bool same = true;
         for (std::size_t k = 0; k < text.size() && same; ++k) same = g[i + k].c == text[k];
-        if (same && !text.empty())
-            return ImVec2((g[i].min.x + g[i].max.x) / 2, (g[i].min.y + g[i].max.y) / 2);
+        if (same) return TextBox{g[i].min, g[i + text.size() - 1].max};
     }
     return std::nullopt;
 }
 
-// The font a window drew `text` in first.
-inline const ImFont* font_of(const ImGuiWindow* window, char32_t c) {
-    for (const DrawnGlyph& g : drawn_glyphs(window))
-        if (g.c == c) return g.font;
+// Where the window drew `text` first: the middle of its glyph at `index` (white space not
+// counted).
+inline std::optional<ImVec2> text_at(const ImGuiWindow* window, std::u32string text, std::size_t index = 0) {
+    std::erase(text, U' ');
+    const std::vector<DrawnGlyph> g = drawn_glyphs(window);
+    for (std::size_t i = 0; index < text.size() && i + text.size() <= g.size(); ++i) {
+        bool same = true;
+        for (std::size_t k = 0; k < text.size() && same; ++k) same = g[i + k].c == text[k];
+        if (same) return ImVec2((g[i + index].min.x + g[i + index].max.x) / 2, (g[i + index].min.y + g[i + index].max.y) / 2);
+    }
+    return std::nullopt;
+}
+
+// The font of the glyph `text_at` finds.
+inline const ImFont* font_at(const ImGuiWindow* window, std::u32string text, std::size_t index = 0) {
+    std::erase(text, U' ');
+    const std::vector<DrawnGlyph> g = drawn_glyphs(window);
+    for (std::size_t i = 0; index < text.size() && i + text.size() <= g.size(); ++i) {
+        bool same = true;
+        for (std::size_t k = 0; k < text.size() && same; ++k) same = g[i + k].c == text[k];
+        if (same) return g[i + index].font;
+    }
     return nullptr;
 }
 
