@@ -130,7 +130,7 @@ void BM_RibbonIdlePass(benchmark::State& state) {
         ui::draw(f.gui.ctx(), b.app.pages, b.app.current, b.app.layout, b.app.tool, b.app.pen, b.app.ellipse_drag,
                  b.app.shape, b.app.table_tool, b.app.brush, b.app.select_drag, b.app.direct_drag,
                  b.app.gradient_drag, b.app.clipboard, b.app.text_clipboard, b.app.fonts, b.app.view,
-                 b.app.canvas_state, b.app.shell);
+                 b.app.ruler_grab, b.app.shell);
     }); };
     for (int i = 0; i < 3; ++i) pass();
     f.reset_counts();
