@@ -166,3 +166,26 @@ TEST(DragValue, WorkingCopiesAreClampedAsSoonAsDrawn) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(StrongLabels, HeadingsAndBoldTextUseTheStrongFace) {
+    HeadlessUi ui;
+    const ui::Theme theme = ui_test::use_interface_fonts(ui);
+    ASSERT_TRUE(theme.strong) << "DejaVu Sans Bold is not installed";
+    in_window(ui, 400, [] {
+        ui::section("Spacing");
+        ui::bold_text("Recent");
+        ImGui::TextUnformatted("Plain");
+    });
+    const ImGuiWindow* w = ui.shown("Dialog");
+    EXPECT_EQ(ui_test::font_at(w, U"Spacing"), theme.strong);
+    EXPECT_EQ(ui_test::font_at(w, U"Recent"), theme.strong);
+    EXPECT_EQ(ui_test::font_at(w, U"Plain"), ImGui::GetIO().Fonts->Fonts[0]);
+    // The heading is set at 12, smaller than the interface's 15.
+    const auto heading = ui_test::text_box(w, U"S"), body = ui_test::text_box(w, U"R");
+    ASSERT_TRUE(heading && body);
+    EXPECT_LT(heading->max.y - heading->min.y, body->max.y - body->min.y);
+}
+
+}  // namespace

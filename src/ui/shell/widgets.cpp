@@ -77,11 +77,20 @@ bool ribbon_icon_button(bool selected, std::uint8_t kind, const char* tooltip) {
     return clicked;
 }
 
+namespace {
+
+ImFont* strong_face() { return theme(memory(ImGui::GetCurrentContext())).strong; }
+
+}  // namespace
+
 void section(const char* heading) {
     ImGui::Dummy({0, 8});
+    ImFont* strong = strong_face();
+    if (strong) ImGui::PushFont(strong);
     ImGui::SetWindowFontScale(12.0f / std::max(ImGui::GetFontSize(), 1.0f));
     ImGui::TextUnformatted(heading);
     ImGui::SetWindowFontScale(1.0f);
+    if (strong) ImGui::PopFont();
     ImGui::Dummy({0, 2});
 }
 
@@ -138,6 +147,12 @@ std::optional<double> scrollbar(ImGuiContext* ctx, const char* name, const Rect&
 }
 
 void bold_text(const char* text) {
+    if (ImFont* strong = strong_face()) {
+        ImGui::PushFont(strong);
+        ImGui::TextUnformatted(text);
+        ImGui::PopFont();
+        return;
+    }
     const ImVec2 at = ImGui::GetCursorScreenPos();
     ImGui::TextUnformatted(text);
     ImGui::GetWindowDrawList()->AddText(ImVec2(at.x + 1, at.y), ImGui::GetColorU32(ImGuiCol_Text), text);

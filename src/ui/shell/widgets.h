@@ -40,10 +40,10 @@ std::span<const GlyphPart> icon_glyph(std::uint8_t kind);
 // True when clicked with the primary button in this frame.
 bool ribbon_icon_button(bool selected, std::uint8_t kind, const char* tooltip);
 
-// A dialog's section heading.
+// A dialog's section heading: strong, at 12.
 void section(const char* heading);
 
-// Text in bold: the interface font has no bold face, so a second copy one pixel across stands in.
+// Text in the theme's strong face; without one, a second copy one pixel across stands in.
 void bold_text(const char* text);
 
 // A one-line text field bound to a string, which grows as typed into; true when edited.
