@@ -1,7 +1,8 @@
 // Writes a small project for the end-to-end tests. "make_project OUT.pgr": two Letter pages, the
-// first with a large red square, the second with a blue one. "make_project OUT.pgr text": one
-// page with a text frame of one line, "Heavy type", at 48 points in DejaVu Sans, the document's
-// fonts kept to DejaVu Sans and DejaVu Serif, which the font lists then show in that order.
+// first with a large red square, the second with a blue one. "make_project OUT.pgr empty": one
+// empty Letter page. "make_project OUT.pgr text": one page with a text frame of one line, "Heavy
+// type", at 48 points in DejaVu Sans, the document's fonts kept to DejaVu Sans and DejaVu Serif,
+// which the font lists then show in that order.
 #include <cstdio>
 #include <cstring>
 
@@ -18,6 +19,12 @@ int save(const char* path, const file_io::Project& project, const text::FontLibr
         return 1;
     }
     return 0;
+}
+
+int empty_page(const char* path) {
+    file_io::Project project;
+    project.pages.resize(1);
+    return save(path, project, text::FontLibrary{});
 }
 
 int squares(const char* path) {
@@ -58,7 +65,8 @@ int text_frame(const char* path) {
 
 int main(int argc, char** argv) {
     if (argc == 2) return squares(argv[1]);
+    if (argc == 3 && std::strcmp(argv[2], "empty") == 0) return empty_page(argv[1]);
     if (argc == 3 && std::strcmp(argv[2], "text") == 0) return text_frame(argv[1]);
-    std::fprintf(stderr, "usage: make_project OUT.pgr [text]\n");
+    std::fprintf(stderr, "usage: make_project OUT.pgr [empty|text]\n");
     return 2;
 }
