@@ -165,6 +165,8 @@ struct PreviewRig {
     // One pass drawing the rows of these faces; the faces whose row showed a preview.
     std::set<std::size_t> pass(std::size_t first, std::size_t end) {
         ui.frame([&] {
+            ImGui::SetNextWindowPos({0, 0});
+            ImGui::SetNextWindowSize({400, 600});
             ImGui::Begin("List");
             for (std::size_t f = first; f < end; ++f) ui::font_preview_row(ui.memory(), lib.lib, f, false);
             ImGui::End();
@@ -212,11 +214,15 @@ TEST(FontPreviews, FailingFacesNeitherHoldBackTheOthersNorStopBeingTried) {
     PreviewRig rig(20);
     for (std::size_t f = 0; f < 8; ++f) rig.raster->failing.insert(f);  // eight unreadable faces on top
     EXPECT_TRUE(rig.pass(0, 20).empty());
+    // A face without its preview is listed by its name, in the interface's font.
+    EXPECT_TRUE(ui_test::text_at(rig.ui.shown("List"), U"Face1000"));
     EXPECT_EQ(rig.pass(0, 20), (std::set<std::size_t>{8, 9, 10, 11, 12, 13, 14, 15}));
     EXPECT_EQ(rig.pass(0, 20).size(), 12u);
     // Within the second the failed faces are not tried again, and take none of the budget.
     for (int i = 0; i < 40; ++i) rig.pass(0, 20);
     EXPECT_EQ(rig.raster->calls[0], 1);
+    EXPECT_TRUE(ui_test::text_at(rig.ui.shown("List"), U"Face1000"));
+    EXPECT_FALSE(ui_test::text_at(rig.ui.shown("List"), U"Face1008"));  // a preview, not its name
     // A second on, each is tried again; once it reads, it has its preview.
     rig.raster->failing.erase(3);
     for (int i = 0; i < 30; ++i) rig.pass(0, 20);

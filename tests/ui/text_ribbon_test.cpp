@@ -400,13 +400,14 @@ TEST(TextRibbon, PointTextDrawsNothingAndStoresNothing) {
     t.content = text_of({run("Point")});
     rig.doc().push_object(document::Object(std::move(t)));
     rig.doc().edit_text = 0;
+    rig.ui.memory().set(ui::mem::kRibbonGroup, std::uint8_t(2));  // chosen while editing a frame before
     rig.pass();
     rig.pass();
     const ImGuiWindow* body = rig.ui.shown("##ribbon_body");
     ASSERT_NE(body, nullptr);  // the Text tab is shown, for the point text
     EXPECT_TRUE(ui_test::drawn_text(body).empty());
     EXPECT_EQ(body->DC.CursorMaxPos.y, body->DC.CursorStartPos.y);  // no item at all
-    EXPECT_FALSE(rig.ui.memory().find(ui::mem::kRibbonGroup));
+    EXPECT_EQ(rig.ui.memory().get(ui::mem::kRibbonGroup, std::uint8_t(9)), 2);
     EXPECT_FALSE(rig.ui.memory().find(ui::mem::kFontOrder));
     EXPECT_FALSE(rig.ui.memory().find(ui::mem::kFontPreviews));
     EXPECT_FALSE(rig.ui.memory().find(ui::mem::kPreviewBudget));
