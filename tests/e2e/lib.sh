@@ -4,8 +4,10 @@
 start_xvfb() {
     local n=
     # Xvfb takes a free display itself and writes its number when it is ready: choosing one
-    # here raced with other servers starting at the same moment.
-    Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
+    # here raced with other servers starting at the same moment. Without -noreset the server
+    # resets when the probe below, its last client, disconnects, and a reset drops a client that
+    # connects meanwhile: on a busy machine the program then found no display at random.
+    Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp -noreset 3>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
     XVFB_PID=$!
     for _ in $(seq 1 100); do
         n=$(tr -dc 0-9 <"$WORK/display" 2>/dev/null || true)

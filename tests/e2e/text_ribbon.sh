@@ -16,8 +16,10 @@ wait_window 'Pagera — words.pgr'
 
 # "Heavy type" at 48 points, its frame's corner at page point (100, 100) and the page's at
 # (371, 94): the word "Heavy" stands in x 473..632 on the line through y 217 (its H's stem at
-# x 475..480). The canvas keeps it there when the ribbon opens above it.
+# x 475..480). The canvas keeps it there when the ribbon opens above it. A window not yet drawn
+# is black all over: the white page below the text comes first.
 black=0,0,0
+wait_pixel 677 422 255,255,255
 wait_pixel 477 217 "$black"
 selected=15,135,250   # a toggle that is on; also the chosen ribbon group
 marker=230,90,90      # the top ruler's mark of the pointer
