@@ -414,3 +414,30 @@ TEST(TextRibbon, PointTextDrawsNothingAndStoresNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// A new document that opens with its body edited (as the templates do) is framed below the
+// ribbon, which takes its height only once drawn.
+TEST(TextRibbon, ANewDocumentEditingItsBodyIsFramedBelowTheRibbon) {
+    PassRig rig;
+    ui_test::use_interface_fonts(rig.ui);
+    ParagraphText f;
+    f.frame.kind = document::FrameKind::Page{400};
+    f.content = text_of({run("Body")});
+    rig.doc().push_object(document::Object(std::move(f)));
+    ui_test::pointer_away();
+    rig.pass();
+    rig.pass();
+    const double top_before = rig.app.view.work.y0;
+    // What a template leaves: the body edited and the page to be framed at its top.
+    rig.doc().edit_para = 0;
+    rig.doc().edit_path = {0};
+    rig.app.shell.reframe = true;
+    for (int i = 0; i < 4; ++i) rig.pass();
+    ASSERT_GT(rig.app.view.work.y0, top_before + ImGui::GetFrameHeight()) << "the Font group's rows";
+    EXPECT_GE(rig.app.view.offset.y, rig.app.view.work.y0);
+    EXPECT_FALSE(rig.app.shell.reframe);
+}
+
+}  // namespace

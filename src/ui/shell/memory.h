@@ -94,6 +94,9 @@ inline constexpr Slot<ParaDlg> kParagraphDialog{147};
 inline constexpr Slot<FontPreviews> kFontPreviews{148};
 inline constexpr Slot<PreviewBudget> kPreviewBudget{149};
 inline constexpr Slot<FontOrder> kFontOrder{150};
+// How many passes in a row the canvas's work area has held still while a new document waits to
+// be framed at its top.
+inline constexpr Slot<std::uint8_t> kReframeStill{151};
 }  // namespace mem
 
 // Windows open until closed: Layers, Wrap and Borders; the others start closed.
