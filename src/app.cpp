@@ -14,6 +14,8 @@
 #include "ui/shell/clipboard.h"
 #include "ui/shell/draw.h"
 #include "ui/shell/memory.h"
+#include "ui/shell/texture_sink.h"
+#include "ui/shell/theme.h"
 #include "ui/files/project_files.h"
 #include "ui/windows/update_check.h"
 
@@ -26,7 +28,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 
 namespace app {
 
@@ -35,20 +36,6 @@ namespace {
 [[noreturn]] void fail(const std::string& message) {
     std::fprintf(stderr, "pagera: %s\n", message.c_str());
     std::exit(1);
-}
-
-// The interface font, found by path: the toolkit's own bitmap font lacks the glyphs the panels
-// need.
-const char* find_ui_font() {
-    static const char* const candidates[] = {
-        "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
-        "/usr/share/fonts/dejavu/DejaVuSans.ttf",
-        "/usr/local/share/fonts/DejaVuSans.ttf",
-    };
-    std::error_code ec;
-    for (const char* c : candidates)
-        if (std::filesystem::is_regular_file(c, ec)) return c;
-    return nullptr;
 }
 
 // The GL back buffer behind the presenter: the canvas kept as tiles that are drawn again only
@@ -135,12 +122,11 @@ public:
         // The canvas needs cursors the toolkit lacks: the pass's cursor is shown by PassCursor.
         io.ConfigFlags |= ImGuiConfigFlags_NoMouseCursorChange;
         ImGui::StyleColorsDark();
-        // Latin, Cyrillic, punctuation (dashes, ellipsis, bullets) and the box drawing and block
-        // characters of the DOS code pages, which the text import preview shows.
-        static const ImWchar kRanges[] = {0x0020, 0x024F, 0x0370, 0x03FF, 0x0400, 0x052F, 0x2000, 0x206F,
-                                          0x20A0, 0x20CF, 0x2100, 0x215F, 0x2190, 0x21FF, 0x2200, 0x22FF,
-                                          0x2500, 0x25FF, 0};
-        if (const char* font = find_ui_font()) io.Fonts->AddFontFromFileTTF(font, 15.0f, nullptr, kRanges);
+        ui::Memory& memory = ui::memory(ImGui::GetCurrentContext());
+        ui::Theme theme = ui::load_interface_fonts(*io.Fonts);
+        theme.dark = true;  // the dark style above
+        memory.set(ui::mem::kTheme, theme);
+        memory.set(ui::mem::kTextureSink, ui::gl_texture_sink());
         ImGui_ImplSDL2_InitForOpenGL(window_->sdl(), gl_context);
         ImGui_ImplOpenGL3_Init("#version 330 core");
         // Threads wake the loop with an event of the program's own; any event asks for a frame.
@@ -152,8 +138,7 @@ public:
             });
             ui::set_wake(ImGui::GetCurrentContext(), wake_);
         }
-        ui::memory(ImGui::GetCurrentContext())
-            .set(ui::mem::kTextureMaker, std::function<void*(const std::uint8_t*, int, int)>(
+        memory.set(ui::mem::kTextureMaker, std::function<void*(const std::uint8_t*, int, int)>(
                                              platform::upload_rgba_texture));
         ui::set_cursor_port(&cursor_);
     }
@@ -240,10 +225,7 @@ public:
     void tessellate() override { ImGui::Render(); }
     bool pointer_down() const override { return ImGui::IsAnyMouseDown(); }
     float pixels_per_point() const override { return window_->scale_factor(); }
-    bool dark() const override {
-        const ImVec4 c = ImGui::GetStyle().Colors[ImGuiCol_WindowBg];
-        return 0.2126f * c.x + 0.7152f * c.y + 0.0722f * c.z < 0.5f;
-    }
+    bool dark() const override { return ui::theme(ui::memory(ImGui::GetCurrentContext())).dark; }
     void draw(int, int) override { ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData()); }
 
 private:

@@ -176,4 +176,9 @@ void* upload_rgba_texture(const std::uint8_t* rgba, int width, int height) {
     return reinterpret_cast<void*>(std::uintptr_t(tex));
 }
 
+void delete_texture(void* texture) {
+    const GLuint tex = GLuint(reinterpret_cast<std::uintptr_t>(texture));
+    if (tex) glDeleteTextures(1, &tex);
+}
+
 }  // namespace platform

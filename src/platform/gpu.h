@@ -24,6 +24,8 @@ class Window;
 // A texture of straight RGBA pixels with linear filtering, for the interface toolkit to draw;
 // its GL name as the toolkit's texture id. Needs the surface's context current.
 void* upload_rgba_texture(const std::uint8_t* rgba, int width, int height);
+// Deletes a texture that upload_rgba_texture made.
+void delete_texture(void* texture);
 
 class GpuSurface {
 public:

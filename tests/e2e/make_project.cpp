@@ -1,25 +1,34 @@
-// Writes a small project for the end-to-end tests: two Letter pages, the first with a large red
-// square, the second with a blue one; with "empty" after the name, one empty Letter page.
+// Writes a small project for the end-to-end tests. "make_project OUT.pgr": two Letter pages, the
+// first with a large red square, the second with a blue one. "make_project OUT.pgr empty": one
+// empty Letter page. "make_project OUT.pgr text": one page with a text frame of one line, "Heavy
+// type", at 48 points in DejaVu Sans, the document's fonts kept to DejaVu Sans and DejaVu Serif,
+// which the font lists then show in that order.
 #include <cstdio>
-#include <string_view>
+#include <cstring>
 
 #include "file/file_io.h"
+#include "model/document.h"
+#include "text/richtext.h"
 #include "text/text.h"
 
-int main(int argc, char** argv) {
-    const bool empty = argc == 3 && std::string_view(argv[2]) == "empty";
-    if (argc != 2 && !empty) {
-        std::fprintf(stderr, "usage: make_project OUT.pgr [empty]\n");
-        return 2;
+namespace {
+
+int save(const char* path, const file_io::Project& project, const text::FontLibrary& fonts) {
+    if (auto r = file_io::save_file(path, project, fonts); !r) {
+        std::fprintf(stderr, "%s\n", r.error().c_str());
+        return 1;
     }
+    return 0;
+}
+
+int empty_page(const char* path) {
     file_io::Project project;
-    const text::FontLibrary fonts;
-    if (empty) {
-        project.pages.resize(1);
-        auto r = file_io::save_file(argv[1], project, fonts);
-        if (!r) std::fprintf(stderr, "%s\n", r.error().c_str());
-        return r ? 0 : 1;
-    }
+    project.pages.resize(1);
+    return save(path, project, text::FontLibrary{});
+}
+
+int squares(const char* path) {
+    file_io::Project project;
     const auto square = [](int r, int g, int b) {
         return document::Object(document::VectorPath::rect(
             {156, 246}, {456, 546}, document::FillStyle::solid(color::Hsva::from_srgb(r, g, b)), std::nullopt, 0));
@@ -28,9 +37,36 @@ int main(int argc, char** argv) {
     project.pages[0].push_object(square(255, 0, 0));
     project.pages[1].push_object(square(0, 0, 255));
     project.current = 1;  // opening shows the first page whatever is stored
-    if (auto r = file_io::save_file(argv[1], project, fonts); !r) {
-        std::fprintf(stderr, "%s\n", r.error().c_str());
+    return save(path, project, text::FontLibrary{});
+}
+
+// The frame's top left corner lies at page point (100, 100); it is 400 points wide.
+int text_frame(const char* path) {
+    const text::FontLibrary fonts = text::FontLibrary::scan();
+    // Single-face files are named by their file stems ("DejaVuSans"); the names are the library's.
+    const auto sans = fonts.find("DejaVu Sans");
+    const auto serif = fonts.find("DejaVu Serif");
+    if (!sans || !serif || fonts.name(*sans).find("DejaVu") != 0 || fonts.name(*serif).find("DejaVu") != 0) {
+        std::fprintf(stderr, "DejaVu Sans or DejaVu Serif is not installed\n");
         return 1;
     }
-    return 0;
+    document::ParagraphText frame;
+    frame.frame.kind = document::FrameKind::Box{400};
+    frame.xform = geom::Affine::translate(100, 100);
+    frame.content = richtext::RichText::plain("Heavy type", *sans, 48, color::Hsva::from_srgb(0, 0, 0));
+    file_io::Project project;
+    project.pages.resize(1);
+    project.pages[0].push_object(document::Object(std::move(frame)));
+    project.doc_fonts = {fonts.name(*sans), fonts.name(*serif)};
+    return save(path, project, fonts);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 2) return squares(argv[1]);
+    if (argc == 3 && std::strcmp(argv[2], "empty") == 0) return empty_page(argv[1]);
+    if (argc == 3 && std::strcmp(argv[2], "text") == 0) return text_frame(argv[1]);
+    std::fprintf(stderr, "usage: make_project OUT.pgr [empty|text]\n");
+    return 2;
 }

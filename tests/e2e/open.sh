@@ -18,8 +18,8 @@ wait_window 'Pagera — report.pgr'
 # is centred across it at its top.
 red=255,0,0
 wait_pixel 677 479 "$red"
-wait_pixel 531 332 "$red"  # near the corner: the first frames may frame the page for another size
-for p in "531 332" "823 625"; do
+wait_pixel 531 344 "$red"  # near the corner: the first frames may frame the page for another size
+for p in "531 344" "823 636"; do
     got=$(px "$WORK/shot.png" $p)
     [ "$got" = "$red" ] || fail "square pixel at $p is $got"
 done

@@ -13,11 +13,12 @@ e2e_begin
 start_app GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1
 wait_window Pagera
 xdotool mousemove --window "$wid" 409 450 click 1  # the "Book" template
-# The editor: the page at the top of the canvas, the caret in its body.
+# The editor: the page at the top of the canvas, below the text ribbon's Font group (its top
+# edge at y 134), the caret in its body.
 wait_pixel 650 300 255,255,255
 shot="$WORK/shot.png"
-first_line="381 100 90 18"
-second_line="381 122 90 18"
+first_line="381 170 90 18"
+second_line="381 192 90 18"
 [ "$(dark_pixels "$shot" $first_line)" -eq 0 ] || fail "the body is not empty at the start"
 
 xdotool type --delay 40 "Hello world"
@@ -36,12 +37,12 @@ xdotool key --delay 30 --repeat 45 Return
 xdotool type --delay 40 "Overleaf"
 for _ in $(seq 1 100); do
     import -window "$wid" "$shot"
-    [ "$(dark_pixels "$shot" 381 90 540 620)" -gt 40 ] && [ "$(dark_pixels "$shot" $first_line)" -eq 0 ] && break
+    [ "$(dark_pixels "$shot" 381 160 540 550)" -gt 40 ] && [ "$(dark_pixels "$shot" $first_line)" -eq 0 ] && break
     sleep 0.2
 done
 # Page 2 is shown: its word is on the page, the first page's lines are not.
 [ "$(dark_pixels "$shot" $first_line)" -eq 0 ] || fail "page 1 is still the one shown"
-[ "$(dark_pixels "$shot" 381 90 540 620)" -gt 40 ] || fail "the word typed on page 2 does not show"
+[ "$(dark_pixels "$shot" 381 160 540 550)" -gt 40 ] || fail "the word typed on page 2 does not show"
 
 # Close: the prompt's "Save & Close", then the file chooser with its name field focused.
 "$CLOSE" "$wid"

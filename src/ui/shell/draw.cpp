@@ -64,11 +64,23 @@ void place_canvas(Pass& pass, const Rect& r) {
     doc.full_text_inset = r.y0;
     const auto [w, h] = doc.page_dims(pass.layout);
     pass.view.content_span = spread_span(pass.shell.spread_view, pass.current, w);
+    const auto before = pass.view.work;
     pass.view.set_work(r.x0 + kRulerDepth, r.y0 + kRulerDepth, std::max(r.width() - kRulerDepth, 1.0f),
                        std::max(r.height() - kRulerDepth, 1.0f), w, h);
     if (pass.shell.reframe) {
-        pass.shell.reframe = false;
+        // The panels above take their measured heights a pass late (the text ribbon opening on a
+        // new document's body): the page is framed again until the work area has held still for
+        // two passes, or it would start under them.
+        const auto& now = pass.view.work;
+        const bool still = now.x0 == before.x0 && now.y0 == before.y0 && now.x1 == before.x1 && now.y1 == before.y1;
+        const std::uint8_t passes = still ? std::uint8_t(pass.memory.get(mem::kReframeStill) + 1) : 0;
         pass.view.reframe_to_top();
+        if (passes >= 2) {
+            pass.shell.reframe = false;
+            pass.memory.remove(mem::kReframeStill);
+        } else {
+            pass.memory.set(mem::kReframeStill, passes);
+        }
     }
     pass.requests.canvas = r;
 }

@@ -24,6 +24,14 @@ class Wake;
 struct WordCountCache;
 struct LogoTexture;
 struct Pass;
+struct Theme;
+class TextureSink;
+struct PreviewRaster;
+struct FontPreviews;
+struct PreviewBudget;
+struct FontOrder;
+struct FontDlg;
+struct ParaDlg;
 
 // A typed identifier of the memory.
 template <class T>
@@ -66,6 +74,29 @@ inline constexpr Slot<WordCountCache> kWordCount{41};
 inline constexpr Slot<LogoTexture> kStartLogo{42};
 // Makes a toolkit texture of straight RGBA pixels (width, height); its texture id.
 inline constexpr Slot<std::function<void*(const std::uint8_t*, int, int)>> kTextureMaker{43};
+// The looks the toolkit's style has no role for: dark or light, the link colour, strong and
+// italic label faces.
+inline constexpr Slot<Theme> kTheme{140};
+// Makes and deletes the textures of rendered previews.
+inline constexpr Slot<std::shared_ptr<TextureSink>> kTextureSink{141};
+// Draws a face's name in that face for the font lists (the rasteriser unless replaced).
+inline constexpr Slot<PreviewRaster> kPreviewRaster{142};
+// The text ribbon's group: 0 Font, 1 Paragraph, 2 Border, 3 Styles.
+inline constexpr Slot<std::uint8_t> kRibbonGroup{143};
+// The Tab Stops window's open flag and the position of the next stop to add.
+inline constexpr Slot<bool> kTabStopsOpen{144};
+inline constexpr Slot<double> kTabStopNewPos{145};
+// The working copies of the Font and Paragraph dialogs, while they are open.
+inline constexpr Slot<FontDlg> kFontDialog{146};
+inline constexpr Slot<ParaDlg> kParagraphDialog{147};
+// The font lists' preview textures, the previews rendered in the current pass, and the picker
+// order with what it was made from.
+inline constexpr Slot<FontPreviews> kFontPreviews{148};
+inline constexpr Slot<PreviewBudget> kPreviewBudget{149};
+inline constexpr Slot<FontOrder> kFontOrder{150};
+// How many passes in a row the canvas's work area has held still while a new document waits to
+// be framed at its top.
+inline constexpr Slot<std::uint8_t> kReframeStill{151};
 }  // namespace mem
 
 // Windows open until closed: Layers, Wrap and Borders; the others start closed.

@@ -5,7 +5,6 @@
 namespace ui {
 
 void find_bar(Pass&) {}
-void paragraph_toolbar(Pass&) {}
 void text_toolbar(Pass&) {}
 void control_strip(Pass&) {}
 void table_ribbon(Pass&) {}

@@ -1,11 +1,16 @@
 #include "ui/shell/widgets.h"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 #include <imgui_stdlib.h>
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
+
+#include "ui/shell/memory.h"
+#include "ui/shell/theme.h"
 
 namespace ui {
 
@@ -72,11 +77,20 @@ bool ribbon_icon_button(bool selected, std::uint8_t kind, const char* tooltip) {
     return clicked;
 }
 
+namespace {
+
+ImFont* strong_face() { return theme(memory(ImGui::GetCurrentContext())).strong; }
+
+}  // namespace
+
 void section(const char* heading) {
     ImGui::Dummy({0, 8});
+    ImFont* strong = strong_face();
+    if (strong) ImGui::PushFont(strong);
     ImGui::SetWindowFontScale(12.0f / std::max(ImGui::GetFontSize(), 1.0f));
     ImGui::TextUnformatted(heading);
     ImGui::SetWindowFontScale(1.0f);
+    if (strong) ImGui::PopFont();
     ImGui::Dummy({0, 2});
 }
 
@@ -133,11 +147,127 @@ std::optional<double> scrollbar(ImGuiContext* ctx, const char* name, const Rect&
 }
 
 void bold_text(const char* text) {
+    if (ImFont* strong = strong_face()) {
+        ImGui::PushFont(strong);
+        ImGui::TextUnformatted(text);
+        ImGui::PopFont();
+        return;
+    }
     const ImVec2 at = ImGui::GetCursorScreenPos();
     ImGui::TextUnformatted(text);
     ImGui::GetWindowDrawList()->AddText(ImVec2(at.x + 1, at.y), ImGui::GetColorU32(ImGuiCol_Text), text);
 }
 
 bool input_text(const char* id, std::string& text) { return ImGui::InputText(id, &text); }
+
+// ---- Labelled dialog rows ---------------------------------------------------------------------
+
+void begin_labeled(const char* caption) {
+    ImGui::BeginGroup();
+    ImGuiWindow* window = ImGui::GetCurrentWindow();
+    // Beside a group of framed controls the toolkit would lower the caption to their text;
+    // captions keep to the row's top edge.
+    window->DC.CurrLineTextBaseOffset = 0;
+    const float scale = window->FontWindowScale;
+    ImGui::SetWindowFontScale(scale * kCaptionSize / std::max(ImGui::GetFontSize(), 1.0f));
+    ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
+    ImGui::TextUnformatted(caption);
+    ImGui::PopStyleColor();
+    ImGui::SetWindowFontScale(scale);
+}
+
+void end_labeled() { ImGui::EndGroup(); }
+
+// ---- Rows that wrap ---------------------------------------------------------------------------
+
+WrapRow::WrapRow() : right_(ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x) {}
+
+void WrapRow::item(float width) {
+    if (first_) {
+        first_ = false;
+        return;
+    }
+    if (ImGui::GetItemRectMax().x + spacing() + width <= right_) ImGui::SameLine();
+}
+
+float text_width(const char* text) { return ImGui::CalcTextSize(text, nullptr, true).x; }
+float button_width(const char* label) { return text_width(label) + 2 * ImGui::GetStyle().FramePadding.x; }
+float frame_height() { return ImGui::GetFrameHeight(); }
+float spacing() { return ImGui::GetStyle().ItemSpacing.x; }
+
+void vertical_separator() {
+    const float h = ImGui::GetFrameHeight();
+    ImGui::Dummy({kSeparatorWidth, h});
+    const ImVec2 a = ImGui::GetItemRectMin();
+    ImGui::GetWindowDrawList()->AddLine({a.x, a.y + 2}, {a.x, a.y + h - 2}, ImGui::GetColorU32(ImGuiCol_Separator));
+}
+
+// ---- Number fields ----------------------------------------------------------------------------
+
+bool drag_value(const char* id, double& value, const DragSpec& spec, DragMode mode) {
+    if (mode == DragMode::ClampOnDraw) value = std::isnan(value) ? spec.min : std::clamp(value, spec.min, spec.max);
+    double v = value;
+    ImGui::SetNextItemWidth(spec.width);
+    const bool edited = ImGui::DragScalar(id, ImGuiDataType_Double, &v, spec.speed, &spec.min, &spec.max,
+                                          spec.format, ImGuiSliderFlags_AlwaysClamp);
+    if (!edited || v == value) return false;
+    value = v;
+    return true;
+}
+
+// ---- Toggle buttons ---------------------------------------------------------------------------
+
+namespace {
+
+ImFont* face_of(LabelLook look) {
+    const Theme t = theme(memory(ImGui::GetCurrentContext()));
+    switch (look) {
+        case LabelLook::Strong:
+        case LabelLook::StrongStruck: return t.strong;
+        case LabelLook::Italic: return t.italic;
+        default: return nullptr;
+    }
+}
+
+ImVec2 label_size(const char* label, ImFont* face) {
+    const char* end = ImGui::FindRenderedTextEnd(label);
+    if (!face) return ImGui::CalcTextSize(label, end);
+    return face->CalcTextSizeA(ImGui::GetFontSize(), FLT_MAX, 0, label, end);
+}
+
+}  // namespace
+
+float toggle_width(const char* label, LabelLook look) {
+    return label_size(label, face_of(look)).x + 2 * ImGui::GetStyle().FramePadding.x;
+}
+
+bool toggle_button(const char* label, bool selected, LabelLook look, const char* hover) {
+    ImFont* face = face_of(look);
+    // The pressed colour is opaque where the idle one is translucent: a toggle that is on stands out.
+    if (selected) {
+        ImGui::PushStyleColor(ImGuiCol_Button, ImGui::GetStyleColorVec4(ImGuiCol_ButtonActive));
+        ImGui::PushStyleColor(ImGuiCol_ButtonHovered, ImGui::GetStyleColorVec4(ImGuiCol_ButtonActive));
+    }
+    if (face) ImGui::PushFont(face);
+    const bool clicked = ImGui::Button(label);
+    if (face) ImGui::PopFont();
+    if (selected) ImGui::PopStyleColor(2);
+
+    if (look == LabelLook::Underlined || look == LabelLook::Struck || look == LabelLook::StrongStruck) {
+        const ImVec2 size = label_size(label, face);
+        const ImVec2 min = ImGui::GetItemRectMin(), max = ImGui::GetItemRectMax();
+        const float x0 = (min.x + max.x - size.x) / 2, x1 = x0 + size.x;
+        const float top = (min.y + max.y - size.y) / 2;
+        const float y = look == LabelLook::Underlined ? top + size.y * 0.92f : top + size.y * 0.55f;
+        const float thick = look == LabelLook::StrongStruck ? 2.0f : 1.0f;
+        ImGui::GetWindowDrawList()->AddLine({x0, y}, {x1, y}, ImGui::GetColorU32(ImGuiCol_Text), thick);
+    }
+    if (hover) hover_text(hover);
+    return clicked;
+}
+
+void hover_text(const char* text) {
+    if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", text);
+}
 
 }  // namespace ui

@@ -1,0 +1,236 @@
+// The text panels' work per frame: the text ribbon with its Font group while nothing changes, the
+// ribbon's face list open over a large font library, and the picker order of that library.
+//
+// BM_RibbonIdleFrame: one toolkit frame drawing the ribbon (Font group) for the middle page of a
+//   500-page book, its body frame edited with a word selected. BM_RibbonIdlePass: the whole
+//   interface pass over the same book, for comparison.
+// BM_FontPopupFrame: one frame with the "pt_font" list open over 3 000 faces; cached: every
+//   visible row has its preview; cold: nothing cached, so the frame renders its 8 previews.
+// BM_FontOrder: the picker order of 3 000 faces; cold: worked out afresh (names lower-cased and
+//   sorted); kept: asked again with the document fonts unchanged.
+// allocations_per_frame counts operator new and the toolkit's own allocations.
+#include <benchmark/benchmark.h>
+
+#include "bench_allocations.h"
+#include "bench_body.h"
+#include "bench_main.h"
+#include "bench_text.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <string>
+
+#include "app.h"
+#include "render/raster.h"
+#include "tools/body.h"
+#include "ui/headless_ui.h"
+#include "ui/shell/texture_sink.h"
+#include "ui/shell/theme.h"
+#include "ui/styles/font_picker.h"
+#include "ui/text/ribbon.h"
+
+namespace {
+
+std::atomic<std::uint64_t> toolkit_allocations{0};
+
+void* counted_alloc(std::size_t n, void*) {
+    toolkit_allocations.fetch_add(1, std::memory_order_relaxed);
+    return std::malloc(n);
+}
+void counted_free(void* p, void*) { std::free(p); }
+
+std::uint64_t allocations() {
+    return bench_allocations::count.load(std::memory_order_relaxed) + toolkit_allocations.load(std::memory_order_relaxed);
+}
+
+// A sink that hands out names and keeps nothing: the frames' own cost, not the GPU's.
+struct NullSink final : ui::TextureSink {
+    ui::TextureId next = 1;
+    ui::TextureId make(std::string_view, std::span<const std::uint8_t>, int, int) override { return next++; }
+    void drop(ui::TextureId) override {}
+};
+
+struct Frames {
+    ui_test::HeadlessUi gui;
+    std::uint64_t allocated = 0;
+    std::size_t frames = 0;
+
+    Frames() {
+        ImGuiIO& io = ImGui::GetIO();
+        io.Fonts->Clear();
+        gui.memory().set(ui::mem::kTheme, ui::load_interface_fonts(*io.Fonts));
+        unsigned char* px = nullptr;
+        int w = 0, h = 0;
+        io.Fonts->GetTexDataAsRGBA32(&px, &w, &h);
+    }
+    void frame(const std::function<void()>& body) {
+        const std::uint64_t before = allocations();
+        gui.frame(body);
+        allocated += allocations() - before;
+        ++frames;
+    }
+    void reset_counts() {
+        allocated = 0;
+        frames = 0;
+    }
+    void report(benchmark::State& state) const {
+        state.counters["allocations_per_frame"] = double(allocated) / double(std::max<std::size_t>(frames, 1));
+    }
+};
+
+void with_counted_toolkit() { ImGui::SetAllocatorFunctions(counted_alloc, counted_free); }
+
+// ---- The ribbon ---------------------------------------------------------------------------------
+
+struct Book {
+    app::App app;
+    explicit Book(int pages) : app(text::FontLibrary(bench_text::library().faces()), ui::Shell{}) {
+        app.shell.show_start = false;
+        body::PageList generated = bench_body::paginated(pages);
+        app.pages.clear();
+        for (document::Document& d : generated.pages()) app.pages.emplace_back(std::move(d));
+        app.current = app.pages.size() / 2;
+        document::Document& doc = app.page().doc;
+        const std::size_t frame = *body::body_frame_index(doc);
+        doc.edit_para = frame;
+        doc.edit_path = {frame};
+        doc.anchor = 200;
+        doc.caret = 208;
+    }
+};
+
+void ribbon_window(Frames& f, Book& b) {
+    f.frame([&] {
+        ImGui::SetNextWindowPos({0, 0});
+        ImGui::SetNextWindowSize({1280, 120});
+        ImGui::Begin("##ribbon_body");
+        ui::text_ribbon(f.gui.memory(), b.app.page().doc, b.app.fonts);
+        ImGui::End();
+    });
+}
+
+void BM_RibbonIdleFrame(benchmark::State& state) {
+    if (bench_text::fonts_missing(state)) return;
+    with_counted_toolkit();
+    Book b(int(state.range(0)));
+    Frames f;
+    for (int i = 0; i < 3; ++i) ribbon_window(f, b);
+    f.reset_counts();
+    for (auto _ : state) ribbon_window(f, b);
+    f.report(state);
+}
+BENCHMARK(BM_RibbonIdleFrame)->Arg(500)->Unit(benchmark::kMicrosecond);
+
+void BM_RibbonIdlePass(benchmark::State& state) {
+    if (bench_text::fonts_missing(state)) return;
+    with_counted_toolkit();
+    Book b(int(state.range(0)));
+    Frames f;
+    const auto pass = [&] { f.frame([&] {
+        ui::draw(f.gui.ctx(), b.app.pages, b.app.current, b.app.layout, b.app.tool, b.app.pen, b.app.ellipse_drag,
+                 b.app.shape, b.app.table_tool, b.app.brush, b.app.select_drag, b.app.direct_drag,
+                 b.app.gradient_drag, b.app.clipboard, b.app.text_clipboard, b.app.fonts, b.app.view,
+                 b.app.ruler_grab, b.app.shell);
+    }); };
+    for (int i = 0; i < 3; ++i) pass();
+    f.reset_counts();
+    for (auto _ : state) pass();
+    f.report(state);
+}
+BENCHMARK(BM_RibbonIdlePass)->Arg(500)->Unit(benchmark::kMicrosecond);
+
+// ---- The face list ------------------------------------------------------------------------------
+
+// 3 000 faces named apart, over the installed DejaVu and Liberation files.
+const text::FontLibrary& big_library() {
+    static const text::FontLibrary lib = [] {
+        const std::vector<text::FontFace>& installed = bench_text::library().faces();
+        std::vector<text::FontFace> faces;
+        for (int i = 0; i < 3000; ++i) {
+            text::FontFace f = installed[std::size_t(i) % installed.size()];
+            f.name = (i % 3 == 0 ? "Grotesk " : i % 3 == 1 ? "antiqua " : "Émile ") + std::to_string(7919 * i % 3000);
+            faces.push_back(std::move(f));
+        }
+        return text::FontLibrary(std::move(faces));
+    }();
+    return lib;
+}
+
+struct Popup {
+    Frames f;
+    std::size_t face = 0;
+
+    Popup() {
+        f.gui.memory().set(ui::mem::kTextureSink, std::shared_ptr<ui::TextureSink>(std::make_shared<NullSink>()));
+        for (std::size_t i = 0; i < big_library().faces().size(); ++i) (void)big_library().usable(i);
+        // Opens the list with a press on the combo box.
+        ImGuiIO& io = ImGui::GetIO();
+        io.MousePos = {60, 20};
+        for (bool down : {false, true, false}) {
+            io.MouseDown[0] = down;
+            frame();
+        }
+        io.MousePos = {1200, 20};  // away from the rows: no hover text
+    }
+    void frame() {
+        f.frame([&] {
+            ImGui::SetNextWindowPos({0, 0});
+            ImGui::SetNextWindowSize({600, 60});
+            ImGui::Begin("Ribbon", nullptr, ImGuiWindowFlags_NoDecoration);
+            ui::font_combo(f.gui.memory(), "##pt_font", big_library(), face, 150, 360);
+            ImGui::End();
+        });
+    }
+    bool open() const { return !GImGui->OpenPopupStack.empty(); }
+};
+
+void BM_FontPopupFrame(benchmark::State& state) {
+    if (bench_text::fonts_missing(state)) return;
+    with_counted_toolkit();
+    const bool cached = state.range(0) == 1;
+    Popup p;
+    if (!p.open()) {
+        state.SkipWithError("the list did not open");
+        return;
+    }
+    for (int i = 0; i < 10; ++i) p.frame();  // every visible row gets its preview
+    p.f.reset_counts();
+    for (auto _ : state) {
+        if (!cached) {
+            state.PauseTiming();
+            p.f.gui.memory().remove(ui::mem::kFontPreviews);
+            state.ResumeTiming();
+        }
+        p.frame();
+    }
+    p.f.report(state);
+    const auto* previews = p.f.gui.memory().find(ui::mem::kFontPreviews);
+    state.counters["previews"] = previews ? double(previews->textures.size()) : 0;
+    state.SetLabel(cached ? "cached" : "cold");
+}
+BENCHMARK(BM_FontPopupFrame)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+
+void BM_FontOrder(benchmark::State& state) {
+    if (bench_text::fonts_missing(state)) return;
+    const bool kept = state.range(0) == 1;
+    const text::FontLibrary& lib = big_library();
+    ui_test::HeadlessUi gui;
+    for (std::size_t i = 0; i < lib.faces().size(); ++i) (void)lib.usable(i);
+    std::size_t listed = ui::font_order(gui.memory(), lib).size();
+    std::uint64_t allocated = 0;
+    for (auto _ : state) {
+        if (!kept) gui.memory().remove(ui::mem::kFontOrder);
+        const std::uint64_t before = allocations();
+        listed = ui::font_order(gui.memory(), lib).size();
+        allocated += allocations() - before;
+        benchmark::DoNotOptimize(listed);
+    }
+    state.counters["faces"] = double(listed);
+    state.counters["allocations_per_call"] = double(allocated) / double(std::max<std::int64_t>(state.iterations(), 1));
+    state.SetLabel(kept ? "kept" : "cold");
+}
+BENCHMARK(BM_FontOrder)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+PAGERA_BENCHMARK_MAIN()
