@@ -24,14 +24,14 @@ using test_files::TempDir;
 // A face whose name table gives family, style and PostScript name; glyphs for `chars`.
 std::vector<std::uint8_t> named_face(const std::string& family, const std::string& style, const std::string& ps,
                                      std::u32string_view chars) {
-    fontfix::FontSpec spec;
-    for (char32_t c : chars) spec.glyphs.push_back({c, 500, false});
+    fontfix::FontSpec font;
+    for (char32_t c : chars) font.glyphs.push_back({c, 500, false});
     const auto u16 = [](const std::string& s) { return fontfix::utf16be(std::u16string(s.begin(), s.end())); };
-    spec.extra.emplace_back("name", fontfix::name_table({{3, 1, u16(family)},
+    font.extra.emplace_back("name", fontfix::name_table({{3, 1, u16(family)},
                                                          {3, 2, u16(style)},
                                                          {3, 4, u16(family + " " + style)},
                                                          {3, 6, u16(ps)}}));
-    return fontfix::build_font(spec);
+    return fontfix::build_font(font);
 }
 
 text::FontLibrary library_in(const TempDir& dir) {

@@ -118,9 +118,9 @@ std::vector<double> drag_field(double start, ui::DragMode mode, float dx, bool* 
     HeadlessUi ui;
     double value = start;
     bool changed = false;
-    const ui::DragSpec spec{.min = 1, .max = 1638, .speed = 0.5f, .format = "%.1f", .width = 80};
+    const ui::DragLimits limits{.min = 1, .max = 1638, .speed = 0.5f, .format = "%.1f", .width = 80};
     const auto frame = [&] {
-        in_window(ui, 400, [&] { changed |= ui::drag_value("##size", value, spec, mode); });
+        in_window(ui, 400, [&] { changed |= ui::drag_value("##size", value, limits, mode); });
     };
     std::vector<double> seen;
     ui_test::pointer_away();

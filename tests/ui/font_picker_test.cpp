@@ -35,9 +35,9 @@ struct Library {
     };
     explicit Library(const std::vector<Face>& faces) : lib(make(dir, faces)) {}
     static text::FontLibrary make(const test_files::TempDir& dir, const std::vector<Face>& faces) {
-        fontfix::FontSpec spec;
-        spec.glyphs = fontfix::basic_glyphs();
-        const auto file = dir.write("face.ttf", fontfix::build_font(spec));
+        fontfix::FontSpec font;
+        font.glyphs = fontfix::basic_glyphs();
+        const auto file = dir.write("face.ttf", fontfix::build_font(font));
         std::vector<text::FontFace> list;
         for (const Face& f : faces) list.push_back({f.name, f.usable ? file : dir.path() / "missing.ttf", 0});
         return text::FontLibrary(std::move(list));

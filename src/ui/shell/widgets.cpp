@@ -204,12 +204,12 @@ void vertical_separator() {
 
 // ---- Number fields ----------------------------------------------------------------------------
 
-bool drag_value(const char* id, double& value, const DragSpec& spec, DragMode mode) {
-    if (mode == DragMode::ClampOnDraw) value = std::isnan(value) ? spec.min : std::clamp(value, spec.min, spec.max);
+bool drag_value(const char* id, double& value, const DragLimits& limits, DragMode mode) {
+    if (mode == DragMode::ClampOnDraw) value = std::isnan(value) ? limits.min : std::clamp(value, limits.min, limits.max);
     double v = value;
-    ImGui::SetNextItemWidth(spec.width);
-    const bool edited = ImGui::DragScalar(id, ImGuiDataType_Double, &v, spec.speed, &spec.min, &spec.max,
-                                          spec.format, ImGuiSliderFlags_AlwaysClamp);
+    ImGui::SetNextItemWidth(limits.width);
+    const bool edited = ImGui::DragScalar(id, ImGuiDataType_Double, &v, limits.speed, &limits.min, &limits.max,
+                                          limits.format, ImGuiSliderFlags_AlwaysClamp);
     if (!edited || v == value) return false;
     value = v;
     return true;

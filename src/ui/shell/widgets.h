@@ -98,7 +98,7 @@ inline constexpr float kSeparatorWidth = 1;
 // and OK writes what is shown.
 enum class DragMode : std::uint8_t { AtOnce, ClampOnDraw };
 
-struct DragSpec {
+struct DragLimits {
     double min = 0;
     double max = 0;
     float speed = 1;
@@ -109,7 +109,7 @@ struct DragSpec {
 // The toolkit's drag value on a double: dragging changes it by `speed` per pixel, a double
 // click lets the user type it, and what the user enters is held to the range. True when the
 // user changed the value in this frame.
-bool drag_value(const char* id, double& value, const DragSpec& spec, DragMode mode = DragMode::AtOnce);
+bool drag_value(const char* id, double& value, const DragLimits& limits, DragMode mode = DragMode::AtOnce);
 
 // ---- Toggle buttons ---------------------------------------------------------------------------
 

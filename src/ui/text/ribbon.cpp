@@ -85,10 +85,10 @@ constexpr float kChoiceWidth = 80;
 constexpr float kHighlightIconWidth = 14;
 
 // Ranges, speeds and suffixes of the number fields.
-constexpr DragSpec kSize{.min = 1, .max = 1638, .speed = 0.5f, .format = "%.1f pt", .width = 64};
-constexpr DragSpec kTracking{.min = -20, .max = 100, .speed = 0.1f, .format = "%.1f pt", .width = 60};
-constexpr DragSpec kBaseline{.min = -200, .max = 200, .speed = 0.1f, .format = "%.1f pt", .width = 60};
-constexpr DragSpec kScale{.min = 25, .max = 600, .speed = 1, .format = "%.0f %%", .width = 56};
+constexpr DragLimits kSize{.min = 1, .max = 1638, .speed = 0.5f, .format = "%.1f pt", .width = 64};
+constexpr DragLimits kTracking{.min = -20, .max = 100, .speed = 0.1f, .format = "%.1f pt", .width = 60};
+constexpr DragLimits kBaseline{.min = -200, .max = 200, .speed = 0.1f, .format = "%.1f pt", .width = 60};
+constexpr DragLimits kScale{.min = 25, .max = 600, .speed = 1, .format = "%.0f %%", .width = 56};
 
 // A label with a hover text of its own.
 void label(const char* text, const char* hover) {
