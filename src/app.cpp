@@ -11,6 +11,7 @@
 #include "render/tiles.h"
 #include "ui/shell/draw.h"
 #include "ui/shell/memory.h"
+#include "ui/shell/ui_font.h"
 #include "ui/files/project_files.h"
 #include "ui/windows/update_check.h"
 
@@ -32,20 +33,6 @@ namespace {
 [[noreturn]] void fail(const std::string& message) {
     std::fprintf(stderr, "pagera: %s\n", message.c_str());
     std::exit(1);
-}
-
-// The interface font, found by path: the toolkit's own bitmap font lacks the glyphs the panels
-// need.
-const char* find_ui_font() {
-    static const char* const candidates[] = {
-        "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
-        "/usr/share/fonts/dejavu/DejaVuSans.ttf",
-        "/usr/local/share/fonts/DejaVuSans.ttf",
-    };
-    std::error_code ec;
-    for (const char* c : candidates)
-        if (std::filesystem::is_regular_file(c, ec)) return c;
-    return nullptr;
 }
 
 // The GL back buffer behind the presenter: the canvas kept as tiles that are drawn again only
@@ -85,12 +72,8 @@ public:
         ImGuiIO& io = ImGui::GetIO();
         io.IniFilename = nullptr;  // nothing of the interface is kept between runs
         ImGui::StyleColorsDark();
-        // Latin, Cyrillic, punctuation (dashes, ellipsis, bullets) and the box drawing and block
-        // characters of the DOS code pages, which the text import preview shows.
-        static const ImWchar kRanges[] = {0x0020, 0x024F, 0x0370, 0x03FF, 0x0400, 0x052F, 0x2000, 0x206F,
-                                          0x20A0, 0x20CF, 0x2100, 0x215F, 0x2190, 0x21FF, 0x2200, 0x22FF,
-                                          0x2500, 0x25FF, 0};
-        if (const char* font = find_ui_font()) io.Fonts->AddFontFromFileTTF(font, 15.0f, nullptr, kRanges);
+        if (const char* font = ui::find_ui_font())
+            io.Fonts->AddFontFromFileTTF(font, ui::kUiFontSize, nullptr, ui::kUiGlyphRanges);
         ImGui_ImplSDL2_InitForOpenGL(window_->sdl(), gl_context);
         ImGui_ImplOpenGL3_Init("#version 330 core");
         // Threads wake the loop with an event of the program's own; any event asks for a frame.
