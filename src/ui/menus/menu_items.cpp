@@ -384,7 +384,7 @@ ShownControls shown_controls(const MenuEnv& env) {
     ShownControls out;
     if (env.page().full_text) return out;
     for (const ViewControl& c : kViewControls)
-        if (!c.shown || c.shown(env)) out.at[out.count++] = &c;
+        if ((!c.shown || c.shown(env)) && out.count < out.at.size()) out.at[out.count++] = &c;
     std::reverse(out.at.begin(), out.at.begin() + std::ptrdiff_t(out.count));
     return out;
 }
