@@ -3,12 +3,15 @@
 #include "flow/document_frame.h"
 #include "flow/thread.h"
 #include "model/history.h"
+#include "platform/cursors.h"
 #include "platform/event_loop.h"
 #include "platform/gpu.h"
 #include "platform/icon.h"
 #include "render/image_io.h"
 #include "render/scene_build.h"
 #include "render/tiles.h"
+#include "ui/canvas/canvas_input.h"
+#include "ui/shell/clipboard.h"
 #include "ui/shell/draw.h"
 #include "ui/shell/memory.h"
 #include "ui/shell/ui_font.h"
@@ -62,6 +65,51 @@ private:
     tiles::TileCache tiles_;
 };
 
+// The canvas's cursor wishes of a pass, shown after it in place of the toolkit's own choice; the
+// toolkit's stands when the canvas made none.
+class PassCursor final : public ui::CursorPort {
+public:
+    void set(ui::Cursor c) override { wish_ = c; }
+    void apply(platform::Cursors& cursors) {
+        cursors.show(wish_ ? shape_of(*wish_) : shape_of(ImGui::GetMouseCursor()));
+        wish_.reset();
+    }
+
+private:
+    static platform::CursorShape shape_of(ui::Cursor c) {
+        using S = platform::CursorShape;
+        switch (c) {
+            case ui::Cursor::Arrow: return S::Arrow;
+            case ui::Cursor::TextBeam: return S::TextBeam;
+            case ui::Cursor::OpenHand: return S::OpenHand;
+            case ui::Cursor::ClosedHand: return S::ClosedHand;
+            case ui::Cursor::Move: return S::Move;
+            case ui::Cursor::Crosshair: return S::Crosshair;
+            case ui::Cursor::ResizeHorizontal: return S::ResizeHorizontal;
+            case ui::Cursor::ResizeVertical: return S::ResizeVertical;
+            case ui::Cursor::ResizeNwSe: return S::ResizeNwSe;
+            case ui::Cursor::ResizeNeSw: return S::ResizeNeSw;
+        }
+        return S::Arrow;
+    }
+    static platform::CursorShape shape_of(ImGuiMouseCursor c) {
+        using S = platform::CursorShape;
+        switch (c) {
+            case ImGuiMouseCursor_None: return S::Hidden;
+            case ImGuiMouseCursor_TextInput: return S::TextBeam;
+            case ImGuiMouseCursor_ResizeAll: return S::Move;
+            case ImGuiMouseCursor_ResizeNS: return S::ResizeVertical;
+            case ImGuiMouseCursor_ResizeEW: return S::ResizeHorizontal;
+            case ImGuiMouseCursor_ResizeNESW: return S::ResizeNeSw;
+            case ImGuiMouseCursor_ResizeNWSE: return S::ResizeNwSe;
+            case ImGuiMouseCursor_Hand: return S::PointingHand;
+            case ImGuiMouseCursor_NotAllowed: return S::NotAllowed;
+            default: return S::Arrow;
+        }
+    }
+    std::optional<ui::Cursor> wish_;
+};
+
 // Dear ImGui with its SDL and OpenGL back ends. Key presses are gathered from the window events
 // by key code, so that shortcuts follow the keyboard layout.
 class ImGuiToolkit final : public Toolkit {
@@ -71,6 +119,8 @@ public:
         ImGui::CreateContext();
         ImGuiIO& io = ImGui::GetIO();
         io.IniFilename = nullptr;  // nothing of the interface is kept between runs
+        // The canvas needs cursors the toolkit lacks: the pass's cursor is shown by PassCursor.
+        io.ConfigFlags |= ImGuiConfigFlags_NoMouseCursorChange;
         ImGui::StyleColorsDark();
         if (const char* font = ui::find_ui_font())
             io.Fonts->AddFontFromFileTTF(font, ui::kUiFontSize, nullptr, ui::kUiGlyphRanges);
@@ -88,8 +138,10 @@ public:
         ui::memory(ImGui::GetCurrentContext())
             .set(ui::mem::kTextureMaker, std::function<void*(const std::uint8_t*, int, int)>(
                                              platform::upload_rgba_texture));
+        ui::set_cursor_port(&cursor_);
     }
     ~ImGuiToolkit() override {
+        ui::set_cursor_port(nullptr);
         // A thread still running must not reach the event queue once the window is gone.
         if (wake_) wake_->retire();
         ImGui_ImplOpenGL3_Shutdown();
@@ -100,10 +152,25 @@ public:
     void on_event(const platform::WindowEvent& e) override {
         if (!e.sdl) return;
         ImGui_ImplSDL2_ProcessEvent(e.sdl);
-        if (e.sdl->type == SDL_KEYDOWN) {
-            const SDL_Keysym& k = e.sdl->key.keysym;
-            pending_.push_back({std::int32_t(k.sym), (k.mod & KMOD_CTRL) != 0, (k.mod & KMOD_SHIFT) != 0,
-                                (k.mod & KMOD_ALT) != 0});
+        switch (e.sdl->type) {
+            case SDL_KEYDOWN: {
+                const SDL_Keysym& k = e.sdl->key.keysym;
+                pending_.push_back({std::int32_t(k.sym), (k.mod & KMOD_CTRL) != 0, (k.mod & KMOD_SHIFT) != 0,
+                                    (k.mod & KMOD_ALT) != 0});
+                pending_events_.push_back(ui::event_of(pending_.back()));
+                break;
+            }
+            case SDL_TEXTINPUT: pending_events_.push_back(ui::FrameEvent::typed(e.sdl->text.text)); break;
+            case SDL_MOUSEWHEEL: {
+                const SDL_MouseWheelEvent& w = e.sdl->wheel;
+                const double flip = w.direction == SDL_MOUSEWHEEL_FLIPPED ? -1 : 1;
+                // Positive dy scrolls towards the top, positive dx towards the left.
+                pending_wheel_.dx -= flip * w.preciseX * ui::kWheelNotch;
+                pending_wheel_.dy += flip * w.preciseY * ui::kWheelNotch;
+                break;
+            }
+            case SDL_MULTIGESTURE: pending_wheel_.pinch *= 1 + e.sdl->mgesture.dDist; break;
+            default: break;
         }
     }
     const FrameInput& previous_input() const override { return last_; }
@@ -114,11 +181,18 @@ public:
         ImGui_ImplOpenGL3_NewFrame();
         ImGui_ImplSDL2_NewFrame();
         ImGui::NewFrame();
-        ui::memory(ImGui::GetCurrentContext()).keys.assign(last_.pressed);
+        ui::Memory& memory = ui::memory(ImGui::GetCurrentContext());
+        memory.keys.assign(last_.pressed);
+        memory.events.swap(pending_events_);
+        pending_events_.clear();
+        ui::read_paste_texts(memory.events);
+        memory.wheel = std::exchange(pending_wheel_, ui::WheelInput{});
         ui::draw(ImGui::GetCurrentContext(), a.pages, a.current, a.layout, a.tool, a.pen, a.ellipse_drag, a.shape,
                  a.table_tool, a.brush, a.select_drag, a.direct_drag, a.gradient_drag, a.clipboard,
-                 a.text_clipboard, a.fonts, a.view, a.canvas_state, a.shell);
+                 a.text_clipboard, a.fonts, a.view, a.ruler_grab, a.shell);
         ImGui::EndFrame();
+        if (!cursors_) cursors_.emplace();
+        cursor_.apply(*cursors_);
         // The io flag follows the widgets one pass late; the context's own flag is this pass's.
         last_.wants_text_input = ImGui::GetIO().WantTextInput || GImGui->WantTextInputNextFrame > 0;
     }
@@ -136,6 +210,10 @@ private:
     std::shared_ptr<ui::Wake> wake_;
     FrameInput last_;
     std::vector<KeyPress> pending_;
+    ui::FrameEvents pending_events_;
+    ui::WheelInput pending_wheel_;
+    PassCursor cursor_;
+    std::optional<platform::Cursors> cursors_;
 };
 
 // Marks the phases of one frame when profiling; costs one clock read per mark otherwise not.

@@ -13,6 +13,7 @@
 #include "text/richtext.h"
 #include "text/text.h"
 #include "tools/tool_states.h"
+#include "ui/canvas/canvas_input.h"
 #include "ui/canvas/fulltext.h"
 #include "ui/shell/shell.h"
 
@@ -130,7 +131,7 @@ public:
     tools::ShapeState shape;
     tools::TableDrag table_tool;
     std::optional<tools::GradientDrag> gradient_drag;
-    std::uint8_t canvas_state = 0;
+    ui::RulerGrab ruler_grab;
     CaretKey caret_key;
     double caret_blink_start = 0;
     std::optional<PageFlip> page_flip;

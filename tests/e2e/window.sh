@@ -24,14 +24,15 @@ base=46,46,48
 # The program starts on the start screen; its close button leads to the editor.
 leave_start_screen
 # Near the page's corner: the first frames may still frame the page for another window size.
-wait_pixel 666 400 "$white"
-wait_pixel 365 80 "$white"
+wait_pixel 677 422 "$white"
+wait_pixel 376 102 "$white"
 shot="$WORK/shot.png"
 
-# The Letter page (612 × 792) is centred across the canvas, which lies right of the 52-point
-# tool palette, below the menu bar and the ribbon (its tabs and body) and above the status bar
-# and the pages panel: x 360..972, from y 72 down past the canvas's bottom edge.
-for p in "666 400" "365 80" "965 700" "640 710"; do
+# The Letter page (612 × 792) is centred across the canvas's work area, which lies right of the
+# 52-point tool palette and the 22-point ruler, below the menu bar, the ribbon (its tabs and body)
+# and the top ruler, and above the status bar and the pages panel: x 371..983, from y 94 down
+# past the canvas's bottom edge.
+for p in "677 422" "376 102" "976 700" "651 710"; do
     got=$(px "$shot" $p)
     [ "$got" = "$white" ] || fail "page pixel at $p is $got"
 done

@@ -12,6 +12,7 @@
 #include "ui/pages/master_edit.h"
 #include "ui/pass_rig.h"
 #include "ui/shell/shortcuts.h"
+#include "ui/canvas/text_input.h"
 
 namespace {
 

@@ -40,24 +40,30 @@ public:
     ImGuiContext* ctx() const { return ctx_; }
     ui::Memory& memory() const { return ui::memory(ctx_); }
 
-    // One toolkit frame around `body`, with these key presses.
-    void frame(const std::function<void()>& body, const std::vector<ui::KeyPress>& keys = {}) {
+    // One toolkit frame around `body`, with these key presses and events (the key presses are
+    // also events, after those given).
+    void frame(const std::function<void()>& body, const std::vector<ui::KeyPress>& keys = {},
+               const ui::FrameEvents& events = {}, ui::WheelInput wheel = {}) {
         ImGui::SetCurrentContext(ctx_);
         ImGui::NewFrame();
         memory().keys.assign(keys);
+        memory().events = events;
+        for (const ui::KeyPress& k : keys) memory().events.push_back(ui::event_of(k));
+        memory().wheel = wheel;
         body();
         ImGui::EndFrame();
     }
 
     // One pass of the application's interface.
-    void pass(app::App& a, const std::vector<ui::KeyPress>& keys = {}) {
+    void pass(app::App& a, const std::vector<ui::KeyPress>& keys = {}, const ui::FrameEvents& events = {},
+              ui::WheelInput wheel = {}) {
         frame(
             [&] {
                 ui::draw(ctx_, a.pages, a.current, a.layout, a.tool, a.pen, a.ellipse_drag, a.shape, a.table_tool,
                          a.brush, a.select_drag, a.direct_drag, a.gradient_drag, a.clipboard, a.text_clipboard,
-                         a.fonts, a.view, a.canvas_state, a.shell);
+                         a.fonts, a.view, a.ruler_grab, a.shell);
             },
-            keys);
+            keys, events, wheel);
     }
 
     // A window or panel drawn in the last frame, by name.

@@ -23,6 +23,7 @@
 #include "ui/files/project_files.h"
 #include "ui/shell/shortcuts.h"
 #include "ui/files/text_import.h"
+#include "ui/canvas/text_input.h"
 
 namespace {
 

@@ -173,7 +173,8 @@ TEST(PassPlacement, PanelsLieInTheirOrderAndSizes) {
     EXPECT_EQ(status.x0, 52);
     // The canvas takes the rest.
     EXPECT_EQ(canvas, (ui::Rect{52, body.y1, 1280, status.y0}));
-    EXPECT_EQ(r.app.view.work, (geom::Rect{52, body.y1, 1280, status.y0}));
+    // The view's work area lies inside the rulers along the canvas's top and left edges.
+    EXPECT_EQ(r.app.view.work, (geom::Rect{52 + 22, body.y1 + 22, 1280, status.y0}));
     EXPECT_EQ(r.doc().full_text_inset, body.y1);
     EXPECT_FALSE(r.ui.shown("##object_ribbon"));
 }

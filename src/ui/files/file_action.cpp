@@ -12,6 +12,7 @@
 #include "ui/files/project_files.h"
 #include "ui/files/recent.h"
 #include "ui/shell/shortcuts.h"
+#include "ui/canvas/text_input.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

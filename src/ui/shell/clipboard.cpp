@@ -79,4 +79,18 @@ void system_paste(document::Document& page, const view::Viewport& view, ClipRead
     if (const std::optional<std::string>& t = held.text()) tools::paste_text(page, *t, at.x, at.y);
 }
 
+void read_paste_texts(std::vector<FrameEvent>& events) {
+    std::optional<std::string> text;
+    bool read = false;
+    for (FrameEvent& e : events) {
+        if (e.kind != FrameEvent::Kind::Paste) continue;
+        if (!read) {
+            OpenClipboard clip(system_clipboard());
+            if (clip) text = clip->text();
+            read = true;
+        }
+        e.text = text.value_or(std::string{});
+    }
+}
+
 }  // namespace ui

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "ui/shell/input.h"
+
 namespace document {
 struct Document;
 }
@@ -103,5 +105,8 @@ void system_paste(document::Document& page, const view::Viewport& view);
 void system_paste(document::Document& page, const view::Viewport& view, ClipReading& held);
 
 inline constexpr double kPasteImageMaxSide = 320;
+
+// Gives every Paste event of a pass the system clipboard's text, read once.
+void read_paste_texts(std::vector<FrameEvent>& events);
 
 }  // namespace ui

@@ -1,6 +1,8 @@
 #include "ui/shell/draw.h"
 
 #include "text/text.h"
+#include "ui/canvas/canvas_panel.h"
+#include "ui/canvas/rulers.h"
 #include "ui/shell/layout.h"
 #include "ui/shell/pass.h"
 #include "ui/files/project_files.h"
@@ -56,17 +58,17 @@ void start_mode(Pass& pass) {
     run_file_action(std::move(action), pass.pages, pass.current, pass.layout, pass.fonts, pass.shell, pass.tool);
 }
 
-// The canvas's work area and the view centre follow the central panel; a newly installed
-// document is framed at its top.
+// The canvas's work area lies inside the rulers; a newly installed document is framed at its top.
 void place_canvas(Pass& pass, const Rect& r) {
     document::Document& doc = pass.page();
-    const auto [w, h] = doc.page_dims(pass.layout);
-    pass.view.set_work(r.x0, r.y0, std::max(r.width(), 1.0f), std::max(r.height(), 1.0f), w, h);
-    pass.view.view_centre = {(r.x0 + r.x1) / 2, (r.y0 + r.y1) / 2};
     doc.full_text_inset = r.y0;
+    const auto [w, h] = doc.page_dims(pass.layout);
+    pass.view.content_span = spread_span(pass.shell.spread_view, pass.current, w);
+    pass.view.set_work(r.x0 + kRulerDepth, r.y0 + kRulerDepth, std::max(r.width() - kRulerDepth, 1.0f),
+                       std::max(r.height() - kRulerDepth, 1.0f), w, h);
     if (pass.shell.reframe) {
-        pass.view.reframe_to_top();
         pass.shell.reframe = false;
+        pass.view.reframe_to_top();
     }
     pass.requests.canvas = r;
 }
@@ -329,14 +331,14 @@ void draw(ImGuiContext* ctx, std::vector<Page>& pages, std::size_t& current, pag
           tools::TableDrag& table_tool, tools::BrushState& brush, std::optional<tools::SelectDrag>& select_drag,
           std::optional<tools::DirectDrag>& direct_drag, std::optional<tools::GradientDrag>& gradient_drag,
           std::vector<document::Object>& clipboard, std::optional<richtext::RichText>& text_clipboard,
-          const text::FontLibrary& fonts, view::Viewport& view, std::uint8_t& canvas_state, Shell& shell) {
+          const text::FontLibrary& fonts, view::Viewport& view, RulerGrab& ruler_grab, Shell& shell) {
     ImGui::SetCurrentContext(ctx);
     if (pages.empty()) pages.emplace_back(document::Document{});
     current = std::min(current, pages.size() - 1);
     Memory& memory = ui::memory(ctx);
     Pass pass{ctx,           pages, current,     layout,         tool,          pen,          ellipse_drag,
               shape,         table_tool, brush,       select_drag,    direct_drag,   gradient_drag, clipboard,
-              text_clipboard, fonts, view,        canvas_state,   shell,         memory,       caches_of(memory)};
+              text_clipboard, fonts, view,        ruler_grab,   shell,         memory,       caches_of(memory)};
     if (shell.show_start) start_mode(pass);
     else editor_mode(pass);
 }

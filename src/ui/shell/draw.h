@@ -12,6 +12,7 @@
 #include "model/view.h"
 #include "text/richtext.h"
 #include "tools/tool_states.h"
+#include "ui/canvas/canvas_input.h"
 #include "ui/shell/shell.h"
 
 struct ImGuiContext;
@@ -27,6 +28,6 @@ void draw(ImGuiContext* ctx, std::vector<Page>& pages, std::size_t& current, pag
           tools::TableDrag& table_tool, tools::BrushState& brush, std::optional<tools::SelectDrag>& select_drag,
           std::optional<tools::DirectDrag>& direct_drag, std::optional<tools::GradientDrag>& gradient_drag,
           std::vector<document::Object>& clipboard, std::optional<richtext::RichText>& text_clipboard,
-          const text::FontLibrary& fonts, view::Viewport& view, std::uint8_t& canvas_state, Shell& shell);
+          const text::FontLibrary& fonts, view::Viewport& view, RulerGrab& ruler_grab, Shell& shell);
 
 }  // namespace ui

@@ -113,6 +113,9 @@ public:
 
     // The key presses of the pass under way.
     FrameKeys keys;
+    // Its text, key and clipboard events in order, and its wheel.
+    FrameEvents events;
+    WheelInput wheel;
     // Called before each numbered step of the editor's pass with the step's number, so that a
     // caller can watch the pass or stand in for a panel at its place in the order.
     std::function<void(Pass&, int)> on_step;

@@ -12,6 +12,7 @@
 #include "tools/edit.h"
 #include "tools/path_ops.h"
 #include "tools/tools.h"
+#include "ui/canvas/text_input.h"
 #include "ui/shell/clipboard.h"
 #include "ui/shell/slots.h"
 
@@ -67,15 +68,6 @@ EditFlags edit_keys(FrameKeys& keys, std::vector<document::Object>& clipboard, d
     }
     if (keys.take_command('o', true, false)) edit::create_outlines(page, fonts);
     return flags;
-}
-
-void enter_para_edit(document::Document& page, std::size_t index, std::size_t caret) {
-    page.select_only(index);
-    page.edit_para = index;
-    page.edit_text.reset();
-    page.edit_cell.reset();
-    page.edit_path.clear();
-    para_edit::set_cursor(page, caret);
 }
 
 namespace {

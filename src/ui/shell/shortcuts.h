@@ -46,9 +46,6 @@ struct EditFlags {
 EditFlags edit_keys(FrameKeys& keys, std::vector<document::Object>& clipboard, document::Document& page,
                     const text::FontLibrary& fonts);
 
-// Makes the frame the only selection and the page's edited frame, the caret at `caret`.
-void enter_para_edit(document::Document& page, std::size_t index, std::size_t caret);
-
 // The program's own copy when the system clipboard still holds it, else with the Body text tool
 // the clipboard's text at the end of the page's body frame (the frame and caret to settle are
 // returned), else the clipboard's image or text.

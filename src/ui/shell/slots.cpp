@@ -5,15 +5,12 @@
 namespace ui {
 
 void find_bar(Pass&) {}
-void full_text_bar(Pass&) {}
 void paragraph_toolbar(Pass&) {}
 void text_toolbar(Pass&) {}
 void control_strip(Pass&) {}
 void table_ribbon(Pass&) {}
 void view_ribbon(Pass&) {}
-void tool_palette(Pass&) {}
 void object_ribbon(Pass&) {}
-void canvas_panel(Pass&) {}
 void master_bar(Pass&) {}
 
 void stroke_window(Pass&) {}
@@ -31,6 +28,5 @@ void notes_window(Pass&) {}
 void missing_fonts_window(Pass&) {}
 void styles_dialog_window(Pass&) {}
 
-void zoom_keys(Pass&) {}
 
 }  // namespace ui

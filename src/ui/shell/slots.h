@@ -12,6 +12,7 @@
 #include "model/page.h"
 #include "text/richtext.h"
 #include "tools/tool_states.h"
+#include "ui/canvas/canvas_input.h"
 #include "ui/shell/pass.h"
 #include "ui/shell/shell.h"
 
@@ -46,7 +47,7 @@ struct Pass {
     std::optional<richtext::RichText>& text_clipboard;
     const text::FontLibrary& fonts;
     view::Viewport& view;
-    std::uint8_t& canvas_state;
+    RulerGrab& ruler_grab;
     Shell& shell;
     Memory& memory;
     PassCaches& caches;

@@ -12,6 +12,7 @@
 #include "ui/pages/pages.h"
 #include "ui/shell/shortcuts.h"
 #include "ui/shell/slots.h"
+#include "ui/canvas/text_input.h"
 
 #include <optional>
 #include <utility>
