@@ -16,14 +16,17 @@ HERE=$(dirname "$0")
 . "$HERE/lib.sh"
 e2e_begin
 
-screen() { python3 "$HERE/screen.py" "$@"; }
-shot() { import -window "$wid" "$WORK/shot.png" 2>/dev/null; }
+# The system's python starts at once; a python found first on PATH may be a slow wrapper.
+PY=python3
+[ -x /usr/bin/python3 ] && PY=/usr/bin/python3
+screen() { "$PY" "$HERE/screen.py" "$@"; }
+shot() { import -window "$wid" -depth 8 "$WORK/shot.ppm" 2>/dev/null; }
 
 # "x0 x1" of the n-th word of the bar's row; a negative n counts from the row's right end.
 bar_word() {
     local n=$1 words
     shot || return 1
-    words=$(screen words "$WORK/shot.png" 2 19 0 1280)
+    words=$(screen words "$WORK/shot.ppm" 2 19 0 1280)
     if [ "$n" -lt 0 ]; then echo "$words" | tail -n $((-n)) | head -1; else echo "$words" | sed -n "${n}p"; fi
 }
 click_at() { xdotool mousemove --window "$wid" "$1" "$2" click 1; }
@@ -40,7 +43,7 @@ menu_rows() {
     local x0=$1 x1=$2 n=$3 top=${4:-22} rows=
     for _ in $(seq 1 100); do
         if shot; then
-            rows=$(screen rows "$WORK/shot.png" "$x0" "$x1" "$top" 560)
+            rows=$(screen rows "$WORK/shot.ppm" "$x0" "$x1" "$top" 560)
             [ "$(echo "$rows" | grep -c .)" -ge "$n" ] && { echo "$rows"; return 0; }
         fi
         sleep 0.2
@@ -49,9 +52,10 @@ menu_rows() {
 }
 # Opens the menu of the bar's n-th word and clicks its k-th row of m.
 choose() {
-    local word=$1 m=$2 k=$3 x0 rows
-    click_bar_word "$word"
-    x0=$(bar_word "$word" | cut -d' ' -f1)
+    local word=$1 m=$2 k=$3 x0 x1 rows
+    read -r x0 x1 <<<"$(bar_word "$word")"
+    [ -n "$x0" ] || fail "no word $word in the menu bar"
+    click_at $(((x0 + x1) / 2)) 10
     rows=$(menu_rows $((x0 - 8)) $((x0 + 112)) "$m")
     set -- $(echo "$rows" | sed -n "${k}p")
     click_at $((x0 + 20)) $((($1 + $2) / 2))
@@ -59,7 +63,7 @@ choose() {
 # The lengths of the white runs along row y, at least w long.
 white_runs() {
     shot || return 1
-    screen runs "$WORK/shot.png" "$1" 255,255,255 | awk -v w="$2" '$2 - $1 + 1 >= w { print $2 - $1 + 1, $1 }'
+    screen runs "$WORK/shot.ppm" "$1" 255,255,255 | awk -v w="$2" '$2 - $1 + 1 >= w { print $2 - $1 + 1, $1 }'
 }
 # The first white run along row y at least 100 long, once it differs from `was`.
 page_width() {
@@ -94,7 +98,7 @@ wait_file() {
 }
 # The number of objects of a page of a saved project ("pages": the number of pages).
 saved_objects() {
-    python3 - "$1" "$2" <<'EOF'
+    "$PY" - "$1" "$2" <<'EOF'
 import json, sys, zipfile
 with zipfile.ZipFile(sys.argv[1]) as z:
     doc = json.loads(z.read("document.json"))
@@ -106,7 +110,7 @@ EOF
 "$MAKE_PROJECT" "$WORK/three.pgr" three || fail "could not write the project"
 start_app PAGERA_OPEN="$WORK/three.pgr"
 wait_window 'Pagera — three.pgr'
-wait_pixel 666 457 255,0,0
+wait_pixel 677 479 255,0,0  # the first page's red square (see open.sh)
 
 # ---- File › Export › PDF… -------------------------------------------------------------------
 click_bar_word 1
@@ -118,7 +122,7 @@ export_y=$((($1 + $2) / 2))
 # between clicks do not reach the window).
 click_at $((x0 + 20)) "$export_y"
 # The list's right end is its submenu arrow, the last ink of the row left of the page.
-arrow=$(screen words "$WORK/shot.png" "$1" "$2" $((x0 - 8)) 340 | tail -1 | cut -d' ' -f2)
+arrow=$(screen words "$WORK/shot.ppm" "$1" "$2" $((x0 - 8)) 340 | tail -1 | cut -d' ' -f2)
 sub=$(menu_rows $((arrow + 6)) $((arrow + 126)) 6 $((export_y - 12)))
 set -- $(echo "$sub" | sed -n 1p)  # PDF…
 click_at $((arrow + 30)) $((($1 + $2) / 2))
@@ -133,7 +137,8 @@ done
 wait_window 'Pagera — three.pgr'
 
 # ---- The percentage, then "+" -----------------------------------------------------------------
-row=100  # through the top of the page, above the square, below the bar and the ribbon
+# Through the top of the page at every zoom used here: above the square, below the Stroke window.
+row=180
 click_bar_word -2
 w1=$(page_width $row)
 click_bar_word -1
@@ -144,8 +149,10 @@ awk -v a="$w1" -v b="$w2" 'BEGIN { d = b - 1.25 * a; exit !(d <= 2 && d >= -2) }
 # ---- View › 50%, then View › Two-Page Spread --------------------------------------------------
 choose 4 22 17  # 50%
 w3=$(page_width $row "$w2")
-# The second row of pages, a little below its top: one page while single pages are shown.
-second=$((72 + (792 + 24) / 2 + 20))
+# The second row of pages, a little below its top: one page while single pages are shown. A
+# page whose whole height fits has its top 18 below the work area's, at y 112 (at 100% the
+# page does not fit and its top is the work area's, 94: see open.sh).
+second=$((112 + (792 + 24) / 2 + 20))
 [ "$(white_runs $second 100 | wc -l)" -eq 1 ] || fail "single pages: not one page along row $second"
 choose 4 22 3  # Two-Page Spread
 for _ in $(seq 1 100); do
@@ -154,7 +161,6 @@ for _ in $(seq 1 100); do
     sleep 0.2
 done
 [ "$(echo "$runs" | grep -c .)" -eq 2 ] || fail "no two pages side by side along row $second: $runs"
-cp "$WORK/shot.png" "$WORK/spread.png"
 set -- $(echo "$runs" | head -1) $(echo "$runs" | tail -1)
 for w in "$1" "$3"; do
     [ $((w - w3)) -le 2 ] && [ $((w3 - w)) -le 2 ] || fail "a page of the spread is $w wide, not $w3"

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ui/canvas/full_text_bar.h"
 #include "ui/menu_rig.h"
 
 namespace {

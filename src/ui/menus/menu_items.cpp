@@ -12,6 +12,8 @@
 #include "platform/spawn.h"
 #include "tools/edit.h"
 #include "tools/object_list.h"
+#include "ui/canvas/canvas_panel.h"
+#include "ui/canvas/full_text_bar.h"
 #include "ui/files/file_action.h"
 #include "ui/files/file_services.h"
 #include "ui/files/recent.h"
@@ -188,8 +190,10 @@ constexpr MenuItem kViewMenu[] = {
      .on = [](const MenuEnv& e) { return e.page().full_text; },
      .act =
          [](MenuEnv& e) {
-             if (e.page().full_text) leave_full_text(e.page());
-             else enter_full_text(e.page());
+             document::Document& page = e.page();
+             if (!page.full_text) return enter_full_text(page);
+             leave_full_text(page);
+             page.full_text_scroll = 0;
          }},
     kSeparator,
     {.kind = ItemKind::Selectable,
@@ -332,22 +336,6 @@ void enter_full_text(document::Document& page) {
     page.anchor = page.caret;
 }
 
-void leave_full_text(document::Document& page) {
-    page.full_text = false;
-    page.full_text_scroll = 0;
-    page.select_none();
-    page.edit_text.reset();
-    end_paragraph_edit(page);
-    page.anchor = page.caret;
-}
-
-std::pair<double, double> spread_span(std::size_t index, double w) {
-    constexpr double kGap = 12;
-    if (index == 0) return {0, w};
-    if (index % 2 == 1) return {0, 2 * w + kGap};
-    return {-(w + kGap), w};
-}
-
 namespace {
 
 // Centred on the fixed anchor or the work area's middle; a span wider than the work area keeps
@@ -371,9 +359,8 @@ void show_single_page(Shell& shell, view::Viewport& view) {
 void show_spread(Shell& shell, view::Viewport& view, double page_w, std::size_t index) {
     if (shell.spread_view) return;
     shell.spread_view = true;
-    const auto span = spread_span(index, page_w);
-    view.content_span = span;
-    centre_span(view, span);
+    view.content_span = spread_span(true, index, page_w);
+    if (view.content_span) centre_span(view, *view.content_span);
 }
 
 bool zoom_preset_on(double zoom, int percent) { return std::abs(zoom * 100 - percent) < 0.5; }

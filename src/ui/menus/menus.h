@@ -143,16 +143,15 @@ std::string recent_menu_label(const std::filesystem::path& path);
 // Select All: every object, the topmost primary.
 void select_all(document::Document& page);
 
-// Full-text mode for the current page. Leaving it deselects and ends all editing; entering it
-// keeps the object selection, ends point-text and cell editing and the anchor selection, and
-// keeps editing only a page-body frame (the text selection of any other collapses to the caret).
+// Full-text mode entered on the current page: the object selection is kept; point-text and
+// cell editing and the anchor selection end; only a page-body frame stays edited (the text
+// selection of any other collapses to the caret). Leaving it is the full-text bar's
+// `leave_full_text`.
 void enter_full_text(document::Document& page);
-void leave_full_text(document::Document& page);
 
-// The spread's horizontal span for page `index` of width `w`: the first page alone, an odd page
-// with its partner on the right, an even one with its partner on the left, 12 points apart.
-std::pair<double, double> spread_span(std::size_t index, double w);
-// Single pages or spreads; the view is centred again when the content fits the work area.
+// Single pages or spreads; the view is centred again when the content fits the work area. A
+// spread frames page `index` with its partner: the first page alone, an odd page with its
+// partner on the right, an even one with its partner on the left.
 void show_single_page(Shell& shell, view::Viewport& view);
 void show_spread(Shell& shell, view::Viewport& view, double page_w, std::size_t index);
 
