@@ -157,7 +157,6 @@ void show_spread(Shell& shell, view::Viewport& view, double page_w, std::size_t 
 
 // A zoom preset (per cent) is highlighted while the zoom is within half a per cent of it.
 bool zoom_preset_on(double zoom, int percent);
-inline constexpr std::array<int, 6> kZoomPresets = {50, 75, 100, 150, 200, 400};
 
 // ---- [SECTION] View controls -------------------------------------------------------------------
 
