@@ -50,6 +50,8 @@ void immersive_focus(std::vector<Page>& pages, std::size_t& current, std::size_t
         to.full_text_theme = from.full_text_theme;
         to.full_text_scroll = from.full_text_scroll;
         to.full_text_inset = from.full_text_inset;
+        to.show_columns = from.show_columns;
+        to.show_invisibles = from.show_invisibles;
         current = target;
     }
     if (path.empty() || current >= pages.size()) return;

@@ -133,11 +133,14 @@ bool ruler_interaction(const CanvasResponse& r, document::Document& page, view::
         case RulerGrab::Kind::None: break;
     }
     if (r.drag_started && q) {
-        if (const auto m = paragraph_marker_pos(page, layout, current, view.offset.x, view.zoom, r.rect.width()))
-            if (const auto which = marker_at(*m, q->x, q->y - r.rect.y0)) {
-                grab = {RulerGrab::Kind::Marker, 0, *which};
-                return true;
-            }
+        // The markers lie in the top ruler: a press below it is the canvas's, even in line with one.
+        const double d = q->y - r.rect.y0;
+        if (d < kRulerDepth)
+            if (const auto m = paragraph_marker_pos(page, layout, current, view.offset.x, view.zoom, r.rect.width()))
+                if (const auto which = marker_at(*m, q->x, d)) {
+                    grab = {RulerGrab::Kind::Marker, 0, *which};
+                    return true;
+                }
         const float band_x = r.rect.x0 + kRulerDepth, band_y = r.rect.y0 + kRulerDepth;
         if (q->x > band_x && q->y < band_y) {
             page.guides.push_back({false, (q->y - view.offset.y) / view.zoom});
