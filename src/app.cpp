@@ -170,6 +170,24 @@ public:
                 break;
             }
             case SDL_MULTIGESTURE: pending_wheel_.pinch *= 1 + e.sdl->mgesture.dDist; break;
+            case SDL_MOUSEMOTION: {
+                const ImVec2 at(float(e.sdl->motion.x), float(e.sdl->motion.y));
+                // A move after a press or release waits for the next pass: the button acts where
+                // it went down or up, however slow the frames are.
+                if (button_seen_) next_pointer_ = at;
+                else pointer_ = at;
+                break;
+            }
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP:
+                if (button_seen_) break;  // a second one is taken in the next pass's polling
+                pointer_ = ImVec2(float(e.sdl->button.x), float(e.sdl->button.y));
+                next_pointer_.reset();
+                button_seen_ = true;
+                break;
+            case SDL_WINDOWEVENT:
+                if (e.sdl->window.event == SDL_WINDOWEVENT_LEAVE && !ImGui::IsAnyMouseDown()) pointer_.reset();
+                break;
             default: break;
         }
     }
@@ -180,6 +198,10 @@ public:
         pending_.clear();
         ImGui_ImplOpenGL3_NewFrame();
         ImGui_ImplSDL2_NewFrame();
+        // The back end reads the pointer only while the window has the keyboard or SDL's mouse
+        // focus, which a session without a window manager may never give: the motion events say
+        // where the pointer is in any case.
+        if (pointer_) ImGui::GetIO().MousePos = *pointer_;
         ImGui::NewFrame();
         ui::Memory& memory = ui::memory(ImGui::GetCurrentContext());
         memory.keys.assign(last_.pressed);
@@ -191,6 +213,8 @@ public:
                  a.table_tool, a.brush, a.select_drag, a.direct_drag, a.gradient_drag, a.clipboard,
                  a.text_clipboard, a.fonts, a.view, a.ruler_grab, a.shell);
         ImGui::EndFrame();
+        button_seen_ = false;
+        if (next_pointer_) pointer_ = *std::exchange(next_pointer_, std::nullopt);
         if (!cursors_) cursors_.emplace();
         cursor_.apply(*cursors_);
         // The io flag follows the widgets one pass late; the context's own flag is this pass's.
@@ -214,6 +238,9 @@ private:
     ui::WheelInput pending_wheel_;
     PassCursor cursor_;
     std::optional<platform::Cursors> cursors_;
+    std::optional<ImVec2> pointer_;
+    std::optional<ImVec2> next_pointer_;
+    bool button_seen_ = false;
 };
 
 // Marks the phases of one frame when profiling; costs one clock read per mark otherwise not.

@@ -27,6 +27,38 @@ px() {
         -format '%[fx:int(255*r+.5)],%[fx:int(255*g+.5)],%[fx:int(255*b+.5)]' info:
 }
 
+# How many pixels of a rectangle (x y width height) of a PNG are dark, as text on a page is.
+dark_pixels() {
+    convert "$1" -crop "$4x$5+$2+$3" +repage -colorspace gray -threshold 45% \
+        -format '%[fx:int(w*h*(1-mean)+.5)]' info:
+}
+
+# Moves the pointer over the canvas to x y and waits for a frame to have seen it there: the
+# canvas marks the pointer on its top ruler (y 72 to 94 with the default panels) in red.
+pointer_to() {
+    xdotool mousemove --window "$wid" "$1" "$2"
+    local c
+    for _ in $(seq 1 150); do
+        import -window "$wid" "$WORK/pointer.png" 2>/dev/null || continue
+        for x in $(($1 - 1)) "$1"; do
+            c=$(px "$WORK/pointer.png" "$x" 90)
+            [ "$(echo "$c" | awk -F, '{print ($1 > $2 + 60)}')" = 1 ] && return 0
+        done
+        sleep 0.1
+    done
+    fail "the canvas did not see the pointer at $1 $2"
+}
+
+# A drag on the canvas in steps, each seen by a frame: frames may be slower than the pointer.
+canvas_drag() {  # x0 y0 x1 y1
+    pointer_to "$1" "$2"
+    xdotool mousedown 1
+    for i in 1 2 3 4 5 6; do
+        pointer_to $(($1 + ($3 - $1) * i / 6)) $(($2 + ($4 - $2) * i / 6))
+    done
+    xdotool mouseup 1
+}
+
 fail() {
     echo "FAIL: $*" >&2
     [ -f "$WORK/stderr.log" ] && { echo "--- program stderr:" >&2; cat "$WORK/stderr.log" >&2; }

@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# The canvas under the pointer: the shape button of the tool palette and a drag draw a rectangle
+# where the pointer went; a drag out of the top ruler leaves a guide, marked on the left ruler;
+# the Type tool places text, and its "-" types a hyphen instead of zooming out.
+set -euo pipefail
+BIN=$1
+CLOSE=$2
+MAKE_PROJECT=$3
+. "$(dirname "$0")/lib.sh"
+e2e_begin
+
+"$MAKE_PROJECT" "$WORK/empty.pgr" empty || fail "could not write the project"
+start_app PAGERA_OPEN="$WORK/empty.pgr"
+wait_window 'Pagera — empty.pgr'
+shot="$WORK/shot.png"
+# The page's corner at (371, 94), right of the tool palette and the left ruler, below the ribbon
+# and the top ruler.
+wait_pixel 677 422 255,255,255
+
+# The shape button (the fourth of the palette), then a drag on the page.
+xdotool mousemove --window "$wid" 28 238 click 1
+sleep 0.5
+canvas_drag 450 200 650 350
+outline=30,30,30
+wait_pixel 450 275 "$outline"  # the left edge, half way down
+for p in "650 300" "550 350"; do
+    got=$(px "$shot" $p)
+    [ "$got" = "$outline" ] || fail "rectangle pixel at $p is $got"
+done
+got=$(px "$shot" 550 275)
+[ "$got" = "255,255,255" ] || fail "the rectangle is filled: $got inside"
+
+# A guide dragged out of the top ruler down to y 520: its mark on the left ruler.
+canvas_drag 760 83 760 520
+pointer_to 700 400  # off the mark: the pointer's own marks are drawn over the guide's
+wait_pixel 60 520 0,180,200
+
+# The Type tool (sixth button), a click on the page and "Hi-".
+page_edge=$(px "$shot" 371 600)
+xdotool mousemove --window "$wid" 28 318 click 1
+sleep 0.5
+pointer_to 450 620
+xdotool click 1
+sleep 0.5
+xdotool type --delay 60 "Hi-"
+for _ in $(seq 1 100); do
+    import -window "$wid" "$shot"
+    [ "$(dark_pixels "$shot" 440 580 120 60)" -gt 60 ] && break
+    sleep 0.2
+done
+[ "$(dark_pixels "$shot" 440 580 120 60)" -gt 60 ] || fail "the typed text does not show"
+[ "$(px "$shot" 371 600)" = "$page_edge" ] && [ "$(px "$shot" 373 600)" = "255,255,255" ] ||
+    fail "the page moved: the hyphen zoomed"
+wait_pixel 60 520 0,180,200  # the guide stays where it was
+echo "canvas test passed"

@@ -1,0 +1,109 @@
+#!/usr/bin/env bash
+# A new document from the Book template: what is typed shows in the body, Enter starts a second
+# paragraph, typing past the end of page 1 brings page 2 with the caret on it, and the quit
+# prompt's "Save & Close" writes a project (its name typed into the file chooser) that holds
+# every paragraph on its page.
+set -euo pipefail
+BIN=$1
+CLOSE=$2
+. "$(dirname "$0")/lib.sh"
+e2e_begin
+
+# The file chooser keeps no settings: there is no session bus to keep them on.
+start_app GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1
+wait_window Pagera
+xdotool mousemove --window "$wid" 409 450 click 1  # the "Book" template
+# The editor: the page at the top of the canvas, the caret in its body.
+wait_pixel 650 300 255,255,255
+shot="$WORK/shot.png"
+first_line="381 100 90 18"
+second_line="381 122 90 18"
+[ "$(dark_pixels "$shot" $first_line)" -eq 0 ] || fail "the body is not empty at the start"
+
+xdotool type --delay 40 "Hello world"
+xdotool key Return
+xdotool type --delay 40 "Second line"
+for _ in $(seq 1 100); do
+    import -window "$wid" "$shot"
+    [ "$(dark_pixels "$shot" $second_line)" -gt 40 ] && break
+    sleep 0.2
+done
+[ "$(dark_pixels "$shot" $first_line)" -gt 40 ] || fail "the first line does not show"
+[ "$(dark_pixels "$shot" $second_line)" -gt 40 ] || fail "the second line does not show"
+
+# Empty paragraphs until the body runs over onto a second page, then a word there.
+xdotool key --delay 30 --repeat 45 Return
+xdotool type --delay 40 "Overleaf"
+for _ in $(seq 1 100); do
+    import -window "$wid" "$shot"
+    [ "$(dark_pixels "$shot" 381 90 540 620)" -gt 40 ] && [ "$(dark_pixels "$shot" $first_line)" -eq 0 ] && break
+    sleep 0.2
+done
+# Page 2 is shown: its word is on the page, the first page's lines are not.
+[ "$(dark_pixels "$shot" $first_line)" -eq 0 ] || fail "page 1 is still the one shown"
+[ "$(dark_pixels "$shot" 381 90 540 620)" -gt 40 ] || fail "the word typed on page 2 does not show"
+
+# Close: the prompt's "Save & Close", then the file chooser with its name field focused.
+"$CLOSE" "$wid"
+for _ in $(seq 1 50); do
+    import -window "$wid" "$shot"
+    [ "$(px "$shot" 500 355)" != "255,255,255" ] && break
+    sleep 0.2
+done
+xdotool mousemove --window "$wid" 549 436 click 1
+chooser=
+for _ in $(seq 1 150); do
+    chooser=$(xdotool search --onlyvisible --class '^zenity$' 2>/dev/null | head -1 || true)
+    [ -n "$chooser" ] && break
+    kill -0 "$APP_PID" 2>/dev/null || fail "the program ended before saving"
+    sleep 0.2
+done
+[ -n "$chooser" ] || fail "no file chooser"
+# Without a window manager the chooser is given the keyboard by hand.
+sleep 1
+xdotool windowfocus --sync "$chooser"
+xdotool key ctrl+a
+xdotool type --delay 20 "$WORK/book.pgr"
+xdotool key Return
+for _ in $(seq 1 150); do
+    kill -0 "$APP_PID" 2>/dev/null || break
+    sleep 0.2
+done
+kill -0 "$APP_PID" 2>/dev/null && fail "the program did not end after saving"
+set +e
+wait "$APP_PID"
+status=$?
+set -e
+APP_PID=
+[ "$status" -eq 0 ] || fail "exit status $status"
+[ -f "$WORK/book.pgr" ] || fail "no project written"
+
+# The pages' body texts, paragraph by paragraph.
+python3 - "$WORK/book.pgr" <<'PY' || fail "the saved project does not hold the typed text"
+import json, sys, zipfile
+
+doc = json.loads(zipfile.ZipFile(sys.argv[1]).read("document.json"))
+
+def paragraphs(node, out):
+    if isinstance(node, dict):
+        if "paragraphs" in node and isinstance(node["paragraphs"], list):
+            for p in node["paragraphs"]:
+                out.append("".join(r.get("text", "") for r in p.get("runs", [])))
+        else:
+            for v in node.values():
+                paragraphs(v, out)
+    elif isinstance(node, list):
+        for v in node:
+            paragraphs(v, out)
+
+pages = []
+for page in doc["pages"]:
+    texts = []
+    paragraphs(page, texts)
+    pages.append([t for t in texts if t])
+print(pages, file=sys.stderr)
+assert len(pages) >= 2, "one page"
+assert pages[0][:2] == ["Hello world", "Second line"], pages[0]
+assert "Overleaf" in pages[1], pages[1]
+PY
+echo "typing test passed"
