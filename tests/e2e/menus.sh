@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The menu bar driven as a user drives it, on a three-page project opened through PAGERA_OPEN:
 # File › Export › PDF… (the file chooser answered by typing) writes a PDF that qpdf accepts and
-# whose pages hold their words; the zoom percentage and "+" widen the page 1.25 times; View ›
-# Two-Page Spread lays the second and third pages side by side; Edit › Select All, Edit › Delete
-# and File › Save leave the first page of the saved file empty; File › New Document then File ›
-# Save asks for a path and writes the file there.
+# whose pages hold their words; after View › 50%, the zoom percentage brings the page back to
+# its width at 100% and "+" widens it 1.25 times; View › Two-Page Spread lays the second and
+# third pages side by side; Edit › Select All, Edit › Delete and File › Save leave the first page
+# of the saved file empty; File › New Document then File › Save asks for a path and writes the
+# file there.
 #
 # Menus and items are found on the screen: the words of the bar's row, and the rows of text of
 # an open list, counted from the top.
@@ -50,15 +51,36 @@ menu_rows() {
     done
     fail "a list of $n rows between x $x0 and $x1 did not show (rows: $rows)"
 }
-# Opens the menu of the bar's n-th word and clicks its k-th row of m.
+# Waits until fewer than n rows of text show between x0 and x1 below the bar: the list closed.
+menu_closed() {
+    local x0=$1 x1=$2 n=$3 rows=
+    for _ in $(seq 1 100); do
+        if shot; then
+            rows=$(screen rows "$WORK/shot.ppm" "$x0" "$x1" 22 560)
+            [ "$(echo "$rows" | grep -c .)" -lt "$n" ] && return 0
+        fi
+        sleep 0.2
+    done
+    fail "the list between x $x0 and $x1 stayed open"
+}
+# Opens the menu of the bar's n-th word, clicks its k-th row of m and waits for the menu to
+# close: a click that came before the last one took effect could land on a list still shown.
+# With "dialog" after them the item opens a file chooser, which holds the window's frames: the
+# chooser is waited for instead.
 choose() {
-    local word=$1 m=$2 k=$3 x0 x1 rows
+    local word=$1 m=$2 k=$3 then=${4:-} x0 x1 rows
     read -r x0 x1 <<<"$(bar_word "$word")"
     [ -n "$x0" ] || fail "no word $word in the menu bar"
     click_at $(((x0 + x1) / 2)) 10
     rows=$(menu_rows $((x0 - 8)) $((x0 + 112)) "$m")
     set -- $(echo "$rows" | sed -n "${k}p")
     click_at $((x0 + 20)) $((($1 + $2) / 2))
+    [ "$then" = dialog ] || menu_closed $((x0 - 8)) $((x0 + 112)) "$m"
+}
+# Fails unless b is f times a within 2 pixels.
+near_times() {
+    awk -v a="$1" -v b="$2" -v f="$3" 'BEGIN { d = b - f * a; exit !(d <= 2 && d >= -2) }' ||
+        fail "$4: the page went from $1 to $2 pixels wide, not $3 times"
 }
 # The lengths of the white runs along row y, at least w long.
 white_runs() {
@@ -136,15 +158,19 @@ for p in "1 alpha" "2 bravo" "3 charlie"; do
 done
 wait_window 'Pagera — three.pgr'
 
-# ---- The percentage, then "+" -----------------------------------------------------------------
+# ---- View › 50%, the percentage, then "+" -----------------------------------------------------
 # Through the top of the page at every zoom used here: above the square, below the Stroke window.
 row=180
-click_bar_word -2
-w1=$(page_width $row)
-click_bar_word -1
+w100=$(page_width $row)  # the page opens at 100%
+choose 4 22 17           # 50%
+w50=$(page_width $row "$w100")
+near_times "$w100" "$w50" 0.5 "View › 50%"
+click_bar_word -2  # the percentage: back to 100%
+w1=$(page_width $row "$w50")
+near_times "$w100" "$w1" 1 "the percentage"
+click_bar_word -1  # "+"
 w2=$(page_width $row "$w1")
-awk -v a="$w1" -v b="$w2" 'BEGIN { d = b - 1.25 * a; exit !(d <= 2 && d >= -2) }' ||
-    fail "the page went from $w1 to $w2 pixels wide, not 1.25 times"
+near_times "$w1" "$w2" 1.25 "\"+\""
 
 # ---- View › 50%, then View › Two-Page Spread --------------------------------------------------
 choose 4 22 17  # 50%
@@ -180,7 +206,7 @@ wait_window 'Pagera — three.pgr'
 # ---- File › New Document, File › Save ----------------------------------------------------------
 choose 1 10 1  # New Document
 wait_window 'Pagera'
-choose 1 10 4  # Save: there is no path yet
+choose 1 10 4 dialog  # Save: there is no path yet
 answer_chooser "$WORK/new.pgr"
 wait_window 'Pagera — new.pgr'
 wait_file "$WORK/new.pgr"
