@@ -1,13 +1,18 @@
-// The menu bar: shortcut labels, the characters of every fixed label in the interface's font,
-// which titles the row holds and when, and menus opened and closed with the pointer.
+// The menu bar: shortcut labels, the characters of every fixed label of the menus and panels in
+// the interface's font, which titles the row holds and when, and menus opened and closed with
+// the pointer.
 #include "ui/menus/menus.h"
 
 #include <gtest/gtest.h>
 
 #include "file/file_io.h"
 #include "temp_dir.h"
+#include "ui/canvas/full_text_bar.h"
+#include "ui/canvas/tool_palette.h"
 #include "ui/menu_rig.h"
 #include "ui/pages/master_edit.h"
+#include "ui/pages/pages_panel.h"
+#include "ui/shell/start_screen.h"
 
 namespace {
 
@@ -61,6 +66,22 @@ TEST(ShortcutLabels, GlyphsBecomeModifierNamesInOneOrder) {
 
 // ---- The interface's font -------------------------------------------------------------------------
 
+// The menus' labels and hover texts, and the panels' tables of them: the tool palette, the
+// full-text bar, the start screen's tiles and a page thumbnail's hover text.
+std::vector<std::string> fixed_texts() {
+    std::vector<std::string> texts = ui::shown_menu_texts();
+    // A recent file whose name is not UTF-8 shows the replacement character.
+    texts.push_back(ui::recent_menu_label("/tmp/caf\xE9.pgr"));
+    for (const char* t : ui::tool_palette_texts()) texts.emplace_back(t);
+    for (const char* t : ui::full_text_bar_texts()) texts.emplace_back(t);
+    for (const ui::StartTemplate& t : ui::start_templates()) {
+        texts.emplace_back(t.name);
+        texts.emplace_back(t.description);
+    }
+    texts.push_back(ui::thumbnail_tooltip(0, "Master 1"));
+    return texts;
+}
+
 TEST(MenuFont, TheAtlasHoldsEveryCharacterOfTheFixedLabels) {
     const char* file = ui::find_ui_font();
     if (!file) GTEST_SKIP() << "the interface font is not installed";
@@ -71,10 +92,8 @@ TEST(MenuFont, TheAtlasHoldsEveryCharacterOfTheFixedLabels) {
     unsigned char* pixels = nullptr;
     int w = 0, h = 0;
     io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
-    std::vector<std::string> texts = ui::shown_menu_texts();
-    // A recent file whose name is not UTF-8 shows the replacement character.
-    texts.push_back(ui::recent_menu_label("/tmp/caf\xE9.pgr"));
-    ASSERT_GT(texts.size(), 60u);
+    const std::vector<std::string> texts = fixed_texts();
+    ASSERT_GT(texts.size(), 90u);
     for (const std::string& t : texts)
         for (char32_t c : utf8::to_u32(t))
             EXPECT_NE(font->FindGlyphNoFallback(ImWchar(c)), nullptr)
