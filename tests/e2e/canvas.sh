@@ -18,8 +18,9 @@ shot="$WORK/shot.png"
 wait_pixel 677 422 255,255,255
 
 # The shape button (the fourth of the palette), then a drag on the page.
+selected=32,58,89  # a chosen palette button's face
 xdotool mousemove --window "$wid" 28 238 click 1
-sleep 0.5
+wait_pixel 10 238 "$selected"
 canvas_drag 450 200 650 350
 outline=30,30,30
 wait_pixel 450 275 "$outline"  # the left edge, half way down
@@ -38,10 +39,10 @@ wait_pixel 60 520 0,180,200
 # The Type tool (sixth button), a click on the page and "Hi-".
 page_edge=$(px "$shot" 371 600)
 xdotool mousemove --window "$wid" 28 318 click 1
-sleep 0.5
+wait_pixel 10 318 "$selected"
 pointer_to 450 620
 xdotool click 1
-sleep 0.5
+wait_pixel 450 640 40,120,230  # the new text's caret
 xdotool type --delay 60 "Hi-"
 for _ in $(seq 1 100); do
     import -window "$wid" "$shot"

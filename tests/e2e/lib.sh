@@ -1,23 +1,42 @@
 # Helpers for end-to-end tests: a private Xvfb display and pixel probes.
 # Sourced by the test scripts; not a test itself.
 
-start_xvfb() {
-    local n=
+# Leaks inside the libraries under the window (D-Bus, GL, X) are not ours to fix: the program
+# runs with leak checking on and these named exceptions.
+LSAN_SUPPRESSIONS="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/lsan.supp"
+GL_DRIVER="/usr/lib/$(gcc -print-multiarch 2>/dev/null || true)/dri/swrast_dri.so"
+[ -f "$GL_DRIVER" ] || GL_DRIVER=
+
+# One private X server; sets XVFB_PID and exports DISPLAY once it has served a client.
+try_xvfb() {
+    local n= _
+    : >"$WORK/display"
     # Xvfb takes a free display itself and writes its number when it is ready: choosing one
-    # here raced with other servers starting at the same moment.
-    Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
+    # here raced with other servers starting at the same moment. Without -noreset the server
+    # resets whenever its last client leaves, and a reset drops every connection still being set
+    # up: the program's own, when it opened the display just as one of our probes left.
+    Xvfb -displayfd 3 -noreset -screen 0 1600x1000x24 -nolisten tcp 3>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
     XVFB_PID=$!
-    for _ in $(seq 1 100); do
-        n=$(tr -dc 0-9 <"$WORK/display" 2>/dev/null || true)
-        if [ -n "$n" ] && DISPLAY=":$n" xdpyinfo >/dev/null 2>&1; then
+    for _ in $(seq 1 300); do
+        # The number counts once its line is complete.
+        if read -r n <"$WORK/display" && [[ $n =~ ^[0-9]+$ ]] && DISPLAY=":$n" xdpyinfo >/dev/null 2>&1; then
             export DISPLAY=":$n"
             return 0
         fi
-        kill -0 "$XVFB_PID" 2>/dev/null || break
+        kill -0 "$XVFB_PID" 2>/dev/null || return 1
         sleep 0.1
     done
+    return 1
+}
+
+# A server that never accepts a client is replaced once.
+start_xvfb() {
+    try_xvfb && return 0
+    kill "$XVFB_PID" 2>/dev/null || true
+    mv "$WORK/xvfb.log" "$WORK/xvfb-first.log"
+    try_xvfb && return 0
     echo "could not start Xvfb" >&2
-    cat "$WORK/xvfb.log" >&2
+    cat "$WORK/xvfb-first.log" "$WORK/xvfb.log" >&2
     return 1
 }
 
@@ -62,6 +81,7 @@ canvas_drag() {  # x0 y0 x1 y1
 fail() {
     echo "FAIL: $*" >&2
     [ -f "$WORK/stderr.log" ] && { echo "--- program stderr:" >&2; cat "$WORK/stderr.log" >&2; }
+    [ -f "$WORK/xvfb.log" ] && { echo "--- Xvfb log:" >&2; cat "$WORK/xvfb.log" >&2; }
     exit 1
 }
 
@@ -69,9 +89,14 @@ fail() {
 # $WORK/stderr.log. Extra arguments are environment assignments.
 start_app() {
     unset WAYLAND_DISPLAY
-    # Leaks inside the GL and X libraries are not ours to fix; the unit tests check ours.
-    env LIBGL_ALWAYS_SOFTWARE=1 ASAN_OPTIONS=detect_leaks=0 XDG_CONFIG_HOME="$WORK/config" "$@" "$BIN" \
-        2>"$WORK/stderr.log" &
+    # Mesa unloads its software driver when the display closes, before the leak check at exit:
+    # what the driver's globals still held would then count as leaked, with no library left to
+    # name it by. Loaded up front, the driver stays to the end; it exports none of the C library's
+    # functions, so the sanitizer's allocator is still the one every call reaches.
+    local asan=detect_leaks=1
+    [ -n "$GL_DRIVER" ] && asan+=:verify_asan_link_order=0
+    env LIBGL_ALWAYS_SOFTWARE=1 XDG_CONFIG_HOME="$WORK/config" ${GL_DRIVER:+"LD_PRELOAD=$GL_DRIVER"} \
+        ASAN_OPTIONS="$asan" LSAN_OPTIONS="suppressions=$LSAN_SUPPRESSIONS" "$@" "$BIN" 2>"$WORK/stderr.log" &
     APP_PID=$!
 }
 

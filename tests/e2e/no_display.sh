@@ -3,7 +3,7 @@
 # non-zero status.
 set -uo pipefail
 BIN=$1
-out=$(env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER ASAN_OPTIONS=detect_leaks=0 timeout 30 "$BIN" 2>&1)
+out=$(env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER ASAN_OPTIONS=detect_leaks=1 timeout 30 "$BIN" 2>&1)
 status=$?
 [ "$status" -ne 0 ] || { echo "FAIL: exit status 0 without a display"; exit 1; }
 [ "$status" -ne 124 ] || { echo "FAIL: still running after 30 s"; exit 1; }

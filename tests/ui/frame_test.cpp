@@ -281,7 +281,11 @@ TEST_F(Frame, EventsWithoutAWindowAreDropped) {
     EXPECT_FALSE(app.window_event(0, e));
 }
 
-TEST_F(Frame, SecondResumeMakesNoWindow) {
+// Starts SDL's video subsystem: suites named so run with the leak suppressions for the libraries
+// under it (CMakeLists.txt).
+class FrameSdlVideo : public Frame {};
+
+TEST_F(FrameSdlVideo, SecondResumeMakesNoWindow) {
     // The dummy video driver gives an event loop without a display.
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     auto loop = platform::EventLoop::create();
