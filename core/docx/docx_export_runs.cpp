@@ -144,7 +144,7 @@ std::string run_content(std::string_view text) {
 
 std::string detail::font_attrs(std::uint64_t font, const text::FontLibrary& fonts) {
     // name() is empty for an index the library does not hold.
-    const std::string face = fonts.name(static_cast<std::size_t>(font));
+    const std::string face = fonts.family(static_cast<std::size_t>(font));
     if (face.empty()) return {};
     const std::string v = esc_attr(face);
     return fmt::format("<w:rFonts w:ascii=\"{}\" w:hAnsi=\"{}\"/>", v, v);

@@ -177,6 +177,12 @@ std::expected<Imported, std::string> import_project(std::span<const std::uint8_t
     place_flowed(out.pages, flow(std::move(builder.items), fonts, text_w, text_h, final_geom.left, final_geom.top,
                                  final_geom.width, final_geom.height));
     for (document::Document& page : out.pages) page.wrap_loose = true;
+    // The body was cut into pages before the tables and pictures stood on them: laid out again
+    // around them, the text they push down flows on to the next frame or a new page instead of
+    // running past its frame's end.
+    if (std::any_of(out.pages.begin(), out.pages.end(),
+                    [](const document::Document& p) { return !p.wrap_objects.empty(); }))
+        note_layout::settle_body(out.pages, out.layout, fonts);
 
     for (const auto& [key, id] : builder.note_ids) {
         const auto& [endnote, docx_id] = key;

@@ -1,9 +1,13 @@
 #include "docx/docx_props.h"
 
+#include <unicode/uchar.h>
+#include <unicode/uscript.h>
+
 #include <algorithm>
 #include <cmath>
 
 #include "base/numeric.h"
+#include "base/utf8.h"
 #include "text/text.h"
 
 namespace docx_import {
@@ -120,6 +124,8 @@ void RPr::merge(const RPr& u) {
         font = u.font;
         theme_font = u.theme_font;
     }
+    take(east_asia_font, u.east_asia_font);
+    take(cs_font, u.cs_font);
 }
 
 // ---- Reading --------------------------------------------------------------------------------
@@ -239,6 +245,8 @@ RPr parse_rpr(XmlNode rpr) {
                 const auto theme = attr_string(c, "asciiTheme");
                 r.theme_font = theme ? theme : attr_string(c, "hAnsiTheme");
             }
+            if (auto v = attr_string(c, "eastAsia")) r.east_asia_font = std::move(v);
+            if (auto v = attr_string(c, "cs")) r.cs_font = std::move(v);
         } else if (name == "shadow" || name == "outline" || name == "emboss" || name == "imprint") {
             if (toggle(c))
                 r.effect = name == "shadow" ? 1 : name == "outline" ? 2 : name == "emboss" ? 3 : 4;
@@ -326,10 +334,52 @@ const std::optional<std::string>& theme_font_for(const Theme& theme, std::string
     return slot.starts_with("major") ? theme.major_font : theme.minor_font;
 }
 
+namespace {
+
+enum class ScriptSlot { Latin, EastAsia, Complex };
+
+// Which of the run's fonts Word sets its text in: the slot of its first letter.
+ScriptSlot script_slot(std::string_view text) {
+    for (const char32_t c : utf8::chars(text)) {
+        const auto u = static_cast<UChar32>(c);
+        if (!u_isalpha(u) && !u_isdigit(u)) continue;
+        UErrorCode err = U_ZERO_ERROR;
+        switch (uscript_getScript(u, &err)) {
+            case USCRIPT_HAN:
+            case USCRIPT_HIRAGANA:
+            case USCRIPT_KATAKANA:
+            case USCRIPT_HANGUL:
+            case USCRIPT_BOPOMOFO:
+                return ScriptSlot::EastAsia;
+            case USCRIPT_ARABIC:
+            case USCRIPT_HEBREW:
+            case USCRIPT_SYRIAC:
+            case USCRIPT_THAANA:
+            case USCRIPT_NKO:
+            case USCRIPT_THAI:
+            case USCRIPT_LAO:
+            case USCRIPT_DEVANAGARI:
+            case USCRIPT_BENGALI:
+            case USCRIPT_TAMIL:
+                return ScriptSlot::Complex;
+            default:
+                return ScriptSlot::Latin;
+        }
+    }
+    return ScriptSlot::Latin;
+}
+
+}  // namespace
+
 richtext::TextRun make_run(std::string text, const RPr& r, const Theme& theme, const text::FontLibrary& fonts) {
     richtext::TextRun run;
     run.text = std::move(text);
-    if (r.font) {
+    const ScriptSlot slot = r.east_asia_font || r.cs_font ? script_slot(run.text) : ScriptSlot::Latin;
+    if (slot == ScriptSlot::EastAsia && r.east_asia_font) {
+        run.font = resolve_font(fonts, *r.east_asia_font);
+    } else if (slot == ScriptSlot::Complex && r.cs_font) {
+        run.font = resolve_font(fonts, *r.cs_font);
+    } else if (r.font) {
         run.font = resolve_font(fonts, *r.font);
     } else if (r.theme_font) {
         const auto& face = theme_font_for(theme, *r.theme_font);

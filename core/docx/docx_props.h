@@ -55,6 +55,10 @@ struct RPr {
     std::optional<std::string> theme_color;
     std::optional<std::string> font;
     std::optional<std::string> theme_font;
+    // The faces of Chinese, Japanese and Korean text, and of complex scripts (Arabic, Hebrew,
+    // Thai …); each merged by itself.
+    std::optional<std::string> east_asia_font;
+    std::optional<std::string> cs_font;
     std::optional<Rgb> color;
     std::optional<Rgb> underline_color;
     std::optional<std::uint8_t> theme_tint;

@@ -57,17 +57,16 @@ struct Body {
 Body body_of(std::span<const document::Document> pages) {
     std::vector<const document::Document*> views;
     for (const auto& p : pages) views.push_back(&p);
-    std::optional<std::uint32_t> flow;
-    for (const auto* p : views) {
+    // Every body flow in the order its first frame stands: an imported document has one per
+    // section, and each is part of the book.
+    std::vector<std::uint32_t> flows;
+    for (const auto* p : views)
         for (const auto& o : p->objects)
-            if (const auto* t = o.get_if<document::ParagraphText>(); t && t->frame.kind.is_page() && t->flow) {
-                flow = t->flow;
-                break;
-            }
-        if (flow) break;
-    }
+            if (const auto* t = o.get_if<document::ParagraphText>(); t && t->frame.kind.is_page() && t->flow &&
+                                                                     std::find(flows.begin(), flows.end(), *t->flow) == flows.end())
+                flows.push_back(*t->flow);
     Body out;
-    if (!flow) {
+    if (flows.empty()) {
         for (const auto* p : views)
             for (const auto& o : p->objects)
                 if (const auto* t = o.get_if<document::ParagraphText>(); t && !t->frame.note_area)
@@ -75,12 +74,19 @@ Body body_of(std::span<const document::Document> pages) {
                                                 t->content.paragraphs.end());
         return out;
     }
-    out.story = body::body_story(views, *flow);
-    std::size_t start = 0;
-    for (const thread::FramePos& f : body::flow_frames(views, *flow)) {
-        out.frames.push_back({f.page, f.object, start});
-        if (const auto* t = views[f.page]->objects[f.object].get_if<document::ParagraphText>())
-            start += story::flat_len(t->content);
+    std::size_t base = 0;
+    for (const std::uint32_t flow : flows) {
+        // A later flow's text begins after a paragraph break that ends the one before.
+        if (!out.story.paragraphs.empty()) base = story::flat_len(out.story) + 1;
+        richtext::RichText story = body::body_story(views, flow);
+        std::size_t start = base;
+        for (const thread::FramePos& f : body::flow_frames(views, flow)) {
+            out.frames.push_back({f.page, f.object, start});
+            if (const auto* t = views[f.page]->objects[f.object].get_if<document::ParagraphText>())
+                start += story::flat_len(t->content);
+        }
+        out.story.paragraphs.insert(out.story.paragraphs.end(), std::make_move_iterator(story.paragraphs.begin()),
+                                    std::make_move_iterator(story.paragraphs.end()));
     }
     return out;
 }

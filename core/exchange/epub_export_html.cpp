@@ -53,7 +53,7 @@ namespace {
 
 // A face name as a CSS string inside a style attribute.
 std::string font_decl(const text::FontLibrary& fonts, std::uint64_t font) {
-    const std::string name = fonts.name(std::size_t(std::min<std::uint64_t>(font, SIZE_MAX)));
+    const std::string name = fonts.family(std::size_t(std::min<std::uint64_t>(font, SIZE_MAX)));
     if (name.empty()) return {};
     return "font-family:'" + detail::css_string(name) + "';";
 }

@@ -16,6 +16,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 std::string svg_export_escape(std::string_view text) { return xml_escape::attribute(text); }
 
@@ -265,7 +266,7 @@ void emit_paragraph(const document::Object& obj, const document::ParagraphText& 
             if (seg.embedded) {
                 if (*seg.embedded < embedded.size()) family = text::font_display_name(embedded[*seg.embedded]).value_or("");
             } else {
-                family = fonts.name(seg.font);
+                family = fonts.family(seg.font);
             }
             const ColorText c = color_text(seg.color);
             body += "<text x=\"" + fixed2(at.x) + "\" y=\"" + fixed2(at.y) + "\" font-family=\"" + svg_export_escape(family) +
@@ -411,9 +412,18 @@ void emit_object(const document::Object& obj, const text::FontLibrary& fonts, st
 
 std::string export_svg(const document::Document& page, const text::FontLibrary& fonts, double width, double height) {
     const std::vector<text::FontData> embedded = page.embedded_font_data();
+    // Frames without a layout are laid out as the editor lays the page out, around its wrap
+    // objects: a frame laid out alone would draw its text under a picture.
+    std::optional<document::Document> laid;
+    if (document::any_layout_missing(page.objects)) {
+        laid = page;
+        document::use_layout_settings(*laid);
+        document::relayout_doc_body(*laid, fonts, embedded);
+    }
+    const document::Document& shown = laid ? *laid : page;
     std::string defs, body;
     std::uint64_t counter = 0;
-    for (const document::Object& obj : page.objects) emit_object(obj, fonts, embedded, defs, body, counter);
+    for (const document::Object& obj : shown.objects) emit_object(obj, fonts, embedded, defs, body, counter);
     const std::string w = shortest(width), h = shortest(height);
     std::string out;
     out.reserve(defs.size() + body.size() + 256);

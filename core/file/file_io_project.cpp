@@ -90,7 +90,7 @@ std::map<std::uint64_t, std::string> font_names(const Project& p, const text::Fo
         for_each_run(n.content, [&](const richtext::TextRun& run) { used.insert(run.font); });
     std::map<std::uint64_t, std::string> out;
     for (std::uint64_t i : used) {
-        if (i >= fonts.faces().size()) continue;
+        if (i > std::numeric_limits<std::size_t>::max()) continue;
         std::string name = fonts.name(static_cast<std::size_t>(i));
         if (!name.empty()) out.emplace(i, std::move(name));
     }

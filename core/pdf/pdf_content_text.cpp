@@ -227,7 +227,13 @@ void emit_text_run(pdf_writer::Content& out, const pdf_fonts::FontSet& set, cons
         }
         out.op("Tm", {f32(a), f32(b), f32(lc), f32(ld), f32(e + g.x * a), f32(f + g.x * b)});
         const std::uint16_t one[1] = {code->code};
+        // One glyph drawn for two characters (a space glyph that also stands for a no-break
+        // space, a letter reached through two code points) keeps the map's first character; the
+        // others say their own.
+        const bool own_text = g.ch != 0 && code->text != g.ch;
+        if (own_text) out.begin_actual_text(g.ch);
         out.codes(one, "Tj");
+        if (own_text) out.op("EMC");
     }
     if (bold) out.op("Tr", {0});
     out.op("ET");

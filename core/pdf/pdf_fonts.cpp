@@ -203,10 +203,12 @@ std::optional<Code> FontSet::code(const text::FontData& font, std::uint16_t glyp
     if (it == index_.end()) return std::nullopt;
     const Entry& e = entries_[it->second];
     if (e.subset.empty()) return std::nullopt;
-    if (!e.subset_ok) return Code{e.name, glyph};
+    const auto u = e.unicode.find(glyph);
+    const char32_t text = u != e.unicode.end() ? u->second : 0;
+    if (!e.subset_ok) return Code{e.name, glyph, text};
     auto c = e.code_of.find(glyph);
     if (c == e.code_of.end()) return std::nullopt;
-    return Code{e.name, c->second};
+    return Code{e.name, c->second, text};
 }
 
 std::vector<std::pair<std::string, pdf_writer::ObjNum>> FontSet::font_list() const {

@@ -56,6 +56,7 @@ struct Entry {
 struct Code {
     std::string_view name;
     std::uint16_t code = 0;
+    char32_t text = 0;  // what the ToUnicode map reads the code as; 0 for nothing
 };
 
 class FontSet {

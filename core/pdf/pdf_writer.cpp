@@ -197,6 +197,23 @@ Content& Content::codes(std::span<const std::uint16_t> codes, std::string_view o
     return *this;
 }
 
+Content& Content::begin_actual_text(char32_t c) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    const auto hex4 = [&](std::uint32_t v) {
+        for (int shift = 12; shift >= 0; shift -= 4) out_ += kHex[(v >> shift) & 15];
+    };
+    out_ += "/Span <</ActualText <FEFF";
+    if (c > 0xFFFF) {
+        const std::uint32_t v = c - 0x10000;
+        hex4(0xD800 + (v >> 10));
+        hex4(0xDC00 + (v & 0x3FF));
+    } else {
+        hex4(c);
+    }
+    out_ += ">>> BDC\n";
+    return *this;
+}
+
 // ---- compression ---------------------------------------------------------------------
 
 Bytes deflate(std::span<const std::uint8_t> data, int level) {

@@ -95,6 +95,9 @@ public:
     Content& font(std::string_view name, float size);
     // A string of 2-byte codes as a hexadecimal string, then the operator ("Tj").
     Content& codes(std::span<const std::uint16_t> codes, std::string_view op);
+    // "/Span <</ActualText <FEFF…>>> BDC": what the marked content up to the next "EMC" reads
+    // as, in place of its glyphs' own text.
+    Content& begin_actual_text(char32_t c);
 
     const std::string& str() const noexcept { return out_; }
     std::string take() noexcept { return std::move(out_); }

@@ -48,14 +48,6 @@ std::string lower_full(std::string_view s) {
     return out;
 }
 
-// The font-name key of `find`: ASCII letters and digits, lower-cased.
-std::string name_key(std::string_view s) {
-    std::string k;
-    for (char c : s)
-        if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) k += c;
-        else if (c >= 'A' && c <= 'Z') k += utf8::ascii_lower(c);
-    return k;
-}
 
 std::string fallback_stem(const fs::path& path) {
     const std::string stem = path.stem().string();
@@ -66,6 +58,14 @@ std::string fallback_stem(const fs::path& path) {
 }  // namespace
 
 namespace detail {
+
+std::string name_key(std::string_view s) {
+    std::string k;
+    for (char c : s)
+        if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) k += c;
+        else if (c >= 'A' && c <= 'Z') k += utf8::ascii_lower(c);
+    return k;
+}
 
 std::string trim_unicode(std::string_view s) {
     auto u = icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<std::int32_t>(s.size())));
@@ -93,6 +93,7 @@ bool is_alphanumeric(char32_t c) {
 
 }  // namespace detail
 
+using detail::name_key;
 using detail::trim_unicode;
 
 // ---- name tables -----------------------------------------------------------------
@@ -316,9 +317,9 @@ struct FontLibrary::Caches {
     std::size_t default_face = 0;
 };
 
-FontLibrary::FontLibrary() : caches_(std::make_unique<Caches>()) {}
+FontLibrary::FontLibrary() : caches_(std::make_unique<Caches>()), names_(std::make_unique<Names>()) {}
 FontLibrary::FontLibrary(std::vector<FontFace> faces)
-    : faces_(std::move(faces)), caches_(std::make_unique<Caches>()) {
+    : faces_(std::move(faces)), caches_(std::make_unique<Caches>()), names_(std::make_unique<Names>()) {
     find_keys_.reserve(faces_.size());
     for (const auto& f : faces_) {
         const std::string low = lower_full(f.name);
@@ -337,7 +338,17 @@ FontLibrary FontLibrary::scan() {
 }
 
 std::string FontLibrary::name(std::size_t index) const {
-    return index < faces_.size() ? faces_[index].name : std::string();
+    if (index < faces_.size()) return faces_[index].name;
+    std::lock_guard lock(names_->alias_mu);
+    const std::size_t k = index - faces_.size();
+    return k < names_->aliases.size() ? names_->aliases[k].first : std::string();
+}
+
+std::size_t FontLibrary::face_of(std::size_t index) const {
+    if (index < faces_.size()) return index;
+    std::lock_guard lock(names_->alias_mu);
+    const std::size_t k = index - faces_.size();
+    return k < names_->aliases.size() ? names_->aliases[k].second : index;
 }
 
 std::size_t FontLibrary::default_index() const {
@@ -381,6 +392,17 @@ std::size_t FontLibrary::find_default() const {
 
 std::optional<std::size_t> FontLibrary::find(std::string_view requested) const {
     if (auto plus = requested.rfind('+'); plus != std::string_view::npos) requested.remove_prefix(plus + 1);
+    const std::string asked(requested);
+    {
+        std::lock_guard lock(names_->find_mu);
+        if (auto it = names_->found.find(asked); it != names_->found.end()) return it->second;
+    }
+    const std::optional<std::size_t> face = find_uncached(asked);
+    std::lock_guard lock(names_->find_mu);
+    return names_->found.try_emplace(asked, face).first->second;
+}
+
+std::optional<std::size_t> FontLibrary::by_prefix(std::string_view requested) const {
     const std::string key = name_key(requested);
     if (key.size() < 3) return std::nullopt;
     const bool want_bold = key.find("bold") != std::string::npos;
@@ -417,8 +439,20 @@ std::size_t FontLibrary::resolve_logged(std::string_view requested, std::size_t 
     const std::size_t result = find(requested).value_or(fallback);
     const bool seen = std::any_of(FONT_SUBSTITUTIONS.begin(), FONT_SUBSTITUTIONS.end(),
                                   [&](const auto& p) { return utf8::ascii_iequal(p.first, requested); });
-    if (!seen) FONT_SUBSTITUTIONS.emplace_back(std::string(requested), name(result));
-    return result;
+    if (!seen) FONT_SUBSTITUTIONS.emplace_back(std::string(requested), name(face_of(result)));
+    const std::size_t face = face_of(result);
+    if (requested.empty() || face >= faces_.size()) return result;
+    // The name stays what the document asked for, for the exports and the next save.
+    // One index per name and face: the same name resolved with another fallback stands for
+    // that one.
+    std::string key(requested);
+    for (char& c : key) c = utf8::ascii_lower(c);
+    key += '\0' + std::to_string(face);
+    std::lock_guard lock(names_->alias_mu);
+    if (auto it = names_->alias_of.find(key); it != names_->alias_of.end()) return faces_.size() + it->second;
+    names_->aliases.emplace_back(std::string(requested), face);
+    names_->alias_of.emplace(std::move(key), names_->aliases.size() - 1);
+    return faces_.size() + names_->aliases.size() - 1;
 }
 
 std::vector<std::pair<std::string, std::string>> take_font_substitutions() {
@@ -455,6 +489,11 @@ std::optional<FontData> run_face(const FontLibrary& fonts, std::span<const FontD
 }
 
 std::optional<FontData> FontLibrary::font_data(std::size_t index) const {
+    if (index >= faces_.size()) {
+        const std::size_t face = face_of(index);
+        if (face >= faces_.size()) return std::nullopt;
+        index = face;
+    }
     {
         std::lock_guard lock(caches_->data_mu);
         if (auto it = caches_->data.find(index); it != caches_->data.end()) return it->second;
@@ -485,6 +524,11 @@ std::optional<FontData> FontLibrary::font_data(std::size_t index) const {
 }
 
 bool FontLibrary::usable(std::size_t index) const {
+    if (index >= faces_.size()) {
+        const std::size_t face = face_of(index);
+        if (face >= faces_.size()) return false;
+        index = face;
+    }
     {
         std::lock_guard lock(caches_->usable_mu);
         if (auto it = caches_->usable.find(index); it != caches_->usable.end()) return it->second;

@@ -64,13 +64,32 @@ public:
     std::size_t default_index() const;
     // Empty when the index names no face.
     std::string name(std::size_t index) const;
+    // A face for a name as documents write it: a face's own family and style names (or its
+    // full or PostScript name), else the face fontconfig puts in its place (Times New Roman →
+    // Liberation Serif), else the face sharing the longest prefix of the name. Worked out once
+    // per name.
     std::optional<std::size_t> find(std::string_view requested) const;
+    // A name no face bears exactly resolves to an index past the catalogue that stands for the
+    // face found for it (or the fallback): it gives that face's data and is named, and written
+    // out, as the document asked.
     std::size_t resolve_logged(std::string_view requested, std::size_t fallback) const;
     std::optional<FontData> font_data(std::size_t index) const;
     bool usable(std::size_t index) const;
+    // The catalogue face an index stands for: itself, or the face a resolved name stands for.
+    std::size_t face_of(std::size_t index) const;
+    // The family to name in files other programs read: a resolved name as it was asked for, a
+    // face's own family name, else its catalogue name; empty when the index names nothing.
+    std::string family(std::size_t index) const;
+    // The first installed face, in fontconfig's order for the language, that maps `c` when the
+    // face at `index` does not; none when no face has it. `language` is a BCP 47 tag, or empty
+    // for the one the character's script suggests.
+    std::optional<std::size_t> fallback_for(std::size_t index, char32_t c, std::string_view language) const;
     // Unique in the process for every library made; a moved library keeps it.
     // Layouts kept from one pass to the next are only reused under the same one.
     std::uint64_t id() const noexcept { return id_; }
+
+    // What name resolution and fallback remember (text_detail.h).
+    struct Names;
 
 private:
     static std::uint64_t next_id() noexcept {
@@ -79,6 +98,12 @@ private:
     }
     struct Caches;
     std::size_t find_default() const;
+    std::optional<std::size_t> find_uncached(std::string_view requested) const;
+    std::optional<std::size_t> by_face_names(std::string_view requested) const;
+    std::optional<std::size_t> by_prefix(std::string_view requested) const;
+    std::optional<std::size_t> face_at_path(const std::string& path, std::uint32_t index) const;
+    const std::vector<std::size_t>& fallback_order(std::size_t face, const std::string& language) const;
+    Names& names() const;
     // What `find` compares, worked out once per face.
     struct FindKey {
         std::string key;
@@ -88,6 +113,7 @@ private:
     std::vector<FontFace> faces_;
     std::vector<FindKey> find_keys_;
     std::unique_ptr<Caches> caches_;
+    std::unique_ptr<Names> names_;
     std::uint64_t id_ = next_id();
 };
 
@@ -145,6 +171,13 @@ std::optional<std::vector<std::pair<char32_t, std::uint32_t>>> map_characters(co
                                                                               std::string_view text);
 
 // ---- glyph runs --------------------------------------------------------------
+
+// Whether the face draws `c`: it maps it, or it is a character nothing is drawn for (white
+// space, a control, a format character).
+bool draws_char(const FontData& font, char32_t c);
+// The byte offset of the first character of `text` the face does not draw; npos when it draws
+// them all. Costs a byte scan for ASCII text in a face with every ASCII letter.
+std::size_t first_undrawn(const FontData& font, std::string_view text);
 
 // Whether `layout` applies pair kerning on this thread; set by every layout pass
 // from the page it lays out.

@@ -3,18 +3,61 @@
 
 #include <cstdint>
 #include <fstream>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "text/font_data.h"
+#include "text/text.h"
 
 namespace text {
 struct ShapedRun;
 }
 
+namespace text {
+
+// What name resolution and fallback keep per library; every map under its own lock, held only
+// for one lookup or one insert.
+struct FontLibrary::Names {
+    // The faces' own names, read from their files once, on the first lookup that needs them.
+    struct FaceNames {
+        std::string family;     // name id 1
+        std::string typo;       // name id 16, empty without one
+        std::string style;      // name id 2
+        std::string typo_style; // name id 17
+        std::string full;       // name id 4
+        std::string postscript; // name id 6
+    };
+    std::once_flag read_once;
+    std::vector<FaceNames> faces;
+    // "path#index" (as scanned and as resolved on disk) → catalogue face.
+    std::unordered_map<std::string, std::size_t> by_path;
+
+    std::mutex find_mu;
+    std::unordered_map<std::string, std::optional<std::size_t>> found;
+
+    // Names resolved to a face they are not: (name asked for, the face standing for it).
+    std::mutex alias_mu;
+    std::vector<std::pair<std::string, std::size_t>> aliases;
+    std::unordered_map<std::string, std::size_t> alias_of;  // lower-cased name → position
+
+    std::mutex fallback_mu;
+    std::map<std::pair<std::size_t, std::string>, std::vector<std::size_t>> orders;
+    std::unordered_map<std::string, std::optional<std::size_t>> fallbacks;  // "face|lang|c"
+    std::unordered_map<std::size_t, std::shared_ptr<const CharSet>> char_sets;  // null: none
+};
+
+}  // namespace text
+
 namespace text::detail {
 
+// The font-name key of `find`: ASCII letters and digits, lower-cased.
+std::string name_key(std::string_view s);
 // Trims Unicode white space at both ends of valid UTF-8.
 std::string trim_unicode(std::string_view s);
 // Alphabetic or numeric in the Unicode sense.

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <list>
 #include <map>
@@ -510,6 +511,9 @@ public:
 
     // The entries of the characters below kDirect, by character.
     const Entry* direct() const { return direct_.data(); }
+    // Every printable ASCII character has a glyph: ASCII text needs no look-up to know it is
+    // drawn.
+    bool ascii_complete() const { return ascii_complete_; }
 
     // Points per font unit at a size, as `RunScale` works it out; the last one kept, as
     // strings measured one after another are mostly of one size.
@@ -592,6 +596,9 @@ private:
             const std::uint32_t g = glyphs[c];
             direct_[c] = {g, face_->has_hmtx && g < face_->glyph_count ? advances[c] : 0};
         }
+        ascii_complete_ = true;
+        for (char32_t c = 0x21; c < 0x7F; ++c)
+            if (direct_[c].glyph == 0) ascii_complete_ = false;
     }
 
     Entry read(char32_t c) const {
@@ -644,6 +651,7 @@ private:
     std::vector<KernSlot> kern_memo_;  // direct-mapped by pair
     float scale_size_ = 0.0f;
     double scale_ = 0.0;
+    bool ascii_complete_ = false;
 };
 
 // This thread's glyph tables, most recently used first. Per thread, so that
@@ -785,6 +793,64 @@ void layout_into(const FontData& font, std::string_view text, float size, Shaped
     run.advance = kmap ? place_glyphs<true, true>(*t, rs, kern_scale_of(*kmap, size), text, &run.glyphs)
                        : place_glyphs<false, true>(*t, rs, 0.0, text, &run.glyphs);
     rs.metrics_into(run);
+}
+
+namespace {
+
+// Characters no glyph is drawn for, whatever the face maps.
+bool drawn_by_none(char32_t c) {
+    if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) return true;
+    const auto u = static_cast<UChar32>(c);
+    return u_isUWhiteSpace(u) || u_hasBinaryProperty(u, UCHAR_DEFAULT_IGNORABLE_CODE_POINT) ||
+           u_charType(u) == U_UNASSIGNED || u_charType(u) == U_PRIVATE_USE_CHAR || u_charType(u) == U_SURROGATE;
+}
+
+}  // namespace
+
+bool draws_char(const FontData& font, char32_t c) {
+    if (drawn_by_none(c)) return true;
+    GlyphTable* t = TABLES.find(font);
+    return !t || t->entry(c).glyph != 0;
+}
+
+std::size_t first_undrawn(const FontData& font, std::string_view text) {
+    std::size_t i = 0;
+    GlyphTable* t = nullptr;
+    const auto table = [&] {
+        if (!t) t = TABLES.find(font);
+        return t;
+    };
+    const char* const p = text.data();
+    const std::size_t n = text.size();
+    while (i < n) {
+        if (static_cast<unsigned char>(p[i]) < 0x80) {
+            // A face opened once tells whether ASCII needs looking at at all; eight bytes at a
+            // time are then passed while none has its high bit.
+            if (!table()) return std::string_view::npos;
+            if (t->ascii_complete()) {
+                while (i + 8 <= n) {
+                    std::uint64_t w;
+                    std::memcpy(&w, p + i, 8);
+                    if (w & 0x8080808080808080ull) break;
+                    i += 8;
+                }
+                while (i < n && static_cast<unsigned char>(p[i]) < 0x80) ++i;
+                continue;
+            }
+            const char32_t c = static_cast<unsigned char>(p[i]);
+            if (!drawn_by_none(c) && t->entry(c).glyph == 0) return i;
+            ++i;
+            continue;
+        }
+        const std::size_t at = i;
+        const utf8::Decoded d = utf8::decode(text, i);
+        const char32_t c = d.cp;
+        i += std::max<std::size_t>(d.len, 1);
+        if (drawn_by_none(c)) continue;
+        if (!table()) return std::string_view::npos;
+        if (t->entry(c).glyph == 0) return at;
+    }
+    return std::string_view::npos;
 }
 
 float layout_advance(const FontData& font, std::string_view text, float size) {

@@ -852,11 +852,11 @@ bool word_breaks(std::string_view text, bool ascii, std::uint32_t first, HyphenM
 // Lays a plain paragraph out, as lay_paragraph would through pieces, from
 // y (after its space before); false, with nothing laid, when the paragraph is
 // not plain after all.
-bool lay_plain(Workspace& ws, const richtext::Paragraph& para, const richtext::ParagraphStyle& style,
+bool lay_plain(Workspace& ws, std::span<const richtext::TextRun> para_runs, const richtext::ParagraphStyle& style,
                const std::optional<MarkerData>& marker, double m, double y0, double y, Laid& out) {
     Laid laid;  // given to `out` only when laid out
     bool starts = true;
-    for (const richtext::TextRun& r : para.runs) {
+    for (const richtext::TextRun& r : para_runs) {
         if (r.top_align || r.no_line_height || !std::isfinite(r.baseline_shift)) return false;
         if (r.text.empty()) continue;
         // A paragraph starting with a space has a first line whose content starts after it.
@@ -874,7 +874,7 @@ bool lay_plain(Workspace& ws, const richtext::Paragraph& para, const richtext::P
     const std::string language = style.auto_hyphenate ? resolve_lang(style.language) : std::string();
     std::uint32_t flat = 0;
     std::size_t ascii_spaces = 0;  // white space written as one byte, which takes no glyph
-    for (const richtext::TextRun& r : para.runs) {
+    for (const richtext::TextRun& r : para_runs) {
         if (r.text.empty()) continue;
         bool ascii = false;
         std::size_t run_spaces = 0;
@@ -1057,6 +1057,52 @@ bool lay_plain(Workspace& ws, const richtext::Paragraph& para, const richtext::P
     return true;
 }
 
+// Runs cut where their face does not draw a character and another face does: those characters
+// go in runs of their own in that face. The characters stay as they are, so positions hold.
+// None when no face stands in for any of them.
+std::optional<std::vector<richtext::TextRun>> split_stand_ins(Shaper& shaper, std::span<const richtext::TextRun> runs,
+                                                              std::string_view language) {
+    std::vector<richtext::TextRun> out;
+    out.reserve(runs.size());
+    bool any = false;
+    for (const richtext::TextRun& r : runs) {
+        const std::size_t first = shaper.first_undrawn(r);
+        if (first == std::string_view::npos) {
+            out.push_back(r);
+            continue;
+        }
+        // The face standing in for the piece being gathered; none for the run's own.
+        std::optional<std::uint64_t> current;
+        std::size_t start = 0;
+        const std::string& text = r.text;
+        const auto flush = [&](std::size_t end) {
+            if (end <= start) return;
+            richtext::TextRun piece = r;
+            piece.text = text.substr(start, end - start);
+            if (current) {
+                piece.font = *current;
+                piece.embedded.reset();
+            }
+            out.push_back(std::move(piece));
+        };
+        for (std::size_t i = first; i < text.size();) {
+            const utf8::Decoded d = utf8::decode(text, i);
+            std::optional<std::uint64_t> face;
+            if (!shaper.draws(r, d.cp)) face = shaper.stand_in(r, d.cp, language);
+            any = any || face;
+            if (face != current) {
+                flush(i);
+                start = i;
+                current = face;
+            }
+            i += std::max<std::size_t>(d.len, 1);
+        }
+        flush(text.size());
+    }
+    if (!any) return std::nullopt;
+    return out;
+}
+
 Laid lay_paragraph(Workspace& ws, const richtext::Paragraph& para, const std::optional<std::string>& marker_text,
                    double y0) {
     Shaper& shaper = ws.shaper;
@@ -1080,7 +1126,11 @@ Laid lay_paragraph(Workspace& ws, const richtext::Paragraph& para, const std::op
         if (const auto face = shaper.face(first)) {
             const ShapedText s = shaper.shape(*face, *marker_text, first.size);
             MarkerData m;
-            for (const text::Glyph& g : s.glyphs) m.glyphs.push_back({g.x, g.id, U' '});
+            // Each glyph stands for its own character of the label, so that exports read
+            // "a." or "2." back from it.
+            const std::u32string chars = utf8::to_u32(*marker_text);
+            for (std::size_t k = 0; k < s.glyphs.size(); ++k)
+                m.glyphs.push_back({s.glyphs[k].x, s.glyphs[k].id, k < chars.size() ? chars[k] : U' '});
             m.embedded = first.embedded;
             m.font = numeric::saturating_cast<std::uint32_t>(double(first.font));
             m.x = list_marker_x(para.style);
@@ -1094,18 +1144,28 @@ Laid lay_paragraph(Workspace& ws, const richtext::Paragraph& para, const std::op
     // Most paragraphs have no capitals, hidden text or drop capital: their runs are used as they are.
     std::span<const richtext::TextRun> runs = para.runs;
     std::vector<richtext::TextRun> rewritten;
-    const bool rewrite = style.drop_lines >= 2 ||
-                         std::any_of(para.runs.begin(), para.runs.end(), [](const richtext::TextRun& r) {
-                             return r.all_caps || r.small_caps || r.hidden;
-                         });
-    if (rewrite) {
-        rewritten = preprocess_caps(para.runs);
+    // Characters the run's face lacks are set in a face that has them, where one does.
+    std::optional<std::vector<richtext::TextRun>> stood;
+    if (std::any_of(para.runs.begin(), para.runs.end(),
+                    [&](const richtext::TextRun& r) { return shaper.first_undrawn(r) != std::string_view::npos; }))
+        stood = split_stand_ins(shaper, para.runs, style.language.value_or(""));
+    const bool caps = style.drop_lines >= 2 ||
+                      std::any_of(para.runs.begin(), para.runs.end(), [](const richtext::TextRun& r) {
+                          return r.all_caps || r.small_caps || r.hidden;
+                      });
+    const bool rewrite = stood || caps;
+    if (caps) {
+        rewritten = preprocess_caps(stood ? *stood : para.runs);
         insert_drop_cap(style, para.runs, rewritten);
         runs = rewritten;
+    } else if (stood) {
+        runs = *stood;
     }
     double m = 1.0;
     for (const richtext::TextRun& r : para.runs) m = std::max(m, r.size);
-    if (!rewrite && !PIECES_ONLY && lay_plain(ws, para, style, marker, m, y0, y, laid)) return laid;
+    // Runs cut for stand-in faces keep every character where it was: they are laid out the
+    // plain way as well.
+    if (!caps && !PIECES_ONLY && lay_plain(ws, runs, style, marker, m, y0, y, laid)) return laid;
 
     Pieces& scratch = ws.scratch;
     scratch.list.clear();

@@ -40,6 +40,15 @@ public:
     }
     // How far a glyph's outline reaches above the baseline at a size; none without an outline.
     virtual std::optional<double> glyph_top(std::size_t face, std::uint32_t glyph, double size) = 0;
+    // Where in the run's text the first character its face does not draw lies; npos when the
+    // face draws them all (or no other face could stand in).
+    virtual std::size_t first_undrawn(const richtext::TextRun&) { return std::string_view::npos; }
+    // The library face that draws `c` in place of the run's face, which does not.
+    virtual std::optional<std::uint64_t> stand_in(const richtext::TextRun&, char32_t, std::string_view /*language*/) {
+        return std::nullopt;
+    }
+    // Whether the run's face draws `c`.
+    virtual bool draws(const richtext::TextRun&, char32_t) { return true; }
 };
 
 // What a piece takes from its run, kept once per run.

@@ -2,6 +2,8 @@
 // embedded fonts.
 #include <unordered_map>
 
+#include <limits>
+
 #include "base/numeric.h"
 #include "text/richtext.h"
 #include "text/text.h"
@@ -34,6 +36,23 @@ public:
 
     void shape_into(std::size_t face, std::string_view text, double size, detail::ShapedText& out) override {
         text::layout_into(handles_[face], text, numeric::to_f32(size), out);
+    }
+
+    std::size_t first_undrawn(const richtext::TextRun& run) override {
+        const auto f = face(run);
+        if (!f) return std::string_view::npos;
+        return text::first_undrawn(handles_[*f], run.text);
+    }
+
+    std::optional<std::uint64_t> stand_in(const richtext::TextRun& run, char32_t c,
+                                          std::string_view language) override {
+        if (run.font > std::numeric_limits<std::size_t>::max()) return std::nullopt;
+        return fonts_.fallback_for(static_cast<std::size_t>(run.font), c, language);
+    }
+
+    bool draws(const richtext::TextRun& run, char32_t c) override {
+        const auto f = face(run);
+        return !f || text::draws_char(handles_[*f], c);
     }
 
     std::optional<double> glyph_top(std::size_t face, std::uint32_t glyph, double size) override {

@@ -317,7 +317,10 @@ TEST(DocxConvert, RunFromProperties) {
         << "the theme has no minor font";
     EXPECT_EQ(make_run("", rpr("<w:rFonts w:ascii=\"Calibri Test\"/>"), theme, fonts).font, 2u);
     (void)text::take_font_substitutions();
-    EXPECT_EQ(make_run("", rpr("<w:rFonts w:ascii=\"No Such Face\"/>"), theme, fonts).font, fonts.default_index());
+    // A face no name reaches shows in the default face and keeps the name it was asked by.
+    const auto missing_face = make_run("", rpr("<w:rFonts w:ascii=\"No Such Face\"/>"), theme, fonts).font;
+    EXPECT_EQ(fonts.face_of(missing_face), fonts.default_index());
+    EXPECT_EQ(fonts.name(missing_face), "No Such Face");
     const auto subs = text::take_font_substitutions();
     ASSERT_EQ(subs.size(), 1u) << "the substitution is logged";
     EXPECT_EQ(subs[0].first, "No Such Face");

@@ -365,13 +365,15 @@ TEST(FileIoFonts, IndicesFollowTheFaceNames) {
     const Document& q = back.pages[0];
     EXPECT_EQ(q.current_font, 2u);
     EXPECT_EQ(q.char_styles[0].font, 0u);
-    EXPECT_EQ(q.named_styles[0].run.font, fallback);
+    // The face that is not installed shows in the fallback and keeps its name for the next save.
+    EXPECT_EQ(here.face_of(q.named_styles[0].run.font), fallback);
+    EXPECT_EQ(here.name(q.named_styles[0].run.font), "Zapfino Pro");
     EXPECT_EQ(q.objects[0].get_if<document::TableObject>()->cells[1][1].content.paragraphs[0].runs[0].font, 0u);
     EXPECT_EQ(q.objects[1].get_if<document::Group>()->children[0].get_if<document::TextObject>()
                   ->content.paragraphs[0].runs[0].font,
               0u);
     EXPECT_EQ(q.objects[2].get_if<document::TextObject>()->content.paragraphs[0].runs[0].font, 7u);
-    EXPECT_EQ(back.notes.at(1).content.paragraphs[0].runs[0].font, fallback);
+    EXPECT_EQ(back.notes.at(1).content.paragraphs[0].runs[0].font, q.named_styles[0].run.font);
     using Log = std::vector<std::pair<std::string, std::string>>;
     EXPECT_EQ(text::take_font_substitutions(), (Log{{"Zapfino Pro", here.name(fallback)}}));
 

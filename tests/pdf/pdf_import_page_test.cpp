@@ -4,6 +4,8 @@
 
 #include <thread>
 
+#include <fmt/format.h>
+
 #include "page_fixture.h"
 #include "text/char_map.h"
 #include "text/text.h"
@@ -315,6 +317,31 @@ TEST(InterpretPage, SubsetTextInFormsAndSimpleFontsReadsAsWritten) {
         document::Document page;
         interpret_page(doc, 3, 0, {0, 0, 612, 792}, 0, library, page, {});
         EXPECT_EQ(page_text(page), c.text);
+    }
+}
+
+// A standard font neither embedded nor given widths is measured in the installed face that
+// stands in for it with the same widths: words placed one standard space apart keep that space.
+TEST(InterpretPage, StandardFontsWithoutWidthsKeepTheirWordSpaces) {
+    static const text::FontLibrary library = text::FontLibrary::scan();
+    if (!library.find("Liberation Serif") || !library.find("Liberation Mono"))
+        GTEST_SKIP() << "the Liberation faces are not installed";
+    struct Case {
+        const char* font;
+        // Advances, in thousandths of the size, of "The " and "quick " in the standard font.
+        double the, quick;
+    };
+    for (const Case c : {Case{"Times-Roman", 1555 + 250, 2222 + 250}, Case{"Helvetica", 1723 + 278, 2334 + 278},
+                         Case{"Courier", 2400, 3600}, Case{"Times-Bold", 667 + 556 + 444 + 250, 556 * 2 + 278 + 444 + 556 + 250}}) {
+        SCOPED_TRACE(c.font);
+        const std::string content = fmt::format("BT /F1 12 Tf 72 700 Td (The) Tj {} 0 Td (quick) Tj {} 0 Td (fox) Tj ET",
+                                                c.the * 0.012, c.quick * 0.012);
+        const std::string pdf = one_page(content, "<< /Font << /F1 5 0 R >> >>",
+                                         {fmt::format("<< /Type /Font /Subtype /Type1 /BaseFont /{} >>", c.font)});
+        const pdf_reader::Doc doc = pdf_fixture::open_pdf(pdf);
+        document::Document page;
+        interpret_page(doc, 3, 0, {0, 0, 612, 792}, 0, library, page, {});
+        EXPECT_EQ(page_text(page), "The quick fox");
     }
 }
 

@@ -257,10 +257,13 @@ TEST(FontResolve, RecordsEachSubstitutionOnce) {
     EXPECT_EQ(lib.resolve_logged("times new roman", 0), 1u);
     EXPECT_TRUE(text::take_font_substitutions().empty()) << "exact matches are not substitutions";
 
-    EXPECT_EQ(lib.resolve_logged("Zapfino", 1), 1u);
-    EXPECT_EQ(lib.resolve_logged("Zapfino", 1), 1u);
-    EXPECT_EQ(lib.resolve_logged("ZAPFINO", 0), 0u);
-    EXPECT_EQ(lib.resolve_logged("Times-Roman", 0), 1u);
+    // A name no face bears stands for the face found for it, under a name of its own.
+    const std::size_t zapfino = lib.resolve_logged("Zapfino", 1);
+    EXPECT_EQ(lib.face_of(zapfino), 1u);
+    EXPECT_EQ(lib.name(zapfino), "Zapfino");
+    EXPECT_EQ(lib.resolve_logged("Zapfino", 1), zapfino);
+    EXPECT_EQ(lib.face_of(lib.resolve_logged("ZAPFINO", 0)), 0u);
+    EXPECT_EQ(lib.face_of(lib.resolve_logged("Times-Roman", 0)), 1u);
     EXPECT_EQ(lib.resolve_logged("Missing", 99), 99u);
     using V = std::vector<std::pair<std::string, std::string>>;
     EXPECT_EQ(text::take_font_substitutions(),
