@@ -44,7 +44,7 @@ Rect mapped_box(const Affine& a, const std::array<Point, 4>& pts) {
 }
 
 // Curve bounding box of a path; (0, 0, 0, 0) for an empty or non-finite one.
-Rect curve_box(const VectorPath& p) { return geom::bounding_box(p.to_bez()).value_or(Rect{}); }
+Rect curve_box(const VectorPath& p) { return p.bounds().value_or(Rect{}); }
 
 double scale_of(const Affine& a) { return std::sqrt(std::abs(a.a * a.d - a.b * a.c)); }
 

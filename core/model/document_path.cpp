@@ -130,6 +130,52 @@ void append_contour(BezPath& out, std::span<const Anchor> anchors, bool closed) 
     }
 }
 
+namespace {
+
+// Follows append_contour segment by segment, so that the box is that of the built path.
+struct BoundsOf {
+    std::optional<geom::Rect> box;
+    bool finite = true;
+
+    void add(const geom::Rect& r) { box = box ? box->united(r) : r; }
+    void check(Point p) { finite = finite && std::isfinite(p.x) && std::isfinite(p.y); }
+    void point(Point p) {
+        check(p);
+        add({p.x, p.y, p.x, p.y});
+    }
+    void cubic(Point p0, Point p1, Point p2, Point p3) {
+        check(p1);
+        check(p2);
+        check(p3);
+        if (finite) add(geom::cubic_bounds(p0, p1, p2, p3));
+    }
+    void segment(const Anchor& a, const Anchor& b) {
+        if (a.handle_out)
+            cubic(a.point, *a.handle_out, b.handle_in.value_or(b.point), b.point);
+        else if (b.handle_in)
+            cubic(a.point, a.point, *b.handle_in, b.point);
+        else
+            point(b.point);
+    }
+    void contour(std::span<const Anchor> anchors, bool closed) {
+        if (anchors.empty()) return;
+        point(anchors[0].point);
+        if (anchors.size() == 1) return;
+        for (std::size_t i = 1; i < anchors.size(); ++i) segment(anchors[i - 1], anchors[i]);
+        if (closed) segment(anchors.back(), anchors.front());
+    }
+};
+
+}  // namespace
+
+std::optional<geom::Rect> VectorPath::bounds() const {
+    BoundsOf b;
+    b.contour(anchors, closed);
+    for (const auto& s : subpaths) b.contour(s, true);
+    if (!b.finite) return std::nullopt;
+    return b.box;
+}
+
 BezPath VectorPath::to_bez() const {
     BezPath out;
     append_contour(out, anchors, closed);

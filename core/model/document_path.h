@@ -60,6 +60,9 @@ struct VectorPath {
 
     // The main contour (closed per `closed`), then every subpath, closed.
     geom::BezPath to_bez() const;
+    // The curve bounding box of to_bez(), without building it: nothing for a path without points
+    // or with a point of its curves that is not finite.
+    std::optional<geom::Rect> bounds() const;
 
     // The corner radius when the path is a rectangle exactly as round_rect() builds it (0 for
     // sharp corners), starting at the same corner and running the same way.

@@ -192,6 +192,50 @@ TEST(VectorPathBez, AppendContourFollowsTheHandleRules) {
     EXPECT_EQ(d.size(), 5u);
 }
 
+// The box is read off the anchors without building the curve; it must be the built curve's.
+TEST(VectorPathBez, BoundsAreThoseOfTheBuiltCurve) {
+    const Anchor bulge_out{{0, 0}, std::nullopt, Point{5, -40}};
+    const Anchor bulge_in{{10, 0}, Point{5, 40}, std::nullopt};
+    struct Case {
+        const char* name;
+        std::vector<Anchor> anchors;
+        bool closed;
+        std::vector<std::vector<Anchor>> subpaths;
+        std::optional<geom::Rect> want;  // when the built curve's box is not enough to say it
+    };
+    const std::vector<Case> cases = {
+        {"no anchors", {}, true, {}, std::nullopt},
+        {"one anchor", {plain({3, 4})}, false, {}, geom::Rect{3, 4, 3, 4}},
+        {"straight, open", {plain({0, 0}), plain({10, 5})}, false, {}, geom::Rect{0, 0, 10, 5}},
+        {"handle_out bulges past the points", {bulge_out, plain({10, 0})}, false, {}, std::nullopt},
+        {"handle_in bulges past the points", {plain({0, 0}), bulge_in}, false, {}, std::nullopt},
+        // The first anchor's handle_in shapes only the closing segment.
+        {"open path ignores the first handle_in", {{{0, 0}, Point{-50, -50}, std::nullopt}, plain({10, 0})}, false,
+         {}, geom::Rect{0, 0, 10, 0}},
+        {"closing segment uses it", {{{0, 0}, Point{-50, -50}, std::nullopt}, plain({10, 0})}, true, {}, std::nullopt},
+        {"subpaths only", {}, false, {{plain({2, 2}), plain({4, 2}), plain({4, 6})}}, geom::Rect{2, 2, 4, 6}},
+        {"subpath beside the contour", {plain({0, 0}), plain({1, 1})}, false, {{plain({-5, 3}), plain({-4, 9})}},
+         geom::Rect{-5, 0, 1, 9}},
+        {"a handle not finite", {{{0, 0}, std::nullopt, Point{kNan, 1}}, plain({10, 0})}, false, {}, std::nullopt},
+        {"an unused handle not finite", {{{0, 0}, Point{kNan, 1}, std::nullopt}, plain({10, 0})}, false, {},
+         geom::Rect{0, 0, 10, 0}},
+        {"a point not finite", {plain({0, 0}), plain({kNan, 0})}, false, {}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        VectorPath p = stroked_line(c.anchors, 1);
+        p.closed = c.closed;
+        p.subpaths = c.subpaths;
+        const std::optional<geom::Rect> built = geom::bounding_box(p.to_bez());
+        EXPECT_EQ(p.bounds(), built) << c.name;
+        if (c.want) EXPECT_EQ(p.bounds(), c.want) << c.name;
+    }
+    // The bulges reach the curves' extremes, not the handles.
+    VectorPath bulge = stroked_line({bulge_out, plain({10, 0})}, 1);
+    ASSERT_TRUE(bulge.bounds());
+    EXPECT_LT(bulge.bounds()->y0, -10);
+    EXPECT_GT(bulge.bounds()->y0, -40);
+}
+
 TEST(VectorPathBez, PathsFromBezContoursAndClosing) {
     BezPath lone;
     lone.move_to({3, 3});
