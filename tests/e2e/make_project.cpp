@@ -1,6 +1,8 @@
 // Writes a small project for the end-to-end tests. "make_project OUT.pgr": two Letter pages, the
 // first with a large red square, the second with a blue one. "make_project OUT.pgr empty": one
-// empty Letter page. "make_project OUT.pgr text": one page with a text frame of one line, "Heavy
+// empty Letter page. "make_project OUT.pgr three": three pages (red, blue and green squares),
+// each with one word of point text below its square ("alpha", "bravo", "charlie") in the system's
+// default face. "make_project OUT.pgr text": one page with a text frame of one line, "Heavy
 // type", at 48 points in DejaVu Sans, the document's fonts kept to DejaVu Sans and DejaVu Serif,
 // which the font lists then show in that order.
 #include <cstdio>
@@ -27,17 +29,31 @@ int empty_page(const char* path) {
     return save(path, project, text::FontLibrary{});
 }
 
-int squares(const char* path) {
+int squares(const char* path, bool three) {
     file_io::Project project;
+    // The library names the faces the file records, so that opening finds the same face.
+    const text::FontLibrary fonts = three ? text::FontLibrary::scan() : text::FontLibrary{};
     const auto square = [](int r, int g, int b) {
         return document::Object(document::VectorPath::rect(
             {156, 246}, {456, 546}, document::FillStyle::solid(color::Hsva::from_srgb(r, g, b)), std::nullopt, 0));
     };
-    project.pages.resize(2);
+    const auto word = [&](const char* w) {
+        document::TextObject t;
+        t.content = richtext::RichText::plain(w, fonts.default_index(), 36, color::Hsva::from_srgb(0, 0, 0));
+        t.xform = geom::Affine::translate(156, 640);
+        return document::Object(std::move(t));
+    };
+    project.pages.resize(three ? 3 : 2);
     project.pages[0].push_object(square(255, 0, 0));
     project.pages[1].push_object(square(0, 0, 255));
+    if (three) {
+        project.pages[2].push_object(square(0, 160, 0));
+        project.pages[0].push_object(word("alpha"));
+        project.pages[1].push_object(word("bravo"));
+        project.pages[2].push_object(word("charlie"));
+    }
     project.current = 1;  // opening shows the first page whatever is stored
-    return save(path, project, text::FontLibrary{});
+    return save(path, project, fonts);
 }
 
 // The frame's top left corner lies at page point (100, 100); it is 400 points wide.
@@ -64,9 +80,10 @@ int text_frame(const char* path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 2) return squares(argv[1]);
+    if (argc == 2) return squares(argv[1], false);
+    if (argc == 3 && std::strcmp(argv[2], "three") == 0) return squares(argv[1], true);
     if (argc == 3 && std::strcmp(argv[2], "empty") == 0) return empty_page(argv[1]);
     if (argc == 3 && std::strcmp(argv[2], "text") == 0) return text_frame(argv[1]);
-    std::fprintf(stderr, "usage: make_project OUT.pgr [empty|text]\n");
+    std::fprintf(stderr, "usage: make_project OUT.pgr [empty|three|text]\n");
     return 2;
 }

@@ -58,6 +58,15 @@ void paint(const Placed& p, const char* label, const char* tooltip, bool selecte
 
 }  // namespace
 
+std::vector<const char*> full_text_bar_texts() {
+    std::vector<const char*> out = {"Theme", kExit.label, kExit.tooltip};
+    for (const BarButton& b : kThemes) {
+        out.push_back(b.label);
+        out.push_back(b.tooltip);
+    }
+    return out;
+}
+
 std::array<bool, 4> full_text_bar_body(document::Document& page) {
     ImGui::AlignTextToFramePadding();
     ImGui::TextUnformatted("Theme");

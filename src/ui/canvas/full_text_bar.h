@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <vector>
 
 namespace document {
 struct Document;
@@ -17,5 +18,7 @@ void leave_full_text(document::Document& page);
 // "Full Text" were drawn selected: every click of the frame is taken before any button is drawn,
 // so a click shows at once.
 std::array<bool, 4> full_text_bar_body(document::Document& page);
+// The bar's fixed labels and hover texts.
+std::vector<const char*> full_text_bar_texts();
 
 }  // namespace ui

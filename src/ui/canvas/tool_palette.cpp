@@ -261,22 +261,36 @@ std::optional<Tool> shape_tool_button(Tool current, tools::ShapeState& shape, do
     return std::nullopt;
 }
 
+namespace {
+
+struct Plain {
+    Tool code;
+    const char* hover;
+};
+constexpr Plain kBefore[] = {{Tool::Select, "Selection (V)"},
+                             {Tool::Direct, "Direct selection \xE2\x80\x94 edit / add anchors (A)"}};
+constexpr Plain kAfter[] = {
+    {Tool::Brush, "Brush \xE2\x80\x94 freehand (B)"},
+    {Tool::Type, "Type \xE2\x80\x94 point text (T)"},
+    {Tool::Paragraph, "Paragraph text \xE2\x80\x94 drag a box"},
+    {Tool::Table, "Table \xE2\x80\x94 drag to place a grid; click a cell to edit"},
+    {Tool::Gradient, "Gradient \xE2\x80\x94 drag to set direction (G)"},
+    {Tool::Eyedropper, "Eyedropper \xE2\x80\x94 click an object to paint its look onto the selection (I)"},
+    {Tool::Hand, "Hand \xE2\x80\x94 pan (H, or hold Space)"},
+};
+
+}  // namespace
+
+std::vector<const char*> tool_palette_texts() {
+    std::vector<const char*> out;
+    for (const Plain& p : kBefore) out.push_back(p.hover);
+    for (const ToolMember& m : kPenGroup) out.push_back(m.hover);
+    for (const ShapeMember& m : kShapeMembers) out.push_back(m.hover);
+    for (const Plain& p : kAfter) out.push_back(p.hover);
+    return out;
+}
+
 void tool_palette_body(Tool& tool, tools::ShapeState& shape, double now) {
-    struct Plain {
-        Tool code;
-        const char* hover;
-    };
-    static constexpr Plain kBefore[] = {{Tool::Select, "Selection (V)"},
-                                        {Tool::Direct, "Direct selection \xE2\x80\x94 edit / add anchors (A)"}};
-    static constexpr Plain kAfter[] = {
-        {Tool::Brush, "Brush \xE2\x80\x94 freehand (B)"},
-        {Tool::Type, "Type \xE2\x80\x94 point text (T)"},
-        {Tool::Paragraph, "Paragraph text \xE2\x80\x94 drag a box"},
-        {Tool::Table, "Table \xE2\x80\x94 drag to place a grid; click a cell to edit"},
-        {Tool::Gradient, "Gradient \xE2\x80\x94 drag to set direction (G)"},
-        {Tool::Eyedropper, "Eyedropper \xE2\x80\x94 click an object to paint its look onto the selection (I)"},
-        {Tool::Hand, "Hand \xE2\x80\x94 pan (H, or hold Space)"},
-    };
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, {ImGui::GetStyle().ItemSpacing.x, kPaletteSpacing});
     ImGui::SetCursorPosY(ImGui::GetCursorPosY() + kPaletteTop);
     for (const Plain& p : kBefore)

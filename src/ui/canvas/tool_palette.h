@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "tools/tool_states.h"
 
@@ -33,6 +34,8 @@ std::optional<tools::Tool> shape_tool_button(tools::Tool current, tools::ShapeSt
 
 // The palette's buttons, top to bottom, drawn in the panel the caller opened.
 void tool_palette_body(tools::Tool& tool, tools::ShapeState& shape, double now);
+// The hover texts of every button and flyout member.
+std::vector<const char*> tool_palette_texts();
 
 // A tool's icon in the box (min, max); codes 4, 5 and 10 draw nothing.
 void paint_icon(ImDrawList* dl, tools::Tool code, ImVec2 min, ImVec2 max, std::uint32_t colour);

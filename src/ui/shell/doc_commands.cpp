@@ -62,15 +62,7 @@ void history_request(Pass& pass) {
 
 // View switches: every page follows the opposite of the current page's; nothing is unsaved.
 void view_toggles(Pass& pass) {
-    const document::Document& cur = pass.page();
-    if (pass.requests.toggle_invisibles) {
-        const bool on = !cur.show_invisibles;
-        for (Page& p : pass.pages) p.doc.show_invisibles = on;
-    }
-    if (pass.requests.toggle_margins) {
-        const bool on = !pass.page().margins_visible;
-        for (Page& p : pass.pages) p.doc.margins_visible = on;
-    }
+    toggle_view_flags(pass.pages, pass.current, pass.requests.toggle_invisibles, pass.requests.toggle_margins);
 }
 
 void text_flow_command(Pass& pass) {

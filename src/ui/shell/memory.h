@@ -160,4 +160,8 @@ private:
 // The memory of a toolkit context, made on first use and dropped with the context.
 Memory& memory(ImGuiContext* ctx);
 
+// The Layers window's open flag, as the window itself reads it: open until closed.
+inline bool layers_open(const Memory& m) { return m.get(mem::kLayersOpen, kLayersOpenAtStart); }
+inline void set_layers_open(Memory& m, bool open) { m.set(mem::kLayersOpen, open); }
+
 }  // namespace ui

@@ -97,6 +97,16 @@ void apply_page_change(std::optional<std::size_t> target, std::size_t count, con
     if (target && !shell.master_edit && *target < count) current = *target;
 }
 
+void toggle_view_flags(std::span<Page> pages, std::size_t current, bool invisibles, bool margins) {
+    if (current >= pages.size()) return;
+    const bool show_invisibles = !pages[current].doc.show_invisibles;
+    const bool show_margins = !pages[current].doc.margins_visible;
+    for (Page& p : pages) {
+        if (invisibles) p.doc.show_invisibles = show_invisibles;
+        if (margins) p.doc.margins_visible = show_margins;
+    }
+}
+
 void find_keys(FrameKeys& keys, FindState& find) {
     while (const KeyPress* k = keys.take_command('f')) {
         find.open = true;

@@ -119,6 +119,10 @@ bool carry_page_view(std::vector<Page>& pages, std::size_t entry, std::size_t cu
 void apply_page_change(std::optional<std::size_t> target, std::size_t count, const Shell& shell,
                        std::size_t& current);
 
+// The View menu's two switches over every page: each page takes the opposite of the current
+// page's value, so pages that differed end up alike. Flags only: nothing is laid out again.
+void toggle_view_flags(std::span<Page> pages, std::size_t current, bool invisibles, bool margins);
+
 // ---- Keys -------------------------------------------------------------------------------------
 
 // Cmd+F opens the find bar and asks for its field's focus; with Shift or Alt also replace mode.

@@ -9,6 +9,7 @@
 #include <imgui.h>
 
 #include <cmath>
+#include <iterator>
 
 namespace ui {
 
@@ -34,10 +35,20 @@ std::array<std::pair<const char*, std::uint64_t>, 5> word_count_rows(const WordC
              {"Pages", c.pages}}};
 }
 
-std::string pointer_text(std::optional<geom::Point> pointer, const view::Viewport& view) {
-    if (!pointer) return "X:       \u2014   Y:       \u2014";
+void write_pointer_text(std::string& out, std::optional<geom::Point> pointer, const view::Viewport& view) {
+    out.clear();
+    if (!pointer) {
+        out += "X:       \u2014   Y:       \u2014";
+        return;
+    }
     const geom::Point p = view.to_page(pointer->x, pointer->y);
-    return fmt::format("X: {:>7.1f}   Y: {:>7.1f}", p.x, p.y);
+    fmt::format_to(std::back_inserter(out), "X: {:>7.1f}   Y: {:>7.1f}", p.x, p.y);
+}
+
+std::string pointer_text(std::optional<geom::Point> pointer, const view::Viewport& view) {
+    std::string out;
+    write_pointer_text(out, pointer, view);
+    return out;
 }
 
 std::string zoom_text(double scale) { return fmt::format("Zoom: {:.0f}%", scale * 100); }
@@ -80,7 +91,15 @@ void status_bar(Pass& pass) {
     if (!pass.full_text) {
         std::optional<geom::Point> pointer;
         if (ImGui::IsMousePosValid()) pointer = geom::Point{ImGui::GetIO().MousePos.x, ImGui::GetIO().MousePos.y};
-        monospace(pointer_text(pointer, pass.view));
+        // The text is longer than a short string holds: one kept string is written again, so
+        // that a frame allocates nothing for it.
+        std::string* text = pass.memory.find(mem::kStatusPointerText);
+        if (!text) {
+            pass.memory.set(mem::kStatusPointerText, std::string{});
+            text = pass.memory.find(mem::kStatusPointerText);
+        }
+        write_pointer_text(*text, pointer, pass.view);
+        monospace(*text);
         separator();
         ImGui::TextUnformatted(zoom_text(pass.view.zoom).c_str());
         ImGui::SameLine();

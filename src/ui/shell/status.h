@@ -45,6 +45,12 @@ std::array<std::pair<const char*, std::uint64_t>, 5> word_count_rows(const WordC
 // "X: " and "   Y: " with the pointer's page position, each right-aligned in 7 characters with one
 // decimal; dashes in their place without a pointer.
 std::string pointer_text(std::optional<geom::Point> pointer, const view::Viewport& view);
+// The same written over `out`, whose room is reused.
+void write_pointer_text(std::string& out, std::optional<geom::Point> pointer, const view::Viewport& view);
+
+namespace mem {
+inline constexpr Slot<std::string> kStatusPointerText{103};
+}  // namespace mem
 
 // "Zoom: " and the scale in per cent without decimals.
 std::string zoom_text(double scale);

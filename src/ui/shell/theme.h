@@ -3,6 +3,8 @@
 // and italic labels, which the toolkit's one font cannot show.
 #pragma once
 
+#include "ui/shell/ui_font.h"
+
 #include <cstdint>
 
 #include "ui/shell/memory.h"
@@ -25,6 +27,6 @@ Theme theme(const Memory& memory);
 // Loads the interface font (DejaVu Sans) with the glyph ranges the panels show, then its bold
 // and oblique faces, into the atlas, the regular face first so that it is the default. The
 // faces not installed are left out; the theme names those that were loaded.
-Theme load_interface_fonts(ImFontAtlas& atlas, float size = 15.0f);
+Theme load_interface_fonts(ImFontAtlas& atlas, float size = kUiFontSize);
 
 }  // namespace ui

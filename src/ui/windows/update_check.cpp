@@ -101,7 +101,10 @@ UpdateCheck fetch_update() {
     return read_manifest(out->out);
 }
 
-void start_update_check(ImGuiContext* ctx, Shell& shell) {
+void start_update_check(ImGuiContext* ctx, Shell& shell) { start_update_check(ctx, shell, fetch_update); }
+
+void start_update_check(ImGuiContext* ctx, Shell& shell, std::function<UpdateCheck()> fetch) {
+    if (!fetch) fetch = fetch_update;
     std::shared_ptr<SharedUpdateCheck> state = shell.update;
     {
         std::lock_guard lock(state->mutex);
@@ -109,8 +112,8 @@ void start_update_check(ImGuiContext* ctx, Shell& shell) {
     }
     std::shared_ptr<Wake> wake = wake_of(ctx);
     try {
-        std::thread([state, wake] {
-            UpdateCheck result = fetch_update();
+        std::thread([state, wake, fetch = std::move(fetch)] {
+            UpdateCheck result = fetch();
             {
                 std::lock_guard lock(state->mutex);
                 state->value = std::move(result);
@@ -125,7 +128,12 @@ void start_update_check(ImGuiContext* ctx, Shell& shell) {
 }
 
 std::expected<void, std::string> open_url(std::string_view address) {
-    return platform::start_detached("xdg-open", {std::string(address)});
+    return open_url(address, platform::start_detached);
+}
+
+std::expected<void, std::string> open_url(std::string_view address, const ProgramStarter& start) {
+    if (!start) return std::unexpected(std::string("nothing to start programs with"));
+    return start("xdg-open", {std::string(address)});
 }
 
 // ---- Views --------------------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "ui/shell/shell.h"
 
@@ -69,9 +70,15 @@ UpdateCheck fetch_update();
 // stores the result and wakes the interface. The thread holds nothing but the shared state and
 // the wake handle.
 void start_update_check(ImGuiContext* ctx, Shell& shell);
+// The same with the fetch given: every call starts one more, whatever the state shows.
+void start_update_check(ImGuiContext* ctx, Shell& shell, std::function<UpdateCheck()> fetch);
 
 // Starts `xdg-open` on the address without waiting; the error that kept it from starting.
 std::expected<void, std::string> open_url(std::string_view address);
+// The same through `start` (a program and its arguments, started without a shell).
+using ProgramStarter =
+    std::function<std::expected<void, std::string>(const std::string&, const std::vector<std::string>&)>;
+std::expected<void, std::string> open_url(std::string_view address, const ProgramStarter& start);
 
 // ---- What the window shows --------------------------------------------------------------------
 
