@@ -13,6 +13,7 @@
 
 #include "bench_allocations.h"
 #include "bench_body.h"
+#include "bench_app.h"
 #include "bench_main.h"
 #include "bench_text.h"
 
@@ -86,9 +87,7 @@ struct Book {
     app::App app;
     explicit Book(int pages) : app(text::FontLibrary(bench_text::library().faces()), ui::Shell{}) {
         app.shell.show_start = false;
-        body::PageList generated = bench_body::paginated(pages);
-        app.pages.clear();
-        for (document::Document& d : generated.pages()) app.pages.emplace_back(std::move(d));
+        bench_app::take_pages(app, bench_body::paginated(pages));
         app.current = app.pages.size() / 2;
         document::Document& doc = app.page().doc;
         const std::size_t frame = *body::body_frame_index(doc);

@@ -18,6 +18,7 @@
 
 #include "bench_allocations.h"
 #include "bench_body.h"
+#include "bench_app.h"
 #include "bench_main.h"
 #include "bench_text.h"
 
@@ -69,9 +70,7 @@ struct Book {
     explicit Book(int page_count, bool columns = false)
         : app(text::FontLibrary(bench_text::library().faces()), editor_shell()) {
         setenv("PAGERA_PROFILE", "1", 1);
-        body::PageList generated = columns ? two_columns(page_count) : bench_body::paginated(page_count);
-        app.pages.clear();
-        for (document::Document& d : generated.pages()) app.pages.emplace_back(std::move(d));
+        bench_app::take_pages(app, columns ? two_columns(page_count) : bench_body::paginated(page_count));
         app.current = app.previous = app.pages.size() / 2;
         document::Document& doc = app.page().doc;
         frame_index = *body::body_frame_index(doc);

@@ -10,6 +10,7 @@
 
 #include "bench_allocations.h"
 #include "bench_body.h"
+#include "bench_app.h"
 #include "bench_main.h"
 #include "bench_text.h"
 
@@ -32,9 +33,7 @@ struct Book {
 
     explicit Book(int page_count) : app(text::FontLibrary(bench_text::library().faces()), ui::Shell{}) {
         app.shell.show_start = false;
-        body::PageList generated = bench_body::paginated(page_count);
-        app.pages.clear();
-        for (document::Document& d : generated.pages()) app.pages.emplace_back(std::move(d));
+        bench_app::take_pages(app, bench_body::paginated(page_count));
         // A footnote referenced from the first run of every tenth page's body.
         for (std::size_t p = 0; p < app.pages.size(); p += 10) {
             document::Document& d = app.pages[p].doc;

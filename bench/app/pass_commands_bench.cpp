@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench_body.h"
+#include "bench_app.h"
 #include "bench_main.h"
 #include "bench_text.h"
 
@@ -64,9 +65,7 @@ struct Book {
 
     explicit Book(int page_count) : app(text::FontLibrary(bench_text::library().faces()), ui::Shell{}) {
         app.shell.show_start = false;
-        body::PageList generated = bench_body::paginated(page_count);
-        app.pages.clear();
-        for (document::Document& d : generated.pages()) app.pages.emplace_back(std::move(d));
+        bench_app::take_pages(app, bench_body::paginated(page_count));
         app.current = app.pages.size() / 2;
         document::Document& doc = app.page().doc;
         const std::size_t frame = *body::body_frame_index(doc);

@@ -13,6 +13,7 @@
 
 #include "bench_allocations.h"
 #include "bench_body.h"
+#include "bench_app.h"
 #include "bench_main.h"
 #include "bench_text.h"
 
@@ -24,6 +25,7 @@
 #include "ui/drawn_at.h"
 #include "ui/headless_ui.h"
 #include "ui/menus/menus.h"
+#include "ui/shell/theme.h"
 #include "ui/shell/ui_font.h"
 
 namespace {
@@ -38,18 +40,16 @@ struct OpenMenu {
 
     explicit OpenMenu(int menu) : app(text::FontLibrary(bench_text::library().faces()), ui::Shell{}) {
         app.shell.show_start = false;
-        body::PageList generated = bench_body::paginated(50);
-        app.pages.clear();
-        for (document::Document& d : generated.pages()) app.pages.emplace_back(std::move(d));
+        bench_app::take_pages(app, bench_body::paginated(50));
         app.current = 10;
         for (int i = 0; i < 10; ++i)
             app.shell.recent.emplace_back("/home/someone/projects/folder " + std::to_string(i) + "/report.pgr");
         ImGui::SetCurrentContext(gui.ctx());
         gui.memory().set(ui::mem::kMenuServices, &services);
-        if (const char* file = ui::find_ui_font()) {
+        if (ui::find_ui_font()) {
             ImGuiIO& io = ImGui::GetIO();
             io.Fonts->Clear();
-            io.Fonts->AddFontFromFileTTF(file, ui::kUiFontSize, nullptr, ui::kUiGlyphRanges);
+            gui.memory().set(ui::mem::kTheme, ui::load_interface_fonts(*io.Fonts));
             unsigned char* pixels = nullptr;
             int w = 0, h = 0;
             io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);

@@ -138,19 +138,24 @@ leave_start_screen() {
     fail "the start screen did not close"
 }
 
-# Sends a close request as a window manager would and waits for the exit; sets $status.
-close_app() {
-    "$CLOSE" "$wid"
-    for _ in $(seq 1 100); do
+# Waits up to 30 s for the program to end; sets $status. The argument says what it ended after.
+wait_exit() {
+    for _ in $(seq 1 300); do
         kill -0 "$APP_PID" 2>/dev/null || break
         sleep 0.1
     done
-    kill -0 "$APP_PID" 2>/dev/null && fail "the program did not exit after the close request"
+    kill -0 "$APP_PID" 2>/dev/null && fail "the program did not exit after $1"
     set +e
     wait "$APP_PID"
     status=$?
     set -e
     APP_PID=
+}
+
+# Sends a close request as a window manager would and waits for the exit; sets $status.
+close_app() {
+    "$CLOSE" "$wid"
+    wait_exit "the close request"
 }
 
 # The common start of a test: a work folder and a private display, both removed at exit

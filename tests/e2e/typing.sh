@@ -76,16 +76,7 @@ xdotool windowfocus --sync "$chooser"
 xdotool key ctrl+a
 xdotool type --delay 20 "$WORK/book.pgr"
 xdotool key Return
-for _ in $(seq 1 150); do
-    kill -0 "$APP_PID" 2>/dev/null || break
-    sleep 0.2
-done
-kill -0 "$APP_PID" 2>/dev/null && fail "the program did not end after saving"
-set +e
-wait "$APP_PID"
-status=$?
-set -e
-APP_PID=
+wait_exit "saving"
 [ "$status" -eq 0 ] || fail "exit status $status"
 [ -f "$WORK/book.pgr" ] || fail "no project written"
 

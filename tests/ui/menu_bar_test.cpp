@@ -87,8 +87,10 @@ TEST(MenuFont, TheAtlasHoldsEveryCharacterOfTheFixedLabels) {
     if (!file) GTEST_SKIP() << "the interface font is not installed";
     ImGuiContext* ctx = ImGui::CreateContext();
     ImGuiIO& io = ImGui::GetIO();
-    ImFont* font = io.Fonts->AddFontFromFileTTF(file, ui::kUiFontSize, nullptr, ui::kUiGlyphRanges);
-    ASSERT_NE(font, nullptr);
+    // The atlas as the window builds it.
+    (void)ui::load_interface_fonts(*io.Fonts);
+    ASSERT_FALSE(io.Fonts->Fonts.empty());
+    ImFont* font = io.Fonts->Fonts[0];
     unsigned char* pixels = nullptr;
     int w = 0, h = 0;
     io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);

@@ -21,6 +21,7 @@
 #include "ui/fake_clipboard.h"
 #include "ui/menus/menus.h"
 #include "ui/pass_rig.h"
+#include "ui/shell/theme.h"
 #include "ui/shell/ui_font.h"
 
 namespace ui_test {
@@ -94,7 +95,8 @@ struct MenuRig : PassRig {
         if (!file) return;
         ImGuiIO& io = ImGui::GetIO();
         io.Fonts->Clear();
-        font_ok = io.Fonts->AddFontFromFileTTF(file, ui::kUiFontSize, nullptr, ui::kUiGlyphRanges) != nullptr;
+        ui.memory().set(ui::mem::kTheme, ui::load_interface_fonts(*io.Fonts));
+        font_ok = !io.Fonts->Fonts.empty();
         unsigned char* pixels = nullptr;
         int w = 0, h = 0;
         io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);

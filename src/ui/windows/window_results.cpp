@@ -7,16 +7,18 @@
 #include "ui/pages/master_edit.h"
 
 #include <algorithm>
+#include <span>
 
 namespace ui {
 
 // ---- Stroke window ------------------------------------------------------------------------------
 
 std::uint8_t follow_stroke_tab(Memory& memory, const document::Document& page) {
-    std::vector<std::size_t> primary;
-    if (page.primary) primary.push_back(*page.primary);
+    // Compared in place: the pass asks every frame, and only a change of object stores anything.
+    std::span<const std::size_t> primary;
+    if (page.primary) primary = std::span(&*page.primary, 1);
     const auto* chosen_for = memory.find(mem::kStrokeTabFor);
-    if (!chosen_for || *chosen_for != primary) {
+    if (!chosen_for || !std::ranges::equal(*chosen_for, primary)) {
         const document::Object* obj =
             page.primary && *page.primary < page.objects.size() ? &page.objects[*page.primary] : nullptr;
         if (const auto* path = obj ? obj->get_if<document::VectorPath>() : nullptr) {
@@ -27,7 +29,7 @@ std::uint8_t follow_stroke_tab(Memory& memory, const document::Document& page) {
             }
             memory.set(mem::kStrokeTab, tab);
         }
-        memory.set(mem::kStrokeTabFor, std::move(primary));
+        memory.set(mem::kStrokeTabFor, std::vector<std::size_t>(primary.begin(), primary.end()));
     }
     return memory.get(mem::kStrokeTab, kStrokeTabStroke);
 }
