@@ -71,10 +71,13 @@ struct Site {
 
 // Steps 1 to 3 shared by the test and the correction: the typed character standing right before
 // the position, with its paragraph's text.
-std::optional<Site> locate_typed(const richtext::RichText& rt, std::size_t pos, std::string_view typed) {
+std::optional<Site> locate_typed(const richtext::RichText& rt, std::size_t pos, std::string_view typed,
+                                 std::optional<richtext::ParaPos> known = std::nullopt) {
     if (typed.empty() || utf8::len(typed) != 1) return std::nullopt;
     const char32_t c = utf8::decode(typed, 0).cp;
-    const richtext::Located loc = richtext::locate_checked(rt, pos);
+    const bool fits = known && known->para < rt.paragraphs.size() && known->offset <= pos &&
+                      known->offset <= rt.paragraphs[known->para].char_len();
+    const richtext::Located loc = fits ? richtext::Located{*known, true} : richtext::locate_checked(rt, pos);
     const richtext::ParaPos at = loc.at;
     if (!loc.inside || at.offset == 0 || at.para >= rt.paragraphs.size()) return std::nullopt;
     std::u32string s = para_chars(rt.paragraphs[at.para], at.offset);
@@ -175,9 +178,9 @@ bool replace_in_run(std::vector<richtext::Paragraph>& paragraphs, std::size_t pa
 }
 
 bool would_correct(const richtext::RichText& rt, std::size_t pos, std::string_view typed,
-                   const Options& opts) {
+                   const Options& opts, std::optional<richtext::ParaPos> at) {
     if (!may_fire(typed, opts)) return false;
-    const std::optional<Site> site = locate_typed(rt, pos, typed);
+    const std::optional<Site> site = locate_typed(rt, pos, typed, at);
     if (!site) return false;
     const std::size_t j = site->k - 1;
     switch (choose_rule(site->c, opts)) {

@@ -39,8 +39,10 @@ bool may_fire(std::string_view typed, const Options& opts);
 
 // Whether after_insert would rewrite anything for the text just typed before `pos`. Hyphens split
 // over two runs still answer true although the rewrite then leaves them alone.
+// `at`, when given, is where `pos` lies (as an insert just reported it), so that a long text is
+// not walked to find it.
 bool would_correct(const richtext::RichText& rt, std::size_t pos, std::string_view typed,
-                   const Options& opts);
+                   const Options& opts, std::optional<richtext::ParaPos> at = std::nullopt);
 
 // Applies the correction for the text just typed before flat position `pos`; returns the caret
 // position after it (`pos` when nothing changed).

@@ -168,7 +168,7 @@ std::optional<std::string> caret_style_name(const Session& s);
 const TextRun* caret_run(const Session& s) noexcept;
 const TextRun* caret_run_raw(const Session& s) noexcept;
 
-void insert(Session& s, std::string_view text);
+std::optional<ParaPos> insert(Session& s, std::string_view text, std::optional<ParaPos> caret_at = std::nullopt);
 void insert_newline(Session& s);
 void insert_line_break(Session& s);
 bool delete_selection(Session& s);
@@ -224,11 +224,16 @@ std::optional<std::string> caret_style_name(const document::Document& doc);
 const TextRun* caret_run(const document::Document& doc);
 const TextRun* caret_run_raw(const document::Document& doc);
 
-void insert(document::Document& doc, std::string_view text);
+// Returns where the caret then lies when that is known without walking the text. Passed back as
+// `caret_at` to the next insert (with nothing else edited between), it spares typing into a long
+// text a walk from its start per character.
+std::optional<ParaPos> insert(document::Document& doc, std::string_view text,
+                              std::optional<ParaPos> caret_at = std::nullopt);
 // Whether the text just inserted before the caret of the edit block triggers an autocorrection;
 // false without an edit block. The caller records an undo step between this and the correction,
-// so that the typed text and its correction are two steps.
-bool would_autocorrect(const document::Document& doc, std::string_view typed, const autocorrect::Options& opts);
+// so that the typed text and its correction are two steps. `caret_at` as insert returned it.
+bool would_autocorrect(const document::Document& doc, std::string_view typed, const autocorrect::Options& opts,
+                       std::optional<ParaPos> caret_at = std::nullopt);
 // Applies the correction at the caret and collapses the selection where it leaves the caret.
 void autocorrect_at_caret(document::Document& doc, std::string_view typed, const autocorrect::Options& opts);
 void insert_newline(document::Document& doc);

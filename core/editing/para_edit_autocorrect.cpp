@@ -7,11 +7,12 @@
 
 namespace para_edit {
 
-bool would_autocorrect(const document::Document& doc, std::string_view typed, const autocorrect::Options& opts) {
+bool would_autocorrect(const document::Document& doc, std::string_view typed, const autocorrect::Options& opts,
+                       std::optional<ParaPos> caret_at) {
     // The quick test first, so ordinary typing never resolves the block.
     if (!autocorrect::may_fire(typed, opts)) return false;
     const RichText* rt = block_ref(doc);
-    return rt && autocorrect::would_correct(*rt, doc.caret, typed, opts);
+    return rt && autocorrect::would_correct(*rt, doc.caret, typed, opts, caret_at);
 }
 
 void autocorrect_at_caret(document::Document& doc, std::string_view typed, const autocorrect::Options& opts) {

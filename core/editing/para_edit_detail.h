@@ -37,6 +37,7 @@ namespace para_edit::detail {
 struct Inserted {
     std::size_t end;  // position after the inserted text
     bool inside;      // the insert position was within the text, so `end` is too
+    richtext::ParaPos end_at;  // where `end` lies; meaningful when `inside`
 };
 // rt_insert, also telling whether the result needs clamping. `at`, when given, is where pos
 // lies (found without walking the text); otherwise the text is walked to it.

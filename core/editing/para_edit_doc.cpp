@@ -120,9 +120,9 @@ void end(Document& doc, bool extend) {
     Session s = session(doc);
     return end(s, extend);
 }
-void insert(Document& doc, std::string_view text) {
+std::optional<ParaPos> insert(Document& doc, std::string_view text, std::optional<ParaPos> caret_at) {
     Session s = session(doc);
-    return insert(s, text);
+    return insert(s, text, caret_at);
 }
 void insert_newline(Document& doc) {
     Session s = session(doc);

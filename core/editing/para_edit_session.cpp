@@ -193,18 +193,32 @@ std::optional<ParaPos> caret_by_layout(const Session& s) {
     return locate_by_layout(*s.block.text, *lo, s.caret);
 }
 
+// A place handed back from the previous insert: trusted to be the caret's, but never used
+// where it cannot be in the text as it is.
+bool fits_caret(const Session& s, const std::optional<ParaPos>& at) {
+    if (!at || !s.block.text) return false;
+    const RichText& rt = *s.block.text;
+    return at->para < rt.paragraphs.size() && at->offset <= s.caret &&
+           at->offset <= rt.paragraphs[at->para].char_len();
+}
+
 }  // namespace
 
-void insert(Session& s, std::string_view text) {
+std::optional<ParaPos> insert(Session& s, std::string_view text, std::optional<ParaPos> caret_at) {
     const std::optional<TextRun> pending = s.typing_style;
-    const std::optional<ParaPos> at = caret_by_layout(s);
+    const bool collapsed = s.caret == s.anchor;
+    if (!collapsed || !fits_caret(s, caret_at)) caret_at = caret_by_layout(s);
     delete_selection(s);
     RichText* rt = s.write();
-    if (!rt) return;
-    const detail::Inserted done = detail::insert_text(*rt, s.caret, text, pending ? &*pending : nullptr, at);
+    if (!rt) return std::nullopt;
+    const detail::Inserted done = detail::insert_text(*rt, s.caret, text, pending ? &*pending : nullptr, caret_at);
     s.caret = s.anchor = done.end;
     s.typing_style = pending;
-    if (!done.inside) clamp(s);  // a keystroke walks the text once, not twice
+    if (!done.inside) {
+        clamp(s);  // a keystroke walks the text once, not twice
+        return std::nullopt;
+    }
+    return done.end_at;
 }
 
 namespace {

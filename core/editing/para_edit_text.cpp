@@ -248,23 +248,25 @@ Inserted insert_text(RichText& rt, std::size_t pos, std::string_view text, const
     const std::string_view first = text.substr(0, nl);
     Paragraph& para = rt.paragraphs[at.para];
     insert_piece(para, at.offset, first, tmpl);
-    std::size_t q = pos + utf8::len(first);
-    if (nl == std::string_view::npos) return {q, loc.inside};
+    const std::size_t first_len = utf8::len(first);
+    std::size_t q = pos + first_len;
+    if (nl == std::string_view::npos) return {q, loc.inside, {at.para, at.offset + first_len}};
 
     // The remaining pieces become new paragraphs, built on the detached tail of the cut
     // paragraph and inserted with one range insert: k line breaks cost one pass, not k
     // cuts of the whole text. Each step is exactly a cut followed by an insert at the
     // start of the new paragraph.
-    Paragraph tail = cut_paragraph(para, at.offset + utf8::len(first));
+    Paragraph tail = cut_paragraph(para, at.offset + first_len);
     std::vector<Paragraph> made;
     made.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')));
+    std::size_t len = 0;
     while (nl != std::string_view::npos) {
         text.remove_prefix(nl + 1);
         nl = text.find('\n');
         const std::string_view piece = text.substr(0, nl);
         q += 1;
         insert_piece(tail, 0, piece, tmpl);
-        const std::size_t len = utf8::len(piece);
+        len = utf8::len(piece);
         q += len;
         if (nl != std::string_view::npos) {
             Paragraph rest = cut_paragraph(tail, len);
@@ -273,9 +275,10 @@ Inserted insert_text(RichText& rt, std::size_t pos, std::string_view text, const
         }
     }
     made.push_back(std::move(tail));
+    const ParaPos end_at{at.para + made.size(), len};
     rt.paragraphs.insert(rt.paragraphs.begin() + static_cast<std::ptrdiff_t>(at.para) + 1,
                          std::make_move_iterator(made.begin()), std::make_move_iterator(made.end()));
-    return {q, loc.inside};
+    return {q, loc.inside, end_at};
 }
 
 }  // namespace detail

@@ -45,6 +45,8 @@ Typed type_into(const std::string& before, const std::string& typed, Options o =
     RichText rt = make({{before + typed}});
     const std::size_t pos = utf8::len(before) + utf8::len(typed);
     const bool predicted = autocorrect::would_correct(rt, pos, typed, o);
+    // Told where the position lies, the test answers the same without walking the text.
+    EXPECT_EQ(autocorrect::would_correct(rt, pos, typed, o, richtext::locate(rt, pos)), predicted) << before << typed;
     const std::size_t caret = autocorrect::after_insert(rt, pos, typed, o);
     return {rt.plain_text(), caret, predicted, rt.paragraphs[0].style.list};
 }

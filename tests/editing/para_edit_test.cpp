@@ -501,6 +501,57 @@ TEST(ParaEditTyping, TheLayoutFindsTheParagraph) {
     EXPECT_EQ(e.caret, 10u);
 }
 
+TEST(ParaEditTyping, InsertTellsWhereTheCaretLies) {
+    const RichText text = rich({para("ab"), para("c\xC3\xA9ef"), para(""), para("gh")});
+    const char* pieces[] = {"x", "\xC3\xA9", "x\ny", "\n", "a\n\nbc", ""};
+    for (const char* piece : pieces) {
+        for (std::size_t pos = 0; pos <= richtext::text_len(text); ++pos) {
+            Editor e{text};
+            e.select(pos, pos);
+            std::optional<ParaPos> at;
+            e.act([&](Session& s) { at = insert(s, piece); });
+            ASSERT_TRUE(at) << piece << " at " << pos;
+            EXPECT_EQ(*at, richtext::locate(e.rt, e.caret)) << piece << " at " << pos;
+        }
+    }
+    // Past the end the insert lands at the end and the place is not claimed.
+    Editor past{text};
+    past.select(99, 99);
+    std::optional<ParaPos> at{ParaPos{0, 0}};
+    past.act([&](Session& s) { at = insert(s, "x"); });
+    EXPECT_FALSE(at);
+}
+
+TEST(ParaEditTyping, TypingWithTheReportedPlaceMatchesTheWalk) {
+    const RichText text = rich({para("ab"), para("cdef"), para(""), para("gh")});
+    const std::string typed = "Hi\xC3\xA9\nthere";
+    struct Case {
+        const char* name;
+        std::function<std::optional<ParaPos>(std::optional<ParaPos>)> hint;
+    } cases[] = {
+        {"handed back", [](std::optional<ParaPos> at) { return at; }},
+        {"a paragraph past the end", [](std::optional<ParaPos>) { return ParaPos{99, 0}; }},
+        {"an offset past its paragraph", [](std::optional<ParaPos> at) {
+             return at ? std::optional<ParaPos>(ParaPos{at->para, at->offset + 50}) : at;
+         }},
+    };
+    for (const Case& c : cases) {
+        for (std::size_t pos = 0; pos <= richtext::text_len(text); ++pos) {
+            Editor hinted{text}, walked{text};
+            hinted.select(pos, pos);
+            walked.select(pos, pos);
+            std::optional<ParaPos> at;
+            for (std::size_t i = 0; i < typed.size(); i += utf8::decode(typed, i).len) {
+                const std::string one = typed.substr(i, utf8::decode(typed, i).len);
+                hinted.act([&](Session& s) { at = insert(s, one, c.hint(at)); });
+                walked.act([&](Session& s) { insert(s, one); });
+            }
+            EXPECT_EQ(hinted.rt, walked.rt) << c.name << " at " << pos;
+            EXPECT_EQ(hinted.caret, walked.caret) << c.name << " at " << pos;
+        }
+    }
+}
+
 TEST(ParaEditTyping, NewParagraphStyles) {
     Editor e{rich({para(std::vector<TextRun>{bold("Title")}, "Heading 1"), para("x")})};
     e.styles = {named("Heading 1", "Normal", 0, true), named("Normal", std::nullopt, 5, false)};

@@ -193,7 +193,11 @@ bool is_tab_text(const FrameEvent& e) { return e.kind == FrameEvent::Kind::Text 
 bool run_events(Document& page, const FrameEvents& events, Target target, TextInputContext& cx, bool& ends) {
     bool changed = false;
     bool tabbed = false;  // one tab a frame: the key and its text may both come
+    // Where the caret lies after the previous character typed, so that a burst of characters
+    // into a long text finds its place once; any other event forgets it.
+    std::optional<richtext::ParaPos> typed_at;
     for (const FrameEvent& e : events) {
+        const std::optional<richtext::ParaPos> at = std::exchange(typed_at, std::nullopt);
         switch (e.kind) {
             case FrameEvent::Kind::Copy:
             case FrameEvent::Kind::Cut:
@@ -208,7 +212,7 @@ bool run_events(Document& page, const FrameEvents& events, Target target, TextIn
                     }
                     break;
                 }
-                insert_with_split_autocorrect(page, cx.history, e.text, cx.options);
+                typed_at = insert_with_split_autocorrect(page, cx.history, e.text, cx.options, at);
                 changed = true;
                 break;
             case FrameEvent::Kind::Key:
