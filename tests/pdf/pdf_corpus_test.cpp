@@ -278,16 +278,14 @@ TEST(PdfCorpus, EveryFileImportsSlow) {
         all.common += file.common;
         all.ours += file.ours;
         all.theirs += file.theirs;
-        std::printf("words %-48s F1 %.4f  ours %7zu  pdftotext %7zu\n", path.filename().c_str(),
-                    words_fixture::f1(file), file.ours, file.theirs);
+        const double in_order = theirs_all.empty()
+                                    ? 1.0
+                                    : double(words_fixture::lcs(ours_all, theirs_all)) / double(theirs_all.size());
+        std::printf("words %-48s F1 %.4f  order %.4f  ours %7zu  pdftotext %7zu\n", path.filename().c_str(),
+                    words_fixture::f1(file), in_order, file.ours, file.theirs);
         const std::string name = path.filename().string();
-        if (const auto it = std::ranges::find(kMultiColumn, name, &Ordered::file); it != std::end(kMultiColumn)) {
-            const double in_order = theirs_all.empty()
-                                        ? 1.0
-                                        : double(words_fixture::lcs(ours_all, theirs_all)) / double(theirs_all.size());
-            std::printf("words %-48s in pdftotext's order %.4f\n", name.c_str(), in_order);
+        if (const auto it = std::ranges::find(kMultiColumn, name, &Ordered::file); it != std::end(kMultiColumn))
             EXPECT_GE(in_order, it->floor) << name;
-        }
     }
     EXPECT_GT(imported, files.size() * 9 / 10);
     std::printf("words corpus F1 %.4f (ours %zu, pdftotext %zu, common %zu)\n", words_fixture::f1(all), all.ours,
