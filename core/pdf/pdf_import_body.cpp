@@ -45,8 +45,9 @@ geom::Rect frame_box(const document::Object& o) {
 }
 
 // Whether the page's text stands in columns: frames side by side (apart across, overlapping
-// down the page) over at least half the height the frames take. A lone indented or centred
-// frame beside the text, or a title above it, is no column.
+// down the page) over at least a quarter of the height the frames take (figures, listings and
+// tables across both columns take the rest of a paper's page). A lone indented or centred frame
+// beside a line or two of the text, or a title above it, is no column.
 bool in_columns(const document::Document& page, std::span<const Entry> entries) {
     // Past this many frames the pairs are not compared: such a page keeps the column rule.
     constexpr std::size_t max_frames = 400;
@@ -76,7 +77,7 @@ bool in_columns(const document::Document& page, std::span<const Entry> entries) 
         if (y1 > from) covered += y1 - from;
         reach = std::fmax(reach, y1);
     }
-    return covered >= 0.5 * (bottom - top);
+    return covered >= 0.25 * (bottom - top);
 }
 
 }  // namespace
