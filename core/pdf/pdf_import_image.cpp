@@ -931,6 +931,8 @@ struct ImageInput {
     std::optional<IndexedPlane> plane;   // Indexed, and Samples of an indexed space at other depths
     std::optional<Bytes> alpha;          // the soft mask's values, when it fits the dictionary's size
     std::optional<Decoded> decoded;      // Decoded: the fax and JBIG2 decoders' pixels
+    // Samples of a one-component Separation or DeviceN space: the colour of each tint.
+    std::optional<std::vector<std::array<std::uint8_t, 4>>> tints;
     // Samples and Indexed: `data` is still the stored zlib data, to inflate to at most this many
     // bytes; 0 when it is decoded already.
     std::size_t inflate_to = 0;
@@ -1088,6 +1090,7 @@ std::optional<ImageInput> gather_image(const Doc& doc, const Obj& stream, const 
             if (in.bpc == 1 || in.bpc == 2 || in.bpc == 4 || in.bpc == 8) in.kind = ImageInput::Kind::Indexed;
         } else {
             in.components = components_of(doc, cs);
+            if (in.components == 1) in.tints = tint_colours(doc, cs_entry);
         }
     }
     in.alpha = smask_alpha(doc, dict, w, h);
@@ -1136,6 +1139,14 @@ std::optional<Decoded> decode_input(ImageInput& in) {
             auto rgba = in.plane ? std::optional<Bytes>(expand_indexed(*in.plane, in.data, w, h, in.bpc))
                                  : samples_rgba(in.components, in.data, w, h, in.bpc);
             if (!rgba) return std::nullopt;
+            // Tints of a spot colour take their colours; the gray of a tint is its sample.
+            if (in.tints)
+                for (std::size_t i = 0; i + 3 < rgba->size(); i += 4) {
+                    const auto& c = (*in.tints)[(*rgba)[i]];
+                    (*rgba)[i] = c[0];
+                    (*rgba)[i + 1] = c[1];
+                    (*rgba)[i + 2] = c[2];
+                }
             // The samples are spent: freed before the soft mask and the PNG take their room.
             Bytes{}.swap(in.data);
             d.rgba = std::move(*rgba);

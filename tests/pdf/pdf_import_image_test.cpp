@@ -142,6 +142,12 @@ TEST(PdfImportImage, JpegsOfSpotColoursGoThroughTheTintTransform) {
         EXPECT_LE(ink[0], 5);
         EXPECT_LE(ink[1], 5);
         EXPECT_GE(ink[2], 250);
+
+        // Stored samples of the same space alike: no ink, half, full.
+        ImageRun samples(image(bin({0, 128, 255}), "/Width 3 /Height 1 /BitsPerComponent 8 /ColorSpace " + space));
+        const document::ImageObject* placed = samples.place();
+        ASSERT_TRUE(placed);
+        EXPECT_EQ(pixels(placed->image), (std::vector<Px>{{255, 255, 255, 255}, {127, 127, 255, 255}, {0, 0, 255, 255}}));
     }
 }
 
