@@ -89,10 +89,11 @@ bool stroke_dashes(pdf_writer::Content& out, const document::VectorPath& path);
 // One glyph run as a text object: `matrix` maps the run's baseline space (x along the baseline,
 // y downwards, origin at the run's start) to page space; glyph x positions are in that space.
 // Synthetic bold strokes the glyphs as well (width max(0.03 × size, 0.3)); italic leans them
-// by 0.21. Glyphs without a code are filled as outlines after the text object.
+// by 0.21. Glyphs without a code are filled as outlines after the text object. Invisible text
+// is written in rendering mode 3 (found and copied by readers, drawn by none), without outlines.
 void emit_text_run(pdf_writer::Content& out, const pdf_fonts::FontSet& set, const text::FontData& font,
                    std::span<const text_layout::PlacedGlyph> glyphs, const geom::Affine& matrix, double size,
-                   const std::array<float, 3>& rgb, bool bold, bool italic);
+                   const std::array<float, 3>& rgb, bool bold, bool italic, bool invisible = false);
 
 // A laid-out paragraph frame: its solid background, paragraph backgrounds, then the text (list
 // markers, highlights, tab leaders, glyph runs, underlines and strike lines), clipped to the

@@ -104,6 +104,11 @@ void draw_segment(DrawContext& ctx, const text_layout::LineRef& line, const text
     }
     const std::span<const text_layout::PlacedGlyph> glyphs = k != 1 ? std::span(scaled) : std::span(seg.glyphs);
     const Affine matrix = m * Affine::translate(seg.x, yb) * Affine::scale(k, 1.0);
+    // Fully transparent text is invisible text: written so, and without its decorations.
+    if (!(clamp_alpha(seg.color.a) > 0)) {
+        emit_text_run(out, ctx.font_set, font, glyphs, matrix, seg.size, color, false, false, true);
+        return;
+    }
     with_run_alpha(ctx, seg.color.a, factor, [&] {
         emit_text_run(out, ctx.font_set, font, glyphs, matrix, seg.size, color, seg.bold, seg.italic);
     });
@@ -201,12 +206,15 @@ std::optional<LeaderGlyph> leader_glyph(const text::FontData& font, char32_t c, 
 
 void emit_text_run(pdf_writer::Content& out, const pdf_fonts::FontSet& set, const text::FontData& font,
                    std::span<const text_layout::PlacedGlyph> glyphs, const Affine& matrix, double size,
-                   const std::array<float, 3>& color, bool bold, bool italic) {
+                   const std::array<float, 3>& color, bool bold, bool italic, bool invisible) {
     const double s = italic ? -0.21 : 0.0;
     const double a = matrix.a, b = matrix.b, c = matrix.c, d = matrix.d, e = matrix.e, f = matrix.f;
     const double lc = -(c + s * a), ld = -(d + s * b);
     rgb(out, "rg", color);
-    if (bold) {
+    if (invisible) {
+        bold = false;
+        out.op("BT").op("Tr", {3});
+    } else if (bold) {
         rgb(out, "RG", color);
         out.op("w", {f32(std::max(0.03 * size, 0.3))});
         out.op("BT").op("Tr", {2});
@@ -235,9 +243,9 @@ void emit_text_run(pdf_writer::Content& out, const pdf_fonts::FontSet& set, cons
         out.codes(one, "Tj");
         if (own_text) out.op("EMC");
     }
-    if (bold) out.op("Tr", {0});
+    if (bold || invisible) out.op("Tr", {0});
     out.op("ET");
-    if (outlines.empty()) return;
+    if (outlines.empty() || invisible) return;
     rgb(out, "rg", color);
     bool any = false;
     for (const auto& [id, x] : outlines) {

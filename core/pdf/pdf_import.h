@@ -112,6 +112,13 @@ using ToUnicodeMap = std::unordered_map<std::uint16_t, std::string>;
 // Reads the bfchar and bfrange sections of a ToUnicode CMap; never fails.
 ToUnicodeMap parse_tounicode(std::span<const std::uint8_t> data);
 
+// Where the CID → Unicode tables of the registered character collections are installed.
+inline constexpr std::string_view kCollectionDir = "/usr/share/poppler/cidToUnicode";
+// The CID → Unicode table of a registered collection ("Adobe-Japan1") in `dir`: one hexadecimal
+// code point per line, the line's number (from 0) its CID, 0 for none. Read once per process and
+// directory; null when the file is absent or the name is no collection's.
+std::shared_ptr<const ToUnicodeMap> collection_map(std::string_view collection, std::string_view dir = kCollectionDir);
+
 namespace tounicode {
 // One token of CMap text.
 struct Tok {
@@ -631,6 +638,21 @@ struct RunInputs {
     PageContext* page = nullptr;
 };
 
+// The text state, which "q" saves and "Q" restores with the rest of the graphics state.
+struct TextState {
+    std::optional<std::string> font_name;
+    std::optional<std::uint32_t> font_index;
+    std::optional<std::uint32_t> embed_index;
+    std::size_t lib_font = 0;
+    double font_size = 12.0;
+    double leading = 0;
+    std::int64_t render_mode = 0;
+    double char_spacing = 0;
+    double word_spacing = 0;
+    double h_scale = 1.0;
+    double rise = 0;
+};
+
 // The state of one run of the interpreter over one content stream.
 struct Interp {
     Interp(const RunInputs& inputs, const geom::Affine& ctm);
@@ -661,12 +683,18 @@ struct Interp {
     bool clip_pending = false;
     bool clip_even_odd = false;  // the pending clip came from "W*"
 
+    // The text state of each "q" in `stack`, one for one.
+    std::vector<TextState> text_stack;
+
     FunctionCache functions;
     // "q" beyond `max_saved_states` not pushed, each waiting for its "Q".
     std::size_t ignored_saves = 0;
 
     // Runs one operation.
     void exec(const Operation& op);
+    // The text state in force, and setting it back ("Q").
+    TextState text_state() const;
+    void set_text_state(TextState t);
     // "sh": a shading painted inside the clip.
     void shade(const Operand& name);
     // "Do".

@@ -255,13 +255,9 @@ void join_line(Para& p, TLine& line, bool tab_before) {
             tail += ' ';
     }
     for (auto& r : line.runs) {
-        if (!p.runs.empty()) {
-            richtext::TextRun& last = p.runs.back();
-            if (last.font == r.font && last.embedded == r.embedded && std::abs(last.size - r.size) < 0.5 &&
-                last.color == r.color && std::abs(last.tracking - r.tracking) < 0.05) {
-                last.text += r.text;
-                continue;
-            }
+        if (!p.runs.empty() && same_style(p.runs.back(), r)) {
+            merge_run(p.runs.back(), r.text, r.tracking);
+            continue;
         }
         p.runs.push_back(std::move(r));
     }

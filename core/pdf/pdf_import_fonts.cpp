@@ -1,7 +1,12 @@
 // ToUnicode CMaps, glyph widths and simple-font encodings.
 #include <algorithm>
 #include <array>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
 #include <limits>
+#include <map>
+#include <mutex>
 
 #include "base/numeric.h"
 #include "base/utf8.h"
@@ -223,6 +228,50 @@ ToUnicodeMap parse_tounicode(std::span<const std::uint8_t> data) {
     r.map.reserve(std::min<std::size_t>(data.size() / 10, 65536));
     r.run();
     return std::move(r.map);
+}
+
+// ---- registered collections -------------------------------------------------------------
+
+namespace {
+
+ToUnicodeMap read_collection(const std::filesystem::path& path) {
+    ToUnicodeMap map;
+    std::ifstream in(path);
+    std::string line;
+    for (std::uint32_t cid = 0; cid <= 0xFFFF && std::getline(in, line); ++cid) {
+        char32_t cp = 0;
+        std::size_t digits = 0;
+        for (const char c : line) {
+            const int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+            if (d < 0 || ++digits > 6) break;
+            cp = cp * 16 + static_cast<char32_t>(d);
+        }
+        if (cp < 0x20 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) continue;
+        map.emplace(static_cast<std::uint16_t>(cid), utf8::encode(cp));
+    }
+    return map;
+}
+
+}  // namespace
+
+std::shared_ptr<const ToUnicodeMap> collection_map(std::string_view collection, std::string_view dir) {
+    // A name from the file becomes a file name: letters, digits and hyphens only.
+    if (collection.empty() || collection.size() > 64 ||
+        !std::ranges::all_of(collection, [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '-'; }))
+        return nullptr;
+    static std::mutex mu;
+    static std::map<std::string, std::shared_ptr<const ToUnicodeMap>, std::less<>> read;
+    std::string key = std::string(dir) + '/' + std::string(collection);
+    const std::lock_guard lock(mu);
+    if (const auto it = read.find(key); it != read.end()) return it->second;
+    std::shared_ptr<const ToUnicodeMap> map;
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(key, ec)) {
+        auto m = read_collection(key);
+        if (!m.empty()) map = std::make_shared<const ToUnicodeMap>(std::move(m));
+    }
+    read.emplace(std::move(key), map);
+    return map;
 }
 
 // ---- widths -------------------------------------------------------------------------

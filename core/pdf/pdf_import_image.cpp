@@ -931,6 +931,8 @@ struct ImageInput {
     std::optional<IndexedPlane> plane;   // Indexed, and Samples of an indexed space at other depths
     std::optional<Bytes> alpha;          // the soft mask's values, when it fits the dictionary's size
     std::optional<Decoded> decoded;      // Decoded: the fax and JBIG2 decoders' pixels
+    // Samples of a one-component Separation or DeviceN space: the colour of each tint.
+    std::optional<std::vector<std::array<std::uint8_t, 4>>> tints;
     // Samples and Indexed: `data` is still the stored zlib data, to inflate to at most this many
     // bytes; 0 when it is decoded already.
     std::size_t inflate_to = 0;
@@ -998,6 +1000,49 @@ std::optional<Decoded> decode_library(const Doc& doc, const Obj& stream, const O
     return d;
 }
 
+// The sRGB colour of each of the 256 tints of a one-component Separation or DeviceN space,
+// through its tint transform; none for any other space.
+std::optional<std::vector<std::array<std::uint8_t, 4>>> tint_colours(const Doc& doc, const Obj& cs_entry) {
+    const Obj cs = resolve_array(doc, cs_entry);
+    if (cs.size() < 4) return std::nullopt;
+    if (!cs.at(0).is_name("Separation") &&
+        !(cs.at(0).is_name("DeviceN") && resolve_array(doc, cs.at(1)).size() == 1))
+        return std::nullopt;
+    Sep sep;
+    sep.alt_components = sep_alt_components(doc, cs.at(2));
+    sep.tint_transform = resolve_obj(doc, cs.at(3));
+    if (!sep.tint_transform) return std::nullopt;
+    FunctionCache cache;
+    std::vector<std::array<std::uint8_t, 4>> out(256);
+    for (int t = 0; t < 256; ++t) {
+        char digits[16];
+        std::snprintf(digits, sizeof digits, "%.6f", t / 255.0);
+        const Obj tint = Obj::make_real(digits);
+        out[static_cast<std::size_t>(t)] = sep.color(doc, std::span(&tint, 1), &cache).to_srgba_unmultiplied();
+    }
+    return out;
+}
+
+// A JPEG of a spot colour holds tints, not grays: decoded now and each tint coloured through
+// the space's tint transform, as samples of the space are.
+std::optional<Decoded> decode_tint_jpeg(std::span<const std::uint8_t> jpeg,
+                                        const std::vector<std::array<std::uint8_t, 4>>& colours) {
+    if (image_io::jpeg_components(jpeg) != 1) return std::nullopt;
+    auto img = image_io::decode(jpeg);
+    if (!img || !img->rgba) return std::nullopt;
+    Decoded d;
+    d.rgba = copy_pixels(*img->rgba);
+    for (std::size_t i = 0; i + 3 < d.rgba.size(); i += 4) {
+        const auto& c = colours[d.rgba[i]];
+        d.rgba[i] = c[0];
+        d.rgba[i + 1] = c[1];
+        d.rgba[i + 2] = c[2];
+    }
+    d.w = img->width;
+    d.h = img->height;
+    return d;
+}
+
 // With `defer_inflate`, samples compressed by Flate alone are read as stored, to be inflated
 // where the pixels are made.
 std::optional<ImageInput> gather_image(const Doc& doc, const Obj& stream, const Obj& dict, std::uint32_t w,
@@ -1018,6 +1063,13 @@ std::optional<ImageInput> gather_image(const Doc& doc, const Obj& stream, const 
         if (size && std::uint64_t{size->first} * size->second > max_pixels) return std::nullopt;
         in.kind = ImageInput::Kind::Jpeg;
         in.data = std::move(*raw);
+        if (const auto colours = tint_colours(doc, dict.get("ColorSpace"))) {
+            in.decoded = decode_tint_jpeg(in.data, *colours);
+            if (in.decoded) {
+                in.kind = ImageInput::Kind::Decoded;
+                Bytes{}.swap(in.data);
+            }
+        }
     } else {
         const Obj bpc_obj = dict.get("BitsPerComponent");
         in.bpc = bpc_obj.is_int() ? bpc_obj.int_value().value_or(8) : 8;
@@ -1038,6 +1090,7 @@ std::optional<ImageInput> gather_image(const Doc& doc, const Obj& stream, const 
             if (in.bpc == 1 || in.bpc == 2 || in.bpc == 4 || in.bpc == 8) in.kind = ImageInput::Kind::Indexed;
         } else {
             in.components = components_of(doc, cs);
+            if (in.components == 1) in.tints = tint_colours(doc, cs_entry);
         }
     }
     in.alpha = smask_alpha(doc, dict, w, h);
@@ -1086,6 +1139,14 @@ std::optional<Decoded> decode_input(ImageInput& in) {
             auto rgba = in.plane ? std::optional<Bytes>(expand_indexed(*in.plane, in.data, w, h, in.bpc))
                                  : samples_rgba(in.components, in.data, w, h, in.bpc);
             if (!rgba) return std::nullopt;
+            // Tints of a spot colour take their colours; the gray of a tint is its sample.
+            if (in.tints)
+                for (std::size_t i = 0; i + 3 < rgba->size(); i += 4) {
+                    const auto& c = (*in.tints)[(*rgba)[i]];
+                    (*rgba)[i] = c[0];
+                    (*rgba)[i + 1] = c[1];
+                    (*rgba)[i + 2] = c[2];
+                }
             // The samples are spent: freed before the soft mask and the PNG take their room.
             Bytes{}.swap(in.data);
             d.rgba = std::move(*rgba);

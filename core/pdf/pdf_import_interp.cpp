@@ -70,10 +70,12 @@ void Interp::exec(const Operation& op) {
         case 1:
             switch (name[0]) {
                 case 'q':
-                    if (stack.size() >= max_saved_states)
+                    if (stack.size() >= max_saved_states) {
                         ++ignored_saves;
-                    else
+                    } else {
                         stack.push_back(gs);
+                        text_stack.push_back(text_state());
+                    }
                     return;
                 case 'Q':
                     if (ignored_saves > 0) {
@@ -81,6 +83,10 @@ void Interp::exec(const Operation& op) {
                     } else if (!stack.empty()) {
                         gs = std::move(stack.back());
                         stack.pop_back();
+                        if (text_stack.size() > stack.size()) {
+                            set_text_state(std::move(text_stack.back()));
+                            text_stack.pop_back();
+                        }
                     }
                     return;
                 case 'w': gs.line_width = num(o, 0); return;
@@ -226,6 +232,25 @@ void Interp::exec(const Operation& op) {
             return;
         default: return;
     }
+}
+
+TextState Interp::text_state() const {
+    return {font_name, font_index, embed_index, lib_font,     font_size, leading,
+            render_mode, char_spacing, word_spacing, h_scale, rise};
+}
+
+void Interp::set_text_state(TextState t) {
+    font_name = std::move(t.font_name);
+    font_index = t.font_index;
+    embed_index = t.embed_index;
+    lib_font = t.lib_font;
+    font_size = t.font_size;
+    leading = t.leading;
+    render_mode = t.render_mode;
+    char_spacing = t.char_spacing;
+    word_spacing = t.word_spacing;
+    h_scale = t.h_scale;
+    rise = t.rise;
 }
 
 void Interp::shade(const Operand& name_operand) {

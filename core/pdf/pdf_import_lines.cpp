@@ -52,6 +52,20 @@ int color_distance(const color::Hsva& a, const color::Hsva& b) noexcept {
 
 double nan_max(double a, double b) noexcept { return std::isnan(a) ? b : (std::isnan(b) ? a : std::max(a, b)); }
 
+bool same_style(const richtext::TextRun& a, const richtext::TextRun& b) {
+    return a.font == b.font && a.embedded == b.embedded && std::abs(a.size - b.size) < 0.5 && a.color == b.color &&
+           a.bold == b.bold && a.italic == b.italic && std::abs(a.baseline_shift - b.baseline_shift) < 0.05 &&
+           std::abs(a.tracking - b.tracking) < std::max(0.05, 0.1 * std::max(a.size, b.size));
+}
+
+void merge_run(richtext::TextRun& into, std::string_view text, double tracking) {
+    const std::size_t n = chars(into.text), m = chars(text);
+    if (n + m > 0 && into.tracking != tracking)
+        into.tracking = (static_cast<double>(n) * into.tracking + static_cast<double>(m) * tracking) /
+                        static_cast<double>(n + m);
+    into.text += text;
+}
+
 std::optional<text::FontData> face_of(const text::FontLibrary& library, std::span<const text::FontData> embedded,
                                       std::optional<std::uint32_t> slot, std::uint64_t font) {
     return text::run_face(library, embedded, slot, font);
@@ -166,6 +180,15 @@ namespace {
 
 bool blank(const Frag& f) { return trimmed(f.text).empty(); }
 
+// A smaller fragment raised into the ascent or lowered into the descent of text of `size` whose
+// baseline is `y`: a superscript, a subscript or a note mark, a few characters at most.
+bool is_script(const Frag& s, double y, double size) {
+    if (!(s.size <= 0.8 * size && s.size >= 0.3 * size)) return false;
+    const double up = y - s.y;
+    if (!(up <= 0.6 * size && up >= -0.35 * size)) return false;
+    return chars(trimmed(s.text)) <= 6;
+}
+
 // Ascending with NaN last, so that sorting sizes is a total order.
 bool size_less(double a, double b) { return std::isnan(b) ? !std::isnan(a) : a < b; }
 
@@ -245,26 +268,66 @@ void order_frags(std::vector<Frag>& frags) {
     std::vector<std::size_t> order(n);
     std::iota(order.begin(), order.end(), std::size_t{0});
     std::ranges::stable_sort(order, [&](std::size_t a, std::size_t b) { return frags[a].y < frags[b].y; });
-    std::size_t start = 0;
-    auto sort_row = [&](std::size_t end) {
-        if (end - start > 1)
-            std::stable_sort(order.begin() + static_cast<std::ptrdiff_t>(start),
-                             order.begin() + static_cast<std::ptrdiff_t>(end),
-                             [&](std::size_t a, std::size_t b) { return frags[a].x < frags[b].x; });
-        start = end;
-    };
+    // Rows as ranges of the order by y, each starting where the last one ends.
+    std::vector<std::size_t> row_starts{0};
     for (std::size_t i = 1; i < n; ++i) {
         const Frag& next = frags[order[i]];
-        const Frag& first = frags[order[start]];
+        const Frag& first = frags[order[row_starts.back()]];
         double least = std::min(next.size, first.size);
         if (std::isnan(least) || std::isnan(first.size)) least = next.size;
         const double tolerance = 0.5 * std::max(1.0, least);
         // Measured from the row's first baseline: columns whose baselines are offset by less
         // than the tolerance would otherwise chain into one row down the page, and sorting that
         // by x would tear every line apart.
-        if (!(std::abs(next.y - first.y) <= tolerance)) sort_row(i);
+        if (!(std::abs(next.y - first.y) <= tolerance)) row_starts.push_back(i);
     }
-    sort_row(n);
+    row_starts.push_back(n);
+    const std::size_t rows = row_starts.size() - 1;
+    // A row of a few smaller fragments raised into the ascent of the row below (a superscript,
+    // a note mark) or lowered into the descent of the row above (a subscript), each touching a
+    // fragment there, is part of that row.
+    const auto scripts_of = [&](std::size_t r, std::size_t b) {
+        bool any = false;
+        for (std::size_t i = row_starts[r]; i < row_starts[r + 1]; ++i) {
+            const Frag& s = frags[order[i]];
+            if (blank(s)) continue;
+            bool touches = false;
+            for (std::size_t j = row_starts[b]; j < row_starts[b + 1] && !touches; ++j) {
+                const Frag& t = frags[order[j]];
+                if (blank(t) || !is_script(s, t.y, t.size)) continue;
+                const double end = t.x + t.width, s_end = s.x + s.width;
+                touches = (s.x >= end - 0.2 * t.size && s.x <= end + 0.6 * t.size) ||
+                          (s_end >= t.x - 0.6 * t.size && s_end <= t.x + 0.2 * t.size);
+            }
+            if (!touches) return false;
+            any = true;
+        }
+        return any;
+    };
+    std::vector<bool> glued(rows, false);  // row r and row r + 1 are one row
+    for (std::size_t r = 0; r < rows; ++r) {
+        if (row_starts[r + 1] - row_starts[r] > 4) continue;
+        if (r + 1 < rows && !glued[r] && scripts_of(r, r + 1))
+            glued[r] = true;
+        else if (r > 0 && !glued[r - 1] && scripts_of(r, r - 1))
+            glued[r - 1] = true;
+    }
+    for (std::size_t r = 0; r < rows;) {
+        std::size_t e = r;
+        while (e + 1 < rows && glued[e]) ++e;
+        const std::size_t start = row_starts[r], end = row_starts[e + 1];
+        if (end - start > 1)
+            std::stable_sort(order.begin() + static_cast<std::ptrdiff_t>(start),
+                             order.begin() + static_cast<std::ptrdiff_t>(end),
+                             [&](std::size_t a, std::size_t b) {
+                                 // Fragments at one x (an accent over its letter, a string
+                                 // overprinted) keep the order the content drew them in.
+                                 if (frags[a].x < frags[b].x) return true;
+                                 if (frags[b].x < frags[a].x) return false;
+                                 return a < b;
+                             });
+        r = e + 1;
+    }
     // Each cycle of the permutation is followed in place, so that no second list of the page's
     // fragments is taken.
     for (std::size_t i = 0; i < n; ++i) {
@@ -704,7 +767,10 @@ private:
         if (std::isnan(small)) small = line.size;
         const double m = std::max(small, 1.0);
         const double gap = f.x - line.end;
-        if (std::abs(f.y - line.y) >= 0.5 * big || gap < -m) return {true, false};
+        // A smaller fragment raised into the line's ascent or lowered into its descent belongs
+        // to it (a superscript, a subscript).
+        const bool script = is_script(f, line.y, line.size);
+        if ((std::abs(f.y - line.y) >= 0.5 * big && !script) || gap < -m) return {true, false};
         const double ratio = big / m;
         const std::string_view word = trimmed(f.text);
         const bool digits = !word.empty() && word.size() <= 4 &&
@@ -822,7 +888,21 @@ private:
         return adv ? *adv : std::numeric_limits<double>::quiet_NaN();
     }
 
+    // How far a smaller fragment raised or lowered within the line (a superscript, an index)
+    // stands off its baseline, up positive; 0 for the line's own text.
+    static double shift_of(const TLine& line, const Frag& f) {
+        if (!(f.size < 0.9 * line.size)) return 0;
+        const double d = line.y - f.y;
+        return std::abs(d) > 0.1 * f.size ? d : 0;
+    }
+
     void append(TLine& line, std::string& text, const Frag& f, bool first = false) {
+        // Raised smaller text that opened the line (a note mark before its text) moves onto the
+        // baseline of the first fragment of the line's own size.
+        if (!first && !line.runs.empty() && f.size >= 1.2 * line.size && std::abs(f.y - line.y) > 0.1 * line.size) {
+            for (auto& r : line.runs) r.baseline_shift += f.y - line.y;
+            line.y = f.y;
+        }
         line.left = std::fmin(line.left, f.x);
         line.right = std::fmax(line.right, f.x + f.width);
         line.size = nan_max(line.size, f.size);
@@ -853,11 +933,11 @@ private:
         if (sep.empty() && !line.runs.empty() && !ends_blank(text) && gap > sp && !f.text.starts_with(' '))
             sep = " ";
         richtext::TextRun* last = line.runs.empty() ? nullptr : &line.runs.back();
-        if (last && last->font == f.lib_font && last->embedded == f.embed_index && std::abs(last->size - f.size) < 0.5 &&
-            last->color == f.color && last->bold == f.fill_stroke && last->italic == f.skewed &&
-            std::abs(last->tracking - f.char_spacing) < 0.05) {
-            last->text += sep;
-            last->text += f.text;
+        richtext::TextRun probe = frag_run(f, {});
+        probe.tracking = f.char_spacing;
+        probe.baseline_shift = shift_of(line, f);
+        if (last && same_style(*last, probe)) {
+            merge_run(*last, sep + f.text, f.char_spacing);
         } else {
             if (sep == " ") {
                 const double adv = space_advance(f);
@@ -869,9 +949,8 @@ private:
                     sep.clear();
                 }
             }
-            richtext::TextRun run = frag_run(f, sep + f.text);
-            run.tracking = f.char_spacing;
-            line.runs.push_back(std::move(run));
+            probe.text = sep + f.text;
+            line.runs.push_back(std::move(probe));
         }
         text += sep;
         text += f.text;

@@ -398,7 +398,7 @@ std::vector<std::pair<std::string, document::Master>> extract_furniture_masters(
     const std::size_t needed = std::max<std::size_t>(2, (3 * pages.size() + 4) / 5);
     document::Master master;
     std::vector<std::pair<std::size_t, std::size_t>> removed;
-    bool on_first_page = false;
+    std::vector<bool> on_first_page;  // of each master object: its group has a member on page 1
     for (const std::vector<std::size_t>& group : grouper.groups) {
         if (group.size() < needed) continue;
         const Candidate& head = candidates[group.front()];
@@ -443,16 +443,26 @@ std::vector<std::pair<std::string, document::Master>> extract_furniture_masters(
                 }
         });
         master.page.push_object(std::move(holder.front()));
+        bool first = false;
         for (std::size_t c : group) {
             removed.emplace_back(candidates[c].page, candidates[c].object);
-            on_first_page = on_first_page || candidates[c].page == 0;
+            first = first || candidates[c].page == 0;
         }
+        on_first_page.push_back(first);
     }
     if (master.page.objects.empty()) return {};
 
     std::ranges::sort(removed, std::greater<>());
     for (const auto& [p, o] : removed) pages[p].objects.erase(pages[p].objects.begin() + static_cast<std::ptrdiff_t>(o));
-    if (!on_first_page) master.first.emplace();
+    // Page 1 shows the groups that were on it, each decided for itself: a table's header repeated
+    // from page 2 on is not drawn over the first page's title.
+    if (std::ranges::find(on_first_page, false) != on_first_page.end()) {
+        document::Document first = master.page;
+        first.objects.clear();
+        for (std::size_t k = 0; k < master.page.objects.size(); ++k)
+            if (on_first_page[k]) first.objects.push_back(master.page.objects[k]);
+        master.first = std::move(first);
+    }
     // Only the first page names the master: a page that names one starts its range and shows
     // its first-page variant, so the pages after it follow the first instead.
     for (std::size_t p = 0; p < pages.size(); ++p)

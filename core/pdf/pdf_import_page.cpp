@@ -63,6 +63,14 @@ std::optional<Bytes> font_file_of(const Obj& descriptor) {
     return file.stream_data();
 }
 
+// Any embedded program of a descriptor, Type 1 (/FontFile) included, for reading its glyph names.
+std::optional<Bytes> any_font_file_of(const Obj& descriptor) {
+    if (auto data = font_file_of(descriptor)) return data;
+    const Obj file = descriptor.get("FontFile");
+    if (!file.is_ref() || !file.is_stream()) return std::nullopt;
+    return file.stream_data();
+}
+
 // ToUnicode: a reference to a stream, decoded (its raw bytes when the filters fail) and parsed.
 ToUnicodeMap tounicode_of(const Obj& font) {
     const Obj tu = font.get("ToUnicode");
@@ -84,19 +92,31 @@ ToUnicodeMap map_from_program(const char_map::CharMap& map) {
     return out;
 }
 
+// The CID → Unicode table of the collection a CID font names in its CIDSystemInfo, when it is a
+// registered one.
+std::optional<ToUnicodeMap> collection_map_of(const Doc& doc, const Obj& descendant) {
+    const Obj info = resolve_dictionary(doc, descendant.get("CIDSystemInfo"));
+    const auto registry = resolve_obj(doc, info.get("Registry")).string_bytes();
+    const auto ordering = resolve_obj(doc, info.get("Ordering")).string_bytes();
+    if (!registry || !ordering || *ordering == "Identity") return std::nullopt;
+    const auto map = collection_map(*registry + "-" + *ordering);
+    if (!map) return std::nullopt;
+    return *map;
+}
+
 std::optional<ToUnicodeMap> cid_map_of(const Doc& doc, const Obj& font) {
     if (!font.get("Subtype").is_name("Type0")) return std::nullopt;
     const Obj enc = font.get("Encoding");
     if (!enc.is_name("Identity-H") && !enc.is_name("Identity-V")) return std::nullopt;
     if (ToUnicodeMap map = tounicode_of(font); !map.empty()) return map;
-    const Obj descriptor = resolve_dictionary(doc, descendant_of(doc, font).get("FontDescriptor"));
-    const auto bytes = font_file_of(descriptor);
-    if (!bytes) return std::nullopt;
-    const auto program = char_map::read_program(*bytes);
-    if (!program) return std::nullopt;
-    ToUnicodeMap map = map_from_program(program->map);
-    if (map.empty()) return std::nullopt;
-    return map;
+    // Without a map of its own the code is the CID: an embedded TrueType program's character map
+    // knows the character of each glyph, else the collection's table the character of each CID.
+    const Obj descendant = descendant_of(doc, font);
+    const Obj descriptor = resolve_dictionary(doc, descendant.get("FontDescriptor"));
+    if (const auto bytes = font_file_of(descriptor))
+        if (const auto program = char_map::read_program(*bytes))
+            if (ToUnicodeMap map = map_from_program(program->map); !map.empty()) return map;
+    return collection_map_of(doc, descendant);
 }
 
 // A simple font's ToUnicode, its one-byte codes.
@@ -106,6 +126,59 @@ std::optional<ToUnicodeMap> byte_map_of(const Obj& font) {
     std::erase_if(map, [](const auto& e) { return e.first > 0xFF; });
     if (map.empty()) return std::nullopt;
     return map;
+}
+
+// The text of each code from the glyph names of the program's own encoding.
+std::optional<ToUnicodeMap> names_map_of(std::span<const cff_wrap::CodeGlyph> codes) {
+    ToUnicodeMap map;
+    for (std::size_t code = 0; code < codes.size(); ++code) {
+        if (codes[code].glyph == 0 || !utf8::is_valid(codes[code].name)) continue;
+        if (std::string text = font_encoding::glyph_name_text(codes[code].name); !text.empty())
+            map.emplace(static_cast<std::uint16_t>(code), std::move(text));
+    }
+    if (map.empty()) return std::nullopt;
+    return map;
+}
+
+// The one character a text is, if it is one.
+std::optional<char32_t> single_char(std::string_view text) {
+    if (text.empty()) return std::nullopt;
+    const auto d = utf8::decode(text, 0);
+    if (d.len != text.size()) return std::nullopt;
+    return d.cp;
+}
+
+// Glyph of each CID of a CID font: none for Identity (the CID is the glyph), else the
+// CIDToGIDMap stream's two bytes per CID.
+std::optional<Bytes> cid_to_gid_of(const Doc& doc, const Obj& font) {
+    const Obj to_gid = resolve_obj(doc, descendant_of(doc, font).get("CIDToGIDMap"));
+    if (!to_gid || to_gid.is_name("Identity") || !to_gid.is_stream()) return std::nullopt;
+    return to_gid.stream_data();
+}
+
+// The character map that draws each decoded character with the glyph the PDF drew for its code:
+// the text of a code is drawn through the program's map, and a subset whose map is keyed by the
+// PDF's codes (or names its glyphs after other characters than the ToUnicode map says) would
+// draw other glyphs. Each character the font's codes decode to is mapped to its code's glyph,
+// the program's own pairs kept for the other characters. Empty when the program's map already
+// draws every one of them right.
+std::vector<cff_wrap::CharPair> glyph_remap(const char_map::CharMap& map, std::uint16_t glyphs,
+                                            const std::vector<std::pair<std::string_view, std::uint16_t>>& drawn) {
+    std::map<char32_t, std::uint16_t> want;
+    bool differs = false;
+    for (const auto& [text, glyph] : drawn) {
+        const auto c = single_char(text);
+        if (!c || glyph == 0 || glyph >= glyphs || want.contains(*c)) continue;
+        want.emplace(*c, glyph);
+        if (map.glyph(*c) != glyph) differs = true;
+    }
+    if (!differs) return {};
+    // A symbol map's one-byte characters stay reachable beside their U+F0xx codes.
+    for (const auto& p : map.unicode_pairs()) want.try_emplace(p.code_point, p.glyph);
+    std::vector<cff_wrap::CharPair> out;
+    out.reserve(want.size());
+    for (const auto& [c, g] : want) out.push_back({c, g});
+    return out;
 }
 
 // A simple font's widths as the CFF wrapper takes them: (FirstChar + i, width) for codes 0 … 255.
@@ -126,7 +199,8 @@ std::vector<cff_wrap::WidthPair> simple_width_pairs(const Doc& doc, const Obj& f
 // Glyph → width from the PDF's widths, through the program's character map.
 std::map<std::uint16_t, double> glyph_widths(const Doc& doc, const Obj& font, const FontWidths& fw,
                                              const std::optional<font_encoding::Encoding>& encoding,
-                                             const char_map::CharMap& map) {
+                                             const char_map::CharMap& map,
+                                             std::span<const cff_wrap::CodeGlyph> code_glyphs) {
     std::map<std::uint16_t, double> out;
     if (fw.is_cid) {
         const Obj to_gid = resolve_obj(doc, descendant_of(doc, font).get("CIDToGIDMap"));
@@ -138,6 +212,10 @@ std::map<std::uint16_t, double> glyph_widths(const Doc& doc, const Obj& font, co
     for (std::size_t i = 0; i < fw.widths.size(); ++i) {
         const std::uint64_t code = std::uint64_t{fw.first_char} + i;
         if (code >= 256) break;
+        if (!code_glyphs.empty()) {
+            if (const std::uint16_t g = code_glyphs[code].glyph) out[g] = fw.widths[i];
+            continue;
+        }
         char32_t c = static_cast<char32_t>(code);
         if (encoding) {
             const std::string_view text = encoding->text(static_cast<std::uint8_t>(code));
@@ -196,8 +274,10 @@ struct ImportFonts::Impl {
         return blob;
     }
 
-    document::FontBlob program_of(const Doc& doc, const Obj& font, const std::optional<font_encoding::Encoding>& enc,
-                                  const std::optional<FontWidths>& fw) {
+    document::FontBlob program_of(const Doc& doc, const Obj& font, const LoadedFont& loaded,
+                                  std::span<const cff_wrap::CodeGlyph> codes) {
+        const std::optional<font_encoding::Encoding>& enc = loaded.encoding;
+        const std::optional<FontWidths>& fw = loaded.widths;
         const bool type0 = font.get("Subtype").is_name("Type0");
         const Obj descriptor = type0 ? resolve_dictionary(doc, descendant_of(doc, font).get("FontDescriptor"))
                                      : resolve_dictionary(doc, font.get("FontDescriptor"));
@@ -212,8 +292,40 @@ struct ImportFonts::Impl {
         const auto program = char_map::read_program(*data);
         if (!program || program->map.pairs.empty()) return nullptr;
 
+        // The glyphs the PDF draws for its codes: a simple font's through the program's own
+        // encoding when its map is a symbol map (keyed by codes) or the PDF gives no encoding, a
+        // CID font's through its CIDToGIDMap.
+        std::vector<std::pair<std::string_view, std::uint16_t>> drawn;
+        const bool by_code = !type0 && codes.size() == 256 && (program->map.kind == char_map::Kind::Symbol || !enc);
+        if (by_code) {
+            for (std::size_t code = 0; code < 256; ++code) {
+                std::string_view text;
+                if (loaded.byte_map)
+                    if (const auto it = loaded.byte_map->find(static_cast<std::uint16_t>(code)); it != loaded.byte_map->end())
+                        text = it->second;
+                if (text.empty() && enc) text = enc->text(static_cast<std::uint8_t>(code));
+                if (!text.empty()) drawn.emplace_back(text, codes[code].glyph);
+            }
+        } else if (type0 && loaded.cid_map && !wrapped) {
+            const auto to_gid = cid_to_gid_of(doc, font);
+            for (const auto& [cid, text] : *loaded.cid_map) {
+                std::uint16_t g = cid;
+                if (to_gid) {
+                    const std::size_t at = 2 * std::size_t{cid};
+                    if (at + 1 >= to_gid->size()) continue;
+                    g = static_cast<std::uint16_t>((*to_gid)[at] << 8 | (*to_gid)[at + 1]);
+                }
+                drawn.emplace_back(text, g);
+            }
+            // By glyph, so that a character several glyphs share keeps the lowest, as the
+            // program's own map does; the map is read in no order.
+            std::ranges::sort(drawn, [](const auto& a, const auto& b) { return a.second < b.second; });
+        }
+        const std::vector<cff_wrap::CharPair> remap = glyph_remap(program->map, program->glyphs, drawn);
+
         std::map<std::uint16_t, double> widths =
-            fw ? glyph_widths(doc, font, *fw, enc, program->map) : std::map<std::uint16_t, double>{};
+            fw ? glyph_widths(doc, font, *fw, enc, program->map, by_code ? codes : std::span<const cff_wrap::CodeGlyph>{})
+               : std::map<std::uint16_t, double>{};
         // A wrapped program's advances come from the PDF widths through the program's own
         // encoding, which a font dictionary with an encoding of its own overrides: a space glyph
         // no width of the dictionary reaches may carry a letter's width, and the text's word
@@ -223,12 +335,14 @@ struct ImportFonts::Impl {
             if (const auto g = program->map.glyph(0x20); g && !widths.contains(*g))
                 if (const auto w = space_width(&*fw, widths)) widths[*g] = *w;
         std::optional<hmtx_fix::SpaceRequest> space;
-        if (!program->map.glyph(0x20))
+        const bool has_space = remap.empty() ? program->map.glyph(0x20).has_value()
+                                             : std::ranges::any_of(remap, [](const auto& p) { return p.code_point == 0x20; });
+        if (!has_space)
             if (const auto w = space_width(fw ? &*fw : nullptr, widths))
                 space = hmtx_fix::SpaceRequest{*w, program->map.unicode_pairs()};
-        if (!widths.empty() || space) {
+        if (!widths.empty() || space || !remap.empty()) {
             repairs.fetch_add(1, std::memory_order_relaxed);
-            if (auto repaired = hmtx_fix::rebuild_hmtx(*data, widths, space)) data = std::move(repaired);
+            if (auto repaired = hmtx_fix::rebuild_hmtx(*data, widths, space, remap)) data = std::move(repaired);
         }
         return intern(std::move(*data));
     }
@@ -240,7 +354,15 @@ struct ImportFonts::Impl {
         out->cid_map = cid_map_of(doc, font);
         out->byte_map = byte_map_of(font);
         out->widths = font_widths_of(doc, font);
-        out->program = program_of(doc, font, out->encoding, out->widths);
+        // Each code's glyph and glyph name through the program's own encoding.
+        std::vector<cff_wrap::CodeGlyph> codes;
+        if (!font.get("Subtype").is_name("Type0"))
+            if (const Obj d = resolve_dictionary(doc, font.get("FontDescriptor")))
+                if (const auto data = any_font_file_of(d)) codes = cff_wrap::code_glyphs(*data);
+        // Codes that neither a ToUnicode map nor an encoding of the PDF's gives a character (a
+        // symbolic font in its program's built-in encoding) read through the program's glyph names.
+        if (!out->byte_map && !out->encoding) out->byte_map = names_map_of(codes);
+        out->program = program_of(doc, font, *out, codes);
         if (const auto base = font.get("BaseFont").name()) {
             const auto face = library.find(utf8::repair(*base));
             if (face && library.usable(*face)) out->lib_face = face;

@@ -10,6 +10,7 @@
 
 #include "base/color.h"
 #include "text/font_data.h"
+#include "text/richtext.h"
 #include "text/text.h"
 
 namespace pdf_import::recon {
@@ -46,5 +47,12 @@ double nan_max(double a, double b) noexcept;
 // The face a run or fragment is shown in.
 std::optional<text::FontData> face_of(const text::FontLibrary& library, std::span<const text::FontData> embedded,
                                       std::optional<std::uint32_t> slot, std::uint64_t font);
+
+// Whether a run of text `b` can continue run `a`: the same face, size, colour, weight, slant and
+// baseline, and letter spacing within a tenth of the size (a face that stands in for the PDF's
+// spaces each fragment a little differently). `merge_run` appends it, the spacing then the mean
+// over the run's characters, so that the run keeps its width.
+bool same_style(const richtext::TextRun& a, const richtext::TextRun& b);
+void merge_run(richtext::TextRun& into, std::string_view text, double tracking);
 
 }  // namespace pdf_import::recon

@@ -50,6 +50,25 @@ bool is_ascii(std::string_view s) {
     return true;
 }
 
+// Control characters are no text a reader sees: a form feed or line break that a font's codes
+// decode to would break the page or the line where the PDF shows none. A tab stays, the other
+// white-space controls read as a space and the rest are left out. True when the text changed.
+bool drop_controls(std::string& text) {
+    const auto control = [](char c) { return static_cast<unsigned char>(c) < 0x20 && c != '\t'; };
+    auto it = std::ranges::find_if(text, control);
+    if (it == text.end()) return false;
+    std::size_t kept = static_cast<std::size_t>(it - text.begin());
+    for (std::size_t i = kept; i < text.size(); ++i) {
+        const char c = text[i];
+        if (!control(c))
+            text[kept++] = c;
+        else if (c >= '\n' && c <= '\r')
+            text[kept++] = ' ';
+    }
+    text.resize(kept);
+    return true;
+}
+
 // `ascii` is set when the text is known to be ASCII, so that it is not looked over again.
 std::string decode_text(const ToUnicodeMap* cid, const ToUnicodeMap* map, const font_encoding::Encoding* enc,
                         std::span<const std::uint8_t> bytes, bool& ascii) {
@@ -81,6 +100,7 @@ std::string decode_text(const ToUnicodeMap* cid, const ToUnicodeMap* map, const 
             text = utf8::repair(raw);
     }
     while (!text.empty() && text.back() == '\0') text.pop_back();
+    if (drop_controls(text)) ascii = false;
     return text;
 }
 
@@ -316,6 +336,9 @@ void Interp::show_text(std::span<const std::uint8_t> bytes) {
                 space = 0.25 * font_size;
             color::Hsva color = gs.fill;
             color.a = gs.fill.a * static_cast<float>(gs.fill_alpha);
+            // Invisible text (mode 3, or 7 which also clips), the words of a scan laid over its
+            // picture: kept as text to find and copy, and drawn as the page draws it, not at all.
+            if (render_mode == 3 || render_mode == 7) color.a = 0;
             // Every field given, in declaration order: the record is large, and one emplaced
             // empty is zeroed whole before its fields are set.
             frags.emplace_back(std::move(text), embed_index, origin.x, origin.y, width, size, color, lib_font,

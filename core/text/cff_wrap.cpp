@@ -123,6 +123,42 @@ void settle(std::vector<CharPair>& pairs) {
                 pairs.end());
 }
 
+std::vector<CodeGlyph> code_glyphs(std::span<const std::uint8_t> program) {
+    FT_Library lib = thread_library();
+    if (!lib || program.empty()) return {};
+    FT_Face raw = nullptr;
+    if (FT_New_Memory_Face(lib, program.data(), static_cast<FT_Long>(program.size()), 0, &raw) != 0) return {};
+    const FacePtr face(raw);
+    FT_Face f = face.get();
+    bool symbol = false;
+    if (FT_IS_SFNT(f)) {
+        FT_CharMap mac = nullptr, sym = nullptr;
+        for (FT_Int i = 0; i < f->num_charmaps; ++i) {
+            const FT_CharMap m = f->charmaps[i];
+            if (m->platform_id == TT_PLATFORM_MICROSOFT && m->encoding_id == TT_MS_ID_SYMBOL_CS) sym = m;
+            if (m->platform_id == TT_PLATFORM_MACINTOSH && m->encoding_id == TT_MAC_ID_ROMAN) mac = m;
+        }
+        if (sym) symbol = FT_Set_Charmap(f, sym) == 0;
+        if (!symbol && (!mac || FT_Set_Charmap(f, mac) != 0)) return {};
+    } else if (!select_adobe_charmap(f)) {
+        return {};
+    }
+    std::vector<CodeGlyph> out(256);
+    std::array<char, kNameBuffer> name{};
+    const bool named = FT_HAS_GLYPH_NAMES(f);
+    for (std::uint32_t code = 0; code < 256; ++code) {
+        FT_UInt g = symbol ? FT_Get_Char_Index(f, 0xF000 + code) : 0;
+        if (g == 0) g = FT_Get_Char_Index(f, code);
+        if (g == 0 || g > 0xFFFF) continue;
+        out[code].glyph = static_cast<std::uint16_t>(g);
+        if (named && FT_Get_Glyph_Name(f, g, name.data(), name.size()) == 0) {
+            const std::size_t len = strnlen(name.data(), name.size());
+            if (len < name.size() - 1) out[code].name.assign(name.data(), len);
+        }
+    }
+    return out;
+}
+
 std::uint16_t advance_units(float width, std::uint32_t upem) {
     const float v = width * static_cast<float>(upem) / 1000.0f;
     return numeric::saturating_round<std::uint16_t>(v);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace cff_wrap {
@@ -36,6 +37,18 @@ std::vector<std::uint8_t> cmap(std::span<const CharPair> pairs);
 // glyphs or too many, or none of its glyph names stands for a character (CID-keyed programs).
 std::optional<std::vector<std::uint8_t>> cff_to_otf(std::span<const std::uint8_t> cff,
                                                     std::span<const WidthPair> widths);
+
+// The glyph a one-byte code of a simple font draws through the program's own encoding, and that
+// glyph's name (from a CFF charset, a Type 1 program or a TrueType "post" table; empty when the
+// program names none). A TrueType program is read through its symbol map (the code at U+F000 +
+// code, else the code itself), else its Macintosh map, as a symbolic font's codes are; a CFF or
+// Type 1 program through its built-in encoding.
+struct CodeGlyph {
+    std::uint16_t glyph = 0;  // 0: the code draws nothing
+    std::string name;
+};
+// 256 entries, one per code; empty when FreeType cannot open the program.
+std::vector<CodeGlyph> code_glyphs(std::span<const std::uint8_t> program);
 
 // Advance in font units of a width in thousandths: computed in single precision, rounded half
 // away from zero and clamped to 0 … 65535.

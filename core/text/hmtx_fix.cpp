@@ -145,8 +145,9 @@ std::uint16_t units_of(double width, std::uint16_t upem) {
 
 std::optional<std::vector<std::uint8_t>> rebuild_hmtx(std::span<const std::uint8_t> data,
                                                       const std::map<std::uint16_t, double>& widths,
-                                                      const std::optional<SpaceRequest>& space) {
-    if (widths.empty() && !space) return std::nullopt;
+                                                      const std::optional<SpaceRequest>& space,
+                                                      std::span<const cff_wrap::CharPair> remap) {
+    if (widths.empty() && !space && remap.empty()) return std::nullopt;
     if (data.size() < 6 || sfnt::tag_at(data, 0) == sfnt::kCollectionTag) return std::nullopt;
     const std::uint16_t num_tables = *sfnt::u16_at(data, 4);
     if (!sfnt::fits(data.size(), sfnt::kOffsetTableSize, sfnt::kTableRecordSize * std::uint64_t{num_tables}))
@@ -198,9 +199,10 @@ std::optional<std::vector<std::uint8_t>> rebuild_hmtx(std::span<const std::uint8
         advances.push_back(units_of(space->width, upem));
         lsbs.push_back(0);
         std::vector<cff_wrap::CharPair> pairs;
-        pairs.reserve(space->pairs.size() + 1);
+        const std::span<const cff_wrap::CharPair> kept = remap.empty() ? std::span(space->pairs) : remap;
+        pairs.reserve(kept.size() + 1);
         bool space_added = false;
-        for (const auto& p : space->pairs) {
+        for (const auto& p : kept) {
             if (p.code_point == 0x20) continue;
             if (!space_added && p.code_point > 0x20) {
                 pairs.push_back({0x20, added});
@@ -220,6 +222,7 @@ std::optional<std::vector<std::uint8_t>> rebuild_hmtx(std::span<const std::uint8
             new_loca->insert(new_loca->end(), loca->end() - static_cast<std::ptrdiff_t>(entry), loca->end());
         }
     }
+    if (!new_cmap && !remap.empty()) new_cmap = cff_wrap::cmap(remap);
     const auto count = static_cast<std::uint32_t>(advances.size());
 
     std::vector<std::uint8_t> new_hmtx(4 * std::size_t{count});

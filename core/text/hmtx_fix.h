@@ -26,9 +26,13 @@ struct SpaceRequest {
 // recomputed. None when there is nothing to do, for a collection, or when a required table
 // ("head", "maxp", "hhea", "hmtx") is missing, short or outside the data; the caller then keeps
 // the font as it is.
+//
+// `remap`, when not empty, is a character map (pairs ascending by code point, one per code point)
+// that replaces the font's own in a new (3,10) table; a requested space is then added to it.
 std::optional<std::vector<std::uint8_t>> rebuild_hmtx(std::span<const std::uint8_t> data,
                                                       const std::map<std::uint16_t, double>& widths,
-                                                      const std::optional<SpaceRequest>& space);
+                                                      const std::optional<SpaceRequest>& space,
+                                                      std::span<const cff_wrap::CharPair> remap = {});
 
 // A standalone single-face copy of face `face_index` without its embedded-bitmap
 // tables ("EBLC", "EBDT", "bloc", "bdat"), when the face has at least one of

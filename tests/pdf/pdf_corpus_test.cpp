@@ -28,9 +28,9 @@ namespace {
 namespace fs = std::filesystem;
 using namespace pdf_import;
 
-// The floor the corpus's word F1 must keep: just under what the import reaches today (0.9816),
+// The floor the corpus's word F1 must keep: just under what the import reaches today (0.9829),
 // so that a change losing words fails.
-constexpr double kCorpusF1Floor = 0.981;
+constexpr double kCorpusF1Floor = 0.982;
 
 std::vector<fs::path> corpus_pdfs() {
     std::vector<fs::path> out;
@@ -220,7 +220,7 @@ std::vector<words_fixture::Words> reference_words(const fs::path& path, const pd
 }
 
 // Files whose text is laid out in columns: most of pdftotext's words must come in its order. The
-// floors sit just under what the import reaches today (0.935 and 0.885); the aim of 0.95 is not
+// floors sit just under what the import reaches today (0.938 and 0.891); the aim of 0.95 is not
 // met. Most of the shortfall is the column rule's: running heads, centred author blocks, figures,
 // code listings with a column of comments and unruled tables standing right of a column's start
 // are read after that column, where pdftotext reads them first or row by row, and a printer's
@@ -230,8 +230,8 @@ struct Ordered {
     std::string_view file;
     double floor;
 };
-constexpr Ordered kMultiColumn[] = {{"pdfjs__tracemonkey.pdf", 0.934},
-                                    {"pdfplumber__federal-register-2020-17221.pdf", 0.884}};
+constexpr Ordered kMultiColumn[] = {{"pdfjs__tracemonkey.pdf", 0.937},
+                                    {"pdfplumber__federal-register-2020-17221.pdf", 0.890}};
 
 // Every file through the whole import, the broken ones included: a result or the reader's
 // message, silently, every page of a file that opens, within the readers' limits. The words
@@ -278,16 +278,14 @@ TEST(PdfCorpus, EveryFileImportsSlow) {
         all.common += file.common;
         all.ours += file.ours;
         all.theirs += file.theirs;
-        std::printf("words %-48s F1 %.4f  ours %7zu  pdftotext %7zu\n", path.filename().c_str(),
-                    words_fixture::f1(file), file.ours, file.theirs);
+        const double in_order = theirs_all.empty()
+                                    ? 1.0
+                                    : double(words_fixture::lcs(ours_all, theirs_all)) / double(theirs_all.size());
+        std::printf("words %-48s F1 %.4f  order %.4f  ours %7zu  pdftotext %7zu\n", path.filename().c_str(),
+                    words_fixture::f1(file), in_order, file.ours, file.theirs);
         const std::string name = path.filename().string();
-        if (const auto it = std::ranges::find(kMultiColumn, name, &Ordered::file); it != std::end(kMultiColumn)) {
-            const double in_order = theirs_all.empty()
-                                        ? 1.0
-                                        : double(words_fixture::lcs(ours_all, theirs_all)) / double(theirs_all.size());
-            std::printf("words %-48s in pdftotext's order %.4f\n", name.c_str(), in_order);
+        if (const auto it = std::ranges::find(kMultiColumn, name, &Ordered::file); it != std::end(kMultiColumn))
             EXPECT_GE(in_order, it->floor) << name;
-        }
     }
     EXPECT_GT(imported, files.size() * 9 / 10);
     std::printf("words corpus F1 %.4f (ours %zu, pdftotext %zu, common %zu)\n", words_fixture::f1(all), all.ours,

@@ -18,10 +18,11 @@ using document::Document;
 using document::Object;
 using document::ParagraphText;
 
-Object frame(std::string text, double x, double y, geom::Affine linear = {}) {
+Object frame(std::string text, double x, double y, geom::Affine linear = {}, double height = 12) {
     ParagraphText f;
     f.content = richtext::RichText::plain(std::move(text), 0, 10, color::Hsva::from_srgb(0, 0, 0));
     f.frame.kind = document::FrameKind::Box{100};
+    f.frame.height = height;
     f.xform = geom::Affine::translate(x, y) * linear;
     return f;
 }
@@ -46,11 +47,22 @@ TEST(PdfBody, ReadingOrderColumnByColumn) {
     body_frame.frame.kind = document::FrameKind::Page{100};
     const std::vector<Case> cases = {
         {"two columns read down each",
-         {frame("c", 320, 100), frame("b", 50, 300), frame("d", 320, 300), frame("a", 50, 100)},
+         {frame("c", 320, 100, {}, 190), frame("b", 50, 300, {}, 190), frame("d", 320, 300, {}, 190),
+          frame("a", 50, 100, {}, 190)},
          {"a", "b", "c", "d"}},
-        {"within 24 points one column, beyond it the next",
-         {frame("late", 75, 10), frame("third", 74, 300), frame("first", 50, 100), frame("second", 60, 200)},
+        {"in columns: within 24 points one column, beyond it the next",
+         {frame("late", 275, 10, {}, 380), frame("third", 24, 300, {}, 90), frame("first", 0, 100, {}, 90),
+          frame("second", 10, 200, {}, 90)},
          {"first", "second", "third", "late"}},
+        // Frames over one another are one column however far each is indented or centred: a
+        // title, an indented list, a form's fields read down the page.
+        {"frames over one another read down the page",
+         {frame("late", 75, 10), frame("third", 74, 300), frame("first", 50, 100), frame("second", 60, 200)},
+         {"late", "first", "second", "third"}},
+        {"a frame beside a short stretch of the text is no column",
+         {frame("title", 200, 10), frame("body", 50, 40, {}, 300), frame("aside", 160, 100, {}, 20),
+          frame("after", 50, 360, {}, 100)},
+         {"title", "body", "aside", "after"}},
         {"equal places keep page order", {frame("one", 50, 100), frame("two", 50, 100)}, {"one", "two"}},
         {"turned, scaled and skewed frames stay",
          {frame("turned", 50, 10, geom::Affine::rotate(0.3)), frame("scaled", 50, 20, geom::Affine::scale(1.01)),

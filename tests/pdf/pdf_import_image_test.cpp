@@ -117,6 +117,40 @@ TEST(PdfImportImage, SamplesOfEachColourSpaceAndDepth) {
     }
 }
 
+// A JPEG in a spot colour holds tints: full ink is the spot colour, no ink is paper, each
+// through the space's tint transform rather than read as grays.
+TEST(PdfImportImage, JpegsOfSpotColoursGoThroughTheTintTransform) {
+    const int w = 16, h = 8;
+    Bytes px(std::size_t{w} * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) px[std::size_t(y) * w + x] = x < w / 2 ? 0 : 255;
+    const Bytes jpeg = jpeg_fixture::encode(px, w, h, 1);
+    ASSERT_FALSE(jpeg.empty());
+    const std::string blue_ink = "<< /FunctionType 2 /Domain [0 1] /C0 [1 1 1] /C1 [0 0 1] /N 1 >>";
+    for (const std::string& space : {"[/Separation /Spot /DeviceRGB " + blue_ink + "]",
+                                    "[/DeviceN [/Spot] /DeviceRGB " + blue_ink + "]"}) {
+        SCOPED_TRACE(space);
+        ImageRun run(image(str(jpeg), "/Width 16 /Height 8 /BitsPerComponent 8 /Filter /DCTDecode /ColorSpace " +
+                                          space));
+        const document::ImageObject* img = run.place();
+        ASSERT_TRUE(img);
+        const std::vector<Px> got = pixels(img->image);
+        ASSERT_EQ(got.size(), std::size_t{w} * h);
+        const Px paper = got[std::size_t(4) * w + 2], ink = got[std::size_t(4) * w + 13];
+        EXPECT_GE(paper[0], 250);
+        EXPECT_GE(paper[2], 250);
+        EXPECT_LE(ink[0], 5);
+        EXPECT_LE(ink[1], 5);
+        EXPECT_GE(ink[2], 250);
+
+        // Stored samples of the same space alike: no ink, half, full.
+        ImageRun samples(image(bin({0, 128, 255}), "/Width 3 /Height 1 /BitsPerComponent 8 /ColorSpace " + space));
+        const document::ImageObject* placed = samples.place();
+        ASSERT_TRUE(placed);
+        EXPECT_EQ(pixels(placed->image), (std::vector<Px>{{255, 255, 255, 255}, {127, 127, 255, 255}, {0, 0, 255, 255}}));
+    }
+}
+
 TEST(PdfImportImage, SizeLimit) {
     // All-white 1-bit gray, compressed: the pixel count alone decides.
     for (const auto& [w, imported] : {std::pair{8000, true}, std::pair{8001, false}}) {

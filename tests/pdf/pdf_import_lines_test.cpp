@@ -62,6 +62,11 @@ TEST(PdfReconOrder, RowsByBaselineThenByX) {
          {"a1", "b1", "c1", "d1", "a2", "b2", "e1", "f1", "c2", "d2", "e2", "f2"}},
         {"a row is measured from its first baseline",
          {frag("a", 10, 100), frag("b", 40, 104), frag("c", 20, 108)}, {"a", "b", "c"}},
+        // An accent drawn after its letter a little above it, at the letter's x: both keep the
+        // order they were drawn in, not the order of their baselines.
+        {"fragments at one x keep the content's order",
+         {frag("e", 10, 100), frag("\u0301", 10, 99), frag("x", 15, 100)}, {"e", "\u0301", "x"}},
+        {"at one x on one baseline too", {frag("b", 20, 100), frag("a", 20, 100)}, {"b", "a"}},
     };
     for (const Case& c : cases) {
         std::vector<Frag> f = c.in;

@@ -520,6 +520,34 @@ TEST(Furniture, MovedHeadersAreDrawnThroughTheMasterInTheirOwnFonts) {
     }
 }
 
+// The first page shows what each repeated group showed there: a running head on every page
+// stays on it, a table's header repeated from page 2 on is not drawn over page 1.
+TEST(Furniture, TheFirstPageVariantIsDecidedPerGroup) {
+    std::vector<document::Document> pages = furnished(5, [](std::size_t p) {
+        Placed placed{{"Running head", 72, 30}};
+        if (p > 0) placed.emplace_back("Issue Owner Status", 72, 80);
+        return placed;
+    });
+    const auto masters = extract_furniture_masters(pages, page::PageLayout{});
+    ASSERT_EQ(masters.size(), 1u);
+    EXPECT_EQ(master_texts(masters), (std::vector<std::string>{"Running head", "Issue Owner Status"}));
+    const text::FontLibrary fonts;
+    auto name_of = [&](std::size_t i) -> const std::optional<std::string>& { return pages[i].master; };
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        SCOPED_TRACE(i);
+        const document::Document* shown = document::master_for_page(i, name_of, masters, false, false);
+        ASSERT_TRUE(shown);
+        std::vector<std::string> texts;
+        for (const auto& o : document::resolve_master_objects(*shown, static_cast<unsigned>(i + 1), 5, fonts))
+            texts.push_back(o.get_if<document::ParagraphText>()->content.plain_text());
+        if (i == 0) {
+            EXPECT_EQ(texts, (std::vector<std::string>{"Running head"}));
+        } else {
+            EXPECT_EQ(texts, (std::vector<std::string>{"Running head", "Issue Owner Status"}));
+        }
+    }
+}
+
 TEST(Furniture, AHeaderOnTheFirstPageLeavesNoFirstVariant) {
     std::vector<document::Document> pages = furnished(4, [](auto) { return Placed{{"Head", 72, 30}}; });
     const auto masters = extract_furniture_masters(pages, page::PageLayout{});

@@ -66,35 +66,39 @@ TEST(PdfReconRuns, GlyphsWithTheirOwnSpacingThroughLinesAndParagraphs) {
         std::vector<std::vector<Para>> frames;
     };
     // "ab cd": the pairs spaced alike join, a gap of three is a word space at the start of the
-    // second run.
+    // second run. Spacings a tenth of the size (one point) or more apart part runs.
     const std::vector<Frag> ab_cd = {glyph("a", 50, 100, 5, 0.5), glyph("b", 55, 100, 5, 0.5),
-                                     glyph("c", 63, 100, 5, 1), glyph("d", 68, 100, 5, 1)};
+                                     glyph("c", 63, 100, 5, 2), glyph("d", 68, 100, 5, 2)};
     auto with = [](std::vector<Frag> a, const std::vector<Frag>& b) {
         a.insert(a.end(), b.begin(), b.end());
         return a;
     };
     const std::vector<Case> cases = {
-        {"one line: a run per spacing", ab_cd, {{{{{"ab", 0.5}, {" cd", 1}}}}}},
+        {"one line: a run per spacing", ab_cd, {{{{{"ab", 0.5}, {" cd", 2}}}}}},
+        {"spacings within a tenth of the size share a run, at their mean over its characters",
+         {glyph("a", 50, 100, 5, 0.25), glyph("b", 55, 100, 5, 0.75), glyph("c", 60, 100, 5, 0.5),
+          glyph("d", 65, 100, 5, 0.5)},
+         {{{{{"abcd", 0.5}}}}}},
         {"a second line joins the run of its spacing with a space",
-         with(ab_cd, {glyph("e", 50, 114, 5, 1), glyph("f", 55, 114, 5, 1)}),
-         {{{{{"ab", 0.5}, {" cd ef", 1}}}}}},
-        {"and keeps its own run when spaced otherwise",
          with(ab_cd, {glyph("e", 50, 114, 5, 2), glyph("f", 55, 114, 5, 2)}),
-         {{{{{"ab", 0.5}, {" cd ", 1}, {"ef", 2}}}}}},
+         {{{{{"ab", 0.5}, {" cd ef", 2}}}}}},
+        {"and keeps its own run when spaced otherwise",
+         with(ab_cd, {glyph("e", 50, 114, 5, 4), glyph("f", 55, 114, 5, 4)}),
+         {{{{{"ab", 0.5}, {" cd ", 2}, {"ef", 4}}}}}},
         {"a hyphen before lower case joins without a space",
-         {glyph("hyph", 50, 100, 20, 0), glyph("-", 70, 100, 5, 0.2), glyph("en", 50, 114, 10, 0.2),
-          glyph("ated", 60, 114, 20, 0.3)},
-         {{{{{"hyph", 0}, {"-\u200Ben", 0.2}, {"ated", 0.3}}}}}},
+         {glyph("hyph", 50, 100, 20, 0), glyph("-", 70, 100, 5, 2), glyph("en", 50, 114, 10, 2),
+          glyph("ated", 60, 114, 20, 4)},
+         {{{{{"hyph", 0}, {"-\u200Ben", 2}, {"ated", 4}}}}}},
         {"after a tabbed line the next one follows a line break",
-         {glyph("\u2022", 50, 100, 4, 0), wide("Item", 62, 100, 20), glyph("more", 50, 114, 20, 0.3)},
-         {{{{{"\u2022\tItem\u2028", 0}, {"more", 0.3}}, 12, -12, Align::Justify}}}},
+         {glyph("\u2022", 50, 100, 4, 0), wide("Item", 62, 100, 20), glyph("more", 50, 114, 20, 3)},
+         {{{{{"\u2022\tItem\u2028", 0}, {"more", 3}}, 12, -12, Align::Justify}}}},
         {"justified: a blank run spaced apart loses its spacing",
          {glyph("a", 50, 100, 5, 0), glyph(" ", 55, 100, 5, 2), glyph("b", 60, 100, 15, 0), wide("ccccc", 50, 114, 25),
           wide("ddddd", 50, 128, 25)},
          {{{{{"a", 0}, {" ", 0}, {"b ccccc ddddd", 0}}, 0, 0, Align::Justify}}}},
         {"short entries part paragraphs, each run whole",
-         {glyph("x", 50, 100, 5, 1), glyph("y", 55, 100, 5, 2), glyph("z", 50, 114, 5, 2)},
-         {{{{{"x", 1}, {"y", 2}}}, {{{"z", 2}}}}}},
+         {glyph("x", 50, 100, 5, 1), glyph("y", 55, 100, 5, 3), glyph("z", 50, 114, 5, 3)},
+         {{{{{"x", 1}, {"y", 3}}}, {{{"z", 3}}}}}},
     };
     for (const Case& c : cases) EXPECT_EQ(grouped(c.frags), c.frames) << c.name;
 }

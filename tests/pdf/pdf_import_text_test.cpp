@@ -49,14 +49,17 @@ TEST(PdfImportText, ShownBytesDecodeThroughTheFontsTables) {
         {"trailing NULs go", "", std::string("ab\0\0", 4), "ab"},
         {"white space only is one space", "", "\t \n", " "},
         {"tab and carriage return bound white space", "", "\t\r\x0b\x0c", " "},
-        {"the controls just outside them are text", "", "\x08 \x0e", "\x08 \x0e"},
+        {"other controls are left out", "", "a\x08" "b\x0e", "ab"},
+        {"a form feed or line break inside text reads as a space", "", "page\x0c" "one\nline", "page one line"},
+        {"a tab stays", "", "a\tb", "a\tb"},
+        {"controls a map gives are left out too", "cid", std::string("\x00\x24\x00\x27\x00\x26", 6), "AC"},
         {"white space after a long run of text is kept", "", "abcdefghij \t", "abcdefghij \t"},
         {"NULs only show nothing", "", std::string("\0\0", 2), std::nullopt},
         {"codes without text show nothing", "cid", std::string("\x00\x25", 2), std::nullopt},
     };
     for (const Case& c : cases) {
         PageRun run;
-        run.fonts.cid_maps["cid"] = {{0x24, "A"}, {0x26, "C"}};
+        run.fonts.cid_maps["cid"] = {{0x24, "A"}, {0x26, "C"}, {0x27, "\x01"}};
         run.fonts.encodings.emplace("enc", font_encoding::Encoding(font_encoding::Base::WinAnsi));
         run.restart();
         if (!c.font.empty()) run->select_font(c.font, 10);
@@ -89,7 +92,7 @@ TEST(PdfImportText, AdvancesComeFromWidthsFontsOrEstimates) {
         {"simple widths: one word space for the one space", "a b", simple_widths(32, std::vector<double>(70, 250)), 12,
          0, 3, 1, 12, 12},
         {"three spaces keep their three codes", "   ", simple_widths(32, {250}), 12, 0, 0, 1, 9, 9},
-        {"codes outside the widths take the missing width", "\x01", simple_widths(32, {250}), 12, 0, 0, 1, 0, 0},
+        {"codes outside the widths take the missing width", "A", simple_widths(32, {250}), 12, 0, 0, 1, 0, 0},
         {"no widths, no font: half the size per character", "abc", std::nullopt, 10, 0, 0, 1, 15, 15},
         {"no widths: Tc per character and Tw per space past eight bytes", "a b c d e f", std::nullopt, 10, 1, 3, 1,
          55 + 11 + 15, 81},
@@ -148,6 +151,50 @@ TEST(PdfImportText, EachStringTakesTheTablesOfItsOwnFont) {
         EXPECT_EQ(in.frags.back().text, s.text);
         EXPECT_DOUBLE_EQ(in.tm.e - before, s.advance);
     }
+}
+
+// "q" and "Q" save and restore the text state with the rest of the graphics state: text shown
+// after a "Q" is measured and placed in the state from before the "q", whatever was set inside.
+TEST(PdfImportText, SavedStatesRestoreTheTextState) {
+    struct Case {
+        const char* name;
+        std::string inside;  // text-state operators set between "q" and "Q"
+    };
+    const std::vector<Case> cases = {
+        {"font", "/F2 10 Tf"},   {"size", "/F1 24 Tf"}, {"character spacing", "3 Tc"},
+        {"word spacing", "7 Tw"}, {"scaling", "50 Tz"},  {"leading", "30 TL"},
+        {"rise", "4 Ts"},         {"rendering mode", "2 Tr"},
+    };
+    // The probe moves to the next line (leading) and shows a string with a space in it.
+    const std::string setup = "BT /F1 10 Tf 12 TL ET ";
+    const std::string probe = " BT 20 500 Td T* (a a) Tj ET";
+    auto shown = [&](const std::string& content) {
+        PageRun run;
+        run.fonts.font_widths["F1"] = simple_widths(32, std::vector<double>(70, 500));
+        run.fonts.font_widths["F2"] = simple_widths(32, std::vector<double>(70, 900));
+        run.restart();
+        interp_fixture::run(*run, content);
+        EXPECT_FALSE(run->frags.empty()) << content;
+        return run->frags.empty() ? Frag{} : run->frags.back();
+    };
+    const Frag plain = shown(setup + probe);
+    for (const Case& c : cases) {
+        const Frag unsaved = shown(setup + "BT " + c.inside + " ET" + probe);
+        const Frag saved = shown(setup + "q BT " + c.inside + " ET Q" + probe);
+        // The case changes the shown text when it is not undone, and a "Q" undoes it.
+        EXPECT_NE(unsaved, plain) << c.name;
+        EXPECT_EQ(saved, plain) << c.name;
+    }
+    // Nested saves unwind one at a time; a "Q" without its "q" changes nothing.
+    const Frag nested = shown(setup + "q /F1 20 Tf q /F2 30 Tf Q BT 0 0 Td (a) Tj ET Q Q" + probe);
+    EXPECT_EQ(nested, plain);
+    PageRun run;
+    run.fonts.font_widths["F1"] = simple_widths(97, {500});
+    run.restart();
+    interp_fixture::run(*run, "BT /F1 10 Tf ET q BT /F1 20 Tf ET q BT /F1 30 Tf ET Q BT (a) Tj ET Q BT (a) Tj ET");
+    ASSERT_EQ(run->frags.size(), 2u);
+    EXPECT_DOUBLE_EQ(run->frags[0].size, 20);
+    EXPECT_DOUBLE_EQ(run->frags[1].size, 10);
 }
 
 TEST(PdfImportText, StringsWithoutTextStillTakeTheirRoom) {
@@ -236,7 +283,8 @@ TEST(PdfImportText, RenderModesAndColours) {
         ASSERT_EQ(in.frags.size(), 1u) << mode;  // invisible and clipping text too
         EXPECT_EQ(in.gs.text_clip, mode >= 4) << mode;
         EXPECT_EQ(in.frags[0].fill_stroke, mode == 2) << mode;
-        EXPECT_EQ(in.frags[0].color.a, 0.5f) << mode;
+        // Invisible text (3, and 7 which also clips) is kept, fully transparent.
+        EXPECT_EQ(in.frags[0].color.a, mode == 3 || mode == 7 ? 0.0f : 0.5f) << mode;
     }
 }
 

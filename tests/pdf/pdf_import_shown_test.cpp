@@ -1,0 +1,337 @@
+// The import reads and draws what the page shows: subsets whose character maps are keyed by the
+// PDF's codes, fonts without a Unicode map of their own, invisible text, raised and lowered
+// text and runs that follow the text rather than its fragments. Small PDFs written here.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "export_fixture.h"
+#include "font_builder.h"
+#include "import_fixture.h"
+#include "pdf/pdf_export.h"
+#include "pdf/pdf_import.h"
+#include "pdf/pdf_import_project.h"
+#include "platform/spawn.h"
+#include "project_fixture.h"
+#include "temp_dir.h"
+#include "text/char_map.h"
+#include "text/text.h"
+#include "words_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace pdf_import;
+using fontfix::be16;
+using fontfix::be32;
+using fontfix::Bytes;
+
+// ---- a subset keyed by codes ------------------------------------------------------------
+
+// A TrueType subset as producers embed them: glyphs 1 to 3 (advance 500 each) reached only
+// through a Windows symbol map by the codes 1 to 3 (U+F001 … U+F003), named in a "post" table
+// of format 2 when `names` are given.
+Bytes symbol_subset(const std::vector<std::string>& names = {}) {
+    fontfix::FontSpec spec;
+    spec.glyphs = {{0, 600, false}, {0, 500, false}, {0, 500, false}, {0, 500, false}};
+    std::vector<fontfix::Table> tables = fontfix::font_tables(spec);
+    Bytes sub;
+    be16(sub, 4);
+    be16(sub, 16 + 2 * 4 * 2);
+    be16(sub, 0);
+    be16(sub, 4);  // two segments
+    be16(sub, 4);
+    be16(sub, 1);
+    be16(sub, 0);
+    for (std::uint32_t v : {0xF003u, 0xFFFFu}) be16(sub, v);
+    be16(sub, 0);
+    for (std::uint32_t v : {0xF001u, 0xFFFFu}) be16(sub, v);
+    for (std::uint32_t v : {(1u - 0xF001u) & 0xFFFFu, 1u}) be16(sub, v);
+    for (int i = 0; i < 2; ++i) be16(sub, 0);
+    Bytes cmap;
+    be16(cmap, 0);
+    be16(cmap, 1);
+    be16(cmap, 3);
+    be16(cmap, 0);  // symbol
+    be32(cmap, 12);
+    cmap.insert(cmap.end(), sub.begin(), sub.end());
+    Bytes post;
+    be32(post, names.empty() ? 0x00030000 : 0x00020000);
+    post.resize(32, 0);
+    if (!names.empty()) {
+        be16(post, 4);
+        be16(post, 0);
+        for (std::uint32_t i = 0; i < 3; ++i) be16(post, 258 + i);
+        for (const std::string& n : names) {
+            post.push_back(static_cast<std::uint8_t>(n.size()));
+            post.insert(post.end(), n.begin(), n.end());
+        }
+    }
+    for (auto& [tag, data] : tables) {
+        if (tag == "cmap") data = cmap;
+        if (tag == "post") data = post;
+    }
+    return fontfix::build_sfnt(tables);
+}
+
+const char* kCodesToUnicode =
+    "/CIDInit /ProcSet findresource begin 12 dict begin begincmap 1 begincodespacerange <00> <FF> "
+    "endcodespacerange 3 beginbfchar <01> <004F> <02> <0056> <03> <0045> endbfchar endcmap";
+
+// A one-page file showing the codes 1, 2, 3 in a TrueType font embedding `program`; object 5 is
+// the font, 6 its descriptor, 7 the program, 8 its ToUnicode map when `tounicode` is given.
+std::string subset_pdf(const Bytes& program, bool tounicode, const std::string& content = "") {
+    const std::string shown = content.empty() ? "BT /F1 20 Tf 1 0 0 1 72 700 Tm <010203> Tj ET" : content;
+    std::vector<std::string> extra = {
+        "<< /Type /Font /Subtype /TrueType /BaseFont /ABCDEF+Subset /FirstChar 1 /LastChar 3 "
+        "/Widths [600 700 800] /FontDescriptor 6 0 R " +
+            std::string(tounicode ? "/ToUnicode 8 0 R " : "") + ">>",
+        "<< /Type /FontDescriptor /FontName /ABCDEF+Subset /Flags 4 /FontBBox [0 0 1000 1000] /ItalicAngle 0 "
+        "/Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 /FontFile2 7 0 R >>",
+        pdf_fixture::stream(std::string(program.begin(), program.end()))};
+    if (tounicode) extra.push_back(pdf_fixture::stream(kCodesToUnicode));
+    return import_fixture::pages_pdf({{"/MediaBox [0 0 612 792] /Resources << /Font << /F1 5 0 R >> >>", shown}}, "",
+                                     "", extra);
+}
+
+std::shared_ptr<const LoadedFont> load_font(const std::string& pdf, int object) {
+    static const text::FontLibrary library;
+    const Doc doc = pdf_fixture::open_pdf(pdf);
+    ImportFonts fonts(library);
+    return fonts.load(doc, doc.object({object, 0}));
+}
+
+// The advance of a glyph in a program, in thousandths of the size.
+double advance_of(const document::FontBlob& program, const std::string& text) {
+    const text::FontData face = text::FontData::from_bytes(program, 0);
+    return text::layout(face, text, 1000.0f).advance;
+}
+
+// The codes' glyphs are drawn for the characters the page reads, whether the characters come
+// from the ToUnicode map or from the glyph names; with neither, the codes (controls here) give no
+// text at all.
+TEST(PdfImportShown, SubsetsKeyedByCodesDrawTheGlyphsThePageDrew) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> names;
+        bool tounicode;
+        std::optional<std::string> text;  // none: no character for any code
+    };
+    const std::vector<Case> cases = {
+        {"ToUnicode map", {}, true, "OVE"},
+        {"glyph names of the post table", {"O", "V", "E"}, false, "OVE"},
+        {"the ToUnicode map wins over the names", {"x", "y", "z"}, true, "OVE"},
+        {"neither", {}, false, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string pdf = subset_pdf(symbol_subset(c.names), c.tounicode);
+        const auto font = load_font(pdf, 5);
+        ASSERT_TRUE(font);
+        ASSERT_TRUE(font->program);
+        if (!c.text) {
+            EXPECT_FALSE(font->byte_map);
+        } else {
+            ASSERT_TRUE(font->byte_map);
+            EXPECT_EQ(font->byte_map->at(1), "O");
+            EXPECT_EQ(font->byte_map->at(3), "E");
+            // Each character is drawn with its code's glyph, at its code's width.
+            const auto program = char_map::read_program(*font->program);
+            ASSERT_TRUE(program);
+            EXPECT_EQ(program->map.glyph(U'O'), 1);
+            EXPECT_EQ(program->map.glyph(U'V'), 2);
+            EXPECT_EQ(program->map.glyph(U'E'), 3);
+            EXPECT_NEAR(advance_of(font->program, "V"), 700, 1);
+            EXPECT_NEAR(advance_of(font->program, "E"), 800, 1);
+        }
+
+        // The whole import: the page's text, with no control character in it.
+        testing::internal::CaptureStderr();
+        const auto r = import_project(import_fixture::bytes(pdf), text::FontLibrary{});
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        ASSERT_TRUE(r) << r.error();
+        std::string all;
+        for (const auto& o : r->pages[0].objects)
+            if (const auto* p = o.get_if<document::ParagraphText>())
+                for (const auto& para : p->content.paragraphs)
+                    for (const auto& run : para.runs) all += run.text;
+        EXPECT_TRUE(std::ranges::none_of(all, [](char ch) { return static_cast<unsigned char>(ch) < 0x20 && ch != '\t'; }))
+            << all;
+        if (c.text) {
+            EXPECT_EQ(all, *c.text);
+        }
+    }
+}
+
+// ---- fonts without a Unicode map of their own ---------------------------------------------
+
+TEST(PdfImportShown, CollectionTablesGiveTheCharactersOfCids) {
+    const test_files::TempDir dir;
+    {
+        std::ofstream f(dir.path() / "Adobe-Japan1");
+        // CID 0 none, 1 a no-break space, 2 "!", 3 none, 4 "あ", 5 unreadable, 6 a control.
+        f << "0000\n00a0\n0021\n0\n3042\nzz\n0009\n";
+    }
+    const auto map = collection_map("Adobe-Japan1", dir.path().string());
+    ASSERT_TRUE(map);
+    const ToUnicodeMap expected = {{1, "\u00A0"}, {2, "!"}, {4, "\u3042"}};
+    EXPECT_EQ(*map, expected);
+    // Read once: the same table again.
+    EXPECT_EQ(collection_map("Adobe-Japan1", dir.path().string()), map);
+    for (const char* name : {"", "../Adobe-Japan1", "Adobe/Japan1", "Adobe-Korea1"})
+        EXPECT_FALSE(collection_map(name, dir.path().string())) << name;
+
+    // A CID font in a registered collection, without a map or a program of its own, reads its
+    // CIDs through the installed table.
+    if (!collection_map("Adobe-Japan1")) GTEST_SKIP() << "the collections' tables are not installed";
+    const std::string pdf = import_fixture::pages_pdf(
+        {{"/MediaBox [0 0 612 792] /Resources << /Font << /F1 5 0 R >> >>",
+          "BT /F1 12 Tf 1 0 0 1 72 700 Tm <00220023> Tj ET"}},
+        "", "",
+        {"<< /Type /Font /Subtype /Type0 /BaseFont /MS-Mincho /Encoding /Identity-H /DescendantFonts [6 0 R] >>",
+         "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /MS-Mincho /CIDSystemInfo << /Registry (Adobe) "
+         "/Ordering (Japan1) /Supplement 4 >> /DW 1000 >>"});
+    const auto font = load_font(pdf, 5);
+    ASSERT_TRUE(font && font->cid_map);
+    EXPECT_EQ(font->cid_map->at(34), "A");
+    EXPECT_EQ(font->cid_map->at(35), "B");
+}
+
+// ---- invisible text -------------------------------------------------------------------------
+
+// The words of a scan's text layer (mode 3) over its picture are kept, found and exported, and
+// drawn by neither the screen nor the exported file.
+TEST(PdfImportShown, InvisibleTextIsKeptAndStaysInvisible) {
+    if (!export_fixture::fonts_present()) GTEST_SKIP() << "DejaVu fonts missing";
+    const text::FontLibrary library = export_fixture::two_faces();
+    const std::string pdf = import_fixture::pages_pdf(
+        {{"/MediaBox [0 0 612 792] /Resources << /Font << /F1 5 0 R >> >>",
+          "0.8 g 50 550 400 200 re f BT 3 Tr /F1 14 Tf 1 0 0 1 72 650 Tm (scanned words) Tj ET "
+          "BT 0 Tr /F1 14 Tf 1 0 0 1 72 500 Tm (visible words) Tj ET"}},
+        "", "", {import_fixture::kHelvetica});
+    testing::internal::CaptureStderr();
+    const auto r = import_project(import_fixture::bytes(pdf), library);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    ASSERT_TRUE(r) << r.error();
+    const words_fixture::Words words = words_fixture::shown_words(r->pages, 0, r->masters, r->layout.two_sided);
+    for (const char* w : {"scanned", "words", "visible"})
+        EXPECT_NE(std::ranges::find(words, std::string(w)), words.end()) << w;
+    std::size_t invisible = 0, visible = 0;
+    for (const auto& o : r->pages[0].objects)
+        if (const auto* p = o.get_if<document::ParagraphText>())
+            for (const auto& para : p->content.paragraphs)
+                for (const auto& run : para.runs) {
+                    if (run.text.find("scanned") != std::string::npos) invisible += run.color.a == 0;
+                    if (run.text.find("visible") != std::string::npos) visible += run.color.a == 1;
+                }
+    EXPECT_EQ(invisible, 1u);
+    EXPECT_EQ(visible, 1u);
+
+    // Exported in mode 3 again: readers find the words.
+    const auto out = pdf_io::export_pdf(project_fixture::as_project(*r), library);
+    ASSERT_TRUE(out) << out.error();
+    const std::string written(out->begin(), out->end());
+    const test_files::TempDir dir;
+    const fs::path file = dir.path() / "out.pdf";
+    std::ofstream(file, std::ios::binary).write(written.data(), static_cast<std::streamsize>(written.size()));
+    const auto text = platform::run_capture("qpdf", {"--qdf", "--object-streams=disable", file.string(), "-"},
+                                            {.quiet = true});
+    if (text && text->exit_code == 0) {
+        EXPECT_NE(text->out.find("3 Tr"), std::string::npos);
+    }
+    const auto read = platform::run_capture("pdftotext", {file.string(), "-"}, {.quiet = true});
+    if (read && read->exit_code == 0) {
+        EXPECT_NE(read->out.find("scanned words"), std::string::npos) << read->out;
+        EXPECT_NE(read->out.find("visible words"), std::string::npos) << read->out;
+    }
+}
+
+// ---- raised and lowered text, runs ----------------------------------------------------------
+
+struct Shown {
+    std::vector<std::string> paragraphs;
+    std::vector<richtext::TextRun> runs;
+};
+
+Shown import_page(const std::string& content) {
+    const std::string pdf = import_fixture::pages_pdf(
+        {{"/MediaBox [0 0 612 792] /Resources << /Font << /F1 5 0 R >> >>", content}}, "", "",
+        {import_fixture::kHelvetica});
+    testing::internal::CaptureStderr();
+    const auto r = import_project(import_fixture::bytes(pdf), text::FontLibrary{});
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    Shown s;
+    if (!r) return s;
+    for (const auto& o : r->pages[0].objects)
+        if (const auto* p = o.get_if<document::ParagraphText>())
+            for (const auto& para : p->content.paragraphs) {
+                std::string text;
+                for (const auto& run : para.runs) {
+                    text += run.text;
+                    s.runs.push_back(run);
+                }
+                s.paragraphs.push_back(text);
+            }
+    return s;
+}
+
+// A smaller fragment raised into its line's ascent or lowered into its descent joins the line
+// at its place, its offset kept as the run's baseline shift.
+TEST(PdfImportShown, ScriptsJoinTheirLineWithABaselineShift) {
+    struct Case {
+        const char* name;
+        std::string content;
+        std::string text;
+        std::string script;
+        double shift;
+    };
+    const std::vector<Case> cases = {
+        {"an ordinal's superscript", "BT /F1 12 Tf 1 0 0 1 72 700 Tm (The 1) Tj /F1 7 Tf 6 Ts (st) Tj 0 Ts /F1 12 Tf ( place) Tj ET",
+         "The 1st place", "st", 6},
+        {"a subscript", "BT /F1 12 Tf 1 0 0 1 72 700 Tm (Water is H) Tj /F1 7 Tf -3 Ts (2) Tj 0 Ts /F1 12 Tf (O here) Tj ET",
+         "Water is H2O here", "2", -3},
+        {"an exponent drawn as a string of its own",
+         "BT /F1 12 Tf 1 0 0 1 72 700 Tm (It is 10) Tj ET BT /F1 7 Tf 1 0 0 1 120.5 707 Tm (-22) Tj ET",
+         "It is 10-22", "-22", 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Shown s = import_page(c.content);
+        ASSERT_EQ(s.paragraphs.size(), 1u) << testing::PrintToString(s.paragraphs);
+        EXPECT_EQ(s.paragraphs[0], c.text);
+        const auto it = std::ranges::find_if(s.runs, [&](const auto& r) { return r.text == c.script; });
+        ASSERT_NE(it, s.runs.end());
+        EXPECT_NEAR(it->baseline_shift, c.shift, 0.01);
+        EXPECT_NEAR(it->size, 7, 0.01);
+        for (const auto& r : s.runs)
+            if (r.text != c.script) {
+                EXPECT_EQ(r.baseline_shift, 0) << r.text;
+            }
+    }
+    // A small line above a body line that touches none of its words stays a line of its own.
+    const Shown apart = import_page(
+        "BT /F1 12 Tf 1 0 0 1 72 700 Tm (Body line of text) Tj ET BT /F1 7 Tf 1 0 0 1 300 706 Tm (note) Tj ET");
+    for (const auto& p : apart.paragraphs)
+        EXPECT_FALSE(p.find("text") != std::string::npos && p.find("note") != std::string::npos) << p;
+    for (const auto& r : apart.runs) EXPECT_EQ(r.baseline_shift, 0) << r.text;
+}
+
+// Fragments of one style whose letter spacing differs a little (a face standing in for the
+// PDF's, fitted to each fragment) make one run; spacing that really differs keeps its own.
+TEST(PdfImportShown, RunsFollowTheTextNotItsFragments) {
+    const Shown merged = import_page(
+        "BT /F1 10 Tf 1 0 0 1 72 700 Tm 0.1 Tc (alpha ) Tj 0.3 Tc (beta ) Tj 0.2 Tc (gamma ) Tj 0.25 Tc (delta) Tj ET");
+    ASSERT_EQ(merged.paragraphs.size(), 1u) << testing::PrintToString(merged.paragraphs);
+    EXPECT_EQ(merged.paragraphs[0], "alpha beta gamma delta");
+    ASSERT_EQ(merged.runs.size(), 1u);
+    EXPECT_GT(merged.runs[0].tracking, 0.05);
+    EXPECT_LT(merged.runs[0].tracking, 0.3);
+
+    const Shown spaced =
+        import_page("BT /F1 10 Tf 1 0 0 1 72 700 Tm 0 Tc (plain ) Tj 3 Tc (SPACED) Tj 0 Tc ( plain) Tj ET");
+    ASSERT_EQ(spaced.runs.size(), 3u);
+    EXPECT_NEAR(spaced.runs[1].tracking, 3, 0.01);
+}
+
+}  // namespace
