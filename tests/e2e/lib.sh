@@ -158,6 +158,33 @@ close_app() {
     wait_exit "the close request"
 }
 
+# Answers the file chooser by typing a path into it.
+answer_chooser() {
+    local z=
+    for _ in $(seq 1 150); do
+        z=$(xdotool search --onlyvisible --class '^zenity$' 2>/dev/null | head -1 || true)
+        [ -n "$z" ] && break
+        kill -0 "$APP_PID" 2>/dev/null || fail "the program ended before its file chooser showed"
+        sleep 0.2
+    done
+    [ -n "$z" ] || fail "no file chooser"
+    # The chooser maps before it has drawn its rows, and keys sent then are lost: its text shows
+    # once it can take them.
+    local drawn= size
+    for _ in $(seq 1 150); do
+        if import -window "$z" "$WORK/chooser.png" 2>/dev/null; then
+            size=$(identify -format '%w %h' "$WORK/chooser.png")
+            [ "$(dark_pixels "$WORK/chooser.png" 0 0 $size)" -gt 200 ] && { drawn=1; break; }
+        fi
+        sleep 0.2
+    done
+    [ -n "$drawn" ] || fail "the file chooser drew nothing"
+    xdotool windowfocus --sync "$z" 2>/dev/null || true
+    xdotool key --clearmodifiers ctrl+a
+    xdotool type --delay 20 "$1"
+    xdotool key Return
+}
+
 # The common start of a test: a work folder and a private display, both removed at exit
 # together with the program if it still runs.
 e2e_begin() {

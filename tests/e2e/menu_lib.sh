@@ -1,6 +1,6 @@
 # Helpers for window tests that drive the menu bar: menus and items are found on the screen, the
-# words of the bar's row and the rows of text of an open list, counted from the top; the file
-# chooser is answered by typing. Sourced after lib.sh with $HERE set; not a test itself.
+# words of the bar's row and the rows of text of an open list, counted from the top. Sourced
+# after lib.sh with $HERE set; not a test itself.
 
 # The system's python starts at once; a python found first on PATH may be a slow wrapper.
 PY=python3
@@ -81,31 +81,6 @@ page_width() {
         sleep 0.2
     done
     fail "the page's width along row $y stayed ${was:-unknown}"
-}
-# Answers the file chooser by typing a path into it.
-answer_chooser() {
-    local z=
-    for _ in $(seq 1 150); do
-        z=$(xdotool search --onlyvisible --class zenity 2>/dev/null | head -1 || true)
-        [ -n "$z" ] && break
-        sleep 0.2
-    done
-    [ -n "$z" ] || fail "no file chooser"
-    # The chooser maps before it has drawn its rows, and keys sent then are lost: its text shows
-    # once it can take them.
-    local drawn= size
-    for _ in $(seq 1 150); do
-        if import -window "$z" "$WORK/chooser.png" 2>/dev/null; then
-            size=$(identify -format '%w %h' "$WORK/chooser.png")
-            [ "$(dark_pixels "$WORK/chooser.png" 0 0 $size)" -gt 200 ] && { drawn=1; break; }
-        fi
-        sleep 0.2
-    done
-    [ -n "$drawn" ] || fail "the file chooser drew nothing"
-    xdotool windowfocus --sync "$z" 2>/dev/null || true
-    xdotool key --clearmodifiers ctrl+a
-    xdotool type --delay 20 "$1"
-    xdotool key Return
 }
 wait_file() {
     for _ in $(seq 1 150); do

@@ -52,30 +52,7 @@ for _ in $(seq 1 50); do
     sleep 0.2
 done
 xdotool mousemove --window "$wid" 549 436 click 1
-chooser=
-for _ in $(seq 1 150); do
-    chooser=$(xdotool search --onlyvisible --class '^zenity$' 2>/dev/null | head -1 || true)
-    [ -n "$chooser" ] && break
-    kill -0 "$APP_PID" 2>/dev/null || fail "the program ended before saving"
-    sleep 0.2
-done
-[ -n "$chooser" ] || fail "no file chooser"
-# The chooser maps before it has drawn its rows; keys sent then are lost. Its text shows when
-# it can take them.
-drawn=
-for _ in $(seq 1 150); do
-    if import -window "$chooser" "$WORK/chooser.png" 2>/dev/null; then
-        size=$(identify -format '%w %h' "$WORK/chooser.png")
-        [ "$(dark_pixels "$WORK/chooser.png" 0 0 $size)" -gt 200 ] && { drawn=1; break; }
-    fi
-    sleep 0.2
-done
-[ -n "$drawn" ] || fail "the file chooser drew nothing"
-# Without a window manager the chooser is given the keyboard by hand.
-xdotool windowfocus --sync "$chooser"
-xdotool key ctrl+a
-xdotool type --delay 20 "$WORK/book.pgr"
-xdotool key Return
+answer_chooser "$WORK/book.pgr"
 wait_exit "saving"
 [ "$status" -eq 0 ] || fail "exit status $status"
 [ -f "$WORK/book.pgr" ] || fail "no project written"
