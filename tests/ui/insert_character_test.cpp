@@ -151,17 +151,20 @@ TEST(InsertCharacter, AClickWithNoTextEditedInsertsNothingAndLeavesUnsavedClear)
     EXPECT_FALSE(w.rig.app.shell.unsaved);
 }
 
-TEST(InsertCharacter, TheFilterSurvivesClosingTheWindow) {
+TEST(InsertCharacter, TheFilterKeepsWhatIsTypedAndSurvivesClosingTheWindow) {
     const document::FontBlob font = dejavu();
     if (!font) GTEST_SKIP() << "DejaVu Sans is not installed";
     Window w(font);
     const auto hint = ui_test::find_drawn(w.rig.ui.ctx(), "char or U+hex");
     ASSERT_FALSE(hint.empty());
     ui_test::click_at([&] { w.pass(); }, hint.front().centre());
+    // The window delivers what is typed both to the toolkit and as the pass's events: the field
+    // keeps it, and the text being edited gets none of it.
     ImGui::GetIO().AddInputCharactersUTF8("xy");
-    w.pass();
+    w.rig.ui.pass(w.rig.app, {}, {ui::FrameEvent::typed("xy")});
     w.pass();
     EXPECT_EQ(w.rig.app.shell.char_search, "xy");
+    EXPECT_EQ(w.runs()[0].text, "Hello");
     EXPECT_TRUE(w.cell("x") && w.cell("y"));
     // Closed with its close button, then opened again.
     const ImRect title = w.window()->TitleBarRect();
