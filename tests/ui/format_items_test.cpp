@@ -9,6 +9,7 @@
 #include "editing/para_edit.h"
 #include "model/document.h"
 #include "ui/drawn_at.h"
+#include "ui/format_menu_rig.h"
 #include "ui/menus/menus.h"
 #include "ui/ribbon_rig.h"
 
@@ -44,37 +45,11 @@ struct FormatMenu {
     }
     const RichText& text() const { return doc.objects[0].get_if<document::ParagraphText>()->content; }
     const TextRun& first_run() const { return text().paragraphs[0].runs[0]; }
-    void frame() {
-        ui.frame([&] {
-            ImGui::SetNextWindowPos({0, 0});
-            ImGui::SetNextWindowSize({600, 500});
-            ImGui::Begin("host", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_MenuBar);
-            if (ImGui::BeginMenuBar()) {
-                if (ImGui::BeginMenu("Format")) {
-                    ui::format_character_items(enabled, doc);
-                    ImGui::EndMenu();
-                }
-                ImGui::EndMenuBar();
-            }
-            ImGui::End();
-        });
-    }
-    bool open() const { return !GImGui->OpenPopupStack.empty(); }
-    void open_menu() {
-        const auto title = ui_test::find_drawn(ui.ctx(), "Format");
-        ASSERT_FALSE(title.empty());
-        ui_test::click_at([&] { frame(); }, title.front().centre());
-        ASSERT_TRUE(open());
-    }
+    void frame() { ui_test::format_menu_frame(ui, doc, enabled); }
+    bool open() const { return ui_test::menu_open(); }
+    void open_menu() { ui_test::open_format_menu(ui, doc, enabled); }
     std::vector<ui_test::Drawn> item(const char* label) { return ui_test::find_drawn(ui.ctx(), label); }
-    void choose(const char* label) {
-        if (!open()) open_menu();
-        const auto at = item(label);
-        ASSERT_FALSE(at.empty()) << label;
-        ui_test::click_at([&] { frame(); }, at.front().centre());
-        ui_test::pointer_away();
-        frame();
-    }
+    void choose(const char* label) { ui_test::choose_format_item(ui, doc, label, enabled); }
 };
 
 TEST(FormatItems, LabelsSpellTheirShortcutsAndAreGreyedWithoutAFrame) {

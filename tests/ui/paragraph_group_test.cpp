@@ -12,7 +12,7 @@
 #include "editing/para_edit.h"
 #include "model/document.h"
 #include "ui/drawn_at.h"
-#include "ui/menus/format_items.h"
+#include "ui/format_menu_rig.h"
 #include "ui/ribbon_rig.h"
 #include "ui/shell/widgets.h"
 #include "ui/styles/styles_state.h"
@@ -112,38 +112,6 @@ struct Group : ui_test::Ribbon {
 
 // ---- Which paragraphs a change reaches ----------------------------------------------------------
 
-// The Format menu of a test's own: a window with a menu bar holding the block.
-void format_menu_frame(ui_test::HeadlessUi& ui, document::Document& doc, bool enabled) {
-    ui.frame([&] {
-        ImGui::SetNextWindowPos({0, 0});
-        ImGui::SetNextWindowSize({600, 500});
-        ImGui::Begin("format_host", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_MenuBar);
-        if (ImGui::BeginMenuBar()) {
-            if (ImGui::BeginMenu("Format")) {
-                ui::format_character_items(enabled, doc);
-                ImGui::EndMenu();
-            }
-            ImGui::EndMenuBar();
-        }
-        ImGui::End();
-    });
-}
-
-// Opens the menu and chooses the item shown with this label.
-void choose_format_item(ui_test::HeadlessUi& ui, document::Document& doc, const char* label, bool enabled = true) {
-    const auto frame = [&] { format_menu_frame(ui, doc, enabled); };
-    ui_test::pointer_away();
-    frame();
-    const auto title = ui_test::find_drawn(ui.ctx(), "Format");
-    ASSERT_FALSE(title.empty());
-    ui_test::click_at(frame, title.front().centre());
-    const auto item = ui_test::find_drawn(ui.ctx(), label);
-    ASSERT_FALSE(item.empty()) << label;
-    ui_test::click_at(frame, item.front().centre());
-    ui_test::pointer_away();
-    frame();
-}
-
 TEST(ParagraphsAffected, ACaretChangesItsParagraphAndASelectionEveryParagraphItTouches) {
     struct Control {
         const char* what;
@@ -166,7 +134,7 @@ TEST(ParagraphsAffected, ACaretChangesItsParagraphAndASelectionEveryParagraphItT
              g.click_in(g.tab_window(), "Add stop");
          }},
         {"Format menu's Center",
-         [](Group& g) { choose_format_item(g.rig.ui, g.rig.doc(), "Center  Ctrl+|"); }},
+         [](Group& g) { ui_test::choose_format_item(g.rig.ui, g.rig.doc(), "Center  Ctrl+|"); }},
     };
     struct Selection {
         const char* what;
@@ -200,7 +168,7 @@ TEST(ParagraphsAffected, WithoutAnEditedBlockNothingChanges) {
     ui::set_tab_leader(doc, 0, TabLeader::Dots);
     ui::clear_tabs(doc);
     ui_test::HeadlessUi ui;
-    choose_format_item(ui, doc, "Center  Ctrl+|");
+    ui_test::choose_format_item(ui, doc, "Center  Ctrl+|");
     EXPECT_TRUE(doc.objects == before.objects);
 }
 
@@ -229,6 +197,7 @@ TEST(ParagraphGroup, IndentStepsAndListsMoveTheIndentsAsTheyShould) {
     for (const Case& c : cases) {
         ParagraphStyle p;
         p.left_indent = c.left;
+        p.leading = 2;  // "Leading" shows 2.00, which does not read as "1."
         Group g(three(p), 5, 5);
         for (const Step& s : c.steps) {
             g.click(s.button);

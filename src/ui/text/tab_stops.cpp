@@ -119,8 +119,14 @@ void tab_stops_window(Memory& memory, document::Document& doc) {
     {
         Window w(kTabStops, &open);
         if (w.body()) {
-            if (stops.empty()) ImGui::TextDisabled("%s", kNoCustomStops);
-            else rows(doc, stops);
+            if (stops.empty()) {
+                // Longer than the window is wide: wrapped, not cut.
+                ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
+                ImGui::TextWrapped("%s", kNoCustomStops);
+                ImGui::PopStyleColor();
+            } else {
+                rows(doc, stops);
+            }
             ImGui::Separator();
             double next = memory.get(mem::kTabStopNewPos, kDefaultNewStop);
             if (drag_value("##tab_new", next, kPosition)) memory.set(mem::kTabStopNewPos, next);
