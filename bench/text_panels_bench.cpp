@@ -246,8 +246,8 @@ void leading_drag_frame(benchmark::State& state) {
             ImGui::Begin("##ribbon_body");
             ui::text_ribbon(f.gui.memory(), doc, a.fonts);
             ImGui::End();
+            document::relayout_doc_body(doc, a.fonts, embedded);
         });
-        document::relayout_doc_body(doc, a.fonts, embedded);
     };
     frame();
     frame();
