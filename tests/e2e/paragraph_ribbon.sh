@@ -43,8 +43,11 @@ read -r left right <<<"$(margins)"
 # the second cell's place (102, 125) turns to the window's ground.
 xdotool mousemove --window "$wid" 1142 100 click 1
 wait_pixel 79 125 35,69,109
+# The typing waits for a frame that has taken the click into the field: one that shows the
+# pointer moved after it (the top ruler's red mark, at y 155 under the ribbon).
 xdotool mousemove --window "$wid" 165 98 click 1
-sleep 0.3
+point_at 700 400
+wait_pixel 700 155 230,90,90
 xdotool type --delay 80 'u+e9'
 point_at 300 300
 for _ in $(seq 1 100); do
