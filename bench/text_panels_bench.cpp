@@ -8,6 +8,12 @@
 //   visible row has its preview; cold: nothing cached, so the frame renders its 8 previews.
 // BM_FontOrder: the picker order of 3 000 faces; cold: worked out afresh (names lower-cased and
 //   sorted); kept: asked again with the document fonts unchanged.
+// paragraph_group_idle_frame, styles_group_idle_frame: one frame of the ribbon with its Paragraph
+//   (Styles) group chosen, over the same 500-page book, nothing changing.
+// insert_character_frame: one frame of the Insert Character window over DejaVu Sans, whose
+//   character map passes the 2 000 characters offered: the grid's visible rows, nothing changing.
+// leading_drag_frame: one frame of a drag on the Paragraph group's "Leading" over 20 selected
+//   paragraphs of the edited page of a 500-page body, and that page's body laid out again.
 // allocations_per_frame counts operator new and the toolkit's own allocations.
 #include <benchmark/benchmark.h>
 
@@ -22,13 +28,22 @@
 #include <string>
 
 #include "app.h"
+#include "base/utf8.h"
+#include "editing/para_edit.h"
+#include "flow/document_frame.h"
 #include "render/raster.h"
 #include "tools/body.h"
 #include "ui/headless_ui.h"
 #include "ui/shell/texture_sink.h"
 #include "ui/shell/theme.h"
 #include "ui/styles/font_picker.h"
+#include "ui/drawn_at.h"
+#include "ui/shell/ui_font.h"
+#include "ui/text/insert_character.h"
 #include "ui/text/ribbon.h"
+
+#include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -137,6 +152,131 @@ void BM_RibbonIdlePass(benchmark::State& state) {
     f.report(state);
 }
 BENCHMARK(BM_RibbonIdlePass)->Arg(500)->Unit(benchmark::kMicrosecond);
+
+// ---- The Paragraph and Styles groups, Insert Character --------------------------------------------
+
+void group_idle_frame(benchmark::State& state, ui::RibbonGroup group) {
+    if (bench_text::fonts_missing(state)) return;
+    with_counted_toolkit();
+    Book b(500);
+    Frames f;
+    f.gui.memory().set(ui::mem::kRibbonGroup, std::uint8_t(group));
+    for (int i = 0; i < 3; ++i) ribbon_window(f, b);
+    f.reset_counts();
+    for (auto _ : state) ribbon_window(f, b);
+    f.report(state);
+}
+
+void paragraph_group_idle_frame(benchmark::State& state) { group_idle_frame(state, ui::RibbonGroup::Paragraph); }
+BENCHMARK(paragraph_group_idle_frame)->Unit(benchmark::kMicrosecond);
+
+void styles_group_idle_frame(benchmark::State& state) { group_idle_frame(state, ui::RibbonGroup::Styles); }
+BENCHMARK(styles_group_idle_frame)->Unit(benchmark::kMicrosecond);
+
+void insert_character_frame(benchmark::State& state) {
+    const char* path = ui::find_ui_font();
+    if (!path) {
+        state.SkipWithError("DejaVu Sans is not installed");
+        return;
+    }
+    with_counted_toolkit();
+    std::ifstream in(path, std::ios::binary);
+    document::Document doc;
+    doc.embedded_fonts = {std::make_shared<const std::vector<std::uint8_t>>(std::istreambuf_iterator<char>(in),
+                                                                          std::istreambuf_iterator<char>())};
+    doc.current_embedded = 0;
+    const text::FontLibrary fonts;
+    std::string filter;
+    bool unsaved = false;
+    Frames f;
+    const auto frame = [&] {
+        f.frame([&] {
+            ImGui::Begin("Insert Character", nullptr, ImGuiWindowFlags_AlwaysAutoResize);
+            ui::insert_character_body(f.gui.memory(), doc, fonts, filter, unsaved);
+            ImGui::End();
+        });
+    };
+    for (int i = 0; i < 3; ++i) frame();
+    f.reset_counts();
+    for (auto _ : state) frame();
+    f.report(state);
+    const auto shown = text::font_char_coverage(document::embedded_font_handles(doc.embedded_fonts)[0], 100000);
+    state.counters["font_characters"] = double(utf8::to_u32(shown).size());
+}
+BENCHMARK(insert_character_frame)->Unit(benchmark::kMicrosecond);
+
+// A body of short paragraphs, so that the edited page holds more than the 20 the drag reaches.
+body::PageList short_paragraph_body(int pages_wanted) {
+    richtext::RichText story = bench_body::story_of(pages_wanted * 26);
+    for (richtext::Paragraph& p : story.paragraphs)
+        for (richtext::TextRun& r : p.runs)
+            if (const std::size_t cut = r.text.rfind(' ', 60); cut != std::string::npos) r.text.resize(cut);
+    body::PageList pages = bench_body::one_frame(std::move(story));
+    body::paginate(pages, bench_body::letter(), std::nullopt, bench_text::library(), {});
+    return pages;
+}
+
+void leading_drag_frame(benchmark::State& state) {
+    if (bench_text::fonts_missing(state)) return;
+    with_counted_toolkit();
+    app::App a(text::FontLibrary(bench_text::library().faces()), ui::Shell{});
+    bench_app::take_pages(a, short_paragraph_body(500));
+    a.current = a.pages.size() / 2;
+    document::Document& doc = a.page().doc;
+    const std::size_t frame_index = *body::body_frame_index(doc);
+    doc.edit_para = frame_index;
+    doc.edit_path = {frame_index};
+    const richtext::RichText& text = doc.objects[frame_index].get_if<document::ParagraphText>()->content;
+    if (text.paragraphs.size() < 20) {
+        state.SkipWithError("the edited page holds fewer than 20 paragraphs");
+        return;
+    }
+    // From the first paragraph's start to the twentieth's: twenty paragraphs, both ends inclusive.
+    std::size_t twentieth = 0;
+    for (std::size_t i = 0; i < 19; ++i) twentieth += text.paragraphs[i].char_len() + 1;
+    doc.anchor = 0;
+    doc.caret = twentieth;
+    const std::vector<text::FontData> embedded = doc.embedded_font_data();
+    Frames f;
+    f.gui.memory().set(ui::mem::kRibbonGroup, std::uint8_t(ui::RibbonGroup::Paragraph));
+    const auto frame = [&] {
+        f.frame([&] {
+            ImGui::SetNextWindowPos({0, 0});
+            ImGui::SetNextWindowSize({1280, 120});
+            ImGui::Begin("##ribbon_body");
+            ui::text_ribbon(f.gui.memory(), doc, a.fonts);
+            ImGui::End();
+            document::relayout_doc_body(doc, a.fonts, embedded);
+        });
+    };
+    frame();
+    frame();
+    const auto label = ui_test::find_drawn(f.gui.ctx(), "Leading");
+    if (label.empty()) {
+        state.SkipWithError("the Leading field was not drawn");
+        return;
+    }
+    // Pressed on the field and moved past the toolkit's drag threshold.
+    ImGuiIO& io = ImGui::GetIO();
+    io.MousePos = {label.front().x1 + ImGui::GetStyle().ItemSpacing.x + 20, label.front().centre().y};
+    frame();
+    io.MouseDown[0] = true;
+    frame();
+    io.MousePos.x += 10;
+    frame();
+    f.reset_counts();
+    float step = 1;
+    for (auto _ : state) {
+        io.MousePos.x += step;  // back and forth, so the value stays inside its range
+        step = -step;
+        frame();
+    }
+    f.report(state);
+    const double leading = text.paragraphs[0].style.leading;
+    state.counters["paragraphs"] = 20;
+    state.counters["leading_moved"] = leading != 1.2 ? 1 : 0;
+}
+BENCHMARK(leading_drag_frame)->Unit(benchmark::kMicrosecond);
 
 // ---- The face list ------------------------------------------------------------------------------
 

@@ -42,8 +42,9 @@ double scale_from_percent(double percent) noexcept {
 
 void Scale::operator()(TextRun& r) const { r.scale_x = scale_from_percent(percent); }
 
-double bigger(double size) noexcept { return std::min(size + 1.0, 400.0); }
-double smaller(double size) noexcept { return std::max(size - 1.0, 4.0); }
+// A size already past the limit in the step's direction stays: stepping never goes the other way.
+double bigger(double size) noexcept { return size > 400.0 ? size : std::min(size + 1.0, 400.0); }
+double smaller(double size) noexcept { return size < 4.0 ? size : std::max(size - 1.0, 4.0); }
 
 void FontDialog::operator()(TextRun& r) const {
     if (font != r.font) r.embedded.reset();

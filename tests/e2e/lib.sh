@@ -78,6 +78,29 @@ canvas_drag() {  # x0 y0 x1 y1
     xdotool mouseup 1
 }
 
+# A screenshot of the window into $WORK/shot.png.
+shoot() { import -window "$wid" "$WORK/shot.png" 2>/dev/null; }
+
+# Puts the pointer at x y. The program learns of a pointer put somewhere only with the pointer's
+# next device motion (xdotool's warps are none), so the last pixel is a relative move.
+point_at() {
+    xdotool mousemove --window "$wid" "$(($1 - 1))" "$2" mousemove_relative 1 0
+}
+
+# A double-click at x y edits the text frame there: the text ribbon opens, and the pixel at
+# px py (a group button) shows the toggles' "on" colour. Two clicks that one frame takes in are
+# one click to the program, so the double-click is given again until it is seen.
+edit_text_frame() {  # x y px py
+    for _ in $(seq 1 20); do
+        xdotool mousemove --window "$wid" "$1" "$2" click --repeat 2 --delay 60 1
+        for _ in $(seq 1 15); do
+            shoot && [ "$(px "$WORK/shot.png" "$3" "$4")" = 15,135,250 ] && return 0
+            sleep 0.2
+        done
+    done
+    fail "the frame was not edited"
+}
+
 fail() {
     echo "FAIL: $*" >&2
     [ -f "$WORK/stderr.log" ] && { echo "--- program stderr:" >&2; cat "$WORK/stderr.log" >&2; }

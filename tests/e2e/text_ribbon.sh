@@ -30,26 +30,9 @@ word_box() { convert "$WORK/shot.png" -crop "$word" +repage "$1"; }
 # The mean grey of a picture: darker text gives a lower number.
 grey() { convert "$1" -colorspace Gray -format '%[fx:mean]' info:; }
 differing() { compare -metric AE "$1" "$2" null: 2>&1 || true; }
-shoot() { import -window "$wid" "$WORK/shot.png" 2>/dev/null; }
 
-# A double-click edits the frame: the ribbon opens on its Font group. Two clicks that one frame
-# takes in are one click to the program, so the double-click is given again until it is seen.
-edit_frame() {
-    for _ in $(seq 1 20); do
-        xdotool mousemove --window "$wid" 540 217 click --repeat 2 --delay 60 1
-        for _ in $(seq 1 15); do
-            shoot && [ "$(px "$WORK/shot.png" 12 64)" = "$selected" ] && return 0
-            sleep 0.2
-        done
-    done
-    fail "the frame was not edited"
-}
-
-# Puts the pointer at x y. The program learns of a pointer put somewhere only with the pointer's
-# next device motion (xdotool's warps are none), so the last pixel is a relative move.
-point_at() {
-    xdotool mousemove --window "$wid" "$(($1 - 1))" "$2" mousemove_relative 1 0
-}
+# A double-click edits the frame: the ribbon opens on its Font group.
+edit_frame() { edit_text_frame 540 217 12 64; }
 
 # The pointer moves along the word's line; each step waits for the frame that shows the pointer
 # there (the ruler's mark, at the ruler's height while the ribbon is open).

@@ -399,8 +399,12 @@ void eyedropper_tool(Frame& f) {
 
 }  // namespace
 
-void handle_canvas(const CanvasResponse& r, const FrameEvents& events, Tool tool, Document& page,
+void handle_canvas(const CanvasResponse& r, const FrameEvents& frame_events, Tool tool, Document& page,
                    tools::PenState& pen, tools::EllipseDrag& ellipse, CanvasContext& cx) {
+    // A text field of the interface (a window's filter, a dialog's name) keeps the keys and the
+    // typed text: none of them reach the page's text as well.
+    static const FrameEvents kNone;
+    const FrameEvents& events = r.text_field_active ? kNone : frame_events;
     view::Viewport& view = cx.view;
     // 1.
     view.view_centre = {(r.rect.x0 + r.rect.x1) / 2, (r.rect.y0 + r.rect.y1) / 2};

@@ -11,6 +11,8 @@
 #include "ui/shell/slots.h"
 #include "ui/shell/widgets.h"
 #include "ui/styles/font_picker.h"
+#include "ui/text/paragraph_group.h"
+#include "ui/text/ribbon_parts.h"
 
 namespace ui {
 
@@ -73,7 +75,27 @@ std::optional<std::size_t> border_frame(const document::Document& doc) {
 
 // ---- Drawing ------------------------------------------------------------------------------------
 
+namespace ribbon {
+
+void label(const char* text, const char* hover) {
+    ImGui::TextUnformatted(text);
+    hover_text(hover);
+}
+
+void separator(WrapRow& row) {
+    row.item(kSeparatorWidth);
+    vertical_separator();
+}
+
+float pair_width(const char* text, float control) { return text_width(text) + spacing() + control; }
+
+}  // namespace ribbon
+
 namespace {
+
+using ribbon::label;
+using ribbon::pair_width;
+using ribbon::separator;
 
 using para_edit::set_run_attr;
 using richtext::TextRun;
@@ -90,12 +112,6 @@ constexpr DragLimits kTracking{.min = -20, .max = 100, .speed = 0.1f, .format = 
 constexpr DragLimits kBaseline{.min = -200, .max = 200, .speed = 0.1f, .format = "%.1f pt", .width = 60};
 constexpr DragLimits kScale{.min = 25, .max = 600, .speed = 1, .format = "%.0f %%", .width = 56};
 
-// A label with a hover text of its own.
-void label(const char* text, const char* hover) {
-    ImGui::TextUnformatted(text);
-    hover_text(hover);
-}
-
 // The highlight's label: a marker drawn over a stroke of highlight colour (the marker character
 // lies beyond what the interface font can hold).
 void highlight_icon(const char* hover) {
@@ -111,14 +127,6 @@ void highlight_icon(const char* hover) {
     const auto y = default_highlight().to_srgba_unmultiplied();
     dl->AddRectFilled(at(0.05f, 0.82f), at(0.95f, 0.94f), IM_COL32(y[0], y[1], y[2], 255));
 }
-
-void separator(WrapRow& row) {
-    row.item(kSeparatorWidth);
-    vertical_separator();
-}
-
-// A label and its control, kept on one line.
-float pair_width(const char* text, float control) { return text_width(text) + spacing() + control; }
 
 template <std::size_t N>
 bool choice_combo(const char* id, const std::array<const char*, N>& labels, std::uint8_t code, std::uint8_t& chosen) {
@@ -313,6 +321,7 @@ void text_ribbon(Memory& memory, document::Document& doc, const text::FontLibrar
     const ParaSnapshot para = para_snapshot(para_edit::caret_style(doc));
     CharSnapshot chars = char_snapshot(para_edit::caret_run(doc));
     ribbon_groups(memory, chars, para, doc, fonts);
+    tab_stops_window(memory, doc);
 }
 
 void paragraph_toolbar(Pass& pass) { text_ribbon(pass.memory, pass.page(), pass.fonts); }

@@ -4,8 +4,6 @@
 
 namespace ui {
 
-void paragraph_group(Memory&, document::Document&, const ParaSnapshot&) {}
-void styles_group(Memory&, document::Document&) {}
 void text_block_border_ui(document::Document&, std::span<const std::size_t>) {}
 
 }  // namespace ui
