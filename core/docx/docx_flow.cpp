@@ -270,9 +270,29 @@ struct Flow {
         return {scale * img.y + dh, objects.size() - 1};
     }
 
+    // A drawing's text boxes as one paragraph frame at (x, y): as tall as the drawing unless
+    // the box grows with its text or its text needs more (a face wider than Word's must not
+    // hide the text's end). Its index among the page's objects and its height.
+    std::pair<std::size_t, double> text_box(const Drawing& d, double x, double y, double width) {
+        richtext::RichText rt;
+        rt.paragraphs = d.text;
+        document::ParagraphText pt = block_frame(std::move(rt), std::max(width, kMinFrameWidth), x, y);
+        pt.frame.inset = d.text_inset;
+        const double needed = text_layout::layout(pt.content, fonts, {}, pt.frame.usable_width()).height +
+                              2 * d.text_inset;
+        double height = needed;
+        if (!d.text_grows && d.height >= needed) {
+            pt.frame.height = d.height;
+            height = d.height;
+        }
+        objects.emplace_back(std::move(pt));
+        out.keep.emplace_back(page_index(), objects.size() - 1);
+        return {objects.size() - 1, height};
+    }
+
     void inline_drawing(const Drawing& d) {
         flush_block(objects, pending, left, top, block_top, text_w);
-        if (d.imgs.empty()) return;
+        if (d.imgs.empty() && d.text.empty()) return;
         double scale = d.width > text_w && d.width > 0 ? text_w / d.width : 1.0;
         double h = d.height * scale;
         if (h > 0 && h > text_h) {
@@ -286,6 +306,9 @@ struct Flow {
         double bottom = 0;
         for (const PlacedImg& img : d.imgs)
             bottom = std::max(bottom, picture(img, left, top + cursor, scale).first);
+        // A text box in the line keeps its width within the column; its text is not scaled.
+        if (!d.text.empty())
+            bottom = std::max(bottom, text_box(d, left, top + cursor, d.width > 1 ? std::min(d.width, text_w) : text_w).second);
         cursor += std::max(h, bottom) + kGapAfter;
     }
 
@@ -307,6 +330,10 @@ struct Flow {
         for (const PlacedImg& img : d.imgs) {
             const auto placed = picture(img, x, y, 1.0).second;
             if (placed && wraps) out.wrap.push_back({page_index(), *placed, d.wrap, d.dist});
+        }
+        if (!d.text.empty()) {
+            const std::size_t placed = text_box(d, x, y, d.width > 1 ? d.width : text_w).first;
+            if (wraps) out.wrap.push_back({page_index(), placed, d.wrap, d.dist});
         }
     }
 
