@@ -159,6 +159,7 @@ struct Flow {
     std::vector<richtext::Paragraph> pending;
     double cursor = 0;
     double block_top = 0;
+    std::optional<std::size_t> last_framed;  // the entry of `out.keep` made by the last framed paragraph
 
     std::size_t page_index() const { return out.pages.size(); }
     bool page_empty() const { return objects.empty() && pending.empty(); }
@@ -207,7 +208,9 @@ struct Flow {
     void framed(Item::Framed& f) {
         const double w = std::max(f.w, kMinFrameWidth);
         const auto q = [](double v) { return numeric::saturating_cast<std::int64_t>(v * 4); };
-        if (!out.keep.empty() && out.keep.back().first == page_index()) {
+        // Only a framed paragraph's frame takes the next one in: a text box at the same place is
+        // a frame of its own.
+        if (!out.keep.empty() && last_framed == out.keep.size() - 1 && out.keep.back().first == page_index()) {
             auto* pt = objects[out.keep.back().second].get_if<document::ParagraphText>();
             // Frames narrower than the minimum were widened to it; compare with what they became.
             if (pt && q(pt->xform.e) == q(f.x) && q(pt->xform.f) == q(f.y) && q(pt->frame.width()) == q(w)) {
@@ -220,6 +223,7 @@ struct Flow {
         rt.paragraphs.push_back(std::move(f.para));
         objects.emplace_back(block_frame(std::move(rt), w, f.x, f.y));
         out.keep.emplace_back(page_index(), objects.size() - 1);
+        last_framed = out.keep.size() - 1;
     }
 
     // Appends one picture's objects at (x, y) scaled by `scale`; the bottom it reaches below y,
@@ -432,7 +436,7 @@ void flush_block(std::vector<document::Object>& page_objects, std::vector<richte
 
 Flowed flow(std::vector<Item> items, const text::FontLibrary& fonts, double text_w, double text_h, double left,
             double top, double page_w, double page_h) {
-    Flow f{fonts, text_w, text_h, left, top, page_w, page_h, {}, {}, {}, 0, 0};
+    Flow f{fonts, text_w, text_h, left, top, page_w, page_h, {}, {}, {}, 0, 0, {}};
     std::optional<Laid> tail;  // the front of the queue, when a paragraph was cut or put back
     std::size_t next = 0;
     std::size_t steps = 0;
