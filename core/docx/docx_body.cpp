@@ -21,7 +21,7 @@ constexpr int kMaxDepth = 32;
 
 constexpr std::string_view kZeroWidthSpace = "\u200B";
 constexpr std::string_view kLineSeparator = "\u2028";
-constexpr char kFormFeed = '\f';
+constexpr std::string_view kFormFeed = "\f";
 
 // Inline containers whose runs are imported as plain runs. Moved text counts at its new place
 // only, as inserted text does; custom markup and direction containers hold ordinary text.
@@ -46,47 +46,90 @@ std::optional<Frame> frame_of(XmlNode p) {
     return f;
 }
 
-bool has_page_break(const std::vector<richtext::TextRun>& runs) {
+// An equation on a line of its own stands between these marks in the text of its paragraph's
+// runs until the paragraph is cut there.
+constexpr std::string_view kDisplayMath = "\u2029";
+
+// The runs cut at every occurrence of `mark`, which is dropped: one list per piece, empty where
+// two marks meet. Runs without the mark are moved whole.
+std::vector<std::vector<richtext::TextRun>> cut_runs(std::vector<richtext::TextRun> runs, std::string_view mark) {
+    std::vector<std::vector<richtext::TextRun>> pieces(1);
+    for (richtext::TextRun& run : runs) {
+        if (run.text.find(mark) == std::string::npos) {
+            pieces.back().push_back(std::move(run));
+            continue;
+        }
+        const std::string text = std::move(run.text);
+        std::size_t start = 0;
+        while (true) {
+            const std::size_t at = text.find(mark, start);
+            const std::size_t end = at == std::string::npos ? text.size() : at;
+            if (end > start) {
+                richtext::TextRun piece = run;
+                piece.text = text.substr(start, end - start);
+                pieces.back().push_back(std::move(piece));
+            }
+            if (at == std::string::npos) break;
+            pieces.emplace_back();
+            start = at + mark.size();
+        }
+    }
+    return pieces;
+}
+
+bool has_mark(const std::vector<richtext::TextRun>& runs, std::string_view mark) {
     return std::any_of(runs.begin(), runs.end(),
-                       [](const richtext::TextRun& r) { return r.text.find(kFormFeed) != std::string::npos; });
+                       [&](const richtext::TextRun& r) { return r.text.find(mark) != std::string::npos; });
+}
+
+bool has_text(const std::vector<richtext::TextRun>& runs) {
+    return std::any_of(runs.begin(), runs.end(), [](const richtext::TextRun& r) { return !r.text.empty(); });
 }
 
 // The paragraph cut at its form feeds; the first piece keeps the paragraph's own settings.
 std::vector<richtext::Paragraph> split_at_page_breaks(richtext::Paragraph para) {
     std::vector<richtext::Paragraph> pieces;
-    if (!has_page_break(para.runs)) {
+    if (!has_mark(para.runs, kFormFeed)) {
         pieces.push_back(std::move(para));
         return pieces;
     }
     std::vector<richtext::TextRun> runs = std::move(para.runs);
     // The template keeps one run so that an empty piece can copy its look.
     para.runs.assign(1, runs.front());
-    std::vector<richtext::TextRun> current;
-    bool after_break = false;
-    for (richtext::TextRun& run : runs) {
-        if (run.text.find(kFormFeed) == std::string::npos) {
-            current.push_back(std::move(run));
-            continue;
-        }
-        const std::string text = std::move(run.text);
-        std::size_t start = 0;
-        while (true) {
-            const std::size_t ff = text.find(kFormFeed, start);
-            const std::size_t end = ff == std::string::npos ? text.size() : ff;
-            if (end > start) {
-                richtext::TextRun piece = run;
-                piece.text = text.substr(start, end - start);
-                current.push_back(std::move(piece));
-            }
-            if (ff == std::string::npos) break;
-            pieces.push_back(split_page_breaks(para, std::move(current), after_break));
-            current.clear();
-            after_break = true;
-            start = ff + 1;
-        }
-    }
-    pieces.push_back(split_page_breaks(para, std::move(current), true));
+    auto cut = cut_runs(std::move(runs), kFormFeed);
+    for (std::size_t i = 0; i < cut.size(); ++i) pieces.push_back(split_page_breaks(para, std::move(cut[i]), i > 0));
     return pieces;
+}
+
+// The paragraph cut around its equations that stand on lines of their own.
+std::vector<richtext::Paragraph> split_display_math(richtext::Paragraph para) {
+    std::vector<richtext::Paragraph> out;
+    if (!has_mark(para.runs, kDisplayMath)) {
+        out.push_back(std::move(para));
+        return out;
+    }
+    // The text before an equation keeps the paragraph's settings; the equation and the text
+    // after it continue the paragraph: no new list item, no page break or drop capital again.
+    richtext::ParagraphStyle rest = para.style;
+    rest.page_break_before = false;
+    rest.list = richtext::ListKind::None;
+    rest.drop_lines = 0;
+    rest.first_indent = 0;
+    const richtext::TextRun look = para.runs.front();
+    for (auto& runs : cut_runs(std::move(para.runs), kDisplayMath)) {
+        if (!has_text(runs)) continue;
+        richtext::Paragraph piece;
+        piece.style = out.empty() ? para.style : rest;
+        piece.runs = std::move(runs);
+        piece.style_name = para.style_name;
+        out.push_back(std::move(piece));
+    }
+    if (out.empty()) {
+        para.runs.assign(1, look);
+        para.runs.front().text.clear();
+        out.push_back(std::move(para));
+    }
+    return out;
 }
 
 }  // namespace
@@ -139,6 +182,9 @@ void Builder::walk_block(XmlNode container, int depth) {
             if (auto table = parse_table(c)) items.push_back({Item::Table{std::move(*table)}});
         } else if (name == "sdt") {
             if (const XmlNode content = child(c, "sdtContent")) walk_block(content, depth + 1);
+        } else if (name == "oMathPara") {
+            // An equation between paragraphs is a paragraph of its own.
+            items.push_back({Item::Para{build_paragraph(c)}});
         } else if (name == "customXml") {
             // Custom markup around whole paragraphs and tables holds ordinary body content.
             walk_block(c, depth + 1);
@@ -147,7 +193,10 @@ void Builder::walk_block(XmlNode container, int depth) {
 }
 
 void Builder::emit_paragraph(XmlNode p) {
-    std::vector<richtext::Paragraph> paras = split_at_page_breaks(build_paragraph(p));
+    // Cut at page breaks first, so that an equation after a break starts the new page.
+    std::vector<richtext::Paragraph> paras;
+    for (richtext::Paragraph& piece : split_at_page_breaks(build_paragraph(p)))
+        for (richtext::Paragraph& part : split_display_math(std::move(piece))) paras.push_back(std::move(part));
     const std::optional<Frame> frame = frame_of(p);
 
     // A picture in a text box of a drawing is among that drawing's own pictures: taking it again
@@ -159,9 +208,7 @@ void Builder::emit_paragraph(XmlNode p) {
     // A paragraph that only anchors pictures leaves no empty line behind.
     const bool only_pictures =
         !drawings.empty() && std::none_of(paras.begin(), paras.end(), [](const richtext::Paragraph& para) {
-            return para.style.page_break_before ||
-                   std::any_of(para.runs.begin(), para.runs.end(),
-                               [](const richtext::TextRun& r) { return !r.text.empty(); });
+            return para.style.page_break_before || has_text(para.runs);
         });
     if (!only_pictures) {
         for (richtext::Paragraph& para : paras) {
@@ -215,6 +262,10 @@ richtext::Paragraph Builder::build_paragraph(XmlNode p) {
     return para;
 }
 
+std::vector<richtext::Paragraph> Builder::build_paragraphs(XmlNode p) {
+    return split_display_math(build_paragraph(p));
+}
+
 void Builder::collect_runs(XmlNode el, const RPr& base, std::vector<richtext::TextRun>& out, int depth) {
     if (depth > kMaxDepth) return;
     for (XmlNode c = el.first_child(); c; c = c.next_sibling()) {
@@ -253,6 +304,20 @@ void Builder::collect_runs(XmlNode el, const RPr& base, std::vector<richtext::Te
             }
             if (const auto cid = open_comments.innermost())
                 for (std::size_t i = first; i < out.size(); ++i) out[i].comment = *cid;
+        } else if (name == "oMath" || name == "oMathPara") {
+            // An equation reads as a run of its characters; one on a line of its own is cut out
+            // into a paragraph of its own by build_paragraphs.
+            std::string text;
+            if (name == "oMath") {
+                text = math_text(c);
+            } else {
+                for (XmlNode m = child(c, "oMath"); m; m = m.next_sibling())
+                    if (is_named(m, "oMath")) text += (text.empty() ? "" : std::string(kLineSeparator)) + math_text(m);
+                text = std::string(kDisplayMath) + text + std::string(kDisplayMath);
+            }
+            if (text.empty()) continue;
+            out.push_back(make_run(std::move(text), base, theme, fonts));
+            if (const auto cid = open_comments.innermost()) out.back().comment = *cid;
         } else if (is_run_container(name)) {
             collect_runs(c, base, out, depth + 1);
         } else if (name == "commentRangeStart" || name == "commentRangeEnd") {

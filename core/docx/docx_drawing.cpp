@@ -2,6 +2,7 @@
 // and legacy VML pictures, and SVG pictures turned into path objects.
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +21,8 @@ namespace {
 constexpr double kEmuPerPoint = 12700.0;
 // Word keeps a picture further from the text than the distance it stores.
 constexpr double kWrapDistanceSlack = 6.0;
+// Word's inset of a text box's text from its edge when the box does not say: 0.1 inch.
+constexpr double kDefaultTextInset = 7.2;
 
 // A length in EMU as points; none when absent or not a number.
 std::optional<double> emu_attr(XmlNode n, std::string_view name) {
@@ -63,9 +66,95 @@ const Media* picture_media(XmlNode pic, const MediaMap& media) {
     return it == media.end() ? nullptr : &it->second;
 }
 
+// DrawingML's text box: its insets and whether it grows with its text, from the body
+// properties beside its text.
+void drawing_text_box(XmlNode txbx, Drawing& d) {
+    d.text_inset = kDefaultTextInset;
+    const XmlNode body = child(txbx.parent(), "bodyPr");
+    if (!body) return;
+    if (const auto l = emu_attr(body, "lIns"); l && *l >= 0) d.text_inset = *l;
+    d.text_grows = bool(child(body, "spAutoFit"));
+}
+
+// A length of a VML style or attribute in points: "12pt", "1in", "2.5cm", "10mm", "1pc", or
+// pixels, as a bare number is too.
+std::optional<double> vml_length(std::string_view v) {
+    v = trim(v);
+    static constexpr std::pair<std::string_view, double> kUnits[] = {
+        {"pt", 1.0}, {"in", 72.0}, {"cm", 72.0 / 2.54}, {"mm", 72.0 / 25.4}, {"pc", 12.0}, {"px", 0.75}};
+    double per = 0.75;
+    for (const auto& [unit, points] : kUnits)
+        if (v.ends_with(unit)) {
+            v.remove_suffix(unit.size());
+            per = points;
+            break;
+        }
+    const auto n = parse_decimal(trim(v));
+    if (!n) return std::nullopt;
+    return *n * per;
+}
+
+// The declarations of a VML "style" attribute by property name.
+std::map<std::string_view, std::string_view> vml_style(XmlNode shape) {
+    std::map<std::string_view, std::string_view> out;
+    std::string_view s = attr(shape, "style").value_or("");
+    while (!s.empty()) {
+        const std::size_t semi = std::min(s.find(';'), s.size());
+        const std::string_view decl = s.substr(0, semi);
+        s.remove_prefix(std::min(semi + 1, s.size()));
+        const std::size_t colon = decl.find(':');
+        if (colon == std::string_view::npos) continue;
+        out.emplace(trim(decl.substr(0, colon)), trim(decl.substr(colon + 1)));
+    }
+    return out;
+}
+
+// One axis of an absolutely positioned VML shape: an alignment when the style names one, else
+// its margin offset; relative to the page or to the text area.
+AxisPos vml_axis(const std::map<std::string_view, std::string_view>& style, std::string_view axis,
+                                std::string_view margin) {
+    const auto get = [&](const std::string& key) {
+        const auto it = style.find(key);
+        return it == style.end() ? std::string_view() : it->second;
+    };
+    const bool page = get("mso-position-" + std::string(axis) + "-relative") == "page";
+    const std::string_view align = get("mso-position-" + std::string(axis));
+    if (align == "left" || align == "top" || align == "inside") return AxisAlign{0, page};
+    if (align == "center") return AxisAlign{1, page};
+    if (align == "right" || align == "bottom" || align == "outside") return AxisAlign{2, page};
+    const auto off = vml_length(get(std::string(margin)));
+    return AxisOffset{page, off.value_or(0)};
+}
+
+// VML's text box: size, place and wrap from the shape around it, which carries no extent.
+void vml_text_box(XmlNode textbox, Drawing& d) {
+    const XmlNode shape = textbox.parent();
+    const auto style = vml_style(shape);
+    const auto length = [&](std::string_view key) {
+        const auto it = style.find(key);
+        return it == style.end() ? std::nullopt : vml_length(it->second);
+    };
+    d.width = std::max(length("width").value_or(0), 0.0);
+    d.height = std::max(length("height").value_or(0), 0.0);
+    if (const auto it = style.find("position"); it != style.end() && it->second == "absolute")
+        d.position = std::pair(vml_axis(style, "horizontal", "margin-left"), vml_axis(style, "vertical", "margin-top"));
+    if (const XmlNode wrap = child(shape, "wrap")) {
+        const std::string_view type = attr(wrap, "type").value_or("");
+        d.wrap = type == "none" ? 1 : type == "square" ? 2 : 0;
+    }
+    d.text_inset = kDefaultTextInset;
+    if (const auto inset = attr(textbox, "inset")) {
+        const std::string_view first = inset->substr(0, inset->find(','));
+        if (const auto l = vml_length(first); l && *l >= 0) d.text_inset = *l;
+    }
+    const auto box_style = vml_style(textbox);
+    const auto fit = box_style.find("mso-fit-shape-to-text");
+    d.text_grows = fit != box_style.end() && (fit->second == "t" || fit->second == "true");
+}
+
 }  // namespace
 
-std::optional<Drawing> Builder::read_drawing(XmlNode el) const {
+std::optional<Drawing> Builder::read_drawing(XmlNode el) {
     const XmlNode extent = find_first(el, "extent");
     const std::optional<double> ext_w = extent ? emu_attr(extent, "cx") : std::nullopt;
     const std::optional<double> ext_h = extent ? emu_attr(extent, "cy") : std::nullopt;
@@ -96,7 +185,8 @@ std::optional<Drawing> Builder::read_drawing(XmlNode el) const {
                 d.imgs.push_back({it->second.ext, it->second.data, ext_w.value_or(0), ext_h.value_or(0), 0, 0});
         }
     }
-    if (d.imgs.empty()) return std::nullopt;
+    for (XmlNode box : outermost_elements(el, {"txbxContent"})) collect_cell(box, d.text, 0);
+    if (d.imgs.empty() && d.text.empty()) return std::nullopt;
 
     double right = 0, bottom = 0;
     for (const PlacedImg& img : d.imgs) {
@@ -105,8 +195,16 @@ std::optional<Drawing> Builder::read_drawing(XmlNode el) const {
     }
     d.width = ext_w && *ext_w > 1 ? *ext_w : right;
     d.height = ext_h && *ext_h > 1 ? *ext_h : bottom;
+    if (!d.text.empty()) {
+        if (const XmlNode vml = find_first(el, "textbox"); vml && !extent)
+            vml_text_box(vml, d);
+        else
+            drawing_text_box(find_first(el, "txbx"), d);
+    }
 
-    if (const XmlNode anchor = find_first(el, "anchor")) {
+    // An inline drawing is not anchored by a picture anchored inside its text box.
+    const XmlNode anchor = child(el, "inline") ? XmlNode{} : find_first(el, "anchor");
+    if (anchor) {
         const auto h = axis_pos(child(anchor, "positionH"));
         const auto v = axis_pos(child(anchor, "positionV"));
         if (h && v) d.position = std::pair(*h, *v);

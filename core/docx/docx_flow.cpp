@@ -159,6 +159,7 @@ struct Flow {
     std::vector<richtext::Paragraph> pending;
     double cursor = 0;
     double block_top = 0;
+    std::optional<std::size_t> last_framed;  // the entry of `out.keep` made by the last framed paragraph
 
     std::size_t page_index() const { return out.pages.size(); }
     bool page_empty() const { return objects.empty() && pending.empty(); }
@@ -207,7 +208,9 @@ struct Flow {
     void framed(Item::Framed& f) {
         const double w = std::max(f.w, kMinFrameWidth);
         const auto q = [](double v) { return numeric::saturating_cast<std::int64_t>(v * 4); };
-        if (!out.keep.empty() && out.keep.back().first == page_index()) {
+        // Only a framed paragraph's frame takes the next one in: a text box at the same place is
+        // a frame of its own.
+        if (!out.keep.empty() && last_framed == out.keep.size() - 1 && out.keep.back().first == page_index()) {
             auto* pt = objects[out.keep.back().second].get_if<document::ParagraphText>();
             // Frames narrower than the minimum were widened to it; compare with what they became.
             if (pt && q(pt->xform.e) == q(f.x) && q(pt->xform.f) == q(f.y) && q(pt->frame.width()) == q(w)) {
@@ -220,6 +223,7 @@ struct Flow {
         rt.paragraphs.push_back(std::move(f.para));
         objects.emplace_back(block_frame(std::move(rt), w, f.x, f.y));
         out.keep.emplace_back(page_index(), objects.size() - 1);
+        last_framed = out.keep.size() - 1;
     }
 
     // Appends one picture's objects at (x, y) scaled by `scale`; the bottom it reaches below y,
@@ -270,9 +274,29 @@ struct Flow {
         return {scale * img.y + dh, objects.size() - 1};
     }
 
+    // A drawing's text boxes as one paragraph frame at (x, y): as tall as the drawing unless
+    // the box grows with its text or its text needs more (a face wider than Word's must not
+    // hide the text's end). Its index among the page's objects and its height.
+    std::pair<std::size_t, double> text_box(const Drawing& d, double x, double y, double width) {
+        richtext::RichText rt;
+        rt.paragraphs = d.text;
+        document::ParagraphText pt = block_frame(std::move(rt), std::max(width, kMinFrameWidth), x, y);
+        pt.frame.inset = d.text_inset;
+        const double needed = text_layout::layout(pt.content, fonts, {}, pt.frame.usable_width()).height +
+                              2 * d.text_inset;
+        double height = needed;
+        if (!d.text_grows && d.height >= needed) {
+            pt.frame.height = d.height;
+            height = d.height;
+        }
+        objects.emplace_back(std::move(pt));
+        out.keep.emplace_back(page_index(), objects.size() - 1);
+        return {objects.size() - 1, height};
+    }
+
     void inline_drawing(const Drawing& d) {
         flush_block(objects, pending, left, top, block_top, text_w);
-        if (d.imgs.empty()) return;
+        if (d.imgs.empty() && d.text.empty()) return;
         double scale = d.width > text_w && d.width > 0 ? text_w / d.width : 1.0;
         double h = d.height * scale;
         if (h > 0 && h > text_h) {
@@ -286,6 +310,9 @@ struct Flow {
         double bottom = 0;
         for (const PlacedImg& img : d.imgs)
             bottom = std::max(bottom, picture(img, left, top + cursor, scale).first);
+        // A text box in the line keeps its width within the column; its text is not scaled.
+        if (!d.text.empty())
+            bottom = std::max(bottom, text_box(d, left, top + cursor, d.width > 1 ? std::min(d.width, text_w) : text_w).second);
         cursor += std::max(h, bottom) + kGapAfter;
     }
 
@@ -307,6 +334,10 @@ struct Flow {
         for (const PlacedImg& img : d.imgs) {
             const auto placed = picture(img, x, y, 1.0).second;
             if (placed && wraps) out.wrap.push_back({page_index(), *placed, d.wrap, d.dist});
+        }
+        if (!d.text.empty()) {
+            const std::size_t placed = text_box(d, x, y, d.width > 1 ? d.width : text_w).first;
+            if (wraps) out.wrap.push_back({page_index(), placed, d.wrap, d.dist});
         }
     }
 
@@ -405,7 +436,7 @@ void flush_block(std::vector<document::Object>& page_objects, std::vector<richte
 
 Flowed flow(std::vector<Item> items, const text::FontLibrary& fonts, double text_w, double text_h, double left,
             double top, double page_w, double page_h) {
-    Flow f{fonts, text_w, text_h, left, top, page_w, page_h, {}, {}, {}, 0, 0};
+    Flow f{fonts, text_w, text_h, left, top, page_w, page_h, {}, {}, {}, 0, 0, {}};
     std::optional<Laid> tail;  // the front of the queue, when a paragraph was cut or put back
     std::size_t next = 0;
     std::size_t steps = 0;

@@ -84,19 +84,29 @@ std::expected<Imported, std::string> import_project(std::span<const std::uint8_t
     auto opened = Package::open(bytes);
     if (!opened) return std::unexpected("not a .docx (zip): " + opened.error());
     Package& pkg = *opened;
-    const std::optional<std::string> document_text = read_part(pkg, "word/document.xml");
+    // The package relationships name the main part; Word always puts it in "word".
+    const std::string main_path = main_part_path(pkg);
+    const std::optional<std::string> document_text = read_part(pkg, main_path);
     if (!document_text) return std::unexpected(std::string("missing word/document.xml"));
 
-    const auto styles_doc = parse_optional(read_part(pkg, "word/styles.xml"));
-    const auto numbering_doc = parse_optional(read_part(pkg, "word/numbering.xml"));
-    const auto theme_doc = parse_optional(read_part(pkg, "word/theme/theme1.xml"));
-    const auto settings_doc = parse_optional(read_part(pkg, "word/settings.xml"));
+    // The main part's relationships name its other parts; Word's own names stand in for a
+    // relationship that is missing or names no entry.
+    const auto rels_doc = parse_optional(read_part(pkg, part_rels_path(main_path)));
+    const Relationships rels = read_relationships(node_of(rels_doc), part_folder(main_path));
+    const auto read_related = [&](std::string_view type, std::string_view usual) {
+        if (const auto it = rels.by_type.find(std::string(type)); it != rels.by_type.end())
+            if (auto text = read_part(pkg, it->second)) return text;
+        return read_part(pkg, usual);
+    };
+
+    const auto styles_doc = parse_optional(read_related("styles", "word/styles.xml"));
+    const auto numbering_doc = parse_optional(read_related("numbering", "word/numbering.xml"));
+    const auto theme_doc = parse_optional(read_related("theme", "word/theme/theme1.xml"));
+    const auto settings_doc = parse_optional(read_related("settings", "word/settings.xml"));
     const bool even_and_odd = read_even_and_odd(node_of(settings_doc));
     const Styles styles = read_styles(node_of(styles_doc));
     const Numbering numbering = read_numbering(node_of(numbering_doc));
     const Theme theme = read_theme(node_of(theme_doc));
-    const auto rels_doc = parse_optional(read_part(pkg, "word/_rels/document.xml.rels"));
-    const Relationships rels = read_relationships(node_of(rels_doc));
     const MediaMap media = read_media(rels, pkg);
 
     auto document = parse_xml(*document_text);
@@ -108,9 +118,9 @@ std::expected<Imported, std::string> import_project(std::span<const std::uint8_t
     builder.walk_block(body, 0);
 
     NoteBodies footnotes, endnotes;
-    if (const auto text = read_part(pkg, "word/footnotes.xml"))
+    if (const auto text = read_related("footnotes", "word/footnotes.xml"))
         footnotes = builder.parse_notes(*text, "footnotes", "footnote");
-    if (const auto text = read_part(pkg, "word/endnotes.xml"))
+    if (const auto text = read_related("endnotes", "word/endnotes.xml"))
         endnotes = builder.parse_notes(*text, "endnotes", "endnote");
 
     const std::vector<richtext::NamedStyle> named = named_styles(styles, theme, fonts);
@@ -118,7 +128,7 @@ std::expected<Imported, std::string> import_project(std::span<const std::uint8_t
 
     Imported out;
     {
-        const auto comments_doc = parse_optional(read_part(pkg, "word/comments.xml"));
+        const auto comments_doc = parse_optional(read_related("comments", "word/comments.xml"));
         const auto by_docx_id = read_comments(node_of(comments_doc));
         for (const auto& [docx_id, id] : builder.comment_ids)
             if (const auto c = by_docx_id.find(docx_id); c != by_docx_id.end()) out.comments[id] = c->second;

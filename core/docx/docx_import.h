@@ -49,10 +49,12 @@ struct PlacedImg {
 struct AxisOffset {
     bool page_relative = false;
     double value = 0;  // points from the origin
+    friend bool operator==(const AxisOffset&, const AxisOffset&) = default;
 };
 struct AxisAlign {
     std::uint8_t align = 0;  // 0 start, 1 centre, 2 end
     bool page_relative = false;
+    friend bool operator==(const AxisAlign&, const AxisAlign&) = default;
 };
 using AxisPos = std::variant<AxisOffset, AxisAlign>;
 
@@ -63,6 +65,10 @@ struct Drawing {
     double width = 0, height = 0;
     std::array<float, 4> dist{};  // wrap distances: left, top, right, bottom
     std::uint8_t wrap = 0;        // 0 none recognised, 1 wrapNone, 2 wrapSquare
+    // The paragraphs of its text boxes, box after box; empty for pictures alone.
+    std::vector<richtext::Paragraph> text;
+    double text_inset = 0;    // points between the box's edge and its text
+    bool text_grows = false;  // the box takes the height of its text
 };
 
 // ---- Import items ---------------------------------------------------------------------------
@@ -127,14 +133,19 @@ public:
     void walk_block(XmlNode container, int depth);
     void emit_paragraph(XmlNode p);
     richtext::Paragraph build_paragraph(XmlNode p);
+    // The paragraph, cut where an equation stands on a line of its own.
+    std::vector<richtext::Paragraph> build_paragraphs(XmlNode p);
     void collect_runs(XmlNode el, const RPr& base, std::vector<richtext::TextRun>& out, int depth);
     std::uint32_t alloc_cmt_id(std::uint32_t docx_id);
 
-    // A "drawing" or "pict" element; none when it shows nothing usable.
-    std::optional<Drawing> read_drawing(XmlNode el) const;
+    // A "drawing" or "pict" element; none when it shows nothing usable. The paragraphs of its
+    // text boxes are read as body paragraphs are.
+    std::optional<Drawing> read_drawing(XmlNode el);
 
     // None for a table without rows.
     std::optional<document::TableObject> parse_table(XmlNode tbl);
+    // The paragraphs of a table cell or a text box, nested tables and the text boxes of its
+    // paragraphs flattened into it.
     void collect_cell(XmlNode container, std::vector<richtext::Paragraph>& out, int depth);
 
     // The notes of a footnotes or endnotes part; empty when the text is no XML.
@@ -156,6 +167,9 @@ public:
 
 // The text of one run: tabs, line separators, form feeds for page breaks.
 std::string run_text(XmlNode r);
+// The text of an Office Math element in reading order; each row of an equation array or a
+// matrix on a line of its own.
+std::string math_text(XmlNode math);
 // One piece of a paragraph cut at its page breaks; `after_break` marks every piece but the first.
 richtext::Paragraph split_page_breaks(const richtext::Paragraph& tmpl, std::vector<richtext::TextRun> runs,
                                       bool after_break);

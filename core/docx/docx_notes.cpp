@@ -53,10 +53,11 @@ NoteBodies Builder::parse_notes(std::string_view xml, std::string_view container
         std::vector<richtext::Paragraph> paras;
         for (XmlNode p = note.first_child(); p; p = p.next_sibling()) {
             if (!is_named(p, "p")) continue;
-            richtext::Paragraph para = build_paragraph(p);
-            const bool has_text = std::any_of(para.runs.begin(), para.runs.end(),
-                                              [](const richtext::TextRun& r) { return !r.text.empty(); });
-            if (has_text) paras.push_back(std::move(para));
+            for (richtext::Paragraph& para : build_paragraphs(p)) {
+                const bool has_text = std::any_of(para.runs.begin(), para.runs.end(),
+                                                  [](const richtext::TextRun& r) { return !r.text.empty(); });
+                if (has_text) paras.push_back(std::move(para));
+            }
         }
         if (!paras.empty()) out[static_cast<std::uint32_t>(*id)] = std::move(paras);
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/utf8.h"
+#include "docx/docx_xml.h"
 
 namespace docx_import {
 
@@ -76,9 +77,14 @@ std::optional<std::string> read_part(Package& pkg, std::string_view path) {
     return text;
 }
 
-std::string resolve_part_path(std::string_view target) {
+std::string resolve_part_path(std::string_view target, std::string_view base) {
     if (!target.empty() && target.front() == '/') return std::string(target.substr(1));
-    std::vector<std::string_view> segs{"word"};
+    std::vector<std::string_view> segs;
+    for (std::size_t start = 0; start < base.size();) {
+        const std::size_t slash = std::min(base.find('/', start), base.size());
+        if (slash > start) segs.push_back(base.substr(start, slash - start));
+        start = slash + 1;
+    }
     std::size_t start = 0;
     while (start <= target.size()) {
         const std::size_t slash = std::min(target.find('/', start), target.size());
@@ -97,6 +103,37 @@ std::string resolve_part_path(std::string_view target) {
         out += segs[k];
     }
     return out;
+}
+
+std::string_view part_folder(std::string_view path) noexcept {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash);
+}
+
+std::string part_rels_path(std::string_view path) {
+    const std::string_view folder = part_folder(path);
+    const std::string_view name = folder.empty() ? path : path.substr(folder.size() + 1);
+    return (folder.empty() ? std::string() : std::string(folder) + "/") + "_rels/" + std::string(name) + ".rels";
+}
+
+std::string main_part_path(Package& pkg) {
+    constexpr std::string_view kUsual = "word/document.xml";
+    const auto doc = parse_optional(read_part(pkg, "_rels/.rels"));
+    if (!doc) return std::string(kUsual);
+    std::string found;
+    walk_elements(doc->node(), [&](XmlNode n) {
+        if (local_name(n) != "Relationship") return true;
+        const auto type = attr(n, "Type");
+        const auto target = attr(n, "Target");
+        // Transitional and strict documents name the relationship in different namespaces.
+        if (!type || !target || !type->ends_with("/officeDocument")) return true;
+        if (attr(n, "TargetMode") == std::optional<std::string_view>("External")) return true;
+        std::string path = resolve_part_path(*target, "");
+        if (!pkg.contains(path)) return true;
+        found = std::move(path);
+        return false;
+    });
+    return found.empty() ? std::string(kUsual) : found;
 }
 
 }  // namespace docx_import

@@ -65,8 +65,16 @@ std::optional<std::string> read_part(Package& pkg, std::string_view path);
 // tags only, so a tag written inside a comment counts too; that errs on the safe side.
 bool nesting_within(std::string_view text, std::size_t max) noexcept;
 
-// A relationship target of the document part as a package-absolute part path (no leading
-// "/"): "/x" is taken as it is, anything else is relative to "word", with "." and ".." applied.
-std::string resolve_part_path(std::string_view target);
+// A relationship target as a package-absolute part path (no leading "/"): "/x" is taken as it
+// is, anything else is relative to the folder `base` of the part the relationship belongs to
+// ("word" for the usual document part, "" for the package itself), with "." and ".." applied.
+std::string resolve_part_path(std::string_view target, std::string_view base = "word");
+
+// The main document part the package relationships name (the office-document relationship),
+// when the package holds it; else "word/document.xml", where Word writes it.
+std::string main_part_path(Package& pkg);
+// The folder of a part path ("" at the top) and the path of that part's relationships.
+std::string_view part_folder(std::string_view path) noexcept;
+std::string part_rels_path(std::string_view path);
 
 }  // namespace docx_import

@@ -47,7 +47,7 @@ Numbering read_numbering(XmlNode numbering) {
     return out;
 }
 
-Relationships read_relationships(XmlNode rels) {
+Relationships read_relationships(XmlNode rels, std::string_view base) {
     Relationships out;
     walk_elements(rels, [&](XmlNode n) {
         if (local_name(n) != "Relationship") return true;
@@ -55,7 +55,11 @@ Relationships read_relationships(XmlNode rels) {
         const auto target = attr(n, "Target");
         if (!id || !target) return true;
         if (attr(n, "TargetMode") == std::optional<std::string_view>("External")) return true;
-        std::string path = resolve_part_path(*target);
+        std::string path = resolve_part_path(*target, base);
+        if (const auto type = attr(n, "Type")) {
+            const std::size_t slash = type->rfind('/');
+            out.by_type.try_emplace(std::string(slash == std::string_view::npos ? *type : type->substr(slash + 1)), path);
+        }
         out.list.emplace_back(std::string(*id), path);
         out.map.insert_or_assign(std::string(*id), std::move(path));
         return true;

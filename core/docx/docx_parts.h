@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -28,6 +29,9 @@ struct Numbering {
 struct Relationships {
     std::vector<std::pair<std::string, std::string>> list;  // (id, part path) in document order
     std::map<std::string, std::string> map;                 // id → part path, the last one wins
+    // The last segment of a relationship type ("styles", "footnotes" …) → the first part path
+    // of that type: where a document keeps the parts it has one of.
+    std::map<std::string, std::string> by_type;
 
     friend bool operator==(const Relationships&, const Relationships&) = default;
 };
@@ -44,8 +48,9 @@ using MediaMap = std::map<std::string, Media>;  // by relationship id
 // Whether the settings switch on distinct headers for even pages.
 bool read_even_and_odd(XmlNode settings);
 Numbering read_numbering(XmlNode numbering);
-// Relationships to parts of the package; links to outside it are left out.
-Relationships read_relationships(XmlNode rels);
+// Relationships to parts of the package, of a part in the folder `base`; links to outside it
+// are left out.
+Relationships read_relationships(XmlNode rels, std::string_view base = "word");
 // The PNG, JPEG and SVG pictures the relationships name, each entry read once.
 MediaMap read_media(const Relationships& rels, Package& pkg);
 // Comments by their DOCX id: author, date, and the paragraphs' texts joined by line feeds.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "docx/docx_import.h"
+#include "docx/docx_walk.h"
 
 namespace docx_import {
 
@@ -193,10 +194,15 @@ void Builder::collect_cell(XmlNode container, std::vector<richtext::Paragraph>& 
     if (depth > kMaxCellDepth) return;
     for (XmlNode el = container.first_child(); el; el = el.next_sibling()) {
         if (is_named(el, "p")) {
-            richtext::Paragraph p = build_paragraph(el);
-            // A page break means nothing inside a cell; the paragraph stays whole.
-            for (richtext::TextRun& run : p.runs) std::erase(run.text, '\f');
-            out.push_back(std::move(p));
+            for (richtext::Paragraph& p : build_paragraphs(el)) {
+                // A page break means nothing inside a cell; the paragraph stays whole.
+                for (richtext::TextRun& run : p.runs) std::erase(run.text, '\f');
+                out.push_back(std::move(p));
+            }
+            // A cell or a text box places no frames of its own: the text boxes of its paragraph
+            // follow the paragraph.
+            for (XmlNode drawing : outermost_elements(el, {"drawing", "pict"}))
+                for (XmlNode box : outermost_elements(drawing, {"txbxContent"})) collect_cell(box, out, depth + 1);
         } else if (is_named(el, "sdt")) {
             if (const XmlNode content = child(el, "sdtContent")) collect_cell(content, out, depth + 1);
         } else if (is_named(el, "tbl")) {

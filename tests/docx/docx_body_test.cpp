@@ -420,4 +420,126 @@ TEST(DocxBody, OverlappingCommentRangesCloseByTheirIds) {
     }
 }
 
+// ---- equations ------------------------------------------------------------------------------
+
+std::string mr(const std::string& s) { return "<m:r><m:t>" + s + "</m:t></m:r>"; }
+std::string math(const std::string& inner) { return "<m:oMath>" + inner + "</m:oMath>"; }
+
+TEST(DocxMath, EquationsReadInLinearOrder) {
+    const std::pair<std::string, std::string> cases[] = {
+        {mr("x+1=y"), "x+1=y"},
+        {mr("A=") + "<m:f><m:fPr><m:type m:val=\"bar\"/></m:fPr><m:num>" + mr("a") + "</m:num><m:den>" + mr("b") +
+             "</m:den></m:f>",
+         "A=a/b"},
+        {"<m:f><m:num>" + mr("a+b") + "</m:num><m:den>" + mr("2c") + "</m:den></m:f>", "(a+b)/(2c)"},
+        {"<m:sSup><m:e>" + mr("x") + "</m:e><m:sup>" + mr("2") + "</m:sup></m:sSup>", "x^2"},
+        {"<m:sSubSup><m:e>" + mr("x") + "</m:e><m:sub>" + mr("i") + "</m:sub><m:sup>" + mr("n+1") +
+             "</m:sup></m:sSubSup>",
+         "x_i^(n+1)"},
+        {"<m:sPre><m:sub>" + mr("1") + "</m:sub><m:sup/><m:e>" + mr("F") + "</m:e></m:sPre>", "_1F"},
+        {"<m:nary><m:naryPr><m:chr m:val=\"\u2211\"/></m:naryPr><m:sub>" + mr("i=1") + "</m:sub><m:sup>" + mr("n") +
+             "</m:sup><m:e>" + mr("i") + "</m:e></m:nary>",
+         "\u2211_(i=1)^n i"},
+        {"<m:nary><m:sub/><m:sup/><m:e>" + mr("f") + "</m:e></m:nary>", "\u222B f"},
+        {"<m:d><m:e>" + mr("y+1") + "</m:e></m:d>", "(y+1)"},
+        {"<m:d><m:dPr><m:begChr m:val=\"[\"/><m:sepChr m:val=\",\"/><m:endChr m:val=\"\"/></m:dPr><m:e>" + mr("a") +
+             "</m:e><m:e>" + mr("b") + "</m:e></m:d>",
+         "[a,b"},
+        {"<m:rad><m:radPr><m:degHide m:val=\"1\"/></m:radPr><m:deg/><m:e>" + mr("z") + "</m:e></m:rad>", "\u221Az"},
+        {"<m:rad><m:deg>" + mr("3") + "</m:deg><m:e>" + mr("x+1") + "</m:e></m:rad>", "\u221A(3&x+1)"},
+        {"<m:func><m:fName>" + mr("sin") + "</m:fName><m:e>" + mr("x") + "</m:e></m:func>", "sin x"},
+        {"<m:limLow><m:e>" + mr("lim") + "</m:e><m:lim>" + mr("n\u2192\u221E") + "</m:lim></m:limLow>",
+         "lim_(n\u2192\u221E)"},
+        {"<m:eqArr><m:e>" + mr("a=1") + "</m:e><m:e>" + mr("b=2") + "</m:e></m:eqArr>", "a=1\u2028b=2"},
+        {"<m:m><m:mr><m:e>" + mr("1") + "</m:e><m:e>" + mr("0") + "</m:e></m:mr><m:mr><m:e>" + mr("0") +
+             "</m:e><m:e>" + mr("1") + "</m:e></m:mr></m:m>",
+         "1 0\u20280 1"},
+        {"<m:acc><m:accPr><m:chr m:val=\"\u0302\"/></m:accPr><m:e>" + mr("a") + "</m:e></m:acc>" +
+             "<m:r><w:rPr><w:b/></w:rPr><m:t>b</m:t></m:r>",
+         "ab"},
+    };
+    for (const auto& [inner, want] : cases) {
+        const auto e = docx_fixture::element(math(inner), "oMath");
+        EXPECT_EQ(math_text(e.node), want) << inner;
+    }
+}
+
+TEST(DocxMath, NestedEquationsAreReadOnceAndCutOffDeep) {
+    // Every level of nested scripts read twice would take 2^60 steps here.
+    std::string nested = mr("x");
+    for (int i = 0; i < 60; ++i) nested = "<m:sSup><m:e>" + mr("a") + "</m:e><m:sup>" + nested + "</m:sup></m:sSup>";
+    const auto e = docx_fixture::element(math(nested), "oMath");
+    const std::string text = math_text(e.node);
+    EXPECT_TRUE(text.starts_with("a^(a^(a^")) << text;
+    EXPECT_NE(text.find('x'), std::string::npos);
+
+    // Far deeper than any equation: cut off, not a stack overflow.
+    std::string deep;
+    for (int i = 0; i < 5000; ++i) deep += "<m:e>";
+    deep += mr("y");
+    for (int i = 0; i < 5000; ++i) deep += "</m:e>";
+    const auto d = docx_fixture::element(math(mr("start") + deep), "oMath");
+    EXPECT_EQ(math_text(d.node), "start");
+}
+
+TEST(DocxMath, EquationsStandInTheirParagraphOrOnTheirOwn) {
+    const std::string item = "<w:pPr><w:numPr><w:ilvl w:val=\"0\"/><w:numId w:val=\"1\"/></w:numPr></w:pPr>";
+    const std::string display = "<m:oMathPara>" + math(mr("E=mc") + "<m:sSup><m:e/><m:sup>" + mr("2") +
+                                "</m:sup></m:sSup>") + "</m:oMathPara>";
+    struct Case {
+        std::string body;
+        std::vector<std::string> texts;
+        std::string kinds;
+    };
+    const Case cases[] = {
+        {para(t("Area is ") + math(mr("A=\u03C0r") + "<m:sSup><m:e/><m:sup>" + mr("2") + "</m:sup></m:sSup>") +
+              t(" here.")),
+         {"Area is A=\u03C0r^2 here."}, "P"},
+        {para(t("Before") + display + t("After")), {"Before", "E=mc^2", "After"}, "PPP"},
+        {para(display), {"E=mc^2"}, "P"},
+        {para("<m:oMathPara>" + math(mr("a=1")) + math(mr("b=2")) + "</m:oMathPara>"), {"a=1\u2028b=2"}, "P"},
+        {para(t("x") + run(kPageBreak) + display), {"x", "E=mc^2"}, "PP"},
+        {display, {"E=mc^2"}, "P"},
+        {para(item + t("Item") + display), {"Item", "E=mc^2"}, "PP"},
+        {para("<m:oMathPara></m:oMathPara>"), {""}, "P"},
+        {para("<w:del>" + math(mr("gone")) + "</w:del>" + t("kept")), {"kept"}, "P"},
+    };
+    for (const Case& c : cases) {
+        Env env("", "<w:abstractNum w:abstractNumId=\"0\"><w:lvl w:ilvl=\"0\"><w:numFmt w:val=\"decimal\"/></w:lvl>"
+                    "</w:abstractNum><w:num w:numId=\"1\"><w:abstractNumId w:val=\"0\"/></w:num>");
+        const auto& items = env.walk(c.body);
+        EXPECT_EQ(texts(items), c.texts) << c.body;
+        EXPECT_EQ(kinds(items), c.kinds) << c.body;
+    }
+
+    // In a list item the equation and what follows continue the item: no second label.
+    Env env("", "<w:abstractNum w:abstractNumId=\"0\"><w:lvl w:ilvl=\"0\"><w:numFmt w:val=\"decimal\"/></w:lvl>"
+                "</w:abstractNum><w:num w:numId=\"1\"><w:abstractNumId w:val=\"0\"/></w:num>");
+    const auto paras = paragraphs(env.walk(para(item + t("Item") + display + t("more"))));
+    ASSERT_EQ(paras.size(), 3u);
+    EXPECT_EQ(paras[0].style.list, richtext::ListKind::Numbered);
+    for (std::size_t i : {1u, 2u}) {
+        EXPECT_EQ(paras[i].style.list, richtext::ListKind::None) << i;
+        EXPECT_EQ(paras[i].style.left_indent, paras[0].style.left_indent) << i;
+        EXPECT_EQ(paras[i].style.first_indent, 0) << i;
+    }
+}
+
+TEST(DocxMath, AnEquationInACommentRangeOrATableCellKeepsItsText) {
+    Env env;
+    const auto& items = env.walk(para("<w:commentRangeStart w:id=\"3\"/>" + math(mr("k=2")) +
+                                      "<w:commentRangeEnd w:id=\"3\"/>") +
+                                 "<w:tbl><w:tr><w:tc>" + para(t("In cell") + "<m:oMathPara>" + math(mr("c=1")) +
+                                 "</m:oMathPara>") + "</w:tc></w:tr></w:tbl>");
+    ASSERT_EQ(kinds(items), "PT");
+    const auto& p = std::get<Item::Para>(items[0].v).para;
+    ASSERT_EQ(p.runs.size(), 1u);
+    EXPECT_EQ(p.runs[0].text, "k=2");
+    EXPECT_EQ(p.runs[0].comment, 1u);
+    const auto& cell = std::get<Item::Table>(items[1].v).table.cells[0][0].content;
+    ASSERT_EQ(cell.paragraphs.size(), 2u);
+    EXPECT_EQ(cell.paragraphs[0].plain_text(), "In cell");
+    EXPECT_EQ(cell.paragraphs[1].plain_text(), "c=1");
+}
+
 }  // namespace

@@ -93,3 +93,30 @@ inline constexpr const char* kPagePosition =
     "<wp:positionV relativeFrom=\"paragraph\"><wp:align>center</wp:align></wp:positionV>";
 
 }  // namespace docx_fixture
+
+namespace docx_fixture {
+
+// A DrawingML text box (a shape with "wps:txbx") holding `paragraphs`, placed inline or anchored:
+// `placement` is "inline" or "anchor …attributes…", `inner` the placement's children before its
+// extent (position, wrap).
+inline std::string text_box(const std::string& placement, const std::string& inner, const std::string& paragraphs,
+                            const std::string& body_pr = "<wps:bodyPr/>", long cx = 1828800, long cy = 914400) {
+    const std::string tag = placement.substr(0, placement.find(' '));
+    return "<w:drawing><wp:" + placement + ">" + inner + "<wp:extent cx=\"" + std::to_string(cx) + "\" cy=\"" +
+           std::to_string(cy) +
+           "\"/><wp:docPr id=\"5\" name=\"Text Box 5\"/><a:graphic><a:graphicData "
+           "uri=\"http://schemas.microsoft.com/office/word/2010/wordprocessingShape\"><wps:wsp><wps:cNvSpPr "
+           "txBox=\"1\"/><wps:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"" + std::to_string(cx) + "\" cy=\"" +
+           std::to_string(cy) + "\"/></a:xfrm></wps:spPr><wps:txbx><w:txbxContent>" + paragraphs +
+           "</w:txbxContent></wps:txbx>" + body_pr + "</wps:wsp></a:graphicData></a:graphic></wp:" + tag +
+           "></w:drawing>";
+}
+
+// A VML text box: a shape of this style holding `paragraphs`, with an optional wrap element.
+inline std::string vml_text_box(const std::string& style, const std::string& paragraphs, const std::string& wrap = "",
+                                const std::string& textbox_attrs = "") {
+    return "<w:pict><v:shape id=\"t1\" type=\"#_x0000_t202\" style=\"" + style + "\"><v:textbox" + textbox_attrs +
+           "><w:txbxContent>" + paragraphs + "</w:txbxContent></v:textbox>" + wrap + "</v:shape></w:pict>";
+}
+
+}  // namespace docx_fixture

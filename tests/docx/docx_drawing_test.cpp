@@ -273,4 +273,130 @@ TEST(DocxDrawing, SvgPicturesBecomePathsInTheirBox) {
         EXPECT_FALSE(svg_objects(bytes(bad), 0, 0, 10, 10)) << bad;
 }
 
+// ---- text boxes -----------------------------------------------------------------------------
+
+std::string box_para(const std::string& text) { return "<w:p><w:r><w:t>" + text + "</w:t></w:r></w:p>"; }
+
+std::vector<std::string> box_texts(const Drawing& d) {
+    std::vector<std::string> out;
+    for (const auto& p : d.text) out.push_back(p.plain_text());
+    return out;
+}
+
+TEST(DocxTextBox, DrawingMLBoxesKeepTheirParagraphsPlaceAndWrap) {
+    Media3 env;
+    const auto anchored = read(env, docx_fixture::text_box(
+                                        "anchor distL=\"114300\" distT=\"0\" distR=\"114300\" distB=\"0\"",
+                                        docx_fixture::kPagePosition + std::string("<wp:wrapSquare wrapText=\"bothSides\"/>"),
+                                        box_para("First line") + box_para("Second line"),
+                                        "<wps:bodyPr lIns=\"0\" tIns=\"0\"/>"));
+    ASSERT_TRUE(anchored);
+    EXPECT_TRUE(anchored->imgs.empty());
+    EXPECT_EQ(box_texts(*anchored), (std::vector<std::string>{"First line", "Second line"}));
+    EXPECT_EQ(anchored->width, 144);
+    EXPECT_EQ(anchored->height, 72);
+    ASSERT_TRUE(anchored->position);
+    EXPECT_EQ(anchored->wrap, 2);
+    EXPECT_EQ(anchored->dist, (std::array<float, 4>{3, 0, 3, 0}));
+    EXPECT_EQ(anchored->text_inset, 0);
+    EXPECT_FALSE(anchored->text_grows);
+
+    const auto inline_box = read(env, docx_fixture::text_box("inline", "", box_para("Inline words"),
+                                                             "<wps:bodyPr><a:spAutoFit/></wps:bodyPr>", 914400, 457200));
+    ASSERT_TRUE(inline_box);
+    EXPECT_EQ(box_texts(*inline_box), std::vector<std::string>{"Inline words"});
+    EXPECT_FALSE(inline_box->position);
+    EXPECT_EQ(inline_box->width, 72);
+    EXPECT_EQ(inline_box->height, 36);
+    EXPECT_EQ(inline_box->text_inset, 7.2) << "Word's default inset";
+    EXPECT_TRUE(inline_box->text_grows);
+
+    // An inline box is not anchored by a picture anchored inside it.
+    const auto holder = read(env, docx_fixture::text_box("inline", "",
+                                                         "<w:p><w:r>" +
+                                                             docx_fixture::anchor_drawing("rPng", "", docx_fixture::kPagePosition) +
+                                                             "</w:r></w:p>"));
+    ASSERT_TRUE(holder);
+    EXPECT_FALSE(holder->position);
+    EXPECT_EQ(holder->imgs.size(), 1u);
+
+    // A group of a picture and a text box keeps both.
+    const auto group = read(env, "<w:drawing><wp:inline><wp:extent cx=\"914400\" cy=\"914400\"/><wpg:wgp>" +
+                                     docx_fixture::pic("rPng") + "<wps:wsp><wps:txbx><w:txbxContent>" +
+                                     box_para("Caption") + "</w:txbxContent></wps:txbx></wps:wsp></wpg:wgp></wp:inline>"
+                                     "</w:drawing>");
+    ASSERT_TRUE(group);
+    EXPECT_EQ(group->imgs.size(), 1u);
+    EXPECT_EQ(box_texts(*group), std::vector<std::string>{"Caption"});
+}
+
+TEST(DocxTextBox, VmlBoxesTakeTheirShapesStyle) {
+    const std::string para = box_para("Legacy words");
+    struct Case {
+        std::string xml;
+        double width, height;
+        std::optional<std::pair<AxisPos, AxisPos>> position;
+        std::uint8_t wrap;
+        double inset;
+        bool grows;
+    };
+    const Case cases[] = {
+        {docx_fixture::vml_text_box("position:absolute;margin-left:36pt;margin-top:1in;width:150pt;height:2cm;"
+                                    "mso-position-horizontal-relative:page;mso-position-vertical-relative:page",
+                                    para, "<w10:wrap type=\"square\"/>", " inset=\"0,0,0,0\""),
+         150, 72 / 2.54 * 2, std::pair<AxisPos, AxisPos>{AxisOffset{true, 36}, AxisOffset{true, 72}}, 2, 0, false},
+        {docx_fixture::vml_text_box("position:absolute;mso-position-horizontal:center;width:200px;height:40pt;"
+                                    "mso-position-vertical-relative:text;margin-top:12pt",
+                                    para, "<w10:wrap type=\"none\"/>", " style=\"mso-fit-shape-to-text:t\""),
+         150, 40, std::pair<AxisPos, AxisPos>{AxisAlign{1, false}, AxisOffset{false, 12}}, 1, 7.2, true},
+        {docx_fixture::vml_text_box("width:100pt;height:50pt", para, "<w10:wrap type=\"topAndBottom\"/>",
+                                    " inset=\"3pt,1pt\""),
+         100, 50, std::nullopt, 0, 3, false},
+        {docx_fixture::vml_text_box("width:bad; ;height", para), 0, 0, std::nullopt, 0, 7.2, false},
+    };
+    for (const Case& c : cases) {
+        Env env;
+        const auto d = read(env, c.xml);
+        ASSERT_TRUE(d) << c.xml;
+        EXPECT_EQ(box_texts(*d), std::vector<std::string>{"Legacy words"}) << c.xml;
+        EXPECT_NEAR(d->width, c.width, 1e-9) << c.xml;
+        EXPECT_NEAR(d->height, c.height, 1e-9) << c.xml;
+        EXPECT_EQ(d->position, c.position) << c.xml;
+        EXPECT_EQ(d->wrap, c.wrap) << c.xml;
+        EXPECT_EQ(d->text_inset, c.inset) << c.xml;
+        EXPECT_EQ(d->text_grows, c.grows) << c.xml;
+    }
+}
+
+TEST(DocxTextBox, BoxesInBoxesAndCellsAreReadOnceInOrder) {
+    Env env;
+    // A box inside a box's paragraph follows that paragraph; Word's fallback copy is not read.
+    const std::string inner = docx_fixture::text_box("inline", "", box_para("Inner"));
+    const std::string outer = docx_fixture::text_box(
+        "inline", "",
+        "<w:p><w:r><w:t>Outer one</w:t></w:r><w:r>" + inner + "</w:r></w:p>" + box_para("Outer two") +
+            "<w:tbl><w:tr><w:tc>" + box_para("Cell in box") + "</w:tc></w:tr></w:tbl>");
+    const std::string body =
+        "<w:p><w:r><w:t>Host</w:t></w:r><w:r><mc:AlternateContent><mc:Choice Requires=\"wps\">" + outer +
+        "</mc:Choice><mc:Fallback>" + docx_fixture::vml_text_box("width:10pt", box_para("Fallback copy")) +
+        "</mc:Fallback></mc:AlternateContent></w:r></w:p>"
+        "<w:tbl><w:tr><w:tc><w:p><w:r><w:t>Cell</w:t></w:r><w:r>" +
+        docx_fixture::vml_text_box("width:10pt", box_para("Box in cell")) + "</w:r></w:p></w:tc></w:tr></w:tbl>";
+    const auto& items = env.walk(body);
+    ASSERT_EQ(docx_fixture::kinds(items), "PDT");
+    EXPECT_EQ(docx_fixture::texts(items), std::vector<std::string>{"Host"}) << "the box's text is not the host's";
+    EXPECT_EQ(box_texts(std::get<Item::Drawing>(items[1].v).drawing),
+              (std::vector<std::string>{"Outer one", "Inner", "Outer two", "Cell in box"}));
+    const auto& cell = std::get<Item::Table>(items[2].v).table.cells[0][0].content;
+    ASSERT_EQ(cell.paragraphs.size(), 2u);
+    EXPECT_EQ(cell.paragraphs[0].plain_text(), "Cell");
+    EXPECT_EQ(cell.paragraphs[1].plain_text(), "Box in cell");
+
+    // A paragraph holding only a box leaves no empty paragraph behind.
+    Env alone;
+    EXPECT_EQ(docx_fixture::kinds(alone.walk("<w:p><w:r>" + docx_fixture::vml_text_box("width:10pt", box_para("x")) +
+                                             "</w:r></w:p>")),
+              "D");
+}
+
 }  // namespace

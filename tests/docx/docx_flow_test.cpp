@@ -392,6 +392,20 @@ TEST_F(DocxFlow, FramedParagraphsAtOnePlaceShareAFrame) {
         for (std::size_t i = 0; i < out.keep.size(); ++i)
             EXPECT_EQ(out.keep[i], (std::pair<std::size_t, std::size_t>{0, i})) << c.what;
     }
+
+    // A text box at a framed paragraph's place stays a frame of its own, before and after it.
+    docx_import::Drawing box;
+    box.text = {para("boxed")};
+    box.width = 50;
+    box.position = std::pair<docx_import::AxisPos, docx_import::AxisPos>{docx_import::AxisOffset{true, 10},
+                                                                        docx_import::AxisOffset{true, 20}};
+    const auto out = run({Item{Item::Drawing{box}}, Item{Item::Framed{para("one"), 10, 20, 50}},
+                          Item{Item::Drawing{box}}, Item{Item::Framed{para("two"), 10, 20, 50}}});
+    ASSERT_EQ(out.pages.size(), 1u);
+    std::vector<std::string> texts;
+    for (const auto* f : all_of<document::ParagraphText>(out.pages[0])) texts.push_back(f->content.plain_text());
+    EXPECT_EQ(texts, (std::vector<std::string>{"boxed", "one", "boxed", "two"}));
+    EXPECT_EQ(out.keep.size(), 4u);
 }
 
 TEST(DocxFlowBlock, FlushMovesThePendingParagraphsIntoOneFrame) {

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "docx/docx_builder_fixture.h"
 #include "docx/docx_fixture.h"
 #include "docx/docx_import.h"
 #include "flow/page_fields.h"
@@ -23,7 +25,10 @@ constexpr const char* kNamespaces =
     " xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\""
     " xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\""
     " xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\""
-    " xmlns:pic=\"http://schemas.openxmlformats.org/drawingml/2006/picture\"";
+    " xmlns:pic=\"http://schemas.openxmlformats.org/drawingml/2006/picture\""
+    " xmlns:wps=\"http://schemas.microsoft.com/office/word/2010/wordprocessingShape\""
+    " xmlns:v=\"urn:schemas-microsoft-com:vml\" xmlns:w10=\"urn:schemas-microsoft-com:office:word\""
+    " xmlns:m=\"http://schemas.openxmlformats.org/officeDocument/2006/math\"";
 
 std::string document_xml(const std::string& body) {
     return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:document") + kNamespaces + "><w:body>" + body +
@@ -391,6 +396,127 @@ TEST_F(DocxImport, PackagesThatAreNoWordDocumentFailWithTheirReason) {
     within.replace(within.find("<w:x>"), 5, "");
     within.replace(within.find("</w:x>"), 6, "");
     EXPECT_TRUE(docx_import::import_project(docx_fixture::pack({{"word/document.xml", within}}), docx_fixture::fonts()));
+}
+
+// The paragraph frames of a page that are not body frames.
+std::vector<const document::ParagraphText*> other_frames(const document::Document& page) {
+    std::vector<const document::ParagraphText*> out;
+    for (const Object& o : page.objects)
+        if (const auto* pt = o.get_if<document::ParagraphText>(); pt && !pt->frame.kind.is_page()) out.push_back(pt);
+    return out;
+}
+
+std::string box_para(const std::string& text) { return "<w:p><w:r><w:t>" + text + "</w:t></w:r></w:p>"; }
+
+TEST_F(DocxImport, TextBoxesBecomeFramesAtTheirPlaceWithTheirWrap) {
+    std::string long_text;
+    for (int i = 0; i < 30; ++i) long_text += box_para("Overflowing line " + std::to_string(i));
+    const std::string body =
+        "<w:p><w:r><w:t>Beside the box</w:t></w:r><w:r>" +
+        docx_fixture::text_box("anchor distL=\"114300\" distT=\"0\" distR=\"0\" distB=\"0\"",
+                               "<wp:positionH relativeFrom=\"page\"><wp:posOffset>914400</wp:posOffset></wp:positionH>"
+                               "<wp:positionV relativeFrom=\"page\"><wp:posOffset>1828800</wp:posOffset></wp:positionV>"
+                               "<wp:wrapSquare wrapText=\"bothSides\"/>",
+                               box_para("Anchored words")) +
+        "</w:r></w:p>" + text_para("Host") + "<w:p><w:r>" +
+        docx_fixture::text_box("inline", "", box_para("Inline words"), "<wps:bodyPr/>", 12 * 914400, 457200) +
+        "</w:r></w:p>" + "<w:p><w:r>" +
+        docx_fixture::vml_text_box("position:absolute;margin-left:36pt;margin-top:50pt;width:150pt;height:30pt;"
+                                   "mso-position-horizontal-relative:page;mso-position-vertical-relative:page",
+                                   long_text, "<w10:wrap type=\"none\"/>") +
+        "</w:r></w:p>";
+    auto result = docx_import::import_project(docx_fixture::pack({{"word/document.xml", document_xml(body)}}),
+                                              docx_fixture::fonts());
+    ASSERT_TRUE(result) << result.error();
+    ASSERT_EQ(result->pages.size(), 1u);
+    const document::Document& page = result->pages[0];
+    const auto frames = other_frames(page);
+    ASSERT_EQ(frames.size(), 3u);
+    std::map<std::string, const document::ParagraphText*> by_text;
+    for (const auto* f : frames) by_text[f->content.paragraphs.front().plain_text()] = f;
+    const std::set<std::uint32_t> wraps(page.wrap_objects.begin(), page.wrap_objects.end());
+    for (const auto* f : frames) EXPECT_TRUE(wraps.contains(f->seq));
+
+    const auto* anchored = by_text.at("Anchored words");
+    EXPECT_EQ(anchored->xform.e, 72);
+    EXPECT_EQ(anchored->xform.f, 144);
+    EXPECT_EQ(anchored->frame.width(), 144);
+    EXPECT_EQ(anchored->frame.height, 72) << "its text fits the box's own height";
+    EXPECT_EQ(anchored->frame.inset, 7.2);
+    EXPECT_EQ(page.body_wrap_box, std::vector<std::uint32_t>{anchored->seq});
+    ASSERT_EQ(page.body_wrap_margin.size(), 1u);
+    EXPECT_EQ(page.body_wrap_margin[0], (document::WrapMargin{anchored->seq, {3, 0, 0, 0}}));
+
+    // In the line after its host paragraph, no wider than the column.
+    const auto* inline_box = by_text.at("Inline words");
+    EXPECT_EQ(inline_box->xform.e, 72);
+    EXPECT_GT(inline_box->xform.f, 72);
+    EXPECT_EQ(inline_box->frame.width(), 468);
+
+    // The legacy box ignores the body (wrap none); its text needs more than its 30 points.
+    const auto* legacy = by_text.at("Overflowing line 0");
+    EXPECT_EQ(legacy->xform.e, 36);
+    EXPECT_EQ(legacy->xform.f, 50);
+    EXPECT_EQ(legacy->frame.width(), 150);
+    EXPECT_FALSE(legacy->frame.height) << "a box too small for its text grows rather than hide it";
+    EXPECT_EQ(legacy->content.paragraphs.size(), 30u);
+    EXPECT_EQ(page.body_no_wrap, std::vector<std::uint32_t>{legacy->seq});
+
+    // The body keeps its own paragraphs, and none of the boxes' text.
+    std::vector<std::string> body_texts;
+    for (const auto* p : body_paragraphs(page)) body_texts.push_back(p->plain_text());
+    EXPECT_EQ(body_texts, (std::vector<std::string>{"Beside the box", "Host"}));
+}
+
+TEST_F(DocxImport, TheMainPartAndItsPartsAreFoundThroughTheRelationships) {
+    const std::string rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+    const auto rels = [](const std::string& entries) {
+        return "<?xml version=\"1.0\"?><Relationships "
+               "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">" +
+               entries + "</Relationships>";
+    };
+    const std::string body = text_para("Main part words", "<w:pStyle w:val=\"Big\"/>") + picture("inline>", "<wp:extent cx=\"914400\" cy=\"457200\"/>") +
+                             "<w:p><w:r><w:t>Noted</w:t></w:r><w:r><w:footnoteReference w:id=\"1\"/></w:r></w:p>";
+    const std::string styles = docx_fixture::part(
+        "styles", "<w:style w:type=\"paragraph\" w:styleId=\"Big\"><w:name w:val=\"Big Words\"/>"
+                  "<w:rPr><w:sz w:val=\"40\"/></w:rPr></w:style>");
+    const Bytes bytes = docx_fixture::pack(
+        {{"_rels/.rels",
+          rels("<Relationship Id=\"rId1\" Type=\"" + rel + "officeDocument\" Target=\"/content/main.xml\"/>")},
+         {"content/main.xml", document_xml(body)},
+         {"content/_rels/main.xml.rels",
+          rels("<Relationship Id=\"rS\" Type=\"" + rel + "styles\" Target=\"looks.xml\"/>"
+               "<Relationship Id=\"rF\" Type=\"" + rel + "footnotes\" Target=\"notes/foot.xml\"/>"
+               "<Relationship Id=\"rIdPng\" Type=\"" + rel + "image\" Target=\"../pictures/p.png\"/>")},
+         {"content/looks.xml", styles},
+         {"content/notes/foot.xml",
+          docx_fixture::part("footnotes", "<w:footnote w:id=\"1\"><w:p><w:r><w:t>Foot text</w:t></w:r></w:p></w:footnote>")},
+         {"pictures/p.png", png_bytes()},
+         // Word's usual names, which this package's relationships do not name, are not read.
+         {"word/document.xml", document_xml(text_para("Not the main part"))},
+         {"word/styles.xml", docx_fixture::part("styles", "<w:style w:type=\"paragraph\" w:styleId=\"Big\">"
+                                                          "<w:name w:val=\"Wrong\"/></w:style>")}});
+    auto result = docx_import::import_project(bytes, docx_fixture::fonts());
+    ASSERT_TRUE(result) << result.error();
+    const auto* p = find_paragraph(result->pages, "Main part words");
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->style_name, "Big Words");
+    EXPECT_FALSE(find_paragraph(result->pages, "Not the main part"));
+    EXPECT_NEAR(p->runs.front().size, 20, 1e-9);
+    std::size_t images = 0;
+    for (const auto& page : result->pages)
+        for (const Object& o : page.objects) images += o.get_if<document::ImageObject>() != nullptr;
+    EXPECT_EQ(images, 1u);
+    ASSERT_EQ(result->notes.size(), 1u);
+    EXPECT_EQ(result->notes.begin()->second.content.plain_text(), "Foot text");
+
+    // A package naming a main part it lacks is read from Word's usual place.
+    const Bytes usual = docx_fixture::pack(
+        {{"_rels/.rels", rels("<Relationship Id=\"rId1\" Type=\"" + rel + "officeDocument\" Target=\"gone.xml\"/>")},
+         {"word/document.xml", document_xml(text_para("Usual place"))}});
+    auto fallback = docx_import::import_project(usual, docx_fixture::fonts());
+    ASSERT_TRUE(fallback) << fallback.error();
+    EXPECT_TRUE(find_paragraph(fallback->pages, "Usual place"));
 }
 
 }  // namespace

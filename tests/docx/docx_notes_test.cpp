@@ -46,6 +46,14 @@ TEST(DocxNotes, ReadsTheNotesWithText) {
         {5, {"replacement"}},
     };
     EXPECT_EQ(texts(env.builder.parse_notes(xml, "footnotes", "footnote")), want);
+
+    // An equation on a line of its own in a note is a paragraph of the note.
+    Env math;
+    const std::string with_math = part(
+        "footnotes", note("1", "<w:p><w:r><w:t>See</w:t></w:r><m:oMathPara><m:oMath><m:r><m:t>x=1</m:t></m:r>"
+                               "</m:oMath></m:oMathPara></w:p>"));
+    EXPECT_EQ(texts(math.builder.parse_notes(with_math, "footnotes", "footnote")),
+              (std::map<std::uint32_t, std::vector<std::string>>{{1, {"See", "x=1"}}}));
 }
 
 TEST(DocxNotes, FindsTheContainerAnywhereAndFailsQuietly) {

@@ -91,6 +91,56 @@ TEST(DocxPackage, RelationshipTargetsResolveToPartPaths) {
         {"", "word"},
     };
     for (const auto& [target, path] : cases) EXPECT_EQ(resolve_part_path(target), path) << target;
+
+    // Targets of the package's own relationships and of a main part in another folder.
+    EXPECT_EQ(resolve_part_path("word/main.xml", ""), "word/main.xml");
+    EXPECT_EQ(resolve_part_path("./doc.xml", ""), "doc.xml");
+    EXPECT_EQ(resolve_part_path("../x.xml", ""), "x.xml");
+    EXPECT_EQ(resolve_part_path("styles.xml", "content/text"), "content/text/styles.xml");
+    EXPECT_EQ(resolve_part_path("../media/a.png", "content/text"), "content/media/a.png");
+
+    EXPECT_EQ(part_folder("word/document.xml"), "word");
+    EXPECT_EQ(part_folder("main.xml"), "");
+    EXPECT_EQ(part_rels_path("word/main.xml"), "word/_rels/main.xml.rels");
+    EXPECT_EQ(part_rels_path("main.xml"), "_rels/main.xml.rels");
+}
+
+TEST(DocxPackage, TheMainPartIsTheOneThePackageNames) {
+    const auto rels = [](const std::string& entries) {
+        return "<?xml version=\"1.0\"?><Relationships "
+               "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">" +
+               entries + "</Relationships>";
+    };
+    const auto rel = [](const std::string& type, const std::string& target, const std::string& extra = "") {
+        return "<Relationship Id=\"rId1\" Type=\"" + type + "\" Target=\"" + target + "\"" + extra + "/>";
+    };
+    const std::string office = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument";
+    const std::string strict = "http://purl.oclc.org/ooxml/officeDocument/relationships/officeDocument";
+    const std::string props = "http://schemas.openxmlformats.org/package/2006/relationships/metadata/core-properties";
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> entries;
+        std::string main;
+    };
+    const Case cases[] = {
+        {"named in word", {{"_rels/.rels", rels(rel(office, "word/main.xml"))}, {"word/main.xml", "x"}}, "word/main.xml"},
+        {"absolute target", {{"_rels/.rels", rels(rel(office, "/doc/body.xml"))}, {"doc/body.xml", "x"}}, "doc/body.xml"},
+        {"strict type", {{"_rels/.rels", rels(rel(strict, "word/main.xml"))}, {"word/main.xml", "x"}}, "word/main.xml"},
+        {"after other relationships",
+         {{"_rels/.rels", rels(rel(props, "docProps/core.xml") + rel(office, "word/main.xml"))}, {"word/main.xml", "x"}},
+         "word/main.xml"},
+        {"named but missing", {{"_rels/.rels", rels(rel(office, "word/gone.xml"))}}, "word/document.xml"},
+        {"outside the package",
+         {{"_rels/.rels", rels(rel(office, "word/main.xml", " TargetMode=\"External\""))}, {"word/main.xml", "x"}},
+         "word/document.xml"},
+        {"no package relationships", {{"word/main.xml", "x"}}, "word/document.xml"},
+        {"relationships not XML", {{"_rels/.rels", "<Relationships"}, {"word/main.xml", "x"}}, "word/document.xml"},
+    };
+    for (const Case& c : cases) {
+        const auto bytes = docx_fixture::pack(c.entries);
+        Package pkg = docx_fixture::open(bytes);
+        EXPECT_EQ(main_part_path(pkg), c.main) << c.what;
+    }
 }
 
 TEST(DocxPackage, NotAnArchiveIsAnError) {

@@ -79,6 +79,12 @@ TEST(DocxRelationships, InternalTargetsResolvedInOrder) {
     const std::map<std::string, std::string> map{
         {"rId1", "word/media/image9.png"}, {"rId3", "customXml/item1.xml"}, {"rId4", "word/header1.xml"}};
     EXPECT_EQ(r.map, map);
+    // A part found by its kind: the first of each type, by the type's last segment.
+    const std::map<std::string, std::string> by_type{
+        {"image", "word/media/image1.png"}, {"customXml", "customXml/item1.xml"}, {"header", "word/header1.xml"}};
+    EXPECT_EQ(r.by_type, by_type);
+    // A main part elsewhere has its targets relative to its own folder.
+    EXPECT_EQ(read_relationships(doc.node(), "doc").list.front().second, "doc/media/image1.png");
 }
 
 TEST(DocxMedia, PicturesByExtensionReadOnce) {

@@ -21,8 +21,10 @@
 #include "base/utf8.h"
 #include "docx/docx_export.h"
 #include "docx/docx_import.h"
+#include "docx/docx_builder_fixture.h"
 #include "docx/docx_fixture.h"
 #include "exchange/epub_export.h"
+#include "exchange/plaintext.h"
 #include "exchange/svg_export.h"
 #include "file/file_io.h"
 #include "flow/document_frame.h"
@@ -401,6 +403,118 @@ TEST_F(ExportWords, ChineseAndArabicInALatinFaceAreDrawnFromAFaceThatHasThem) {
     EXPECT_NE(text->find(chinese), std::string::npos) << *text;
     // A right-to-left reader may give the letters in either order: each is there.
     for (const char32_t c : utf8::chars(arabic)) EXPECT_NE(text->find(utf8::encode(c)), std::string::npos) << *text;
+}
+
+// ---- text boxes, equations and the main part -------------------------------------------------------
+
+// The project's plain text of every page object, object after object.
+std::string plain_text_of(const std::vector<document::Document>& pages) {
+    std::string out;
+    for (const auto& page : pages)
+        for (const auto& o : page.objects) {
+            std::vector<const richtext::RichText*> texts;
+            o.rich_contents(texts);
+            for (const auto* t : texts) out += plaintext::to_text(*t) + "\n";
+        }
+    return out;
+}
+
+Words sorted_words(std::string_view text) {
+    Words w = words_of(text);
+    std::sort(w.begin(), w.end());
+    return w;
+}
+
+TEST_F(ExportWords, TextBoxesEquationsAndANamedMainPartKeepTheirWordsThroughFileAndExport) {
+    const std::string kMath = "http://schemas.openxmlformats.org/officeDocument/2006/math";
+    const auto doc_xml = [&](const std::string& body) {
+        return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:document") + kNamespaces +
+               " xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\""
+               " xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\""
+               " xmlns:wps=\"http://schemas.microsoft.com/office/word/2010/wordprocessingShape\""
+               " xmlns:v=\"urn:schemas-microsoft-com:vml\" xmlns:w10=\"urn:schemas-microsoft-com:office:word\""
+               " xmlns:m=\"" + kMath + "\"><w:body>" + body + "</w:body></w:document>";
+    };
+    const auto box_para = [](const std::string& text) { return "<w:p><w:r><w:t>" + text + "</w:t></w:r></w:p>"; };
+    const auto in_run = [](const std::string& lead, const std::string& drawing) {
+        return "<w:p><w:r><w:t xml:space=\"preserve\">" + lead + "</w:t></w:r><w:r>" + drawing + "</w:r></w:p>";
+    };
+    const auto mr = [](const std::string& t) { return "<m:r><m:t>" + t + "</m:t></m:r>"; };
+    const std::string einstein = "<m:oMath>" + mr("E=mc") + "<m:sSup><m:e/><m:sup>" + mr("2") + "</m:sup></m:sSup></m:oMath>";
+    const std::string office = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument";
+    struct Case {
+        const char* what;
+        docx_fixture::Bytes bytes;
+        std::vector<std::string> texts;  // found in the project's plain text
+    };
+    const Case cases[] = {
+        {"a text box anchored beside a paragraph",
+         docx_fixture::pack({{"word/document.xml",
+                              doc_xml(in_run("Paragraph beside anchored box.",
+                                             docx_fixture::text_box(
+                                                 "anchor distL=\"114300\" distR=\"114300\" distT=\"0\" distB=\"0\"",
+                                                 docx_fixture::kPagePosition + std::string("<wp:wrapSquare wrapText=\"bothSides\"/>"),
+                                                 box_para("Anchored quartz words") + box_para("Second boxed line"))))}}),
+         {"Paragraph beside anchored box.", "Anchored quartz words", "Second boxed line"}},
+        {"an inline text box",
+         docx_fixture::pack({{"word/document.xml",
+                              doc_xml(in_run("Host of inline box.",
+                                             docx_fixture::text_box("inline", "", box_para("Inline zephyr words"))) +
+                                      para("After the box."))}}),
+         {"Host of inline box.", "Inline zephyr words", "After the box."}},
+        {"a VML text box",
+         docx_fixture::pack({{"word/document.xml",
+                              doc_xml(in_run("Legacy host.",
+                                             docx_fixture::vml_text_box(
+                                                 "position:absolute;margin-left:300pt;margin-top:100pt;width:150pt;"
+                                                 "height:60pt;mso-position-horizontal-relative:page;"
+                                                 "mso-position-vertical-relative:page",
+                                                 box_para("Legacy vellum words"), "<w10:wrap type=\"square\"/>")))}}),
+         {"Legacy host.", "Legacy vellum words"}},
+        {"an equation in a paragraph",
+         docx_fixture::pack({{"word/document.xml", doc_xml("<w:p><w:r><w:t xml:space=\"preserve\">Energy is </w:t></w:r>" +
+                                                            einstein + "<w:r><w:t xml:space=\"preserve\"> exactly.</w:t></w:r></w:p>")}}),
+         {"Energy is E=mc^2 exactly."}},
+        {"an equation on its own line",
+         docx_fixture::pack({{"word/document.xml",
+                              doc_xml("<w:p><w:r><w:t>Before it.</w:t></w:r><m:oMathPara>" +
+                                      std::string("<m:oMath>") + mr("a+b=c") + "</m:oMath></m:oMathPara>"
+                                      "<w:r><w:t>After it.</w:t></w:r></w:p>")}}),
+         {"Before it.\na+b=c\nAfter it."}},
+        {"a package whose main part is word/main.xml",
+         docx_fixture::pack({{"_rels/.rels", "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats."
+                                             "org/package/2006/relationships\"><Relationship Id=\"rId1\" Type=\"" +
+                                                 office + "\" Target=\"word/main.xml\"/></Relationships>"},
+                             {"word/main.xml", doc_xml(para("Words of the main part."))}}),
+         {"Words of the main part."}},
+    };
+    const bool pandoc = have("pandoc");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto doc = import(c.bytes);
+        const std::string text = plain_text_of(doc.pages);
+        for (const auto& t : c.texts) EXPECT_NE(text.find(t), std::string::npos) << t << " in\n" << text;
+        const Words ours = sorted_words(text);
+
+        // Saved as a project and opened again: the same text.
+        const auto saved = file_io::save(project_of(doc), system_fonts());
+        ASSERT_TRUE(saved) << saved.error();
+        const auto reopened = file_io::open(*saved, system_fonts());
+        ASSERT_TRUE(reopened) << reopened.error();
+        EXPECT_EQ(plain_text_of(reopened->pages), text);
+
+        // Exported to Word and read back: by this program, and by pandoc where it is installed.
+        const auto docx = docx_export::export_docx(doc.layout, doc.pages, doc.masters, doc.notes,
+                                                   notes::default_outlets(), doc.comments, system_fonts());
+        ASSERT_TRUE(docx) << docx.error();
+        const auto again = import(*docx);
+        EXPECT_EQ(sorted_words(plain_text_of(again.pages)), ours);
+        if (!pandoc) continue;
+        const auto theirs = pandoc_text(*docx, "docx");
+        ASSERT_TRUE(theirs);
+        const Words lost = missing(ours, words_of(*theirs));
+        EXPECT_TRUE(lost.empty()) << lost.size() << " lost: " << joined(lost) << "\n" << *theirs;
+    }
 }
 
 // ---- the Word corpus -----------------------------------------------------------------------------
