@@ -202,10 +202,21 @@ answer_chooser() {
         sleep 0.2
     done
     [ -n "$drawn" ] || fail "the file chooser drew nothing"
-    xdotool windowfocus --sync "$z" 2>/dev/null || true
-    xdotool key --clearmodifiers ctrl+a
-    xdotool type --delay 20 "$1"
-    xdotool key Return
+    # The chooser's own completion can race the typed keys on a loaded machine and leave it on
+    # another path (it then stays open): the path is typed again, at most three times in all.
+    local attempt
+    for attempt in 1 2 3; do
+        xdotool windowfocus --sync "$z" 2>/dev/null || true
+        xdotool key --clearmodifiers ctrl+a
+        xdotool type --delay 20 "$1"
+        xdotool key Return
+        for _ in $(seq 1 50); do
+            xwininfo -id "$z" >/dev/null 2>&1 || return 0
+            sleep 0.2
+        done
+        echo "the file chooser is still open after typing $1 (attempt $attempt)" >&2
+    done
+    fail "the file chooser did not take $1"
 }
 
 # The common start of a test: a work folder and a private display, both removed at exit
