@@ -653,8 +653,9 @@ struct TextState {
     double rise = 0;
 };
 
-// The state of one run of the interpreter over one content stream.
-struct Interp {
+// The state of one run of the interpreter over one content stream; its text state is a base of
+// its own so that "q" saves all of it and nothing is left out when a setting is added.
+struct Interp : TextState {
     Interp(const RunInputs& inputs, const geom::Affine& ctm);
 
     const RunInputs& in;
@@ -667,19 +668,8 @@ struct Interp {
     std::vector<Produced> objects;
     std::vector<Frag> frags;
     GState gs;
-    std::optional<std::string> font_name;
-    std::optional<std::uint32_t> font_index;
-    std::optional<std::uint32_t> embed_index;
-    std::size_t lib_font = 0;
     geom::Affine tm;
     geom::Affine tlm;
-    double font_size = 12.0;
-    double leading = 0;
-    std::int64_t render_mode = 0;
-    double char_spacing = 0;
-    double word_spacing = 0;
-    double h_scale = 1.0;
-    double rise = 0;
     bool clip_pending = false;
     bool clip_even_odd = false;  // the pending clip came from "W*"
 

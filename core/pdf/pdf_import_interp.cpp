@@ -234,24 +234,9 @@ void Interp::exec(const Operation& op) {
     }
 }
 
-TextState Interp::text_state() const {
-    return {font_name, font_index, embed_index, lib_font,     font_size, leading,
-            render_mode, char_spacing, word_spacing, h_scale, rise};
-}
+TextState Interp::text_state() const { return static_cast<const TextState&>(*this); }
 
-void Interp::set_text_state(TextState t) {
-    font_name = std::move(t.font_name);
-    font_index = t.font_index;
-    embed_index = t.embed_index;
-    lib_font = t.lib_font;
-    font_size = t.font_size;
-    leading = t.leading;
-    render_mode = t.render_mode;
-    char_spacing = t.char_spacing;
-    word_spacing = t.word_spacing;
-    h_scale = t.h_scale;
-    rise = t.rise;
-}
+void Interp::set_text_state(TextState t) { static_cast<TextState&>(*this) = std::move(t); }
 
 void Interp::shade(const Operand& name_operand) {
     const auto name = name_operand.name();
