@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# A Word document with a numbered, a lettered and a bulleted list, opened through File › Import ›
-# Word (.docx)… and written through File › Export › PDF…: the PDF's text holds every label and
-# every word of the items.
+# A Word document with a numbered, a lettered and a bulleted list, a text box and an equation,
+# opened through File › Import › Word (.docx)… and written through File › Export › PDF…: the PDF's
+# text holds every label, every word of the items, the box's words and the equation.
 set -euo pipefail
 BIN=$1
 CLOSE=$2
@@ -13,7 +13,9 @@ e2e_begin
 
 "$PY" - "$WORK/lists.docx" <<'EOF'
 import sys, zipfile
-W = 'xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"'
+W = ('xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main" '
+     'xmlns:v="urn:schemas-microsoft-com:vml" '
+     'xmlns:m="http://schemas.openxmlformats.org/officeDocument/2006/math"')
 R = "http://schemas.openxmlformats.org/officeDocument/2006/relationships"
 def para(text, num=None, level=0):
     ppr = ""
@@ -22,7 +24,12 @@ def para(text, num=None, level=0):
     return f"<w:p>{ppr}<w:r><w:t>{text}</w:t></w:r></w:p>"
 body = (para("Shopping list") + para("First paragraph", 1) + para("Sub paragraph", 1, 1) +
         para("Another sub paragraph", 1, 1) + para("Second paragraph", 1) + para("Bullet point", 2) +
-        para("Bullet again", 2))
+        para("Bullet again", 2) +
+        # A text box drawn in Word and an equation: their words come in with the rest.
+        '<w:p><w:r><w:t>Box host</w:t></w:r><w:r><w:pict><v:shape id="t1" type="#_x0000_t202" '
+        'style="width:150pt;height:40pt"><v:textbox><w:txbxContent><w:p><w:r><w:t>Boxed quartz</w:t></w:r>'
+        '</w:p></w:txbxContent></v:textbox></v:shape></w:pict></w:r></w:p>'
+        '<w:p><w:r><w:t xml:space="preserve">Sum is </w:t></w:r><m:oMath><m:r><m:t>a+b=c</m:t></m:r></m:oMath></w:p>')
 numbering = (f'<w:numbering {W}>'
              '<w:abstractNum w:abstractNumId="0"><w:lvl w:ilvl="0"><w:numFmt w:val="decimal"/></w:lvl>'
              '<w:lvl w:ilvl="1"><w:numFmt w:val="lowerLetter"/></w:lvl></w:abstractNum>'
@@ -72,7 +79,7 @@ answer_chooser "$WORK/lists.pdf"
 wait_file "$WORK/lists.pdf"
 text=$(pdftotext "$WORK/lists.pdf" - | tr -s ' \n\f' ' ')
 for want in "1." "2." "a." "b." "•" "Shopping list" "First paragraph" "Sub paragraph" "Another sub paragraph" \
-    "Second paragraph" "Bullet point" "Bullet again"; do
+    "Second paragraph" "Bullet point" "Bullet again" "Boxed quartz" "a+b=c"; do
     [[ $text == *"$want"* ]] || fail "the PDF's text lacks \"$want\": $text"
 done
 echo "word lists test passed"
