@@ -2,6 +2,8 @@
 // paragraph backgrounds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -204,6 +206,132 @@ TEST(PdfTables, CellsPlacementBordersAndInsets) {
         EXPECT_EQ(t->internal.width, c.border) << c.row;
         EXPECT_EQ(t->external, t->internal) << c.row;
         EXPECT_EQ(t->internal.color, color::Hsva::from_srgb(200, 0, 0)) << c.row;
+    }
+}
+
+// A word set in pieces starting at x0, one piece per string, 5 points a character.
+std::vector<Frag> pieces_at(double x0, double cy, std::initializer_list<const char*> parts) {
+    std::vector<Frag> out;
+    for (const char* p : parts) {
+        Frag f = frag(p, 0, cy);
+        f.x = x0;
+        x0 += f.width;
+        out.push_back(std::move(f));
+    }
+    return out;
+}
+
+TEST(PdfTables, CellsAreTheRegionsTheirOwnRulingsClose) {
+    struct Cell {
+        std::size_t row, col;
+        std::uint32_t rows, cols;
+        const char* text;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Object> objects;
+        std::vector<Frag> frags;
+        std::vector<Cell> want;  // anchors; every other cell is covered
+    };
+    // Rows at 100, 120, 140 and columns at 100, 130, 160, full outer frame.
+    auto frame = [](std::vector<Object> inner) {
+        std::vector<Object> o = {line(100, 100, 160, 100), line(100, 140, 160, 140), line(100, 100, 100, 140),
+                                 line(160, 100, 160, 140)};
+        o.insert(o.end(), inner.begin(), inner.end());
+        return o;
+    };
+    auto join = [](std::vector<Frag> a, const std::vector<Frag>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    const std::vector<Case> cases = {
+        {"a header across both columns keeps its word whole",
+         frame({line(100, 120, 160, 120), line(130, 120, 130, 140)}),
+         join(pieces_at(120, 110, {"Is", "sue"}), {frag("a", 115, 130), frag("b", 145, 130)}),
+         {{0, 0, 1, 2, "Issue"}, {1, 0, 1, 1, "a"}, {1, 1, 1, 1, "b"}}},
+        {"a column merged down",
+         frame({line(130, 120, 160, 120), line(130, 100, 130, 140)}),
+         {frag("tall", 115, 121), frag("x", 145, 110), frag("y", 145, 130)},
+         {{0, 0, 2, 1, "tall"}, {0, 1, 1, 1, "x"}, {1, 1, 1, 1, "y"}}},
+        {"pieces that touch across a ruling stay apart",
+         frame({line(100, 120, 160, 120), line(130, 100, 130, 140)}),
+         join(pieces_at(120, 130, {"ab"}), pieces_at(130.5, 130, {"cd"})),
+         {{0, 0, 1, 1, ""}, {0, 1, 1, 1, ""}, {1, 0, 1, 1, "ab"}, {1, 1, 1, 1, "cd"}}},
+        {"a row without inner lines is one cell",
+         frame({line(100, 120, 160, 120), line(130, 100, 130, 120)}),
+         {frag("a", 115, 110), frag("b", 145, 110), frag("left", 112, 130), frag("right", 145, 130)},
+         {{0, 0, 1, 1, "a"}, {0, 1, 1, 1, "b"}, {1, 0, 1, 2, "left right"}}},
+    };
+    for (const Case& c : cases) {
+        std::vector<Object> objects = c.objects;
+        std::vector<Frag> frags = c.frags;
+        const auto tables = extract_tables::extract(objects, frags);
+        ASSERT_EQ(tables.size(), 1u) << c.name;
+        const TableObject& t = tables[0];
+        ASSERT_EQ(t.rows(), 2u) << c.name;
+        ASSERT_EQ(t.cols(), 2u) << c.name;
+        EXPECT_TRUE(t.is_well_formed()) << c.name;
+        EXPECT_TRUE(frags.empty()) << c.name;
+        std::size_t anchors = 0;
+        for (std::size_t r = 0; r < 2; ++r)
+            for (std::size_t k = 0; k < 2; ++k) anchors += t.cell(r, k)->is_anchor();
+        EXPECT_EQ(anchors, c.want.size()) << c.name;
+        for (const Cell& w : c.want) {
+            const document::TableCell* cell = t.cell(w.row, w.col);
+            ASSERT_TRUE(cell && cell->is_anchor()) << c.name << " " << w.row << "," << w.col;
+            EXPECT_EQ(cell->row_span, w.rows) << c.name << " " << w.row << "," << w.col;
+            EXPECT_EQ(cell->col_span, w.cols) << c.name << " " << w.row << "," << w.col;
+            EXPECT_EQ(cell->content.plain_text(), w.text) << c.name << " " << w.row << "," << w.col;
+        }
+    }
+}
+
+TEST(PdfTables, TurnedHeadersReadAsOneLine) {
+    // Letters set one by one up the page, as a vertical column header is.
+    std::vector<Frag> frags;
+    const char* letters[] = {"T", "o", "t", "a", "l"};
+    for (int i = 0; i < 5; ++i) {
+        Frag f = frag(letters[i], 0, 0);
+        f.angle = -std::numbers::pi / 2;
+        f.x = 117;
+        f.y = 150 - 5.0 * i;
+        frags.push_back(f);
+    }
+    frags.push_back(frag("n", 145, 130));
+    std::vector<Object> objects = grid({100, 160}, {100, 130, 160});
+    const auto tables = extract_tables::extract(objects, frags);
+    ASSERT_EQ(tables.size(), 1u);
+    EXPECT_EQ(tables[0].cell(0, 0)->content.plain_text(), "Total");
+    EXPECT_EQ(tables[0].cell(0, 1)->content.plain_text(), "n");
+}
+
+TEST(PdfTables, ShadedCellsKeepTheirFill) {
+    const color::Hsva grey = color::Hsva::from_srgb(220, 220, 220);
+    struct Case {
+        const char* name;
+        Object box;
+        std::vector<std::pair<std::size_t, std::size_t>> shaded;
+    };
+    const std::vector<Case> cases = {
+        {"one cell, inside its lines", rect(130.5, 120.5, 159.5, 139.5, grey), {{1, 1}}},
+        {"a band across a row", rect(100, 120, 160, 140, grey), {{1, 0}, {1, 1}}},
+        {"half a cell stays a box", rect(130, 120, 145, 140, grey), {}},
+        {"a box beyond the table stays", rect(100, 120, 260, 140, grey), {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<Object> objects = grid({100, 120, 140}, {100, 130, 160});
+        objects.insert(objects.begin(), c.box);
+        std::vector<Frag> frags = {frag("a", 115, 110), frag("b", 145, 130)};
+        const auto tables = extract_tables::extract(objects, frags);
+        ASSERT_EQ(tables.size(), 1u) << c.name;
+        EXPECT_EQ(objects.size(), c.shaded.empty() ? 1u : 0u) << c.name;
+        for (std::size_t r = 0; r < 2; ++r)
+            for (std::size_t k = 0; k < 2; ++k) {
+                const bool want = std::ranges::find(c.shaded, std::pair{r, k}) != c.shaded.end();
+                const auto& bg = tables[0].cell(r, k)->bg;
+                EXPECT_EQ(bg.has_value(), want) << c.name << " " << r << "," << k;
+                if (bg) EXPECT_EQ(*bg, document::FillStyle::solid(grey)) << c.name;
+            }
     }
 }
 
