@@ -35,7 +35,16 @@ Object frame(std::string_view text, std::optional<std::uint32_t> flow = std::nul
     document::ParagraphText f;
     f.frame.kind = document::FrameKind::Box{200};
     f.xform = geom::Affine::translate(20, 300);
-    f.content = richtext::RichText::plain(std::string(text), 0, 12, richtext::default_text_color());
+    // One paragraph per line.
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        richtext::RichText line =
+            richtext::RichText::plain(std::string(text.substr(start, end - start)), 0, 12, richtext::default_text_color());
+        f.content.paragraphs.push_back(std::move(line.paragraphs.front()));
+        if (end == text.size()) break;
+        start = end + 1;
+    }
     f.flow = flow;
     return Object(std::move(f));
 }
