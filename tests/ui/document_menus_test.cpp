@@ -673,4 +673,66 @@ TEST(PageMenu, BodyTemplatesAskOnlyForAChange) {
     }
 }
 
+// ---- Through the pass -----------------------------------------------------------------------------
+
+using ui_test::MenuRig;
+
+TEST(DocumentMenusPass, TheTableMenuShowsTheTableEditsOnlyWithATableInReach) {
+    MenuRig r;
+    if (!r.font_ok) GTEST_SKIP() << "the interface font is not installed";
+    r.app.tool = tools::Tool::Table;
+    r.pass();
+    ASSERT_TRUE(r.open_menu("Table"));
+    EXPECT_FALSE(r.drawn("New table").empty());
+    EXPECT_FALSE(r.drawn("Drag on the canvas to place it.").empty());
+    EXPECT_TRUE(r.drawn("Insert Row Above").empty());
+
+    MenuRig t;
+    if (!t.font_ok) GTEST_SKIP();
+    t.doc().push_object(table(2, 2));
+    t.doc().select_only(0);
+    t.pass();
+    ASSERT_TRUE(t.open_menu("Table"));
+    ASSERT_TRUE(t.click_text("Insert Row Below"));
+    EXPECT_FALSE(t.popup_open());
+    const document::TableObject& got = table_at(t.doc(), 0);
+    ASSERT_EQ(got.rows(), 3u);
+    EXPECT_EQ(cell_text(got, 1, 0), "");
+    EXPECT_EQ(cell_text(got, 2, 0), "1,0");
+}
+
+TEST(DocumentMenusPass, MasterSettingsOfTwoMastersOfOneNameChangeOnlyTheClickedOne) {
+    MenuRig r;
+    if (!r.font_ok) GTEST_SKIP() << "the interface font is not installed";
+    r.app.shell.masters = {{"A", {}}, {"A", {}}};
+    r.app.shell.unsaved = false;
+    r.pass();
+    ASSERT_TRUE(r.open_menu("Page"));
+    ASSERT_TRUE(r.open_submenu("Master Settings"));
+    ASSERT_TRUE(r.click_text("Different even pages", 1));
+    EXPECT_TRUE(r.popup_open()) << "the checkboxes leave the menu open";
+    EXPECT_FALSE(r.app.shell.masters[0].second.even);
+    EXPECT_TRUE(r.app.shell.masters[1].second.even);
+    EXPECT_TRUE(r.app.shell.unsaved);
+}
+
+TEST(DocumentMenusPass, DeleteMasterRemovesTheClickedEntryOnly) {
+    MenuRig r;
+    if (!r.font_ok) GTEST_SKIP() << "the interface font is not installed";
+    document::Master first;
+    first.page.push_object(closed_path(0));
+    r.app.shell.masters = {{"A", first}, {"A", {}}};
+    r.pass();
+    ASSERT_TRUE(r.open_menu("Page"));
+    ASSERT_TRUE(r.open_submenu("Delete Master"));
+    // The open submenu is frontmost: its two rows come first.
+    const auto rows = r.drawn("A");
+    ASSERT_GE(rows.size(), 2u);
+    ASSERT_EQ(rows[0].window, rows[1].window);
+    ASSERT_LT(rows[0].y0, rows[1].y0);
+    ASSERT_TRUE(r.click_text("A", 1));
+    ASSERT_EQ(r.app.shell.masters.size(), 1u);
+    EXPECT_EQ(r.app.shell.masters[0].second.page.objects.size(), 1u) << "the first master stays";
+}
+
 }  // namespace
