@@ -7,7 +7,8 @@
 // BM_PasteStyle: Format › Paste Style over a selection of Arg paragraphs (spacing and alignment
 //   on every paragraph, bold on the selected text).
 // BM_MasterVariants: "Different even pages" turned on and off on each of Arg masters, the work
-//   the Master Settings list does when every box is clicked.
+//   the Master Settings list does when every box is clicked. (A pass with the list open is
+//   menus_bench's BM_PassWithMenuOpen/4.)
 #include <benchmark/benchmark.h>
 
 #include "bench_allocations.h"
