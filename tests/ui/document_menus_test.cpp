@@ -735,4 +735,21 @@ TEST(DocumentMenusPass, DeleteMasterRemovesTheClickedEntryOnly) {
     EXPECT_EQ(r.app.shell.masters[0].second.page.objects.size(), 1u) << "the first master stays";
 }
 
+TEST(DocumentMenusPass, TheFormatMenuHostsTheCharacterCommands) {
+    MenuRig r;
+    if (!r.font_ok) GTEST_SKIP() << "the interface font is not installed";
+    r.doc().push_object(frame("plain words"));
+    ui::enter_para_edit(r.doc(), 0, 0);
+    para_edit::set_cursor(r.doc(), 0);
+    para_edit::select_to(r.doc(), 5);
+    r.pass();
+    ASSERT_TRUE(r.open_menu("Format"));
+    ASSERT_TRUE(r.click_text("Bold  Ctrl+B"));
+    EXPECT_FALSE(r.popup_open());
+    std::string bold;
+    for (const auto& run : frame_text(r.doc(), 0).paragraphs[0].runs)
+        if (run.bold) bold += run.text;
+    EXPECT_EQ(bold, "plain");
+}
+
 }  // namespace
