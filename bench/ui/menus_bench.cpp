@@ -4,7 +4,8 @@
 //
 // BM_PassWithMenuOpen: one headless pass (`ui::draw`) over a 50-page book with the pointer
 //   resting on an open menu. Arg 0: no menu (the reference), 1: File with Open Recent open on ten
-//   recent files, 2: Edit, 3: View. Counter allocations_per_pass.
+//   recent files, 2: Edit, 3: View, 4: Page with Master Settings open on 200 masters. Counter
+//   allocations_per_pass.
 // BM_EditDelete: Edit › Delete of every other object of a page (Arg: objects on the page).
 // BM_EraseOneByOne: the same removal as a walk from the top erasing one object at a time, the
 //   reference Delete is measured against.
@@ -55,7 +56,10 @@ struct OpenMenu {
             io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
         }
         pass(ImVec2(-1, -1), false);
-        if (menu == 1) ok = click("File", "##menu_bar") && rest_on("Open Recent");
+        if (menu == 4)
+            for (int i = 0; i < 200; ++i) app.shell.masters.emplace_back("Master " + std::to_string(i + 1), document::Master{});
+        if (menu == 1) ok = click("File", "##menu_bar") && rest_on("Open Recent", "Clear Menu");
+        if (menu == 4) ok = click("Page", "##menu_bar") && rest_on("Master Settings", "Different even pages");
         if (menu == 2) ok = click("Edit", "##menu_bar");
         if (menu == 3) ok = click("View", "##menu_bar");
         for (int i = 0; i < 3; ++i) pass(at_, false);  // settle
@@ -78,13 +82,14 @@ struct OpenMenu {
         pass(at_, false);
         return !gui.ctx()->OpenPopupStack.empty();
     }
-    bool rest_on(std::string_view text) {
+    // Rests on a submenu's title until the submenu shows `inside`.
+    bool rest_on(std::string_view text, std::string_view inside) {
         const auto p = find(text);
         if (!p) return false;
         at_ = *p;
         pass(at_, false);
         pass(at_, false);
-        return find("Clear Menu").has_value();
+        return find(inside).has_value();
     }
     void pass(ImVec2 mouse, bool down) {
         ImGuiIO& io = ImGui::GetIO();
@@ -110,7 +115,7 @@ void BM_PassWithMenuOpen(benchmark::State& state) {
     state.counters["allocations_per_pass"] = double(m.allocations) / double(std::max<std::size_t>(m.passes, 1));
     state.counters["menus_open"] = double(m.gui.ctx()->OpenPopupStack.Size);
 }
-BENCHMARK(BM_PassWithMenuOpen)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PassWithMenuOpen)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 
 // n squares with every other one selected, the topmost selected one primary.
 document::Document half_selected(int n) {

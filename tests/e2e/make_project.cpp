@@ -4,7 +4,8 @@
 // each with one word of point text below its square ("alpha", "bravo", "charlie") in the system's
 // default face. "make_project OUT.pgr text": one page with a text frame of one line, "Heavy
 // type", at 48 points in DejaVu Sans, the document's fonts kept to DejaVu Sans and DejaVu Serif,
-// which the font lists then show in that order.
+// which the font lists then show in that order. "make_project OUT.pgr two": one Letter page with
+// two squares side by side, red at page points 100..250 and blue at 300..450, both 150..300 high.
 #include <cstdio>
 #include <cstring>
 
@@ -56,6 +57,18 @@ int squares(const char* path, bool three) {
     return save(path, project, fonts);
 }
 
+int two_squares(const char* path) {
+    const auto square = [](double x, int r, int b) {
+        return document::Object(document::VectorPath::rect(
+            {x, 150}, {x + 150, 300}, document::FillStyle::solid(color::Hsva::from_srgb(r, 0, b)), std::nullopt, 0));
+    };
+    file_io::Project project;
+    project.pages.resize(1);
+    project.pages[0].push_object(square(100, 255, 0));
+    project.pages[0].push_object(square(300, 0, 255));
+    return save(path, project, text::FontLibrary{});
+}
+
 // The frame's top left corner lies at page point (100, 100); it is 400 points wide.
 int text_frame(const char* path) {
     const text::FontLibrary fonts = text::FontLibrary::scan();
@@ -84,6 +97,7 @@ int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[2], "three") == 0) return squares(argv[1], true);
     if (argc == 3 && std::strcmp(argv[2], "empty") == 0) return empty_page(argv[1]);
     if (argc == 3 && std::strcmp(argv[2], "text") == 0) return text_frame(argv[1]);
-    std::fprintf(stderr, "usage: make_project OUT.pgr [empty|three|text]\n");
+    if (argc == 3 && std::strcmp(argv[2], "two") == 0) return two_squares(argv[1]);
+    std::fprintf(stderr, "usage: make_project OUT.pgr [empty|three|text|two]\n");
     return 2;
 }

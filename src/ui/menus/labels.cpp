@@ -3,6 +3,7 @@
 #include "ui/menus/menus.h"
 
 #include "base/utf8.h"
+#include "ui/menus/document_menus.h"
 
 #include <algorithm>
 
@@ -75,7 +76,7 @@ std::vector<std::string> shown_menu_texts() {
     std::vector<std::string> out;
     const auto add = [&](std::span<const MenuItem> items) {
         for (const MenuItem& it : items) {
-            if (!it.label.empty()) out.push_back(sc(it.label));
+            if (!it.label.empty() && !it.label.starts_with("##")) out.push_back(sc(it.label));
             if (it.hover) out.push_back(sc(it.hover));
         }
     };
@@ -84,6 +85,17 @@ std::vector<std::string> shown_menu_texts() {
     add(edit_menu_items());
     add(view_menu_items());
     add(help_menu_items());
+    for (const auto items : {object_menu_items(), arrange_menu_items(), offset_path_menu_items(),
+                             pathfinder_menu_items(), align_menu_items(), distribute_menu_items(),
+                             format_menu_items(), autocorrect_menu_items(), wrap_mode_menu_items(),
+                             text_menu_items(), page_menu_items(), body_template_menu_items()})
+        add(items);
+    for (const TableMenuItem& it : table_menu_items()) out.emplace_back(it.label);
+    for (const char* t : {"New table", "Drag on the canvas to place it.", "Different even pages",
+                          "Different first page", "Inherit",
+                          "Use the master flowing from earlier pages (or the first master)",
+                          "Update \u201C\u201D from Current Page"})
+        out.emplace_back(t);
     for (std::string_view t : kMenuTitles) out.emplace_back(t);
     for (const ViewControl& c : view_controls()) {
         if (!c.label.empty()) out.push_back(sc(c.label));

@@ -4,6 +4,9 @@
 #include "ui/menus/menus.h"
 
 #include "ui/files/place.h"
+#include "ui/menus/document_menus.h"
+#include "ui/menus/format_items.h"
+#include "ui/shell/theme.h"
 #include "ui/pages/pages_panel.h"
 #include "ui/shell/slots.h"
 
@@ -53,15 +56,96 @@ void open_recent_body(MenuEnv& env, MenuLabels& labels) {
     if (clear) clear_recent(env);
 }
 
+// Master names may repeat: each row has an id of its own.
+template <class Row>
+void master_rows(MenuEnv& env, Row row) {
+    for (std::size_t i = 0; i < env.shell.masters.size(); ++i) {
+        ImGui::PushID(int(i));
+        row(i, env.shell.masters[i].first.c_str());
+        ImGui::PopID();
+    }
+}
+
+void master_settings_body(MenuEnv& env, MenuLabels& labels) {
+    const Theme* theme = env.memory.find(mem::kTheme);
+    std::optional<std::pair<std::size_t, std::pair<std::uint8_t, bool>>> changed;
+    master_rows(env, [&](std::size_t i, const char* name) {
+        if (theme && theme->strong) ImGui::PushFont(theme->strong);
+        ImGui::TextUnformatted(name);
+        if (theme && theme->strong) ImGui::PopFont();
+        const document::Master& m = env.shell.masters[i].second;
+        bool even = m.even.has_value(), first = m.first.has_value();
+        if (ImGui::Checkbox(labels("Different even pages"), &even)) changed = {i, {1, even}};
+        if (ImGui::Checkbox(labels("Different first page"), &first)) changed = {i, {2, first}};
+        ImGui::Separator();
+    });
+    if (changed) set_master_variant(env.shell, changed->first, changed->second.first, changed->second.second);
+}
+
+void assign_master_body(MenuEnv& env, MenuLabels& labels) {
+    document::Document& page = env.page();
+    if (ImGui::Selectable(labels("Inherit"), !page.master)) page.master.reset();
+    hover_text(labels("Use the master flowing from earlier pages (or the first master)"));
+    std::optional<std::size_t> chosen;
+    master_rows(env, [&](std::size_t i, const char* name) {
+        if (ImGui::Selectable(name, page.master == env.shell.masters[i].first)) chosen = i;
+    });
+    if (chosen) page.master = env.shell.masters[*chosen].first;
+}
+
+void master_list_body(MenuEnv& env, Submenu sub) {
+    std::optional<std::size_t> chosen;
+    master_rows(env, [&](std::size_t i, const char* name) {
+        if (ImGui::MenuItem(name)) chosen = i;
+    });
+    if (!chosen) return;
+    if (sub == Submenu::EditMaster) env.requests.master_action = master_action::Edit{*chosen, 0};
+    else delete_master(env.shell, env.page(), *chosen);
+}
+
+std::span<const MenuItem> submenu_items(Submenu sub) {
+    switch (sub) {
+        case Submenu::Export: return export_menu_items();
+        case Submenu::Arrange: return arrange_menu_items();
+        case Submenu::OffsetPath: return offset_path_menu_items();
+        case Submenu::Pathfinder: return pathfinder_menu_items();
+        case Submenu::Align: return align_menu_items();
+        case Submenu::Distribute: return distribute_menu_items();
+        case Submenu::AutoCorrect: return autocorrect_menu_items();
+        case Submenu::WrapMode: return wrap_mode_menu_items();
+        case Submenu::BodyTemplate: return body_template_menu_items();
+        default: return {};
+    }
+}
+
 void submenu_body(MenuEnv& env, Submenu sub, MenuLabels& labels) {
     switch (sub) {
         case Submenu::OpenRecent: open_recent_body(env, labels); break;
         case Submenu::Import:
             import_menu(env.requests.file_action, env.view, env.page(), env.services.dialogs);
             break;
-        case Submenu::Export: draw_items(env, export_menu_items(), labels); break;
-        case Submenu::None: break;
+        case Submenu::EditMaster:
+        case Submenu::DeleteMaster: master_list_body(env, sub); break;
+        case Submenu::MasterSettings: master_settings_body(env, labels); break;
+        case Submenu::AssignMaster: assign_master_body(env, labels); break;
+        default: draw_items(env, submenu_items(sub), labels); break;
     }
+}
+
+constexpr std::string_view kUpdateMasterItem = "##update_master";
+
+// "Update “name” from Current Page" while the page names a master, made again only when the
+// name changes; none otherwise.
+const char* update_master_label(MenuEnv& env) {
+    const std::optional<std::string>& name = env.page().master;
+    if (!name) return nullptr;
+    auto* kept_label = env.memory.find(mem::kUpdateMasterLabel);
+    if (!kept_label || kept_label->first != *name) {
+        env.memory.set(mem::kUpdateMasterLabel,
+                       std::pair{*name, "Update \u201C" + *name + "\u201D from Current Page"});
+        kept_label = env.memory.find(mem::kUpdateMasterLabel);
+    }
+    return kept_label->second.c_str();
 }
 
 void draw_items(MenuEnv& env, std::span<const MenuItem> items, MenuLabels& labels) {
@@ -71,7 +155,12 @@ void draw_items(MenuEnv& env, std::span<const MenuItem> items, MenuLabels& label
             continue;
         }
         const bool enabled = item_enabled(it, env);
-        const char* label = labels(it.label);
+        if (it.kind == ItemKind::Block) {
+            if (it.sub == Submenu::CharacterBlock) format_character_items(enabled, env.page());
+            continue;
+        }
+        const char* label = it.label == kUpdateMasterItem ? update_master_label(env) : labels(it.label);
+        if (!label) continue;
         if (it.kind == ItemKind::Submenu) {
             if (ImGui::BeginMenu(label, enabled)) {
                 submenu_body(env, it.sub, labels);
@@ -106,8 +195,38 @@ std::span<const MenuItem> menu_of(std::string_view title) {
     if (title == "File") return file_menu_items();
     if (title == "Edit") return edit_menu_items();
     if (title == "View") return view_menu_items();
+    if (title == "Format") return format_menu_items();
+    if (title == "Page") return page_menu_items();
+    if (title == "Object") return object_menu_items();
+    if (title == "Text") return text_menu_items();
     if (title == "Help") return help_menu_items();
     return {};
+}
+
+// "New table" with the grid size of the next table, then the edits of the table in use.
+void table_menu_body(MenuEnv& env, MenuLabels& labels) {
+    const std::optional<TableTarget> target = table_menu(env.page(), env.tool).target;
+    ImGui::TextUnformatted(labels("New table"));
+    if (env.table_tool) {
+        static constexpr std::uint32_t lo = kGridMin, hi = kGridMax;
+        const auto grid = [&](const char* id, const char* format, std::uint32_t& value) {
+            std::uint32_t v = value;
+            ImGui::SetNextItemWidth(ImGui::GetFontSize() * 5);
+            if (ImGui::DragScalar(id, ImGuiDataType_U32, &v, 0.1f, &lo, &hi, format, ImGuiSliderFlags_AlwaysClamp))
+                value = grid_size(v);
+        };
+        grid("##rows", "rows %u", env.table_tool->rows);
+        ImGui::SameLine();
+        grid("##cols", "cols %u", env.table_tool->cols);
+    }
+    ImGui::TextDisabled("%s", labels("Drag on the canvas to place it."));
+    if (!target) return;
+    std::optional<TableEdit> chosen;
+    for (const TableMenuItem& it : table_menu_items()) {
+        if (it.rule_before) ImGui::Separator();
+        if (ImGui::MenuItem(labels(it.label))) chosen = it.edit;
+    }
+    if (chosen) apply_table_edit(env.page(), target, *chosen);
 }
 
 // ImGui lays a row out from left to right only: the group is measured first and started where
@@ -162,13 +281,14 @@ void menu_bar(Pass& pass) {
     if (!ImGui::BeginMenuBar()) return;
     MenuEnv env{pass.ctx,  pass.pages,    pass.current,  pass.layout,  pass.tool,
                 pass.clipboard, pass.view, pass.shell, pass.memory, pass.requests,
-                services_of(pass.memory)};
+                services_of(pass.memory), &pass.fonts, &pass.table_tool};
     MenuLabels& labels = kept(pass.memory, mem::kMenuLabels);
     for (std::string_view title : menu_titles(env.page(), env.tool)) {
         // While a master page is edited no file action can take the page list from under it.
         const bool enabled = title != "File" || !env.shell.master_edit;
         if (!ImGui::BeginMenu(labels(title), enabled)) continue;
-        draw_items(env, menu_of(title), labels);
+        if (title == "Table") table_menu_body(env, labels);
+        else draw_items(env, menu_of(title), labels);
         ImGui::EndMenu();
     }
     draw_view_controls(env, labels);

@@ -35,6 +35,9 @@
 #include "ui/shell/shell.h"
 
 struct ImGuiContext;
+namespace text {
+class FontLibrary;
+}
 
 namespace ui {
 
@@ -72,6 +75,9 @@ struct MenuEnv {
     Memory& memory;
     Requests& requests;
     MenuServices& services;
+    // For Create Outlines and the Table menu's grid size; none where a test needs neither.
+    const text::FontLibrary* fonts = nullptr;
+    tools::TableDrag* table_tool = nullptr;
 
     document::Document& page() const { return pages[current].doc; }
 };
@@ -84,9 +90,15 @@ enum class ItemKind : std::uint8_t {
     Checkbox,    // bound to `on`; `act` flips it; the menu stays open
     Separator,
     Submenu,     // opens `sub`; greyed and closed while not enabled
+    Block,       // the items of `sub` drawn in place, greyed as a whole while not enabled
 };
 
-enum class Submenu : std::uint8_t { None, OpenRecent, Import, Export };
+enum class Submenu : std::uint8_t {
+    None, OpenRecent, Import, Export,
+    Arrange, OffsetPath, Pathfinder, Align, Distribute,
+    CharacterBlock, AutoCorrect, WrapMode,
+    BodyTemplate, EditMaster, MasterSettings, AssignMaster, DeleteMaster,
+};
 
 struct MenuItem {
     ItemKind kind = ItemKind::Button;
@@ -209,6 +221,14 @@ inline constexpr Slot<MenuLabels> kMenuLabels{100};
 inline constexpr Slot<RecentLabels> kRecentLabels{101};
 // Stands in for the system's services (tests).
 inline constexpr Slot<MenuServices*> kMenuServices{102};
+// Format › Font… asks for the Font dialog, seeded from the page, to open.
+inline constexpr Slot<bool> kFontDialogRequest{104};
+// Text › Insert Footnote / Insert Endnote ask for a note at the caret in this outlet.
+inline constexpr Slot<std::uint32_t> kNoteRequest{105};
+// The Page menu's "Update “…” from Current Page" label and the name it was made for.
+inline constexpr Slot<std::pair<std::string, std::string>> kUpdateMasterLabel{106};
+// The font file the run taken by Format › Copy Style named on its page.
+inline constexpr Slot<document::FontBlob> kCopiedCharFont{107};
 }  // namespace mem
 
 // Every fixed label and hover text of the menus and the view controls, as shown.
