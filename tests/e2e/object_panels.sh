@@ -3,7 +3,7 @@
 # smaller blue square and a table of three rows on top: a click on the table's row in Layers
 # selects it and brings up the Table ribbon, whose "+Row" adds a row; View › Swatches, "+ Fill"
 # with the red square selected (through Layers) keeps its red, and a click on that swatch with the
-# blue square selected paints it red. File › Save (Ctrl+S) then writes a table of four rows, the
+# blue square selected paints it red. File › Save then writes a table of four rows, the
 # swatch "Fill" and a red second square.
 set -euo pipefail
 BIN=$1
@@ -37,11 +37,8 @@ for _ in $(seq 1 100); do
     sleep 0.2
 done
 [ "$(echo "$words" | grep -c .)" -ge 4 ] || fail "the table ribbon shows no structure buttons (words: $words)"
-# The first word right of the new-table controls is "+Row".
-set -- $(echo "$words" | head -1)
-click_at $((($1 + $2) / 2)) 70
-# The table grows downwards by one row: the last dark pixel below it along x 530, inside its
-# first column, moves down by more than 15.
+# The table's extent downwards: the last pixel along x 530 (inside its first column) from y 480
+# to 700 that is not the page's white, its lines or its selection outline.
 table_bottom() {
     shot || return 1
     "$PY" - "$WORK/shot.ppm" <<'PYEOF'
@@ -52,12 +49,16 @@ w = int(w)
 last = 0
 for y in range(480, 700):
     i = (y * w + 530) * 3
-    if sum(px[i:i + 3]) < 200:
+    if sum(px[i:i + 3]) < 740:
         last = y
 print(last)
 PYEOF
 }
 before=$(table_bottom)
+# The first word right of the new-table controls is "+Row"; the table grows by a row, more than
+# 15 downwards.
+set -- $(echo "$words" | head -1)
+click_at $((($1 + $2) / 2)) 70
 now=$before
 for _ in $(seq 1 100); do
     now=$(table_bottom)
@@ -92,7 +93,7 @@ point_at 1200 700
 wait_pixel 771 244 "$red"
 
 # ---- The saved project ---------------------------------------------------------------------------
-xdotool key ctrl+s
+choose 1 10 4  # File › Save
 wait_window 'Pagera — panels.pgr'
 "$PY" - "$WORK/panels.pgr" <<'PYEOF' || fail "the saved project does not hold the edits"
 import json, sys, zipfile
