@@ -58,7 +58,10 @@ void layer_row(const document::Document& page, std::size_t index, RowEvents& eve
     ImGui::PushID(int(index));
     const float h = ImGui::GetTextLineHeightWithSpacing();
     const float w = std::max(ImGui::GetContentRegionAvail().x, 1.0f);
-    ImGui::InvisibleButton("##row", {w, h});
+    // A click counts on release: selecting an object opens the windows that follow the
+    // selection, and a window that appears takes the pointer's item away, so acting on the press
+    // would end every drag as it began.
+    const bool clicked = ImGui::InvisibleButton("##row", {w, h});
     const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
     ImDrawList* dl = ImGui::GetWindowDrawList();
     const ImGuiStyle& style = ImGui::GetStyle();
@@ -74,7 +77,7 @@ void layer_row(const document::Document& page, std::size_t index, RowEvents& eve
     dl->AddText({a.x, text_y}, ImGui::GetColorU32(ImGuiCol_TextDisabled), "=");
     dl->AddText({a.x + mark, text_y}, ImGui::GetColorU32(ImGuiCol_Text), label.c_str());
     if (ImGui::IsItemHovered()) dl->AddRect(a, b, ImGui::GetColorU32(ImGuiCol_Border), kFrameRadius);
-    if (ImGui::IsItemClicked(ImGuiMouseButton_Left)) events.clicked = index;
+    if (clicked) events.clicked = index;
     if (ImGui::BeginDragDropSource()) {
         ImGui::SetDragDropPayload(kRowPayload, &index, sizeof index);
         ImGui::TextUnformatted(label.c_str());
