@@ -201,6 +201,17 @@ void reorder(Document& page, std::size_t from, std::size_t to) {
     page.objects.erase(page.objects.begin() + static_cast<std::ptrdiff_t>(from));
     const std::size_t at = std::min(to, page.objects.size());
     page.objects.insert(page.objects.begin() + static_cast<std::ptrdiff_t>(at), std::move(obj));
+    // The text targets name objects by index: they follow their objects, or typing would go
+    // into whatever object took the old place.
+    const auto moved = [&](std::size_t i) {
+        if (i == from) return at;
+        if (from < at && i > from && i <= at) return i - 1;
+        if (at < from && i >= at && i < from) return i + 1;
+        return i;
+    };
+    if (page.edit_text) page.edit_text = moved(*page.edit_text);
+    if (page.edit_para) page.edit_para = moved(*page.edit_para);
+    if (!page.edit_path.empty()) page.edit_path.front() = moved(page.edit_path.front());
     page.select_only(at);
 }
 

@@ -6,6 +6,8 @@
 // type", at 48 points in DejaVu Sans, the document's fonts kept to DejaVu Sans and DejaVu Serif,
 // which the font lists then show in that order. "make_project OUT.pgr two": one Letter page with
 // two squares side by side, red at page points 100..250 and blue at 300..450, both 150..300 high.
+// "make_project OUT.pgr panels": one Letter page with a red square, a smaller blue square and,
+// on top, a table of three rows and two columns.
 #include <cstdio>
 #include <cstring>
 
@@ -90,6 +92,26 @@ int text_frame(const char* path) {
     return save(path, project, fonts);
 }
 
+// The red square covers page points (100, 100) to (300, 300), the blue one (350, 100) to (450, 200);
+// the table's corner lies at (100, 400), its columns 120 wide.
+int panels(const char* path) {
+    const auto square = [](double x0, double y0, double x1, double y1, int r, int g, int b) {
+        return document::Object(document::VectorPath::rect(
+            {x0, y0}, {x1, y1}, document::FillStyle::solid(color::Hsva::from_srgb(r, g, b)), std::nullopt, 0));
+    };
+    document::TableObject table;
+    table.xform = geom::Affine::translate(100, 400);
+    table.col_widths = {120, 120};
+    table.row_heights.assign(3, document::kTableDefaultRowHeight);
+    table.cells.assign(3, std::vector<document::TableCell>(2, table.fresh_cell()));
+    file_io::Project project;
+    project.pages.resize(1);
+    project.pages[0].push_object(square(100, 100, 300, 300, 255, 0, 0));
+    project.pages[0].push_object(square(350, 100, 450, 200, 0, 0, 255));
+    project.pages[0].push_object(document::Object(std::move(table)));
+    return save(path, project, text::FontLibrary{});
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -98,6 +120,7 @@ int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[2], "empty") == 0) return empty_page(argv[1]);
     if (argc == 3 && std::strcmp(argv[2], "text") == 0) return text_frame(argv[1]);
     if (argc == 3 && std::strcmp(argv[2], "two") == 0) return two_squares(argv[1]);
-    std::fprintf(stderr, "usage: make_project OUT.pgr [empty|three|text|two]\n");
+    if (argc == 3 && std::strcmp(argv[2], "panels") == 0) return panels(argv[1]);
+    std::fprintf(stderr, "usage: make_project OUT.pgr [empty|three|text|two|panels]\n");
     return 2;
 }

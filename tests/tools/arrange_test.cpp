@@ -328,4 +328,32 @@ TEST(Reorder, MovesOneObjectAndSelectsIt) {
     }
 }
 
+TEST(Reorder, TextTargetsFollowTheirObjects) {
+    struct Case {
+        std::size_t from, to;
+        std::size_t edited;    // the object whose text is being edited, before the move
+        std::uint32_t seq;     // its seq, which the target must still name after it
+    };
+    const Case cases[] = {
+        {0, 3, 0, 100},  // the edited object itself goes on top
+        {0, 3, 2, 102},  // one below the edited object goes above it
+        {3, 0, 1, 101},  // the top object goes to the bottom under the edited one
+        {3, 0, 3, 103},
+        {1, 2, 3, 103},  // a move that does not pass the edited object leaves it
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.from << " -> " << c.to << ", editing " << c.edited);
+        Document d = boxes(4, {});
+        d.edit_para = c.edited;
+        d.edit_text = c.edited;
+        d.edit_path = {c.edited};
+        tools::reorder(d, c.from, c.to);
+        ASSERT_TRUE(d.edit_para && d.edit_text);
+        EXPECT_EQ(seqs(d.objects)[*d.edit_para], c.seq);
+        EXPECT_EQ(seqs(d.objects)[*d.edit_text], c.seq);
+        ASSERT_EQ(d.edit_path.size(), 1u);
+        EXPECT_EQ(d.edit_path.front(), *d.edit_para);
+    }
+}
+
 }  // namespace

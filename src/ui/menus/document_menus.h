@@ -53,8 +53,6 @@ std::span<const MenuItem> distribute_menu_items();
 
 // ---- [SECTION] Table ---------------------------------------------------------------------------
 
-enum class TableEdit : std::uint8_t { RowAbove, RowBelow, ColLeft, ColRight, DeleteRow, DeleteCol, Split };
-
 struct TableMenuItem {
     const char* label;
     TableEdit edit;
@@ -66,8 +64,7 @@ std::span<const TableMenuItem> table_menu_items();
 inline constexpr std::uint32_t kGridMin = 1, kGridMax = 50;
 std::uint32_t grid_size(long long typed) noexcept;
 
-// Applies the edit at the target's cell when the target still names a table holding that row
-// and column; in every case cell editing ends.
+// `table_edit` at the target, if any; cell editing ends in every case.
 void apply_table_edit(document::Document& page, const std::optional<TableTarget>& target, TableEdit edit);
 
 // ---- [SECTION] Format --------------------------------------------------------------------------

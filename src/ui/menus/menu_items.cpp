@@ -40,10 +40,7 @@ MenuServices& system_menu_services() {
 }
 
 TableMenu table_menu(const document::Document& page, tools::Tool tool) {
-    if (page.edit_cell) return {true, TableTarget{page.edit_cell->table, page.edit_cell->row, page.edit_cell->col}};
-    if (page.primary && *page.primary < page.objects.size() &&
-        page.objects[*page.primary].get_if<document::TableObject>())
-        return {true, TableTarget{*page.primary, 0, 0}};
+    if (auto target = table_target(page)) return {true, target};
     if (tool == tools::Tool::Table) return {true, std::nullopt};
     return {};
 }

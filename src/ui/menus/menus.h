@@ -30,6 +30,7 @@
 #include "model/page.h"
 #include "model/view.h"
 #include "tools/tool_states.h"
+#include "ui/canvas/table_target.h"
 #include "ui/shell/memory.h"
 #include "ui/shell/pass.h"
 #include "ui/shell/shell.h"
@@ -122,11 +123,6 @@ inline constexpr std::array<std::string_view, 9> kMenuTitles = {
 
 // The "Table" menu's target: the edited cell, else a selected table's first cell; none for the
 // Table tool with no table in reach.
-struct TableTarget {
-    std::size_t table = 0;
-    std::size_t row = 0, col = 0;
-    friend bool operator==(const TableTarget&, const TableTarget&) = default;
-};
 struct TableMenu {
     bool shown = false;
     std::optional<TableTarget> target;

@@ -31,20 +31,7 @@ std::uint32_t grid_size(long long typed) noexcept {
 
 void apply_table_edit(document::Document& page, const std::optional<TableTarget>& target, TableEdit edit) {
     page.edit_cell.reset();
-    if (!target || target->table >= page.objects.size()) return;
-    auto* table = page.objects[target->table].get_if<document::TableObject>();
-    // A target left over from before the table changed may name a cell it no longer has.
-    if (!table || target->row >= table->rows() || target->col >= table->cols()) return;
-    const std::size_t row = target->row, col = target->col;
-    switch (edit) {
-        case TableEdit::RowAbove: table->insert_row(row); break;
-        case TableEdit::RowBelow: table->insert_row(row + 1); break;
-        case TableEdit::ColLeft: table->insert_col(col); break;
-        case TableEdit::ColRight: table->insert_col(col + 1); break;
-        case TableEdit::DeleteRow: table->delete_row(row); break;
-        case TableEdit::DeleteCol: table->delete_col(col); break;
-        case TableEdit::Split: table->split_cell(row, col, 2, 2); break;
-    }
+    if (target) table_edit(page, *target, edit);
 }
 
 // ---- [SECTION] Page and master pages -----------------------------------------------------------
