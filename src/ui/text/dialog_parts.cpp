@@ -8,18 +8,20 @@
 
 namespace ui {
 
-DialogEnd dialog_end_buttons() {
+bool dialog_end_buttons(bool& done) {
     const float gap = ImGui::GetStyle().ItemSpacing.x;
     const float width = button_width("Cancel") + gap + button_width("Apply") + gap + button_width("OK");
     // After an item on the same line (the caller's SameLine), never over it.
     ImGui::SetCursorPosX(std::max(ImGui::GetWindowContentRegionMax().x - width, ImGui::GetCursorPosX()));
-    DialogEnd end = DialogEnd::None;
-    if (ImGui::Button("Cancel")) end = DialogEnd::Cancel;
+    if (ImGui::Button("Cancel")) done = true;
     ImGui::SameLine();
-    if (ImGui::Button("Apply")) end = DialogEnd::Apply;
+    const bool apply = ImGui::Button("Apply");
     ImGui::SameLine();
-    if (ImGui::Button("OK")) end = DialogEnd::Ok;
-    return end;
+    if (ImGui::Button("OK")) {
+        done = true;
+        return true;
+    }
+    return apply;
 }
 
 }  // namespace ui

@@ -27,26 +27,28 @@ FontDlg FontDlg::seed(const document::Document& doc) {
     d.color = document::paint_srgb(20, 20, 20);
     const richtext::TextRun* r = para_edit::caret_run(doc);
     if (!r) return d;
-    d.font = r->font;
-    d.size = r->size;
-    d.color = r->color;
-    d.tracking = r->tracking;
-    d.baseline_shift = r->baseline_shift;
-    d.scale_percent = r->scale_x * 100;
-    d.underline_color = r->underline_color;
-    d.bold = r->bold;
-    d.italic = r->italic;
-    d.underline = r->underline;
-    d.strikethrough = r->strikethrough;
-    d.dstrike = r->dstrike;
-    d.superscript = r->baseline_shift > 0;
-    d.subscript = r->baseline_shift < 0;
-    d.top_align = r->top_align;
-    d.all_caps = r->all_caps;
-    d.small_caps = r->small_caps;
-    d.hidden = r->hidden;
-    d.underline_style = r->underline_style;
-    d.effect = r->effect;
+    // What the ribbon shows of the caret run is every attribute the dialog edits.
+    const CharSnapshot s = char_snapshot(r);
+    d.font = s.font;
+    d.size = s.size;
+    d.color = s.color;
+    d.tracking = s.tracking;
+    d.baseline_shift = s.baseline_shift;
+    d.scale_percent = s.scale;
+    d.underline_color = s.underline_color;
+    d.bold = s.bold;
+    d.italic = s.italic;
+    d.underline = s.underline;
+    d.strikethrough = s.strikethrough;
+    d.dstrike = s.dstrike;
+    d.superscript = s.baseline_shift > 0;
+    d.subscript = s.baseline_shift < 0;
+    d.top_align = s.top_align;
+    d.all_caps = s.all_caps;
+    d.small_caps = s.small_caps;
+    d.hidden = s.hidden;
+    d.underline_style = s.underline_style;
+    d.effect = s.effect;
     return d;
 }
 
@@ -416,36 +418,14 @@ void body(Memory& memory, document::Document& doc, const text::FontLibrary& font
     preview(memory, fonts, d);
     ImGui::Dummy({0, 4});
     ImGui::Separator();
-    const auto apply = [&] { para_edit::set_run_attr(doc, d.change()); };
-    switch (dialog_end_buttons()) {
-        case DialogEnd::Ok:
-            apply();
-            done = true;
-            break;
-        case DialogEnd::Apply: apply(); break;
-        case DialogEnd::Cancel: done = true; break;
-        case DialogEnd::None: break;
-    }
+    if (dialog_end_buttons(done)) para_edit::set_run_attr(doc, d.change());
 }
 
 }  // namespace
 
 void font_dialog(Memory& memory, document::Document& doc, const text::FontLibrary& fonts) {
-    FontDlg* stored = memory.find(mem::kFontDialog);
-    if (!stored) return;
-    if (!para_edit::editing_paragraph(doc)) {
-        memory.remove(mem::kFontDialog);
-        return;
-    }
-    FontDlg d = *stored;
-    bool open = true, done = false;
-    ImGui::SetNextWindowSizeConstraints({kWidth, 0}, {kWidth, FLT_MAX});
-    {
-        Window w(kPlace, &open);
-        if (w.body()) body(memory, doc, fonts, d, done);
-    }
-    if (done || !open) memory.remove(mem::kFontDialog);
-    else *memory.find(mem::kFontDialog) = d;
+    working_copy_window(memory, mem::kFontDialog, doc, kPlace, kWidth,
+                        [&](FontDlg& d, bool& done) { body(memory, doc, fonts, d, done); });
 }
 
 }  // namespace ui

@@ -289,40 +289,17 @@ void body(Memory& memory, document::Document& doc, ParaDlg& d, bool& done) {
     ImGui::Separator();
     if (ImGui::Button("Tabs\u2026")) memory.set(mem::kTabStopsOpen, !memory.get(mem::kTabStopsOpen, false));
     ImGui::SameLine();
-    const auto apply = [&] {
-        const ParaDlg snapshot = d;
-        auto write = [&snapshot](richtext::ParagraphStyle& p) { snapshot.write(p); };
-        para_edit::set_para_attr(doc, write);
-    };
-    switch (dialog_end_buttons()) {
-        case DialogEnd::Ok:
-            apply();
-            done = true;
-            break;
-        case DialogEnd::Apply: apply(); break;
-        case DialogEnd::Cancel: done = true; break;
-        case DialogEnd::None: break;
-    }
+    if (!dialog_end_buttons(done)) return;
+    const ParaDlg snapshot = d;
+    auto write = [&snapshot](richtext::ParagraphStyle& p) { snapshot.write(p); };
+    para_edit::set_para_attr(doc, write);
 }
 
 }  // namespace
 
 void paragraph_dialog(Memory& memory, document::Document& doc) {
-    ParaDlg* stored = memory.find(mem::kParagraphDialog);
-    if (!stored) return;
-    if (!para_edit::editing_paragraph(doc)) {
-        memory.remove(mem::kParagraphDialog);
-        return;
-    }
-    ParaDlg d = *stored;
-    bool open = true, done = false;
-    ImGui::SetNextWindowSizeConstraints({kWidth, 0}, {kWidth, FLT_MAX});
-    {
-        Window w(kPlace, &open);
-        if (w.body()) body(memory, doc, d, done);
-    }
-    if (done || !open) memory.remove(mem::kParagraphDialog);
-    else memory.set(mem::kParagraphDialog, std::move(d));
+    working_copy_window(memory, mem::kParagraphDialog, doc, kPlace, kWidth,
+                        [&](ParaDlg& d, bool& done) { body(memory, doc, d, done); });
 }
 
 }  // namespace ui
