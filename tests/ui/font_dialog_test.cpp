@@ -233,9 +233,11 @@ TEST(FontSample, StrikesSingleOrDouble) {
 struct Fake {
     struct Sink final : ui::TextureSink {
         std::map<ui::TextureId, std::string> live;
+        std::size_t most = 0;
         ui::TextureId next = 1;
         ui::TextureId make(std::string_view name, std::span<const std::uint8_t>, int, int) override {
             live[next] = std::string(name);
+            most = std::max(most, live.size());
             return next++;
         }
         void drop(ui::TextureId t) override { live.erase(t); }
@@ -459,7 +461,9 @@ TEST(FontDialogPreview, KeepsAtMostThirtyTwoTextures) {
         EXPECT_LE(w.fake.sink->live.size(), ui::kMaxFontDialogTextures);
     }
     EXPECT_EQ(w.fake.sink->live.size(), ui::kMaxFontDialogTextures);
+    EXPECT_EQ(w.fake.sink->most, ui::kMaxFontDialogTextures);
     EXPECT_EQ(w.fake.asked.size(), 40u);
+    for (const auto& [id, name] : w.fake.sink->live) EXPECT_EQ(name, "font_dlg_preview");
 }
 
 }  // namespace

@@ -231,8 +231,7 @@ const FontSampleTextures::Entry* sample_texture(Memory& memory, const text::Font
     const std::optional<RgbaPixels> pixels =
         raster && raster->render ? raster->render(fonts, sample) : render_font_sample(fonts, sample);
     if (!pixels || pixels->width <= 0 || pixels->height <= 0) return nullptr;
-    const TextureId texture = (*sink)->make("font_dlg_preview", pixels->rgba, pixels->width, pixels->height);
-    if (!texture) return nullptr;
+    // Room first, so that no more than the cap is ever alive on the GPU.
     while (cache.textures.size() >= kMaxFontDialogTextures) {
         auto oldest = cache.textures.begin();
         for (auto it = cache.textures.begin(); it != cache.textures.end(); ++it)
@@ -240,6 +239,8 @@ const FontSampleTextures::Entry* sample_texture(Memory& memory, const text::Font
         (*sink)->drop(oldest->second.texture);
         cache.textures.erase(oldest);
     }
+    const TextureId texture = (*sink)->make("font_dlg_preview", pixels->rgba, pixels->width, pixels->height);
+    if (!texture) return nullptr;
     return &cache.textures.insert_or_assign(id, FontSampleTextures::Entry{texture, pixels->width, pixels->height,
                                                                           cache.clock})
                 .first->second;
