@@ -187,6 +187,23 @@ TEST(ParagraphDialogWindow, DropCapAndShadingTicks) {
     EXPECT_EQ(w.style(0).drop_lines, 3);
 }
 
+TEST(ParagraphDialogWindow, TickingShadingGivesALightGreyBand) {
+    ParaWindow w(paragraphs({ParagraphStyle{}}), 0, 0);
+    w.open();
+    const auto caption = ui_test::text_box(w.dialog("Paragraph"), U"Shading");
+    ASSERT_TRUE(caption);
+    // The checkbox stands under its caption, at the group's left edge.
+    w.click_at({caption->min.x + ImGui::GetFrameHeight() / 2, caption->max.y + ImGui::GetFrameHeight()});
+    ASSERT_NE(w.copy(), nullptr);
+    ASSERT_TRUE(w.copy()->shading);
+    EXPECT_EQ(*w.copy()->shading, (std::array<std::uint8_t, 4>{230, 230, 230, 255}));
+    w.press("Paragraph", U"OK");
+    ASSERT_TRUE(w.style(0).background);
+    const auto* solid = std::get_if<document::FillStyle::Solid>(&w.style(0).background->kind);
+    ASSERT_NE(solid, nullptr);
+    EXPECT_EQ(solid->color.to_srgba_unmultiplied(), (std::array<std::uint8_t, 4>{230, 230, 230, 255}));
+}
+
 TEST(ParagraphDialogWindow, AnUnlistedLanguageShowsItselfAndIsKept) {
     ParagraphStyle sv;
     sv.language = "sv";
