@@ -14,6 +14,10 @@
 //   character map passes the 2 000 characters offered: the grid's visible rows, nothing changing.
 // leading_drag_frame: one frame of a drag on the Paragraph group's "Leading" over 20 selected
 //   paragraphs of the edited page of a 500-page body, and that page's body laid out again.
+// font_dialog_idle_frame: one frame of the ribbon with the Font dialog open over the same book,
+//   its sample texture already made. font_dialog_preview/16, /72: the frame that renders a new
+//   sample at that size (its colour changes every frame). font_dialog_size_drag: 300 frames of a
+//   Size drag from 40 pt, a new sample each; max_live_textures counts the textures kept at once.
 // allocations_per_frame counts operator new and the toolkit's own allocations.
 #include <benchmark/benchmark.h>
 
@@ -39,6 +43,7 @@
 #include "ui/styles/font_picker.h"
 #include "ui/drawn_at.h"
 #include "ui/shell/ui_font.h"
+#include "ui/text/font_dialog.h"
 #include "ui/text/insert_character.h"
 #include "ui/text/ribbon.h"
 
@@ -172,6 +177,72 @@ BENCHMARK(paragraph_group_idle_frame)->Unit(benchmark::kMicrosecond);
 
 void styles_group_idle_frame(benchmark::State& state) { group_idle_frame(state, ui::RibbonGroup::Styles); }
 BENCHMARK(styles_group_idle_frame)->Unit(benchmark::kMicrosecond);
+
+// ---- The Font dialog ----------------------------------------------------------------------------
+
+// Counts the textures alive at once.
+struct CountingSink final : ui::TextureSink {
+    ui::TextureId next = 1;
+    std::size_t live = 0, most = 0;
+    ui::TextureId make(std::string_view, std::span<const std::uint8_t>, int, int) override {
+        most = std::max(most, ++live);
+        return next++;
+    }
+    void drop(ui::TextureId) override { --live; }
+};
+
+struct FontDialogBench {
+    Book b{500};
+    Frames f;
+    std::shared_ptr<CountingSink> sink = std::make_shared<CountingSink>();
+    explicit FontDialogBench(double size) {
+        f.gui.memory().set(ui::mem::kTextureSink, std::shared_ptr<ui::TextureSink>(sink));
+        ui::FontDlg d = ui::FontDlg::seed(b.app.page().doc);
+        d.size = size;
+        f.gui.memory().set(ui::mem::kFontDialog, d);
+        for (int i = 0; i < 3; ++i) ribbon_window(f, b);
+        f.reset_counts();
+    }
+    ui::FontDlg& copy() { return *f.gui.memory().find(ui::mem::kFontDialog); }
+};
+
+void font_dialog_idle_frame(benchmark::State& state) {
+    if (bench_text::fonts_missing(state)) return;
+    with_counted_toolkit();
+    FontDialogBench fd(16);
+    for (auto _ : state) ribbon_window(fd.f, fd.b);
+    fd.f.report(state);
+}
+BENCHMARK(font_dialog_idle_frame)->Unit(benchmark::kMicrosecond);
+
+void font_dialog_preview(benchmark::State& state) {
+    if (bench_text::fonts_missing(state)) return;
+    with_counted_toolkit();
+    FontDialogBench fd(double(state.range(0)));
+    int step = 0;
+    for (auto _ : state) {
+        // A grey's hue is no part of its bytes: the alpha is.
+        fd.copy().color.a = float(255 - step++ % 200) / 255.0f;
+        ribbon_window(fd.f, fd.b);
+    }
+    fd.f.report(state);
+}
+BENCHMARK(font_dialog_preview)->Arg(16)->Arg(72)->Unit(benchmark::kMillisecond);
+
+void font_dialog_size_drag(benchmark::State& state) {
+    if (bench_text::fonts_missing(state)) return;
+    with_counted_toolkit();
+    FontDialogBench fd(40);
+    for (auto _ : state) {
+        for (int i = 0; i < 300; ++i) {  // a new sample every frame
+            fd.copy().size = 40 + 0.5 * i;
+            ribbon_window(fd.f, fd.b);
+        }
+    }
+    state.counters["max_live_textures"] = double(fd.sink->most);
+    fd.f.report(state);
+}
+BENCHMARK(font_dialog_size_drag)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void insert_character_frame(benchmark::State& state) {
     const char* path = ui::find_ui_font();

@@ -5,7 +5,6 @@
 namespace ui {
 
 void find_bar(Pass&) {}
-void text_toolbar(Pass&) {}
 void control_strip(Pass&) {}
 void object_ribbon(Pass&) {}
 

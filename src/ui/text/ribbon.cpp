@@ -11,6 +11,8 @@
 #include "ui/shell/slots.h"
 #include "ui/shell/widgets.h"
 #include "ui/styles/font_picker.h"
+#include "ui/text/font_dialog.h"
+#include "ui/text/para_dialog.h"
 #include "ui/text/paragraph_group.h"
 #include "ui/text/ribbon_parts.h"
 
@@ -231,6 +233,9 @@ void character_group(Memory& memory, const text::FontLibrary& fonts, document::D
              &TextRun::top_align);
     separator(row);
     spacing_and_scale(doc, s, row);
+    row.item(button_width("Font\u2026"));
+    if (ImGui::Button("Font\u2026")) open_font_dialog(memory, doc);
+    hover_text("Font dialog (all character formatting, applied on OK)");
 }
 
 void character_effects_row(document::Document& doc, CharSnapshot& s) {
@@ -322,6 +327,8 @@ void text_ribbon(Memory& memory, document::Document& doc, const text::FontLibrar
     CharSnapshot chars = char_snapshot(para_edit::caret_run(doc));
     ribbon_groups(memory, chars, para, doc, fonts);
     tab_stops_window(memory, doc);
+    font_dialog(memory, doc, fonts);
+    paragraph_dialog(memory, doc);
 }
 
 void paragraph_toolbar(Pass& pass) { text_ribbon(pass.memory, pass.page(), pass.fonts); }
