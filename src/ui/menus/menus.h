@@ -217,8 +217,6 @@ inline constexpr Slot<MenuLabels> kMenuLabels{100};
 inline constexpr Slot<RecentLabels> kRecentLabels{101};
 // Stands in for the system's services (tests).
 inline constexpr Slot<MenuServices*> kMenuServices{102};
-// Format › Font… asks for the Font dialog, seeded from the page, to open.
-inline constexpr Slot<bool> kFontDialogRequest{104};
 // Text › Insert Footnote / Insert Endnote ask for a note at the caret in this outlet.
 inline constexpr Slot<std::uint32_t> kNoteRequest{105};
 // The Page menu's "Update “…” from Current Page" label and the name it was made for.

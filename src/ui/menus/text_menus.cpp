@@ -5,6 +5,7 @@
 #include "editing/para_edit.h"
 #include "ui/files/recent.h"
 #include "ui/styles/styles_state.h"
+#include "ui/text/font_dialog.h"
 #include "ui/text/para_dialog.h"
 
 namespace ui {
@@ -138,7 +139,7 @@ void paste(MenuEnv& e, bool para, bool run) {
 }
 
 constexpr MenuItem kFormatMenu[] = {
-    {.label = "Font\u2026", .enabled = editing, .act = [](MenuEnv& e) { e.memory.set(mem::kFontDialogRequest, true); }},
+    {.label = "Font\u2026", .enabled = editing, .act = [](MenuEnv& e) { open_font_dialog(e.memory, e.page()); }},
     {.label = "Paragraph\u2026",
      .enabled = editing,
      .act = [](MenuEnv& e) { open_paragraph_dialog(e.memory, e.page()); }},
