@@ -2,7 +2,8 @@
 // first with a large red square, the second with a blue one. "make_project OUT.pgr empty": one
 // empty Letter page. "make_project OUT.pgr three": three pages (red, blue and green squares),
 // each with one word of point text below its square ("alpha", "bravo", "charlie") in the system's
-// default face. "make_project OUT.pgr text": one page with a text frame of one line, "Heavy
+// default face. "make_project OUT.pgr shapes": one page with a red rectangle and a blue ellipse.
+// "make_project OUT.pgr text": one page with a text frame of one line, "Heavy
 // type", at 48 points in DejaVu Sans, the document's fonts kept to DejaVu Sans and DejaVu Serif,
 // which the font lists then show in that order.
 #include <cstdio>
@@ -77,6 +78,18 @@ int text_frame(const char* path) {
     return save(path, project, fonts);
 }
 
+// A red rectangle from page point (60, 200) to (240, 340) and a blue ellipse from (380, 400) to
+// (540, 520), neither stroked.
+int shapes(const char* path) {
+    file_io::Project project;
+    project.pages.resize(1);
+    project.pages[0].push_object(document::Object(document::VectorPath::rect(
+        {60, 200}, {240, 340}, document::FillStyle::solid(color::Hsva::from_srgb(255, 0, 0)), std::nullopt, 0)));
+    project.pages[0].push_object(document::Object(document::VectorPath::ellipse(
+        {380, 400}, {540, 520}, document::FillStyle::solid(color::Hsva::from_srgb(0, 0, 255)), std::nullopt, 0)));
+    return save(path, project, text::FontLibrary{});
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -84,6 +97,7 @@ int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[2], "three") == 0) return squares(argv[1], true);
     if (argc == 3 && std::strcmp(argv[2], "empty") == 0) return empty_page(argv[1]);
     if (argc == 3 && std::strcmp(argv[2], "text") == 0) return text_frame(argv[1]);
-    std::fprintf(stderr, "usage: make_project OUT.pgr [empty|three|text]\n");
+    if (argc == 3 && std::strcmp(argv[2], "shapes") == 0) return shapes(argv[1]);
+    std::fprintf(stderr, "usage: make_project OUT.pgr [empty|three|text|shapes]\n");
     return 2;
 }
