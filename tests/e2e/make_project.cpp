@@ -2,7 +2,8 @@
 // first with a large red square, the second with a blue one. "make_project OUT.pgr empty": one
 // empty Letter page. "make_project OUT.pgr three": three pages (red, blue and green squares),
 // each with one word of point text below its square ("alpha", "bravo", "charlie") in the system's
-// default face. "make_project OUT.pgr text": one page with a text frame of one line, "Heavy
+// default face. "make_project OUT.pgr shapes": one page with a red rectangle and a blue ellipse.
+// "make_project OUT.pgr text": one page with a text frame of one line, "Heavy
 // type", at 48 points in DejaVu Sans, the document's fonts kept to DejaVu Sans and DejaVu Serif,
 // which the font lists then show in that order. "make_project OUT.pgr two": one Letter page with
 // two squares side by side, red at page points 100..250 and blue at 300..450, both 150..300 high.
@@ -112,6 +113,18 @@ int panels(const char* path) {
     return save(path, project, text::FontLibrary{});
 }
 
+// A red rectangle from page point (60, 200) to (240, 340) and a blue ellipse from (380, 400) to
+// (540, 520), neither stroked.
+int shapes(const char* path) {
+    file_io::Project project;
+    project.pages.resize(1);
+    project.pages[0].push_object(document::Object(document::VectorPath::rect(
+        {60, 200}, {240, 340}, document::FillStyle::solid(color::Hsva::from_srgb(255, 0, 0)), std::nullopt, 0)));
+    project.pages[0].push_object(document::Object(document::VectorPath::ellipse(
+        {380, 400}, {540, 520}, document::FillStyle::solid(color::Hsva::from_srgb(0, 0, 255)), std::nullopt, 0)));
+    return save(path, project, text::FontLibrary{});
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -121,6 +134,7 @@ int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[2], "text") == 0) return text_frame(argv[1]);
     if (argc == 3 && std::strcmp(argv[2], "two") == 0) return two_squares(argv[1]);
     if (argc == 3 && std::strcmp(argv[2], "panels") == 0) return panels(argv[1]);
-    std::fprintf(stderr, "usage: make_project OUT.pgr [empty|three|text|two|panels]\n");
+    if (argc == 3 && std::strcmp(argv[2], "shapes") == 0) return shapes(argv[1]);
+    std::fprintf(stderr, "usage: make_project OUT.pgr [empty|three|text|two|panels|shapes]\n");
     return 2;
 }

@@ -5,12 +5,6 @@
 namespace ui {
 
 void find_bar(Pass&) {}
-void control_strip(Pass&) {}
-void object_ribbon(Pass&) {}
-
-void stroke_window(Pass&) {}
-void wrap_window(Pass&) {}
-void borders_window(Pass&) {}
 void comments_window(Pass&) {}
 void graphic_styles_window(Pass&) {}
 void font_editor_window(Pass&) {}
