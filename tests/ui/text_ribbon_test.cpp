@@ -307,19 +307,26 @@ TEST(TextRibbon, EveryGroupDrawsAndTheChoiceSurvivesAPageChange) {
     EXPECT_TRUE(text_at(r.window(), U"The page body takes no block border"));
 }
 
-TEST(TextRibbon, PointTextDrawsNothingAndStoresNothing) {
+// Point text has a toolbar of its own: the ribbon's rows stay away and keep what they stored.
+TEST(TextRibbon, PointTextShowsItsOwnToolbarOnly) {
     PassRig rig;
     document::TextObject t;
     t.content = text_of({run("Point")});
     rig.doc().push_object(document::Object(std::move(t)));
     rig.doc().edit_text = 0;
+    rig.app.tool = tools::Tool::Type;  // any other tool ends the typing
     rig.ui.memory().set(ui::mem::kRibbonGroup, std::uint8_t(2));  // chosen while editing a frame before
+    ui_test::pointer_away();
     rig.pass();
     rig.pass();
     const ImGuiWindow* body = rig.ui.shown("##ribbon_body");
     ASSERT_NE(body, nullptr);  // the Text tab is shown, for the point text
-    EXPECT_TRUE(ui_test::drawn_text(body).empty());
-    EXPECT_EQ(body->DC.CursorMaxPos.y, body->DC.CursorStartPos.y);  // no item at all
+    const std::u32string drawn = ui_test::drawn_text(body);
+    EXPECT_EQ(rig.doc().edit_text, std::optional<std::size_t>(0));
+    EXPECT_EQ(rig.ui.memory().get(ui::mem::kRibbonTab, ui::RibbonTab::View), ui::RibbonTab::Text);
+    EXPECT_NE(drawn.find(U"CreateOutlines"), std::u32string::npos);
+    EXPECT_EQ(drawn.find(kEmphasis), std::u32string::npos);
+    EXPECT_EQ(drawn.find(kEffects), std::u32string::npos);
     EXPECT_EQ(rig.ui.memory().get(ui::mem::kRibbonGroup, std::uint8_t(9)), 2);
     EXPECT_FALSE(rig.ui.memory().find(ui::mem::kFontOrder));
     EXPECT_FALSE(rig.ui.memory().find(ui::mem::kFontPreviews));
