@@ -31,9 +31,11 @@ inline constexpr Slot<StylesCopy> kStylesWindowCopy{290};
 
 namespace {
 
-constexpr WindowPlace kStylesPlace{"Styles", -1, -1, 0, 0, false, false, true};
-constexpr WindowPlace kNewStylePlace{"New Style###style_editor", -1, -1, 0, 0, false, false, true};
-constexpr WindowPlace kModifyStylePlace{"Modify Style###style_editor", -1, -1, 0, 0, false, false, true};
+// Below the ribbon, so that the window never covers the control that opened it; the editor
+// beside it.
+constexpr WindowPlace kStylesPlace{"Styles", 240, 160, 0, 0, false, false, true};
+constexpr WindowPlace kNewStylePlace{"New Style###style_editor", 780, 160, 0, 0, false, false, true};
+constexpr WindowPlace kModifyStylePlace{"Modify Style###style_editor", 780, 160, 0, 0, false, false, true};
 constexpr float kStylesWidth = 520;
 constexpr float kEditorWidth = 460;
 constexpr float kLeftColumn = 170;
