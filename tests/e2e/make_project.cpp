@@ -4,7 +4,8 @@
 // each with one word of point text below its square ("alpha", "bravo", "charlie") in the system's
 // default face. "make_project OUT.pgr text": one page with a text frame of one line, "Heavy
 // type", at 48 points in DejaVu Sans, the document's fonts kept to DejaVu Sans and DejaVu Serif,
-// which the font lists then show in that order.
+// which the font lists then show in that order. "make_project OUT.pgr headings": two pages with
+// that frame, holding "Heading" in the style Heading 1.
 #include <cstdio>
 #include <cstring>
 
@@ -77,6 +78,39 @@ int text_frame(const char* path) {
     return save(path, project, fonts);
 }
 
+// Two pages, each with the frame of `text_frame` holding "Heading" in the style Heading 1 of the
+// pages' registries (in DejaVu Sans), tagged with it.
+int headings(const char* path) {
+    const text::FontLibrary fonts = text::FontLibrary::scan();
+    const auto sans = fonts.find("DejaVu Sans");
+    if (!sans) {
+        std::fprintf(stderr, "DejaVu Sans is not installed\n");
+        return 1;
+    }
+    file_io::Project project;
+    project.pages.resize(2);
+    for (document::Document& page : project.pages) {
+        page.named_styles = document::default_named_styles(*sans);
+        const richtext::NamedStyle* h1 = nullptr;
+        for (const richtext::NamedStyle& s : page.named_styles)
+            if (s.name == "Heading 1") h1 = &s;
+        if (!h1) return 1;
+        document::ParagraphText frame;
+        frame.frame.kind = document::FrameKind::Box{400};
+        frame.xform = geom::Affine::translate(100, 100);
+        richtext::Paragraph p;
+        p.style = h1->paragraph;
+        p.style_name = h1->name;
+        richtext::TextRun r = h1->run;
+        r.text = "Heading";
+        p.runs.push_back(r);
+        frame.content.paragraphs.push_back(p);
+        page.push_object(document::Object(std::move(frame)));
+    }
+    project.doc_fonts = {fonts.name(*sans)};
+    return save(path, project, fonts);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -84,6 +118,7 @@ int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[2], "three") == 0) return squares(argv[1], true);
     if (argc == 3 && std::strcmp(argv[2], "empty") == 0) return empty_page(argv[1]);
     if (argc == 3 && std::strcmp(argv[2], "text") == 0) return text_frame(argv[1]);
-    std::fprintf(stderr, "usage: make_project OUT.pgr [empty|three|text]\n");
+    if (argc == 3 && std::strcmp(argv[2], "headings") == 0) return headings(argv[1]);
+    std::fprintf(stderr, "usage: make_project OUT.pgr [empty|three|text|headings]\n");
     return 2;
 }
