@@ -60,6 +60,8 @@ shoot
 # "Modify…" (y 426) opens the editor to the right at (780, 160); its "Size" field lies at
 # (1002, 379). A double click types into it; a click on the "Formatting" heading ends the typing.
 click_until_changed 395 426 1100 250
+# A window that sizes itself settles over its first frames: the field is pressed after them.
+sleep 1
 # The field's number is read as the width of its first word: "40.0" is as wide as "24.0" was, and
 # a key lost to a busy frame gives a narrower one, so the typing is done again.
 size_word() {
