@@ -9,6 +9,8 @@
 // two squares side by side, red at page points 100..250 and blue at 300..450, both 150..300 high.
 // "make_project OUT.pgr panels": one Letter page with a red square, a smaller blue square and,
 // on top, a table of three rows and two columns.
+// "make_project OUT.pgr headings": two pages with
+// that frame, holding "Heading" in the style Heading 1.
 #include <cstdio>
 #include <cstring>
 
@@ -125,6 +127,39 @@ int shapes(const char* path) {
     return save(path, project, text::FontLibrary{});
 }
 
+// Two pages, each with the frame of `text_frame` holding "Heading" in the style Heading 1 of the
+// pages' registries (in DejaVu Sans), tagged with it.
+int headings(const char* path) {
+    const text::FontLibrary fonts = text::FontLibrary::scan();
+    const auto sans = fonts.find("DejaVu Sans");
+    if (!sans) {
+        std::fprintf(stderr, "DejaVu Sans is not installed\n");
+        return 1;
+    }
+    file_io::Project project;
+    project.pages.resize(2);
+    for (document::Document& page : project.pages) {
+        page.named_styles = document::default_named_styles(*sans);
+        const richtext::NamedStyle* h1 = nullptr;
+        for (const richtext::NamedStyle& s : page.named_styles)
+            if (s.name == "Heading 1") h1 = &s;
+        if (!h1) return 1;
+        document::ParagraphText frame;
+        frame.frame.kind = document::FrameKind::Box{400};
+        frame.xform = geom::Affine::translate(100, 100);
+        richtext::Paragraph p;
+        p.style = h1->paragraph;
+        p.style_name = h1->name;
+        richtext::TextRun r = h1->run;
+        r.text = "Heading";
+        p.runs.push_back(r);
+        frame.content.paragraphs.push_back(p);
+        page.push_object(document::Object(std::move(frame)));
+    }
+    project.doc_fonts = {fonts.name(*sans)};
+    return save(path, project, fonts);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -135,6 +170,7 @@ int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[2], "two") == 0) return two_squares(argv[1]);
     if (argc == 3 && std::strcmp(argv[2], "panels") == 0) return panels(argv[1]);
     if (argc == 3 && std::strcmp(argv[2], "shapes") == 0) return shapes(argv[1]);
-    std::fprintf(stderr, "usage: make_project OUT.pgr [empty|three|text|two|panels|shapes]\n");
+    if (argc == 3 && std::strcmp(argv[2], "headings") == 0) return headings(argv[1]);
+    std::fprintf(stderr, "usage: make_project OUT.pgr [empty|three|text|two|panels|shapes|headings]\n");
     return 2;
 }

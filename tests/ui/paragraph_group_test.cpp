@@ -396,11 +396,11 @@ TEST(StylesGroup, StylesSelectsTheCaretStyleElseTheFirst) {
         RichText t = three();
         t.paragraphs[1].style_name = c.caret_name;
         Styles s(t, 5, 5);
-        s.rig.ui.memory().set(ui::mem::kStylesDialog, ui::StylesDlgState{"Title", "x", std::pair{true, "y"}});
+        s.rig.ui.memory().set(ui::mem::kStylesDialog, ui::StylesDlgState{"Title", "x", std::nullopt, std::pair{true, "y"}});
         s.click(U"Styles\u2026");
         const ui::StylesDlgState* state = s.rig.ui.memory().find(ui::mem::kStylesDialog);
         ASSERT_NE(state, nullptr);
-        EXPECT_EQ(*state, (ui::StylesDlgState{c.selected, "", std::nullopt}));
+        EXPECT_EQ(*state, (ui::StylesDlgState{c.selected, "", std::nullopt, std::nullopt}));
     }
 }
 

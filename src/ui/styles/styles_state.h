@@ -2,9 +2,14 @@
 // `mem::kStylesDialog`; an opener stores a fresh one, replacing one that is open.
 #pragma once
 
+#include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
+#include <vector>
+
+#include "ui/styles/style_edit.h"
 
 namespace document {
 struct Document;
@@ -13,10 +18,12 @@ struct Document;
 namespace ui {
 
 class Memory;
+struct Page;
 
 struct StylesDlgState {
     std::string selected_para;  // the paragraph style highlighted in the list; empty: none
     std::string selected_char;  // the character style highlighted; empty: none
+    std::optional<StyleEdit> editor;  // present while the style editor is open
     // The character-style name row while shown: (renaming, the text typed).
     std::optional<std::pair<bool, std::string>> char_name_form;
     friend bool operator==(const StylesDlgState&, const StylesDlgState&) = default;
@@ -25,5 +32,12 @@ struct StylesDlgState {
 // Opens the window on the page with the caret paragraph's style selected, else the page's first
 // style, else none.
 void open_styles_window(Memory& memory, const document::Document& doc);
+
+// At the start of the window's frame: a selection the registry does not hold becomes its first
+// style (none when the registry is empty).
+void correct_para_selection(StylesDlgState& state, std::span<const richtext::NamedStyle> registry);
+
+// Paragraphs tagged with the name on every page; masters are not counted.
+std::size_t style_usage(const std::vector<Page>& pages, std::string_view name);
 
 }  // namespace ui

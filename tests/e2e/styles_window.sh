@@ -1,0 +1,146 @@
+#!/usr/bin/env bash
+# Named styles in the real window: with the caret in a heading, the text ribbon's "Styles…" opens
+# the Styles window on Heading 1; "Modify…", a size of 40 and OK make the headings of both pages
+# larger on screen and in the saved file, and a style made with "New…" joins every page's
+# registry and the ribbon's Styles group.
+set -euo pipefail
+BIN=$1
+CLOSE=$2
+MAKE_PROJECT=$3
+. "$(dirname "$0")/lib.sh"
+e2e_begin
+
+"$MAKE_PROJECT" "$WORK/h.pgr" headings || fail "could not write the project"
+start_app PAGERA_OPEN="$WORK/h.pgr"
+wait_window 'Pagera — h.pgr'
+
+# Both pages hold "Heading" at 24 points in a frame whose top left lies at (471, 195) on screen;
+# the page shown is white at (677, 422) once drawn.
+wait_pixel 677 422 255,255,255
+selected=15,135,250
+heading_ink() { shoot && dark_pixels "$WORK/shot.png" 471 200 399 80; }
+before=$(heading_ink)
+[ "$before" -gt 300 ] || fail "no heading on the first page: $before dark pixels"
+
+# Waits for the pixel at x y to differ from the colour given.
+wait_not() {
+    for _ in $(seq 1 100); do
+        shoot && [ "$(px "$WORK/shot.png" "$1" "$2")" != "$3" ] && return 0
+        sleep 0.2
+    done
+    fail "pixel at $1 $2 stayed $3"
+}
+# Clicks x y until the pixel at px py differs from its colour before the click.
+click_until_changed() {  # x y px py
+    local was
+    shoot
+    was=$(px "$WORK/shot.png" "$3" "$4")
+    for _ in $(seq 1 10); do
+        xdotool mousemove --window "$wid" "$1" "$2" click 1
+        for _ in $(seq 1 15); do
+            shoot && [ "$(px "$WORK/shot.png" "$3" "$4")" != "$was" ] && return 0
+            sleep 0.2
+        done
+    done
+    fail "clicking $1 $2 changed nothing at $3 $4"
+}
+
+# The caret in the heading; the ribbon's "Styles" group (x 196..243, y 61..81), then "Styles…"
+# (x 433..492, y 89..109) opens the window below the ribbon at (240, 160).
+edit_text_frame 520 222 12 64
+xdotool mousemove --window "$wid" 219 70 click 1
+wait_pixel 200 64 "$selected"
+ribbon_before=$(px "$WORK/shot.png" 440 92)
+canvas=$(px "$WORK/shot.png" 300 250)
+click_until_changed 462 99 300 250
+# Heading 1 is selected: its row (y 249..268) is filled, Normal's (y 206..225) is not.
+shoot
+[ "$(px "$WORK/shot.png" 405 258)" != "$(px "$WORK/shot.png" 405 215)" ] || fail "Heading 1 is not selected"
+
+# "Modify…" (y 426) opens the editor to the right at (780, 160); its "Size" field lies at
+# (1002, 379). A double click types into it; a click on the "Formatting" heading ends the typing.
+click_until_changed 395 426 1100 250
+# A window that sizes itself settles over its first frames: the field is pressed after them.
+sleep 1
+# The field's number is read as the width of its first word: "40.0" is as wide as "24.0" was, and
+# a key lost to a busy frame gives a narrower one, so the typing is done again.
+size_word() {
+    shoot && convert "$WORK/shot.png" "$WORK/shot.ppm" &&
+        python3 "$(dirname "$0")/screen.py" words "$WORK/shot.ppm" 370 388 968 1036 | head -1 | awk '{ print $2 - $1 }'
+}
+seeded=$(size_word)
+typed=
+for _ in 1 2 3 4 5; do
+    xdotool mousemove --window "$wid" 1002 379 click --repeat 2 --delay 60 1
+    sleep 0.5
+    xdotool key ctrl+a
+    xdotool type --delay 120 '40'
+    sleep 0.3
+    xdotool mousemove --window "$wid" 900 338 click 1
+    sleep 0.5
+    w=$(size_word)
+    [ -n "$w" ] && [ "$((w - seeded))" -le 1 ] && [ "$((seeded - w))" -le 1 ] && { typed=1; break; }
+done
+[ -n "$typed" ] || fail "the size field did not take 40"
+# OK (x 790..812, y 570..590) applies the style everywhere; the close button (747, 170) closes
+# the window.
+click_until_changed 801 580 1100 250
+click_until_changed 747 170 300 250
+wait_window '• Pagera — h.pgr'
+for _ in $(seq 1 50); do
+    [ "$(heading_ink)" -gt "$((before * 2))" ] && break
+    sleep 0.2
+done
+after=$(heading_ink)
+[ "$after" -gt "$((before * 2))" ] || fail "the first page's heading did not grow: $before, then $after dark pixels"
+
+# "New…" in a reopened window (y 426, x 310..352) and the editor's OK make Style1, which the
+# ribbon's Styles group then shows where "Styles…" stood.
+click_until_changed 462 99 300 250
+click_until_changed 331 426 1100 250
+click_until_changed 801 580 1100 250
+click_until_changed 747 170 300 250
+wait_not 440 92 "$ribbon_before"
+
+# The second page's button (its left edge at x 93) takes the current page's outline; its heading
+# grew as well.
+xdotool key Escape
+click_until_changed 105 774 93 774
+for _ in $(seq 1 50); do
+    [ "$(heading_ink)" -gt "$((before * 2))" ] && break
+    sleep 0.2
+done
+second=$(heading_ink)
+[ "$second" -gt "$((before * 2))" ] || fail "the second page's heading did not grow: $before, then $second dark pixels"
+
+# Saved, every page holds Heading 1 at 40 points and Style1, and every heading run is 40 points.
+xdotool key ctrl+s
+wait_window 'Pagera — h.pgr'
+mkdir -p "$WORK/saved"
+unzip -q -o "$WORK/h.pgr" -d "$WORK/saved"
+python3 - "$WORK/saved/document.json" <<'PY' || fail "the saved styles are wrong"
+import json, sys
+doc = json.load(open(sys.argv[1]))
+pages = doc["pages"]
+assert len(pages) == 2, len(pages)
+def walk(o):
+    if isinstance(o, dict):
+        if "style_name" in o and "runs" in o:
+            yield o
+        for v in o.values():
+            yield from walk(v)
+    elif isinstance(o, list):
+        for v in o:
+            yield from walk(v)
+for i, page in enumerate(pages):
+    styles = {s["name"]: s for s in page["named_styles"]}
+    assert styles["Heading 1"]["run"]["size"] == 40, (i, styles["Heading 1"]["run"]["size"])
+    assert "Style1" in styles, (i, list(styles))
+    heads = [p for p in walk(page["objects"]) if p.get("style_name") == "Heading 1"]
+    assert heads, i
+    for p in heads:
+        for r in p["runs"]:
+            assert r["size"] == 40, (i, r["size"])
+PY
+[ ! -s "$WORK/stderr.log" ] || fail "unexpected output on standard error"
+echo "styles window test passed"
