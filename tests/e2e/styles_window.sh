@@ -7,8 +7,10 @@ set -euo pipefail
 BIN=$1
 CLOSE=$2
 MAKE_PROJECT=$3
-. "$(dirname "$0")/lib.sh"
+HERE=$(dirname "$0")
+. "$HERE/lib.sh"
 e2e_begin
+. "$HERE/menu_lib.sh"
 
 "$MAKE_PROJECT" "$WORK/h.pgr" headings || fail "could not write the project"
 start_app PAGERA_OPEN="$WORK/h.pgr"
@@ -114,7 +116,7 @@ second=$(heading_ink)
 [ "$second" -gt "$((before * 2))" ] || fail "the second page's heading did not grow: $before, then $second dark pixels"
 
 # Saved, every page holds Heading 1 at 40 points and Style1, and every heading run is 40 points.
-xdotool key ctrl+s
+choose 1 10 4  # File › Save
 wait_window 'Pagera — h.pgr'
 mkdir -p "$WORK/saved"
 unzip -q -o "$WORK/h.pgr" -d "$WORK/saved"
