@@ -9,6 +9,7 @@
 // [SECTION] View controls
 #include "ui/menus/menus.h"
 
+#include "editing/para_edit.h"
 #include "platform/spawn.h"
 #include "tools/edit.h"
 #include "tools/object_list.h"
@@ -18,6 +19,7 @@
 #include "ui/files/file_services.h"
 #include "ui/files/recent.h"
 #include "ui/shell/clipboard.h"
+#include "ui/text/notes_window.h"
 #include "ui/windows/update_check.h"
 
 #include <cmath>
@@ -242,6 +244,17 @@ constexpr MenuItem kViewMenu[] = {
     zoom_preset<400>("400%"),
 };
 
+// ---- [SECTION] Text ----------------------------------------------------------------------------
+
+bool editing_frame(const MenuEnv& e) { return para_edit::is_editing_paragraph(e.page()); }
+
+constexpr MenuItem kTextMenu[] = {
+    {.label = "Insert Footnote", .enabled = editing_frame, .act = [](MenuEnv& e) { insert_note_at_caret(e.page(), e.shell, 1); }},
+    {.label = "Insert Endnote", .enabled = editing_frame, .act = [](MenuEnv& e) { insert_note_at_caret(e.page(), e.shell, 2); }},
+    kSeparator,
+    shell_window<&Shell::show_notes>("Notes\u2026"),
+};
+
 // ---- [SECTION] Help ----------------------------------------------------------------------------
 
 constexpr MenuItem kHelpMenu[] = {
@@ -294,6 +307,7 @@ std::span<const MenuItem> export_menu_items() { return kExportMenu; }
 std::span<const MenuItem> edit_menu_items() { return kEditMenu; }
 std::span<const MenuItem> view_menu_items() { return kViewMenu; }
 std::span<const MenuItem> help_menu_items() { return kHelpMenu; }
+std::span<const MenuItem> text_menu_items() { return kTextMenu; }
 std::span<const ViewControl> view_controls() { return kViewControls; }
 
 void open_recent(MenuEnv& e, std::size_t index) {

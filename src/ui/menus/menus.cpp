@@ -107,6 +107,7 @@ std::span<const MenuItem> menu_of(std::string_view title) {
     if (title == "Edit") return edit_menu_items();
     if (title == "View") return view_menu_items();
     if (title == "Help") return help_menu_items();
+    if (title == "Text") return text_menu_items();
     return {};
 }
 

@@ -132,6 +132,7 @@ std::span<const MenuItem> export_menu_items();
 std::span<const MenuItem> edit_menu_items();
 std::span<const MenuItem> view_menu_items();
 std::span<const MenuItem> help_menu_items();
+std::span<const MenuItem> text_menu_items();
 
 // Open Recent: an entry stores the opening of its exact path; "Clear Menu" empties the list and
 // writes the empty file at once.

@@ -4,7 +4,6 @@
 
 namespace ui {
 
-void find_bar(Pass&) {}
 void text_toolbar(Pass&) {}
 void control_strip(Pass&) {}
 void table_ribbon(Pass&) {}
@@ -17,12 +16,10 @@ void layers_panel(Pass&) {}
 void wrap_window(Pass&) {}
 void borders_window(Pass&) {}
 void document_colors_window(Pass&) {}
-void comments_window(Pass&) {}
 void swatches_window(Pass&) {}
 void graphic_styles_window(Pass&) {}
 void font_editor_window(Pass&) {}
 void document_fonts_window(Pass&) {}
-void notes_window(Pass&) {}
 void missing_fonts_window(Pass&) {}
 void styles_dialog_window(Pass&) {}
 
