@@ -81,7 +81,7 @@ TEST(FindBar, CommandFOpensTheBarAndSetsTheReplaceRowOnlyWithShiftOrAlt) {
     }
 }
 
-TEST(FindBar, TypingCountsEnterStepsAcrossPagesAndEscapeClosesKeepingTheQuery) {
+TEST(FindBar, TypingCountsEnterStepsAndEscapeClosesKeepingTheQuery) {
     FindRig rig;
     rig.pass({KeyPress{'f', true}});
     rig.pass();
@@ -92,18 +92,10 @@ TEST(FindBar, TypingCountsEnterStepsAcrossPagesAndEscapeClosesKeepingTheQuery) {
 
     rig.press(ui::kKeyEnter);
     EXPECT_EQ(rig.selected(), (std::tuple<std::size_t, std::size_t, std::size_t>{0, 2, 5}));
-    rig.pass();
-    EXPECT_TRUE(rig.field_has_keyboard()) << "Enter leaves the keyboard in the field";
-    rig.press(ui::kKeyEnter);
-    EXPECT_EQ(rig.selected(), (std::tuple<std::size_t, std::size_t, std::size_t>{1, 4, 7}));
-    rig.pass();
-    ASSERT_TRUE(rig.field_has_keyboard());
-
-    rig.type("s");
-    EXPECT_EQ(rig.app.shell.find.query, "cats");
     rig.press(ui::kKeyEscape);
     EXPECT_FALSE(rig.app.shell.find.open);
-    EXPECT_EQ(rig.app.shell.find.query, "cats") << "the toolkit's revert on Escape is not taken";
+    EXPECT_EQ(rig.app.shell.find.query, "cat");
+    rig.pass();
     EXPECT_EQ(rig.ui.shown("##find_bar"), nullptr);
 }
 

@@ -37,12 +37,6 @@ std::string trimmed(std::string_view s) {
     return std::string(s.substr(a, s.find_last_not_of(kSpace) - a + 1));
 }
 
-const richtext::RichText* top_level_text(const document::Object& o) {
-    if (const auto* f = o.get_if<document::ParagraphText>()) return &f->content;
-    if (const auto* t = o.get_if<document::TextObject>()) return &t->content;
-    return nullptr;
-}
-
 }  // namespace
 
 const BylineSources& system_byline_sources() {

@@ -79,15 +79,11 @@ void delete_comment(std::vector<Page>& pages, std::size_t current, Shell& shell,
     shell.unsaved = true;
 }
 
-namespace {
-
 const richtext::RichText* top_level_text(const document::Object& o) {
     if (const auto* t = o.get_if<document::TextObject>()) return &t->content;
     if (const auto* f = o.get_if<document::ParagraphText>()) return &f->content;
     return nullptr;
 }
-
-}  // namespace
 
 std::vector<const document::Document*> page_documents(std::span<const Page> pages, std::size_t current,
                                                       const Shell& shell) {

@@ -52,6 +52,9 @@ struct CommentAnchor {
     std::size_t start = 0, end = 0;
     friend bool operator==(const CommentAnchor&, const CommentAnchor&) = default;
 };
+// The text of a point text or a paragraph frame; none for other objects.
+const richtext::RichText* top_level_text(const document::Object& o);
+
 // The page documents as the user sees them: while a master is edited, the page set aside stands
 // in the master's place, so marks on masters never count and the set-aside page's always do.
 std::vector<const document::Document*> page_documents(std::span<const Page> pages, std::size_t current,
