@@ -99,6 +99,47 @@ TEST(FindStep, ReplaceAllReplacesEachOriginalMatchOnce) {
     EXPECT_TRUE(d.shell.unsaved) << "pages besides the current one changed";
 }
 
+TEST(FindStep, ReplaceAndReplaceAllResults) {
+    struct Case {
+        const char* what;
+        FindStep step;
+        std::string query, replacement;
+        std::vector<std::string> before;  // one frame per page
+        std::size_t selected_page;        // its first match selected first; 9: nothing edited
+        std::vector<std::string> after;
+        At ends;
+    };
+    const Case cases[] = {
+        {"a selected match is replaced, the following one selected", FindStep::Replace, "ab", "X",
+         {"ab ab", "ab"}, 0, {"X ab", "ab"}, {0, 0, 2, 4}},
+        {"the last selected match wraps to the first", FindStep::Replace, "ab", "X", {"ab ab", "ab"}, 1,
+         {"ab ab", "X"}, {0, 0, 0, 2}},
+        {"an empty replacement deletes", FindStep::Replace, "ab", "", {"xab", "y"}, 9, {"x", "y"}, {0, 0, 1, 1}},
+        {"case off: every spelling once, none again", FindStep::ReplaceAll, "color", "Color",
+         {"color COLOR", "Color color"}, 9, {"Color Color", "Color Color"}, {0, 0, 0, 5}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::vector<Object>> content;
+        for (const std::string& t : c.before) {
+            content.emplace_back();
+            content.back().push_back(frame(t));
+        }
+        Doc d(std::move(content), c.query, c.replacement);
+        if (c.selected_page != 9) {
+            // The page's first match selected.
+            d.current = c.selected_page;
+            document::Document& page = d.pages[d.current].doc;
+            page.edit_para = 0;
+            page.anchor = d.text(d.current, 0).find(c.query);
+            page.caret = page.anchor + c.query.size();
+        }
+        d.step(c.step);
+        for (std::size_t i = 0; i < c.after.size(); ++i) EXPECT_EQ(d.text(i, 0), c.after[i]) << "page " << i;
+        if (c.step == FindStep::Replace) EXPECT_EQ(d.at(), c.ends);
+    }
+}
+
 TEST(FindStep, CaseRulesAndUnsearchedTexts) {
     struct Case {
         const char* what;

@@ -92,18 +92,18 @@ TEST(Comments, DeletingCheckpointsStripsEverywhereAndMarksUnsaved) {
     const document::Document before = pages[1].doc;
 
     ui::delete_comment(pages, 1, shell, 5);
-    EXPECT_FALSE(shell.comments.contains(5));
+    EXPECT_EQ(shell.comments.at(5).text, "note") << "the thread is kept for undo";
     EXPECT_TRUE(shell.comments.contains(6));
     EXPECT_TRUE(shell.unsaved);
     EXPECT_FALSE(marked(pages[0].doc.objects[0], 5));
     EXPECT_FALSE(marked(pages[1].doc.objects[0], 5));
     EXPECT_TRUE(marked(pages[1].doc.objects[1], 6));
-    // Undo brings the marks back on the current page; the comment itself stays deleted.
+    // Undo brings the marks back on the current page, and with them the kept thread.
     ASSERT_TRUE(pages[1].history.checkpoint(pages[1].doc, false));
     ASSERT_TRUE(pages[1].history.undo(pages[1].doc));
     EXPECT_TRUE(history::edited_eq(pages[1].doc, before));
     EXPECT_TRUE(marked(pages[1].doc.objects[0], 5));
-    EXPECT_FALSE(shell.comments.contains(5));
+    EXPECT_EQ(shell.comments.at(5).text, "note");
 }
 
 // A text laid out with the mark must be laid out again without it; texts without it keep theirs.
@@ -173,18 +173,22 @@ TEST(Comments, GoingToACommentFindsItsFirstMarkAndLeavesMasterEditing) {
     EXPECT_TRUE(shell.keep_editing);
     EXPECT_FALSE(ui::go_to_comment(pages, current, shell, 8));
     EXPECT_EQ(current, 2u);
-    // A mark in a table cell selects the table and edits nothing.
+    // A mark only in a table cell or a grouped frame has no anchor: nothing happens.
     document::TableObject table;
     table.col_widths = {100};
     table.row_heights = {22};
     table.cells.assign(1, std::vector<document::TableCell>(1));
     table.cells[0][0].content = commented("cd", 11).get_if<document::TextObject>()->content;
     pages[0].doc.push_object(document::Object(std::move(table)));
-    EXPECT_TRUE(ui::go_to_comment(pages, current, shell, 11));
-    EXPECT_EQ(current, 0u);
-    EXPECT_EQ(pages[0].doc.selection, std::vector<std::size_t>{0});
-    EXPECT_FALSE(pages[0].doc.edit_text);
-    EXPECT_FALSE(pages[0].doc.edit_para);
+    document::Group g;
+    g.children.push_back(commented("cd", 12));
+    pages[0].doc.push_object(document::Object(std::move(g)));
+    for (std::uint32_t id : {11u, 12u}) {
+        EXPECT_FALSE(ui::comment_anchor(pages, id)) << id;
+        EXPECT_FALSE(ui::go_to_comment(pages, current, shell, id)) << id;
+        EXPECT_EQ(current, 2u);
+        EXPECT_TRUE(pages[0].doc.selection.empty());
+    }
 }
 
 TEST(FontEditor, NamesWhenSaving) {

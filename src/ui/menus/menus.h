@@ -217,8 +217,6 @@ inline constexpr Slot<MenuLabels> kMenuLabels{100};
 inline constexpr Slot<RecentLabels> kRecentLabels{101};
 // Stands in for the system's services (tests).
 inline constexpr Slot<MenuServices*> kMenuServices{102};
-// Text › Insert Footnote / Insert Endnote ask for a note at the caret in this outlet.
-inline constexpr Slot<std::uint32_t> kNoteRequest{105};
 // The Page menu's "Update “…” from Current Page" label and the name it was made for.
 inline constexpr Slot<std::pair<std::string, std::string>> kUpdateMasterLabel{106};
 // The font file the run taken by Format › Copy Style named on its page.

@@ -6,6 +6,7 @@
 #include "ui/files/recent.h"
 #include "ui/styles/styles_state.h"
 #include "ui/text/font_dialog.h"
+#include "ui/text/notes_window.h"
 #include "ui/text/para_dialog.h"
 
 namespace ui {
@@ -193,7 +194,7 @@ constexpr MenuItem kWrapModeMenu[] = {
 
 template <std::uint32_t Outlet>
 void note_request(MenuEnv& e) {
-    e.memory.set(mem::kNoteRequest, Outlet);
+    insert_note_at_caret(e.page(), e.shell, Outlet);
 }
 
 constexpr MenuItem kTextMenu[] = {

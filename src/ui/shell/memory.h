@@ -97,6 +97,8 @@ inline constexpr Slot<FontOrder> kFontOrder{150};
 // How many passes in a row the canvas's work area has held still while a new document waits to
 // be framed at its top.
 inline constexpr Slot<std::uint8_t> kReframeStill{151};
+// Passes the find field has asked for the keyboard without getting it yet.
+inline constexpr Slot<std::uint8_t> kFindFocusTries{270};
 }  // namespace mem
 
 // Windows open until closed: Layers, Wrap and Borders; the others start closed.

@@ -4,11 +4,8 @@
 
 namespace ui {
 
-void find_bar(Pass&) {}
-void comments_window(Pass&) {}
 void font_editor_window(Pass&) {}
 void document_fonts_window(Pass&) {}
-void notes_window(Pass&) {}
 void missing_fonts_window(Pass&) {}
 
 

@@ -68,7 +68,8 @@ void strip_comment_obj(document::Object& obj, std::uint32_t id) {
 }
 
 void delete_comment(std::vector<Page>& pages, std::size_t current, Shell& shell, std::uint32_t id) {
-    shell.comments.erase(id);
+    // The thread stays: ids are never reused and only threads with marks are listed, so the undo
+    // that brings the marks back brings the whole comment back, replies and all.
     if (current < pages.size()) pages[current].history.checkpoint(pages[current].doc, false);
     for (Page& p : pages)
         for (document::Object& o : p.doc.objects) strip_comment_obj(o, id);
@@ -78,49 +79,42 @@ void delete_comment(std::vector<Page>& pages, std::size_t current, Shell& shell,
     shell.unsaved = true;
 }
 
-namespace {
-
-// The first range of `id` in a text, as the comment marks are drawn and listed.
-std::optional<std::pair<std::size_t, std::size_t>> first_range(const richtext::RichText& rt, std::uint32_t id) {
-    for (const comments::Range& r : comments::ranges(rt))
-        if (r.id == id) return std::pair{r.start, r.end};
-    return std::nullopt;
+const richtext::RichText* top_level_text(const document::Object& o) {
+    if (const auto* t = o.get_if<document::TextObject>()) return &t->content;
+    if (const auto* f = o.get_if<document::ParagraphText>()) return &f->content;
+    return nullptr;
 }
 
-std::optional<std::pair<std::size_t, std::size_t>> object_range(const document::Object& o, std::uint32_t id) {
-    if (const auto* t = o.get_if<document::TextObject>()) return first_range(t->content, id);
-    if (const auto* f = o.get_if<document::ParagraphText>()) return first_range(f->content, id);
-    if (const auto* tb = o.get_if<document::TableObject>())
-        for (const auto& row : tb->cells)
-            for (const document::TableCell& c : row)
-                if (auto r = first_range(c.content, id)) return r;
-    if (const auto* g = o.get_if<document::Group>())
-        for (const document::Object& child : g->children)
-            if (auto r = object_range(child, id)) return r;
-    return std::nullopt;
+std::vector<const document::Document*> page_documents(std::span<const Page> pages, std::size_t current,
+                                                      const Shell& shell) {
+    std::vector<const document::Document*> docs;
+    docs.reserve(pages.size());
+    for (const Page& p : pages) docs.push_back(&p.doc);
+    if (shell.master_edit && shell.parked_page && current < docs.size()) docs[current] = &shell.parked_page->doc;
+    return docs;
 }
 
-}  // namespace
+std::optional<CommentAnchor> comment_anchor(std::span<const document::Document* const> docs, std::uint32_t id) {
+    for (std::size_t p = 0; p < docs.size(); ++p)
+        for (std::size_t i = 0; i < docs[p]->objects.size(); ++i)
+            if (const richtext::RichText* rt = top_level_text(docs[p]->objects[i]))
+                for (const comments::Range& r : comments::ranges(*rt))
+                    if (r.id == id) return CommentAnchor{p, i, r.start, r.end};
+    return std::nullopt;
+}
 
 std::optional<CommentAnchor> comment_anchor(std::span<const Page> pages, std::uint32_t id) {
-    for (std::size_t p = 0; p < pages.size(); ++p)
-        for (std::size_t i = 0; i < pages[p].doc.objects.size(); ++i)
-            if (const auto r = object_range(pages[p].doc.objects[i], id)) return CommentAnchor{p, i, r->first, r->second};
-    return std::nullopt;
+    std::vector<const document::Document*> docs;
+    for (const Page& p : pages) docs.push_back(&p.doc);
+    return comment_anchor(docs, id);
 }
 
 bool go_to_comment(std::vector<Page>& pages, std::size_t& current, Shell& shell, std::uint32_t id) {
-    exit_master_edit(pages, current, shell);
-    const auto at = comment_anchor(pages, id);
+    // Looked for in the pages as they are once master editing is left.
+    const auto at = comment_anchor(page_documents(pages, current, shell), id);
     if (!at) return false;
-    const document::Object& o = pages[at->page].doc.objects[at->object];
-    if (o.get_if<document::ParagraphText>() || o.get_if<document::TextObject>()) {
-        find_goto(pages, current, shell.keep_editing, find::Match{at->page, at->object, at->start, at->end, 0});
-        return true;
-    }
-    // A mark inside a table cell or a group: no editing target reaches it, so only the object.
-    current = at->page;
-    pages[current].doc.select_only(at->object);
+    exit_master_edit(pages, current, shell);
+    find_goto(pages, current, shell.keep_editing, find::Match{at->page, at->object, at->start, at->end, 0});
     return true;
 }
 

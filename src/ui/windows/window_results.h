@@ -40,21 +40,32 @@ std::uint8_t follow_stroke_tab(Memory& memory, const document::Document& page);
 void strip_comment_obj(document::Object& obj, std::uint32_t id);
 
 // Deletes a comment: the state before it becomes an undo step of the current page, its marks go
-// from every page and the project is marked unsaved.
+// from every page (the one set aside for master editing too) and the project is marked unsaved.
+// The thread is kept, so that undoing the step lists it again with its replies.
 void delete_comment(std::vector<Page>& pages, std::size_t current, Shell& shell, std::uint32_t id);
 
-// Where comment `id` is marked first: page, object and the character range of its first mark.
+// Where comment `id` is marked first in a top-level frame or point text (groups and tables are
+// not entered): page, object and the character range of its first mark.
 struct CommentAnchor {
     std::size_t page = 0;
     std::size_t object = 0;
     std::size_t start = 0, end = 0;
     friend bool operator==(const CommentAnchor&, const CommentAnchor&) = default;
 };
+// The text of a point text or a paragraph frame; none for other objects.
+const richtext::RichText* top_level_text(const document::Object& o);
+
+// The page documents as the user sees them: while a master is edited, the page set aside stands
+// in the master's place, so marks on masters never count and the set-aside page's always do.
+std::vector<const document::Document*> page_documents(std::span<const Page> pages, std::size_t current,
+                                                      const Shell& shell);
+
+std::optional<CommentAnchor> comment_anchor(std::span<const document::Document* const> docs, std::uint32_t id);
 std::optional<CommentAnchor> comment_anchor(std::span<const Page> pages, std::uint32_t id);
 
 // Goes to a comment's text: master editing is left first, so that the page list is whole; then
-// its page becomes current and its object the only selection. False when the comment is
-// marked nowhere.
+// its page becomes current and its marked text selected, as a find match is. False, with nothing
+// changed, when no top-level text carries the comment.
 bool go_to_comment(std::vector<Page>& pages, std::size_t& current, Shell& shell, std::uint32_t id);
 
 // ---- Font editor ----------------------------------------------------------------------------------
