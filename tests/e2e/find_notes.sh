@@ -51,8 +51,8 @@ x=$(screen words "$WORK/shot.ppm" "$1" "$(($2 + 1))" 0 700 | tail -1)
 set -- $x
 click_at $((($1 + $2) / 2)) "$(echo "$row" | awk '{ print int(($1 + $2) / 2) }')"
 
-# Text is the menu bar's seventh word; Insert Footnote the first of its three rows.
-choose 7 3 1
+# Text is the menu bar's seventh word; Insert Footnote the fifth of its nine rows.
+choose 7 9 5
 
 choose_in_file_submenu 7 1 6  # Export › PDF…
 answer_chooser "$WORK/out.pdf"
