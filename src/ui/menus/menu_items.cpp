@@ -242,6 +242,14 @@ constexpr MenuItem kViewMenu[] = {
     zoom_preset<400>("400%"),
 };
 
+// ---- [SECTION] Format --------------------------------------------------------------------------
+
+constexpr MenuItem kFormatMenu[] = {
+    {.label = "Document Fonts\u2026", .act = [](MenuEnv& e) { e.shell.show_doc_fonts = true; }},
+    kSeparator,
+    {.label = "Edit Font\u2026", .act = [](MenuEnv& e) { e.shell.show_font_editor = true; }},
+};
+
 // ---- [SECTION] Help ----------------------------------------------------------------------------
 
 constexpr MenuItem kHelpMenu[] = {
@@ -293,6 +301,7 @@ std::span<const MenuItem> file_menu_items() { return kFileMenu; }
 std::span<const MenuItem> export_menu_items() { return kExportMenu; }
 std::span<const MenuItem> edit_menu_items() { return kEditMenu; }
 std::span<const MenuItem> view_menu_items() { return kViewMenu; }
+std::span<const MenuItem> format_menu_items() { return kFormatMenu; }
 std::span<const MenuItem> help_menu_items() { return kHelpMenu; }
 std::span<const ViewControl> view_controls() { return kViewControls; }
 

@@ -105,6 +105,7 @@ void draw_items(MenuEnv& env, std::span<const MenuItem> items, MenuLabels& label
 std::span<const MenuItem> menu_of(std::string_view title) {
     if (title == "File") return file_menu_items();
     if (title == "Edit") return edit_menu_items();
+    if (title == "Format") return format_menu_items();
     if (title == "View") return view_menu_items();
     if (title == "Help") return help_menu_items();
     return {};

@@ -131,6 +131,7 @@ std::span<const MenuItem> file_menu_items();
 std::span<const MenuItem> export_menu_items();
 std::span<const MenuItem> edit_menu_items();
 std::span<const MenuItem> view_menu_items();
+std::span<const MenuItem> format_menu_items();
 std::span<const MenuItem> help_menu_items();
 
 // Open Recent: an entry stores the opening of its exact path; "Clear Menu" empties the list and

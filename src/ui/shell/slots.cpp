@@ -20,10 +20,7 @@ void document_colors_window(Pass&) {}
 void comments_window(Pass&) {}
 void swatches_window(Pass&) {}
 void graphic_styles_window(Pass&) {}
-void font_editor_window(Pass&) {}
-void document_fonts_window(Pass&) {}
 void notes_window(Pass&) {}
-void missing_fonts_window(Pass&) {}
 void styles_dialog_window(Pass&) {}
 
 

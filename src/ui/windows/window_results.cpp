@@ -181,10 +181,14 @@ void load_font_source(Shell& shell, const document::Document& page, const text::
     const FontSource source = shell.font_edit_target.value_or(FontSource{kFontSourcePage, 0});
     const std::vector<text::FontData> embedded = page.embedded_font_data();
     std::optional<text::FontData> data;
+    shell.font_edit_blob.reset();
     if (source.first == kFontSourceLibrary) {
         data = fonts.font_data(static_cast<std::size_t>(source.second));
     } else if (source.first == kFontSourceEmbedded) {
-        if (source.second < embedded.size()) data = embedded[static_cast<std::size_t>(source.second)];
+        if (source.second < embedded.size()) {
+            data = embedded[static_cast<std::size_t>(source.second)];
+            shell.font_edit_blob = page.embedded_fonts[static_cast<std::size_t>(source.second)];
+        }
     } else if (page.current_embedded && *page.current_embedded < embedded.size()) {
         data = embedded[*page.current_embedded];
     } else {
@@ -197,6 +201,7 @@ void load_font_source(Shell& shell, const document::Document& page, const text::
         return;
     }
     shell.editable_font = std::move(*font);
+    shell.font_edit_text.clear();
     shell.glyph_editor.clear_selection();
     shell.font_history.clear();
 }
@@ -204,8 +209,14 @@ void load_font_source(Shell& shell, const document::Document& page, const text::
 bool save_font(Shell& shell, document::Document& page, std::size_t index, std::string_view typed) {
     if (!shell.editable_font) return false;
     auto bytes = shell.editable_font->build(font_save_name(typed, *shell.editable_font));
-    if (!bytes || index >= page.embedded_fonts.size()) return false;
+    // Only over the font it was loaded from: after a page change the same position may hold
+    // another page's font.
+    if (!bytes || index >= page.embedded_fonts.size() || !shell.font_edit_blob ||
+        page.embedded_fonts[index] != shell.font_edit_blob)
+        return false;
     page.embedded_fonts[index] = std::make_shared<const std::vector<std::uint8_t>>(std::move(*bytes));
+    shell.font_edit_blob = page.embedded_fonts[index];
+    shell.font_edit_text.clear();
     shell.unsaved = true;
     shell.font_history.clear();
     shell.glyph_editor.clear_selection();
