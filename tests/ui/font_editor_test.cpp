@@ -317,23 +317,26 @@ TEST(Saving, SaveAfterAPageChangeLeavesThatPagesFonts) {
     ui::Shell shell;
     shell.show_font_editor = true;
     shell.font_edit_target = ui::FontSource{ui::kFontSourceEmbedded, 0};
-    ui::load_font_source(shell, one, fonts);
+    document::FontBlob loaded;
+    ui::load_font_source(shell, one, fonts, &loaded);
     ASSERT_TRUE(shell.editable_font);
+    EXPECT_EQ(loaded, one.embedded_fonts[0]);
     shell.editable_font->glyphs[U'A'].advance = 900;
     shell.font_history.record_glyph_pre(U'A', square());
 
-    EXPECT_FALSE(ui::save_font(shell, two, 0, ""));
+    EXPECT_FALSE(ui::save_font(shell, two, 0, "", &loaded));
     EXPECT_EQ(two.embedded_fonts[0], second);
     EXPECT_FALSE(shell.unsaved);
     EXPECT_FALSE(shell.font_history.undo_steps.empty());
 
     // Back on its own page Save replaces it, and a second Save still finds it.
-    ASSERT_TRUE(ui::save_font(shell, one, 0, ""));
+    ASSERT_TRUE(ui::save_font(shell, one, 0, "", &loaded));
+    EXPECT_EQ(loaded, one.embedded_fonts[0]);
     const auto saved = font_edit::EditableFont::from_font(text::FontData::from_bytes(one.embedded_fonts[0], 0));
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->name, "First");
     EXPECT_EQ(saved->glyphs.at(U'A').advance, 900);
-    EXPECT_TRUE(ui::save_font(shell, one, 0, "Renamed"));
+    EXPECT_TRUE(ui::save_font(shell, one, 0, "Renamed", &loaded));
     // Save as New still works on any page.
     EXPECT_TRUE(ui::save_font_as_new(shell, two, ""));
     EXPECT_EQ(two.embedded_fonts.size(), 2u);

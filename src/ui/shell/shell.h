@@ -113,11 +113,8 @@ struct Shell {
     std::string gstyle_name;
     std::optional<font_edit::EditableFont> editable_font;
     std::string font_edit_text;
-    // The embedded font the editor loaded, so that a Save after a page change cannot overwrite
-    // another page's font of the same position.
-    std::shared_ptr<const std::vector<std::uint8_t>> font_edit_blob;
     std::string char_search;
-    font_edit::GlyphEditor glyph_editor{.mode = font_edit::EditMode::Points};
+    font_edit::GlyphEditor glyph_editor;
     font_edit::FontEditHistory font_history;
     std::string sample_text = "Wave To Type AV.";
     std::optional<Page> parked_page;

@@ -429,7 +429,8 @@ void answer(Pass& pass, const FontEditorAnswers& answers) {
     if (answers.discard && shell.font_edit_request) confirm_font_switch(shell, *shell.font_edit_request);
     if (answers.choice) pick_font_source(shell, *answers.choice);
     const std::string name = shell.font_edit_text;
-    if (answers.save && shell.editable_font) save_font(shell, pass.page(), *answers.save, name);
+    if (answers.save && shell.editable_font)
+        save_font(shell, pass.page(), *answers.save, name, &font_editor_blob(pass.memory));
     if (answers.save_new && shell.editable_font && save_font_as_new(shell, pass.page(), name))
         shell.font_edit_text.clear();
 }
