@@ -57,7 +57,7 @@ TEST(GlyphCanvas, ViewPlacesTheMetricsAndKeepsTheToleranceInPixels) {
     } cases[] = {
         {1, {0, 0}, {0, 800}, {62, 42}},     // ascender 12 px below the top, x = 0 12 px from the left
         {1, {0, 0}, {0, -200}, {62, 298}},   // descender 12 px above the bottom
-        {1, {0, 0}, {1000, 0}, {318, 234}},  // 256 px per em
+        {1, {0, 0}, {1000, 0}, {318, 246.8}},  // 256 px per em
         {2, {0, 0}, {0, 800}, {62, 42}},
         {2, {100, -50}, {100, 750}, {62, 42}},
     };
@@ -182,7 +182,7 @@ TEST(MetricsPanel, ADragIsOneUndoStepAndATypedValueAnother) {
     ASSERT_TRUE(shell.font_history.undo(*shell.editable_font));
     EXPECT_EQ(ui::kerning_of(*shell.editable_font, {U'A', U'V'}), -288);
     ASSERT_TRUE(shell.font_history.undo(*shell.editable_font));
-    EXPECT_TRUE(shell.editable_font->kerning.empty());
+    EXPECT_EQ(ui::kerning_of(*shell.editable_font, {U'A', U'V'}), -120);  // before the long drag
 }
 
 TEST(MetricsPanel, ValuesAreRoundedAndHeldToTheirTypes) {
