@@ -13,8 +13,18 @@
 // on top, a table of three rows and two columns.
 // "make_project OUT.pgr headings": two pages with the text frame holding "Heading" in the style
 // Heading 1.
+// "make_project OUT.pgr font": one empty page
+// whose new text is set in DejaVu Sans at 72 points. "make_project OUT.pgr missing": one page
+// with a word of point text in a face this system does not have. "make_project IN.pgr
+// check-font": reads a project and prints how many points of the "A" of its first page's last
+// embedded font differ from DejaVu Sans's and how many texts use an embedded font.
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
+#include <cmath>
+
+#include "fontedit/font_edit.h"
+#include "fontedit/glyph_editor.h"
 
 #include "file/file_io.h"
 #include "model/document.h"
@@ -167,6 +177,83 @@ int headings(const char* path) {
     return save(path, project, fonts);
 }
 
+std::optional<std::size_t> dejavu_sans(const text::FontLibrary& fonts) {
+    const auto sans = fonts.find("DejaVu Sans");
+    if (!sans || fonts.name(*sans).find("DejaVu") != 0) return std::nullopt;
+    return sans;
+}
+
+int font_page(const char* path) {
+    const text::FontLibrary fonts = text::FontLibrary::scan();
+    const auto sans = dejavu_sans(fonts);
+    if (!sans) {
+        std::fprintf(stderr, "DejaVu Sans is not installed\n");
+        return 1;
+    }
+    file_io::Project project;
+    project.pages.resize(1);
+    project.pages[0].current_font = *sans;
+    project.pages[0].current_text_size = 72;
+    return save(path, project, fonts);
+}
+
+// Saved through a library whose only face bears a name no system has: the file names that face.
+int missing_font(const char* path) {
+    const text::FontLibrary real = text::FontLibrary::scan();
+    const auto sans = dejavu_sans(real);
+    if (!sans) {
+        std::fprintf(stderr, "DejaVu Sans is not installed\n");
+        return 1;
+    }
+    const text::FontFace face = real.faces()[*sans];
+    const text::FontLibrary fonts({text::FontFace{"Quillwort Missing Sans", face.path, face.index}});
+    document::TextObject t;
+    t.content = richtext::RichText::plain("Ghost", 0, 36, color::Hsva::from_srgb(0, 0, 0));
+    t.xform = geom::Affine::translate(156, 200);
+    file_io::Project project;
+    project.pages.resize(1);
+    project.pages[0].push_object(document::Object(std::move(t)));
+    return save(path, project, fonts);
+}
+
+int check_font(const char* path) {
+    const text::FontLibrary fonts = text::FontLibrary::scan();
+    const auto sans = dejavu_sans(fonts);
+    auto project = file_io::open_file(path, fonts);
+    if (!sans || !project || project->pages.empty()) {
+        std::fprintf(stderr, "cannot read %s\n", path);
+        return 1;
+    }
+    const document::Document& page = project->pages[0];
+    const auto library = fonts.font_data(*sans);
+    const std::vector<text::FontData> embedded = page.embedded_font_data();
+    if (!library || embedded.empty()) {
+        std::fprintf(stderr, "no embedded font\n");
+        return 1;
+    }
+    const auto original = font_edit::EditableFont::from_font(*library);
+    const auto edited = font_edit::EditableFont::from_font(embedded.back());
+    if (!original || !edited || !original->glyphs.contains(U'A') || !edited->glyphs.contains(U'A')) {
+        std::fprintf(stderr, "unreadable font\n");
+        return 1;
+    }
+    const auto a = font_edit::path_points(original->glyphs.at(U'A').outline);
+    const auto b = font_edit::path_points(edited->glyphs.at(U'A').outline);
+    std::size_t moved = a.size() == b.size() ? 0 : std::max(a.size(), b.size());
+    for (std::size_t i = 0; a.size() == b.size() && i < a.size(); ++i)
+        if (std::abs(a[i].pos.x - b[i].pos.x) > 1 || std::abs(a[i].pos.y - b[i].pos.y) > 1) ++moved;
+    std::size_t embedded_texts = 0;
+    for (const document::Object& obj : page.objects)
+        if (const auto* t = obj.get_if<document::TextObject>())
+            for (const auto& p : t->content.paragraphs)
+                if (std::any_of(p.runs.begin(), p.runs.end(), [](const auto& r) { return r.embedded.has_value(); })) {
+                    ++embedded_texts;
+                    break;
+                }
+    std::printf("moved %zu embedded_texts %zu\n", moved, embedded_texts);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -179,6 +266,10 @@ int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[2], "shapes") == 0) return shapes(argv[1]);
     if (argc == 3 && std::strcmp(argv[2], "headings") == 0) return headings(argv[1]);
     if (argc == 3 && std::strcmp(argv[2], "twice") == 0) return text_frame(argv[1], true);
-    std::fprintf(stderr, "usage: make_project OUT.pgr [empty|three|text|twice|two|panels|shapes|headings]\n");
+    if (argc == 3 && std::strcmp(argv[2], "font") == 0) return font_page(argv[1]);
+    if (argc == 3 && std::strcmp(argv[2], "missing") == 0) return missing_font(argv[1]);
+    if (argc == 3 && std::strcmp(argv[2], "check-font") == 0) return check_font(argv[1]);
+    std::fprintf(stderr,
+                 "usage: make_project OUT.pgr [empty|three|text|twice|two|panels|shapes|headings|font|missing|check-font]\n");
     return 2;
 }

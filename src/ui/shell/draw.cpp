@@ -318,7 +318,8 @@ void editor_mode(Pass& pass) {
     shell_window(pass, shell.show_swatches, win::kSwatches, swatches_window);
     shell_window(pass, shell.show_gstyles, win::kGraphicStyles, graphic_styles_window);
     if (memory.take(mem::kInsertCharRequest).value_or(false)) shell.show_insert_char = true;
-    if (shell.show_font_editor && !shell.editable_font) load_font_source(shell, pass.page(), pass.fonts);
+    if (shell.show_font_editor && !shell.editable_font)
+        load_font_source(shell, pass.page(), pass.fonts, &font_editor_blob(pass.memory));
     if (shell.show_font_editor && shell.editable_font) {
         bool open = true;
         {

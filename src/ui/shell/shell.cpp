@@ -69,6 +69,8 @@ Shell Shell::make_default() {
     s.recent = recent::load();
     s.outlets = notes::default_outlets();
     s.autocorrect = load_autocorrect_bits();
+    // The font editor starts with its point tool.
+    s.glyph_editor.mode = font_edit::EditMode::Points;
     return s;
 }
 

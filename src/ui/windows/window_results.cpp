@@ -171,14 +171,26 @@ void close_font_editor(Shell& shell) {
     close_now(shell);
 }
 
-void load_font_source(Shell& shell, const document::Document& page, const text::FontLibrary& fonts) {
+document::FontBlob& font_editor_blob(Memory& memory) {
+    constexpr Slot<document::FontBlob> kLoaded{312};
+    if (document::FontBlob* b = memory.find(kLoaded)) return *b;
+    memory.set(kLoaded, document::FontBlob{});
+    return *memory.find(kLoaded);
+}
+
+void load_font_source(Shell& shell, const document::Document& page, const text::FontLibrary& fonts,
+                      document::FontBlob* loaded) {
     const FontSource source = shell.font_edit_target.value_or(FontSource{kFontSourcePage, 0});
     const std::vector<text::FontData> embedded = page.embedded_font_data();
     std::optional<text::FontData> data;
+    document::FontBlob blob;
     if (source.first == kFontSourceLibrary) {
         data = fonts.font_data(static_cast<std::size_t>(source.second));
     } else if (source.first == kFontSourceEmbedded) {
-        if (source.second < embedded.size()) data = embedded[static_cast<std::size_t>(source.second)];
+        if (source.second < embedded.size()) {
+            data = embedded[static_cast<std::size_t>(source.second)];
+            blob = page.embedded_fonts[static_cast<std::size_t>(source.second)];
+        }
     } else if (page.current_embedded && *page.current_embedded < embedded.size()) {
         data = embedded[*page.current_embedded];
     } else {
@@ -191,15 +203,23 @@ void load_font_source(Shell& shell, const document::Document& page, const text::
         return;
     }
     shell.editable_font = std::move(*font);
+    if (loaded) *loaded = std::move(blob);
+    shell.font_edit_text.clear();
     shell.glyph_editor.clear_selection();
     shell.font_history.clear();
 }
 
-bool save_font(Shell& shell, document::Document& page, std::size_t index, std::string_view typed) {
+bool save_font(Shell& shell, document::Document& page, std::size_t index, std::string_view typed,
+               document::FontBlob* loaded) {
     if (!shell.editable_font) return false;
     auto bytes = shell.editable_font->build(font_save_name(typed, *shell.editable_font));
-    if (!bytes || index >= page.embedded_fonts.size()) return false;
+    // Only over the font it was loaded from: after a page change the same position may hold
+    // another page's font.
+    if (!bytes || index >= page.embedded_fonts.size() || (loaded && page.embedded_fonts[index] != *loaded))
+        return false;
     page.embedded_fonts[index] = std::make_shared<const std::vector<std::uint8_t>>(std::move(*bytes));
+    if (loaded) *loaded = page.embedded_fonts[index];
+    shell.font_edit_text.clear();
     shell.unsaved = true;
     shell.font_history.clear();
     shell.glyph_editor.clear_selection();

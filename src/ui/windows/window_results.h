@@ -88,10 +88,17 @@ void close_font_editor(Shell& shell);
 // Loads the editable font from the editor's source on `page`: a library face, one of the page's
 // embedded fonts, or the page's own font (its chosen embedded one, else its library face). The
 // editor closes when the source gives no font or the font cannot be read.
-void load_font_source(Shell& shell, const document::Document& page, const text::FontLibrary& fonts);
+// The embedded font the font editor loaded, kept for the run.
+document::FontBlob& font_editor_blob(Memory& memory);
+// `loaded`, when given, is set to the embedded font read (none for a library face).
+void load_font_source(Shell& shell, const document::Document& page, const text::FontLibrary& fonts,
+                      document::FontBlob* loaded = nullptr);
 // Save: the font built under its save name replaces embedded font `index` of `page` when there
-// is one; a failed build changes nothing. True when the page changed.
-bool save_font(Shell& shell, document::Document& page, std::size_t index, std::string_view typed);
+// is one; a failed build changes nothing. With `loaded` (the font the editor read) it replaces
+// only that font, so that after a page change the same position of another page stays as it
+// was; `loaded` then follows the saved font. True when the page changed.
+bool save_font(Shell& shell, document::Document& page, std::size_t index, std::string_view typed,
+               document::FontBlob* loaded = nullptr);
 // Save as New: the font built under its new name joins `page`'s embedded fonts and becomes the
 // one text is typed in, and the editor edits it from the next frame. True when it was added.
 bool save_font_as_new(Shell& shell, document::Document& page, std::string_view typed);

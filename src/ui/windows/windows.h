@@ -32,7 +32,7 @@ inline constexpr WindowPlace kImportText{"Import Text File", -1, -1, 440, 0, fal
 inline constexpr WindowPlace kComments{"Comments", -1, -1, 300, 0, false, true, true};
 inline constexpr WindowPlace kSwatches{"Swatches", -1, -1, 0, 0, false, false, true};
 inline constexpr WindowPlace kGraphicStyles{"Graphic Styles", -1, -1, 0, 0, false, false, true};
-inline constexpr WindowPlace kFontEditor{"Font Editor", -1, -1, 0, 0, false, false, true};
+inline constexpr WindowPlace kFontEditor{"Font Editor", 20, 100, 0, 0, false, false, true};
 inline constexpr WindowPlace kInsertCharacter{"Insert Character", -1, -1, 0, 0, false, false, true};
 inline constexpr WindowPlace kDocumentFonts{"Document Fonts", -1, -1, 0, 360, false, true, true};
 inline constexpr WindowPlace kNotes{"Notes", -1, -1, 320, 0, false, true, true};
