@@ -39,7 +39,14 @@ wait_pixel 60 520 0,180,200
 # The Type tool (sixth button), a click on the page and "Hi-".
 page_edge=$(px "$shot" 371 600)
 xdotool mousemove --window "$wid" 28 318 click 1
-wait_pixel 10 318 "$selected"
+# The tool turns the ribbon to its Text tab with the point-text toolbar, and the palette moves
+# down with the ribbon's height: the chosen face is looked for along the palette's edge.
+chosen_face() { convert "$shot" -crop 1x160+10+280 +repage -depth 8 txt:- | grep -c "($selected)"; }
+for _ in $(seq 1 100); do
+    shoot && [ "$(chosen_face)" -ge 10 ] && break
+    sleep 0.2
+done
+[ "$(chosen_face)" -ge 10 ] || fail "the Type tool was not chosen"
 pointer_to 450 620
 xdotool click 1
 wait_pixel 450 640 40,120,230  # the new text's caret

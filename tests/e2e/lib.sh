@@ -53,19 +53,24 @@ dark_pixels() {
 }
 
 # Moves the pointer over the canvas to x y and waits for a frame to have seen it there: the
-# canvas marks the pointer on its top ruler (y 72 to 94 with the default panels) in red.
+# canvas marks the pointer on its top ruler in red. The ruler lies under the ribbon, whose
+# height follows the tab and what it shows: the mark is looked for along the
+# pointer's column from y 60 to 180, as a run of at least 8 red pixels.
 pointer_to() {
     xdotool mousemove --window "$wid" "$1" "$2"
-    local c
     for _ in $(seq 1 150); do
         import -window "$wid" "$WORK/pointer.png" 2>/dev/null || continue
-        for x in $(($1 - 1)) "$1"; do
-            c=$(px "$WORK/pointer.png" "$x" 90)
-            [ "$(echo "$c" | awk -F, '{print ($1 > $2 + 60)}')" = 1 ] && return 0
-        done
+        [ "$(red_column "$WORK/pointer.png" "$(($1 - 1))")" -ge 8 ] && return 0
         sleep 0.1
     done
     fail "the canvas did not see the pointer at $1 $2"
+}
+
+# How many pixels of two columns from x, y 60 to 180, are the pointer mark's red (red well over
+# green and blue).
+red_column() {
+    convert "$1" -crop "2x120+$2+60" +repage -depth 8 txt:- |
+        awk -F'[(),]' 'NR > 1 { if ($3 > $4 + 60 && $3 > $5 + 60) n++ } END { print n + 0 }'
 }
 
 # A drag on the canvas in steps, each seen by a frame: frames may be slower than the pointer.
