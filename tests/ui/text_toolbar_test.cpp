@@ -159,11 +159,11 @@ TEST(TextToolbar, TypingChangesTheSelectionOrTheTypingStyle) {
 }
 
 TEST(TextToolbar, CreateOutlinesTurnsPointTextIntoSelectedPaths) {
-    fontfix::FontSpec spec;
-    spec.upem = 1000;
-    spec.glyphs = fontfix::basic_glyphs();
+    fontfix::FontSpec font;
+    font.upem = 1000;
+    font.glyphs = fontfix::basic_glyphs();
     Document d;
-    d.embedded_fonts = {std::make_shared<const std::vector<std::uint8_t>>(fontfix::build_font(spec))};
+    d.embedded_fonts = {std::make_shared<const std::vector<std::uint8_t>>(fontfix::build_font(font))};
     TextObject t = point({run("AB")});
     t.content.paragraphs[0].runs[0].embedded = 0;
     d.push_object(Object(std::move(t)));
