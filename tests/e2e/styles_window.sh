@@ -118,11 +118,9 @@ second=$(heading_ink)
 # Saved, every page holds Heading 1 at 40 points and Style1, and every heading run is 40 points.
 choose 1 10 4  # File › Save
 wait_window 'Pagera — h.pgr'
-mkdir -p "$WORK/saved"
-unzip -q -o "$WORK/h.pgr" -d "$WORK/saved"
-python3 - "$WORK/saved/document.json" <<'PY' || fail "the saved styles are wrong"
-import json, sys
-doc = json.load(open(sys.argv[1]))
+python3 - "$WORK/h.pgr" <<'PY' || fail "the saved styles are wrong"
+import json, sys, zipfile
+doc = json.loads(zipfile.ZipFile(sys.argv[1]).read("document.json"))
 pages = doc["pages"]
 assert len(pages) == 2, len(pages)
 def walk(o):
