@@ -13,6 +13,7 @@
 
 #include "bench_allocations.h"
 #include "bench_main.h"
+#include "bench_selection.h"
 
 #include "app.h"
 #include "editing/para_edit.h"
@@ -21,16 +22,7 @@
 
 namespace {
 
-document::Document half_selected(int n) {
-    document::Document d;
-    for (int i = 0; i < n; ++i) {
-        const double x = (i % 100) * 6.0, y = (i / 100) * 6.0;
-        d.push_object(document::VectorPath::rect({x, y}, {x + 5, y + 5}, document::FillStyle::solid({}), std::nullopt, 1));
-        if (i % 2 == 1) d.selection.push_back(std::size_t(i));
-    }
-    d.primary = d.selection.back();
-    return d;
-}
+using bench_selection::half_selected;
 
 void BM_ObjectMenuTests(benchmark::State& state) {
     app::App a(text::FontLibrary{}, ui::Shell{});

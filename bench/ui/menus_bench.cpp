@@ -16,6 +16,7 @@
 #include "bench_body.h"
 #include "bench_app.h"
 #include "bench_main.h"
+#include "bench_selection.h"
 #include "bench_text.h"
 
 #include <algorithm>
@@ -30,6 +31,8 @@
 #include "ui/shell/ui_font.h"
 
 namespace {
+
+using bench_selection::half_selected;
 
 struct OpenMenu {
     ui_test::HeadlessUi gui;
@@ -116,18 +119,6 @@ void BM_PassWithMenuOpen(benchmark::State& state) {
     state.counters["menus_open"] = double(m.gui.ctx()->OpenPopupStack.Size);
 }
 BENCHMARK(BM_PassWithMenuOpen)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
-
-// n squares with every other one selected, the topmost selected one primary.
-document::Document half_selected(int n) {
-    document::Document d;
-    for (int i = 0; i < n; ++i) {
-        const double x = (i % 100) * 6.0, y = (i / 100) * 6.0;
-        d.push_object(document::VectorPath::rect({x, y}, {x + 5, y + 5}, document::FillStyle::solid({}), std::nullopt, 1));
-        if (i % 2 == 1) d.selection.push_back(std::size_t(i));
-    }
-    d.primary = d.selection.back();
-    return d;
-}
 
 void BM_EditDelete(benchmark::State& state) {
     const document::Document source = half_selected(int(state.range(0)));

@@ -19,25 +19,7 @@ wait_window 'Pagera — words.pgr'
 wait_pixel 677 422 255,255,255
 wait_pixel 477 217 0,0,0
 selected=15,135,250
-marker=230,90,90
-word="160x52+477+192"
-
-word_box() { convert "$WORK/shot.png" -crop "$word" +repage "$1"; }
-grey() { convert "$1" -colorspace Gray -format '%[fx:mean]' info:; }
-move_to() {
-    point_at "$1" 217
-    wait_pixel "$1" 155 "$marker"
-}
-select_word() {
-    move_to 481
-    xdotool mousedown 1
-    move_to 483
-    move_to 530
-    move_to 580
-    move_to 631
-    xdotool mouseup 1
-    move_to 700
-}
+. "$(dirname "$0")/word_lib.sh"
 
 edit_text_frame 540 217 12 64
 select_word

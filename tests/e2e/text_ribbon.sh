@@ -22,36 +22,11 @@ black=0,0,0
 wait_pixel 677 422 255,255,255
 wait_pixel 477 217 "$black"
 selected=15,135,250   # a toggle that is on; also the chosen ribbon group
-marker=230,90,90      # the top ruler's mark of the pointer
-word="160x52+477+192" # the word's box, right of the frame's edge and its handles
-
-# The word's box in the latest screenshot, as a file of its own.
-word_box() { convert "$WORK/shot.png" -crop "$word" +repage "$1"; }
-# The mean grey of a picture: darker text gives a lower number.
-grey() { convert "$1" -colorspace Gray -format '%[fx:mean]' info:; }
+. "$(dirname "$0")/word_lib.sh"
 differing() { compare -metric AE "$1" "$2" null: 2>&1 || true; }
 
 # A double-click edits the frame: the ribbon opens on its Font group.
 edit_frame() { edit_text_frame 540 217 12 64; }
-
-# The pointer moves along the word's line; each step waits for the frame that shows the pointer
-# there (the ruler's mark, at the ruler's height while the ribbon is open).
-move_to() {
-    point_at "$1" 217
-    wait_pixel "$1" 155 "$marker"
-}
-
-# A drag from the word's first letter to past its last selects it.
-select_word() {
-    move_to 481
-    xdotool mousedown 1
-    move_to 483
-    move_to 530
-    move_to 580
-    move_to 631
-    xdotool mouseup 1
-    move_to 700
-}
 
 shoot
 word_box "$WORK/first.png"
