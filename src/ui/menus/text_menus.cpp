@@ -193,7 +193,7 @@ constexpr MenuItem kWrapModeMenu[] = {
 };
 
 template <std::uint32_t Outlet>
-void note_request(MenuEnv& e) {
+void insert_note(MenuEnv& e) {
     insert_note_at_caret(e.page(), e.shell, Outlet);
 }
 
@@ -215,8 +215,8 @@ constexpr MenuItem kTextMenu[] = {
      .enabled = editing,
      .act = [](MenuEnv& e) { e.memory.set(mem::kInsertCharRequest, true); }},
     kSeparator,
-    {.label = "Insert Footnote", .enabled = editing, .act = note_request<1>},
-    {.label = "Insert Endnote", .enabled = editing, .act = note_request<2>},
+    {.label = "Insert Footnote", .enabled = editing, .act = insert_note<1>},
+    {.label = "Insert Endnote", .enabled = editing, .act = insert_note<2>},
     kSeparator,
     {.kind = ItemKind::Selectable,
      .label = "Notes\u2026",
