@@ -27,6 +27,8 @@ namespace ui {
 namespace mem {
 // The registry copy the window and its editor read, taken again only when the page's differs.
 inline constexpr Slot<StylesCopy> kStylesWindowCopy{290};
+// The usage counts of the window's preview, kept while the window is open.
+inline constexpr Slot<StyleUsageCache> kStyleUsage{291};
 }  // namespace mem
 
 namespace {
@@ -113,8 +115,11 @@ void paragraph_preview(const StylesDlgState& state, std::span<const richtext::Na
         ImGui::PopTextWrapPos();
     });
     ImGui::Dummy({0, 2});
-    const std::string usage = fmt::format("{} paragraph(s) use this style", style_usage(pass.pages, s->name));
-    at_size(10, false, false, theme, [&] { dim_text(usage.c_str()); });
+    if (!pass.memory.find(mem::kStyleUsage)) pass.memory.set(mem::kStyleUsage, StyleUsageCache{});
+    const std::size_t used = style_usage(pass.pages, s->name, *pass.memory.find(mem::kStyleUsage));
+    char usage[64];
+    *fmt::format_to_n(usage, sizeof usage - 1, "{} paragraph(s) use this style", used).out = '\0';
+    at_size(10, false, false, theme, [&] { dim_text(usage); });
 }
 
 // ---- Character styles ----------------------------------------------------------------------
@@ -448,7 +453,11 @@ void styles_dialog_window(Pass& pass) {
         if (done || !editor_open) state.editor.reset();
         else state.editor = std::move(working);
     }
-    if (close || !open) memory.remove(mem::kStylesDialog);
+    if (close || !open) {
+        memory.remove(mem::kStylesDialog);
+        // The counts hold the layouts they were made over; a closed window keeps none alive.
+        memory.remove(mem::kStyleUsage);
+    }
 }
 
 }  // namespace ui
