@@ -314,4 +314,56 @@ TEST(CharacterStyleForm, AFreeNameIsTrimmedThenCapturedOrRenamedEverywhere) {
     }
 }
 
+TEST(CharacterStyleCapture, OnlyWhatDiffersFromTheBaseAndNeverAnEmbeddedFont) {
+    struct Case {
+        const char* what;
+        std::function<void(Document&, TextRun&)> setup;
+        CharStyle want;
+    };
+    const Case cases[] = {
+        {"bold red against Normal", [](Document&, TextRun&) {}, CharStyle{.name = "S", .color = kRed, .bold = true}},
+        {"an embedded font defines no font",
+         [](Document&, TextRun& r) {
+             r.font = 3;
+             r.embedded = 0;
+         },
+         CharStyle{.name = "S", .color = kRed, .bold = true}},
+        {"a font of the library does", [](Document&, TextRun& r) { r.font = 3; },
+         CharStyle{.name = "S", .font = 3, .color = kRed, .bold = true}},
+        {"a style the page lacks: the page's current font, size and colour are the base",
+         [](Document& d, TextRun& r) {
+             d.named_styles.clear();
+             d.current_text_size = 12;
+             d.current_text_color = kRed;
+             r.bold = false;
+         },
+         CharStyle{.name = "S"}},
+    };
+    for (const Case& c : cases) {
+        CharPages p;
+        Document& d = p.pages[0].doc;
+        TextRun& run = d.objects[0].get_if<document::ParagraphText>()->content.paragraphs[0].runs[0];
+        c.setup(d, run);
+        EXPECT_EQ(ui::capture_char_style(d, "S"), c.want) << c.what;
+    }
+}
+
+TEST(CharacterStyleRedefine, RestampsTaggedRunsOnEveryPageButNotTheSelection) {
+    CharPages p;
+    // The second page's run is tagged Em but plain; redefining Em from the bold red selection
+    // makes it bold and red.
+    TextRun& other = p.pages[1].doc.objects[0].get_if<document::ParagraphText>()->content.paragraphs[0].runs[0];
+    other.bold = false;
+    other.color = richtext::default_text_color();
+    Document& d = p.pages[0].doc;
+    d.objects[0].get_if<document::ParagraphText>()->content.paragraphs[0].runs[0].char_style.reset();
+    ui::redefine_char_style(p.state, p.pages, 0, p.shell);
+    EXPECT_EQ(other.bold, true);
+    EXPECT_EQ(other.color, kRed);
+    EXPECT_EQ(text(d).paragraphs[0].runs[0].char_style, std::nullopt) << "the selection is not tagged";
+    EXPECT_EQ(p.pages[1].doc.char_styles.back().name, "Em") << "joins the registry that lacked it";
+    EXPECT_EQ(ui::char_style_label("Em", std::optional<std::string>("Em")), "Aa  Em *");
+    EXPECT_EQ(ui::char_style_label("Em", std::nullopt), "Aa  Em");
+}
+
 }  // namespace
