@@ -4,6 +4,7 @@
 
 #include "editing/para_edit.h"
 #include "model/document.h"
+#include "text/laid_out.h"
 #include "ui/shell/memory.h"
 #include "ui/shell/shell.h"
 
@@ -25,6 +26,65 @@ void correct_para_selection(StylesDlgState& state, std::span<const richtext::Nam
 std::size_t style_usage(const std::vector<Page>& pages, std::string_view name) {
     std::size_t n = 0;
     for (const Page& p : pages) n += document::count_style_tags(p.doc.objects, name);
+    return n;
+}
+
+namespace {
+
+// Visits the layout of every text of the objects, in the order the tag count walks them.
+template <class Visit>
+void each_layout(const std::vector<document::Object>& objects, const Visit& visit) {
+    for (const document::Object& o : objects) {
+        if (const auto* t = o.get_if<document::TextObject>()) {
+            visit(t->layout);
+        } else if (const auto* f = o.get_if<document::ParagraphText>()) {
+            visit(f->layout);
+        } else if (const auto* tb = o.get_if<document::TableObject>()) {
+            for (const auto& row : tb->cells)
+                for (const document::TableCell& cell : row) visit(cell.layout);
+        } else if (const auto* g = o.get_if<document::Group>()) {
+            each_layout(g->children, visit);
+        }
+    }
+}
+
+bool unchanged(const document::Document& doc, const StyleUsageCache::PageCount& seen) {
+    if (!seen.vouched || seen.doc != &doc) return false;
+    std::size_t k = 0;
+    bool same = true;
+    each_layout(doc.objects, [&](const std::shared_ptr<const text_layout::LaidOut>& layout) {
+        if (!same) return;
+        same = layout && k < seen.layouts.size() && seen.layouts[k] == layout;
+        ++k;
+    });
+    return same && k == seen.layouts.size();
+}
+
+void recount(const document::Document& doc, std::string_view name, StyleUsageCache::PageCount& seen) {
+    seen.doc = &doc;
+    seen.layouts.clear();
+    seen.vouched = true;
+    each_layout(doc.objects, [&](const std::shared_ptr<const text_layout::LaidOut>& layout) {
+        seen.vouched = seen.vouched && layout != nullptr;
+        seen.layouts.push_back(layout);
+    });
+    seen.count = document::count_style_tags(doc.objects, name);
+}
+
+}  // namespace
+
+std::size_t style_usage(const std::vector<Page>& pages, std::string_view name, StyleUsageCache& cache) {
+    if (cache.name != name) {
+        cache.name = name;
+        for (StyleUsageCache::PageCount& seen : cache.pages) seen.vouched = false;
+    }
+    if (cache.pages.size() != pages.size()) cache.pages.resize(pages.size());
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        StyleUsageCache::PageCount& seen = cache.pages[i];
+        if (!unchanged(pages[i].doc, seen)) recount(pages[i].doc, name, seen);
+        n += seen.count;
+    }
     return n;
 }
 

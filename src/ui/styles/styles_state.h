@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -13,6 +14,9 @@
 
 namespace document {
 struct Document;
+}
+namespace text_layout {
+struct LaidOut;
 }
 
 namespace ui {
@@ -39,5 +43,23 @@ void correct_para_selection(StylesDlgState& state, std::span<const richtext::Nam
 
 // Paragraphs tagged with the name on every page; masters are not counted.
 std::size_t style_usage(const std::vector<Page>& pages, std::string_view name);
+
+// The Styles window's usage count, kept per page between frames. Writers of a text drop its
+// layout, so a text whose layout is the one seen when the page was counted still holds the tags
+// that were counted: a page all of whose texts are so is not read again. A page with a text not
+// laid out is counted afresh each time; so is every page when the name changes.
+struct StyleUsageCache {
+    struct PageCount {
+        const document::Document* doc = nullptr;
+        // Every text's layout in walk order, held so that no other layout can take its address.
+        std::vector<std::shared_ptr<const text_layout::LaidOut>> layouts;
+        std::size_t count = 0;
+        bool vouched = false;  // every text had a layout when it was counted
+    };
+    std::string name;
+    std::vector<PageCount> pages;
+};
+// The same result as `style_usage`, reading only the pages whose texts changed.
+std::size_t style_usage(const std::vector<Page>& pages, std::string_view name, StyleUsageCache& cache);
 
 }  // namespace ui

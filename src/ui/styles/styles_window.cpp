@@ -27,6 +27,23 @@ namespace ui {
 namespace mem {
 // The registry copy the window and its editor read, taken again only when the page's differs.
 inline constexpr Slot<StylesCopy> kStylesWindowCopy{290};
+// The usage counts of the window's preview, kept while the window is open.
+inline constexpr Slot<StyleUsageCache> kStyleUsage{291};
+}  // namespace mem
+
+namespace {
+
+// The description last shown and the style it was made for, so that an idle frame makes none.
+struct ShownDescription {
+    richtext::NamedStyle style;
+    const text::FontLibrary* fonts = nullptr;
+    std::string text;
+};
+
+}  // namespace
+
+namespace mem {
+inline constexpr Slot<ShownDescription> kStyleDescription{292};
 }  // namespace mem
 
 namespace {
@@ -86,8 +103,10 @@ void paragraph_list(StylesDlgState& state, std::span<const richtext::NamedStyle>
         const richtext::NamedStyle& s = reg[i];
         ImGui::PushID(int(i));
         at_size(style_list_size(s.run.size), s.run.bold, s.run.italic, theme, [&] {
-            const std::string label = "\u00B6a  " + s.name + "##p";
-            if (ImGui::Selectable(label.c_str(), state.selected_para == s.name)) state.selected_para = s.name;
+            // Written into the frame's buffer: a list drawn every frame allocates nothing.
+            char label[256];
+            *fmt::format_to_n(label, sizeof label - 1, "\u00B6a  {}##p", s.name).out = '\0';
+            if (ImGui::Selectable(label, state.selected_para == s.name)) state.selected_para = s.name;
         });
         ImGui::PopID();
     }
@@ -106,15 +125,25 @@ void paragraph_preview(const StylesDlgState& state, std::span<const richtext::Na
     ImGui::Dummy({0, 4});
     dim_text("Description");
     const Theme theme = ui::theme(pass.memory);
-    const std::string text = style_description(*s, pass.fonts);
+    if (!pass.memory.find(mem::kStyleDescription)) pass.memory.set(mem::kStyleDescription, ShownDescription{});
+    ShownDescription& shown = *pass.memory.find(mem::kStyleDescription);
+    if (shown.fonts != &pass.fonts || shown.style != *s) {
+        shown.style = *s;
+        shown.fonts = &pass.fonts;
+        shown.text = style_description(*s, pass.fonts);
+    }
+    const std::string& text = shown.text;
     at_size(11, false, false, theme, [&] {
         ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + kRightColumn);
         ImGui::TextUnformatted(text.c_str());
         ImGui::PopTextWrapPos();
     });
     ImGui::Dummy({0, 2});
-    const std::string usage = fmt::format("{} paragraph(s) use this style", style_usage(pass.pages, s->name));
-    at_size(10, false, false, theme, [&] { dim_text(usage.c_str()); });
+    if (!pass.memory.find(mem::kStyleUsage)) pass.memory.set(mem::kStyleUsage, StyleUsageCache{});
+    const std::size_t used = style_usage(pass.pages, s->name, *pass.memory.find(mem::kStyleUsage));
+    char usage[64];
+    *fmt::format_to_n(usage, sizeof usage - 1, "{} paragraph(s) use this style", used).out = '\0';
+    at_size(10, false, false, theme, [&] { dim_text(usage); });
 }
 
 // ---- Character styles ----------------------------------------------------------------------
@@ -134,7 +163,7 @@ void character_section(StylesDlgState& state, Pass& pass) {
         const float height = std::min(80.0f, float(doc.char_styles.size()) * ImGui::GetTextLineHeightWithSpacing() + 8);
         ImGui::BeginChild("##char_styles", {kLeftColumn, height});
         for (std::size_t i = 0; i < doc.char_styles.size(); ++i) {
-            const std::string name = doc.char_styles[i].name;
+            const std::string& name = doc.char_styles[i].name;
             ImGui::PushID(int(i));
             const std::string label = char_style_label(name, caret_style) + "##c";
             if (ImGui::Selectable(label.c_str(), state.selected_char == name)) state.selected_char = name;
@@ -448,7 +477,12 @@ void styles_dialog_window(Pass& pass) {
         if (done || !editor_open) state.editor.reset();
         else state.editor = std::move(working);
     }
-    if (close || !open) memory.remove(mem::kStylesDialog);
+    if (close || !open) {
+        memory.remove(mem::kStylesDialog);
+        // The counts hold the layouts they were made over; a closed window keeps none alive.
+        memory.remove(mem::kStyleUsage);
+        memory.remove(mem::kStyleDescription);
+    }
 }
 
 }  // namespace ui
