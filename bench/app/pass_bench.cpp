@@ -87,7 +87,7 @@ void BM_PassKeystroke(benchmark::State& state) {
     }
     b.report(state);
 }
-BENCHMARK(BM_PassKeystroke)->Arg(50)->Arg(500)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PassKeystroke)->Arg(50)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -125,7 +125,11 @@ private:
 
 void reflow_with(std::vector<Object>& objects, std::uint32_t id, const text::FontLibrary& fonts,
                  std::span<const text::FontData> embedded, PageOutlines& outlines) {
-    std::vector<ParagraphText*> frames;
+    // Kept from call to call: every frame asks again of every thread, most often to find nothing
+    // to do, and a fresh list each time is an allocation per idle frame.
+    thread_local std::vector<ParagraphText*> kept_frames;
+    std::vector<ParagraphText*>& frames = kept_frames;
+    frames.clear();
     for (Object& o : objects)
         if (auto* f = o.get_if<ParagraphText>(); f && f->flow == id) frames.push_back(f);
     if (frames.empty()) return;

@@ -270,7 +270,8 @@ std::shared_ptr<const ToUnicodeMap> collection_map(std::string_view collection, 
         auto m = read_collection(key);
         if (!m.empty()) map = std::make_shared<const ToUnicodeMap>(std::move(m));
     }
-    read.emplace(std::move(key), map);
+    // Only maps found are kept: a file can name any number of collections there is no file for.
+    if (map) read.emplace(std::move(key), map);
     return map;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <list>
 #include <map>
 #include <mutex>
 #include <set>
@@ -390,9 +391,24 @@ namespace {
 
 using Key = std::pair<std::uint64_t, std::uint32_t>;
 
+// The maps of the faces used most recently. A handle's id is never given to another, so the
+// entry of a font whose bytes are gone can never be asked for again and is dropped; the bound
+// keeps a session that opens many fonts, all still alive, from piling up maps.
+constexpr std::size_t kMaxKernMaps = 64;
+
+struct Entry {
+    Key key;
+    std::weak_ptr<const std::vector<std::uint8_t>> bytes;
+    std::shared_ptr<const KernMap> map;
+};
+
 struct Cache {
     std::mutex mu;
-    std::map<Key, std::shared_ptr<const KernMap>> maps;
+    std::list<Entry> lru;  // most recent first
+
+    void prune() {
+        lru.remove_if([](const Entry& e) { return e.bytes.expired(); });
+    }
 };
 
 Cache& cache() {
@@ -415,15 +431,31 @@ std::shared_ptr<const KernMap> map_for(const text::FontData& font) {
     std::optional<std::shared_ptr<const KernMap>> found;
     {
         std::lock_guard lock(c.mu);
-        if (auto it = c.maps.find(key); it != c.maps.end()) found = it->second;
+        for (auto it = c.lru.begin(); it != c.lru.end(); ++it)
+            if (it->key == key) {
+                c.lru.splice(c.lru.begin(), c.lru, it);
+                found = it->map;
+                break;
+            }
     }
     if (!found) {
         found = build(font.data(), font.index);
         std::lock_guard lock(c.mu);
-        c.maps.insert_or_assign(key, *found);
+        c.prune();
+        // Another thread may have built it meanwhile: one entry per key.
+        c.lru.remove_if([&](const Entry& e) { return e.key == key; });
+        c.lru.push_front(Entry{key, font.bytes, *found});
+        if (c.lru.size() > kMaxKernMaps) c.lru.pop_back();
     }
     LAST = Last{key, *found};
     return *found;
+}
+
+std::size_t cached_maps() {
+    auto& c = cache();
+    std::lock_guard lock(c.mu);
+    c.prune();
+    return c.lru.size();
 }
 
 }  // namespace kern

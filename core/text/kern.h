@@ -64,7 +64,11 @@ inline void push_pairpos(std::span<const std::uint8_t> subtable, std::vector<Sub
 // Builds the kerning of a face from its bytes, without any cache.
 std::shared_ptr<const KernMap> build(std::span<const std::uint8_t> font, std::uint32_t face_index);
 
-// The face's kerning, from the process-wide cache; none when it has none.
+// The face's kerning, from the process-wide cache; none when it has none. The cache holds the
+// maps of at most 64 faces, and none of a face whose bytes are gone.
 std::shared_ptr<const KernMap> map_for(const text::FontData& font);
+
+// How many maps the cache holds now.
+std::size_t cached_maps();
 
 }  // namespace kern

@@ -430,6 +430,7 @@ std::optional<std::size_t> FontLibrary::by_prefix(std::string_view requested) co
 }
 
 namespace {
+constexpr std::size_t kMaxLoggedSubstitutions = 256;
 thread_local std::vector<std::pair<std::string, std::string>> FONT_SUBSTITUTIONS;
 }
 
@@ -439,7 +440,9 @@ std::size_t FontLibrary::resolve_logged(std::string_view requested, std::size_t 
     const std::size_t result = find(requested).value_or(fallback);
     const bool seen = std::any_of(FONT_SUBSTITUTIONS.begin(), FONT_SUBSTITUTIONS.end(),
                                   [&](const auto& p) { return utf8::ascii_iequal(p.first, requested); });
-    if (!seen) FONT_SUBSTITUTIONS.emplace_back(std::string(requested), name(face_of(result)));
+    // A thread nobody takes the list from (a worker's) keeps only the first ones.
+    if (!seen && FONT_SUBSTITUTIONS.size() < kMaxLoggedSubstitutions)
+        FONT_SUBSTITUTIONS.emplace_back(std::string(requested), name(face_of(result)));
     const std::size_t face = face_of(result);
     if (requested.empty() || face >= faces_.size()) return result;
     // The name stays what the document asked for, for the exports and the next save.

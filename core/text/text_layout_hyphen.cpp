@@ -30,6 +30,8 @@ struct DictCache {
     std::map<std::string, DictPtr, std::less<>> by_id;
 };
 
+constexpr std::size_t kMaxLanguageSpellings = 256;
+
 DictCache& dicts() {
     static DictCache cache;
     return cache;
@@ -58,6 +60,9 @@ DictPtr dictionary_for(std::string_view language) {
     }
     DictPtr loaded = load_for(language);
     std::unique_lock w(c.lock);
+    // Language tags come from documents, any number of spellings of them: past a bound the
+    // spellings are forgotten (the dictionaries stay, by id, and are found again at once).
+    if (c.entries.size() >= kMaxLanguageSpellings) c.entries.clear();
     return c.entries.try_emplace(std::string(language), std::move(loaded)).first->second;
 }
 

@@ -229,6 +229,36 @@ TEST(KernMapFor, CachesPerHandle) {
     EXPECT_FALSE(kern::map_for(none));
 }
 
+// A session that opens font after font: maps of fonts let go are dropped, and however many stay
+// open the cache keeps a bounded number.
+TEST(KernMapFor, CacheForgetsClosedFontsAndStaysBounded) {
+    const Bytes font = font_with({gpos_table({{2, {pairpos1({{A, V, -80}})}}})});
+    // Fonts other tests keep alive may be cached already.
+    const std::size_t before = kern::cached_maps();
+    ASSERT_LT(before, 32u);
+    for (int i = 0; i < 500; ++i) {
+        const auto fd = text::FontData::from_bytes(std::make_shared<const Bytes>(font), 0);
+        ASSERT_TRUE(kern::map_for(fd));
+    }
+    // The last handle is gone too: nothing of the 500 fonts stays.
+    EXPECT_LE(kern::cached_maps(), before);
+
+    std::vector<text::FontData> open;
+    for (int i = 0; i < 500; ++i) {
+        open.push_back(text::FontData::from_bytes(std::make_shared<const Bytes>(font), 0));
+        ASSERT_TRUE(kern::map_for(open.back()));
+    }
+    EXPECT_LE(kern::cached_maps(), 64u);
+    EXPECT_GT(kern::cached_maps(), before);
+    // An evicted font is built again, with the same amounts.
+    const auto first = kern::map_for(open.front());
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->adjust(A, V), -80);
+    EXPECT_EQ(kern::map_for(open.front()), first);
+    open.clear();
+    EXPECT_LE(kern::cached_maps(), before);
+}
+
 TEST(KernPairHasher, FibonacciHash) {
     kern::PairHasher h;
     EXPECT_EQ(h(0), 0u);

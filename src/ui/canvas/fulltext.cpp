@@ -101,7 +101,8 @@ void full_text_events(std::vector<Page>& pages, std::size_t& current, const page
     const bool by_block = event->block_steps != 0;
     const std::int32_t steps = by_block ? event->block_steps : event->page_steps;
     std::optional<immersive::Target> target;
-    immersive::Current at{current, immersive::editing_path(pages[current].doc)};
+    // The edited path is copied only for a step: a pointer move alone allocates nothing.
+    immersive::Current at{current, steps != 0 ? immersive::editing_path(pages[current].doc) : std::nullopt};
     for (std::int32_t i = 0, n = std::abs(steps); i < n; ++i) {
         const int dir = steps > 0 ? 1 : -1;
         auto next = by_block ? immersive::nav_block(blocks, at, dir) : immersive::nav_page(blocks, at, dir);

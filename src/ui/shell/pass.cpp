@@ -159,43 +159,33 @@ bool same_characters(const richtext::RichText& a, const richtext::RichText& b) {
     return true;
 }
 
-// Whether the searched texts are those of the last count. A text seen without a layout that
-// now has one and is unchanged is from now on known by that layout.
-bool same_texts(std::span<const Page> pages, PassCaches::Matches& m) {
-    std::size_t k = 0;
-    for (std::size_t p = 0; p < pages.size(); ++p) {
-        const auto& objects = pages[p].doc.objects;
-        for (std::size_t i = 0; i < objects.size(); ++i) {
-            const std::optional<Searched> now = searched(objects[i]);
-            if (!now) continue;
-            if (k == m.seen.size()) return false;
-            PassCaches::Matches::Seen& was = m.seen[k++];
-            if (was.page != p || was.object != i) return false;
-            if (now->layout && now->layout == was.layout) continue;
-            if (!was.text || !same_characters(*was.text, now->text)) return false;
-            if (now->layout) {
-                was.layout = now->layout;
-                was.text.reset();
-            }
-        }
-    }
-    return k == m.seen.size();
+// Whether `was` counted the text `now` holds at (page, object): the same layout, wherever the
+// text stood, or the same characters at the same place.
+bool counted_before(const PassCaches::Matches::Seen& was, const Searched& now, std::size_t page,
+                    std::size_t object) {
+    if (now.layout && now.layout == was.layout) return true;
+    return was.text && was.page == page && was.object == object && same_characters(*was.text, now.text);
 }
 
-void keep_texts(std::span<const Page> pages, PassCaches::Matches& m) {
-    m.seen.clear();
-    for (std::size_t p = 0; p < pages.size(); ++p) {
-        const auto& objects = pages[p].doc.objects;
-        for (std::size_t i = 0; i < objects.size(); ++i) {
-            const std::optional<Searched> now = searched(objects[i]);
-            if (!now) continue;
-            PassCaches::Matches::Seen& s = m.seen.emplace_back();
-            s.page = p;
-            s.object = i;
-            s.layout = now->layout;
-            if (!now->layout) s.text = now->text;
-        }
+using LayoutAt = std::pair<const text_layout::LaidOut*, std::size_t>;
+
+// The entry of the last count that held `layout`, if any. The index is made the first time a
+// text is not where it was (pages inserted, moved or removed), once per count.
+PassCaches::Matches::Seen* counted_layout(PassCaches::Matches& m, const text_layout::LaidOut* layout,
+                                          bool& indexed) {
+    if (!layout) return nullptr;
+    if (!indexed) {
+        m.by_layout.clear();
+        for (std::size_t k = 0; k < m.seen.size(); ++k)
+            if (m.seen[k].layout) m.by_layout.emplace_back(m.seen[k].layout.get(), k);
+        std::ranges::sort(m.by_layout);
+        indexed = true;
     }
+    const auto it = std::ranges::lower_bound(m.by_layout, layout, {}, &LayoutAt::first);
+    if (it == m.by_layout.end() || it->first != layout) return nullptr;
+    PassCaches::Matches::Seen& was = m.seen[it->second];
+    // Its layout has been moved on already when an earlier text shares it: the count stays.
+    return &was;
 }
 
 }  // namespace
@@ -207,17 +197,47 @@ std::size_t match_count(std::span<const Page> pages, const FindState& find, Pass
         if (m.valid) m = PassCaches::Matches{};
         return 0;
     }
-    if (m.valid && m.query == find.query && m.match_case == find.match_case && same_texts(pages, m))
-        return m.count;
-    keep_texts(pages, m);
-    m.docs.clear();
-    for (const Page& p : pages) m.docs.push_back(&p.doc);
-    find::all_matches(m.docs, find.query, find.match_case, m.found);
-    m.query = find.query;
-    m.match_case = find.match_case;
-    m.count = m.found.size();
-    m.valid = true;
-    return m.count;
+    if (!m.valid || m.query != find.query || m.match_case != find.match_case) {
+        m.seen.clear();
+        m.query = find.query;
+        m.match_case = find.match_case;
+        m.matcher.emplace(find.query, find.match_case);
+        m.valid = true;
+    }
+    m.next.clear();
+    m.recounted = 0;
+    bool indexed = false;
+    std::size_t total = 0;
+    for (std::size_t p = 0; p < pages.size(); ++p) {
+        const auto& objects = pages[p].doc.objects;
+        for (std::size_t i = 0; i < objects.size(); ++i) {
+            const std::optional<Searched> now = searched(objects[i]);
+            if (!now) continue;
+            const std::size_t k = m.next.size();
+            PassCaches::Matches::Seen* was =
+                k < m.seen.size() && counted_before(m.seen[k], *now, p, i) ? &m.seen[k] : nullptr;
+            if (!was) was = counted_layout(m, now->layout.get(), indexed);
+            PassCaches::Matches::Seen& n = m.next.emplace_back();
+            n.page = p;
+            n.object = i;
+            if (was) {
+                n.count = was->count;
+                n.layout = now->layout;
+                if (!now->layout) n.text = std::move(was->text);
+            } else {
+                m.starts.clear();
+                m.matcher->scan(now->text, m.starts);
+                n.count = m.starts.size();
+                n.layout = now->layout;
+                if (!now->layout) n.text = now->text;
+                ++m.recounted;
+            }
+            total += n.count;
+        }
+    }
+    std::swap(m.seen, m.next);
+    m.count = total;
+    return total;
 }
 
 }  // namespace ui

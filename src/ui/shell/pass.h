@@ -145,32 +145,38 @@ namespace ui {
 struct PassCaches {
     FullTextColumn column;
     NoteRefsWatch notes;
-    // The match count with the query and the texts it was counted over.
+    // The match count with the query and, per searched text, the matches it holds, so that an
+    // edit counts again only the texts it changed.
     struct Matches {
         // A searched text as it was counted. Writers of a text drop its layout, so a layout that
         // is still in place was made from the text as it stands: while the frame holds the same
-        // one, its text is the one counted. The layout is held here so that no other can take
-        // its address. A text without a layout is kept as a copy until it has one, and compared
-        // by its characters alone.
+        // one, its text is the one counted, wherever the text has moved. The layout is held here
+        // so that no other can take its address. A text without a layout is kept as a copy until
+        // it has one, and compared by its characters alone.
         struct Seen {
             std::size_t page = 0;
             std::size_t object = 0;
             std::shared_ptr<const text_layout::LaidOut> layout;
             std::optional<richtext::RichText> text;
+            std::size_t count = 0;
         };
         std::string query;
         bool match_case = false;
         bool valid = false;
         std::size_t count = 0;
+        std::size_t recounted = 0;  // texts searched again by the last count
         std::vector<Seen> seen;
-        std::vector<const document::Document*> docs;
-        std::vector<find::Match> found;
+        // Kept from count to count so that a count allocates nothing while the texts stay.
+        std::vector<Seen> next;
+        std::vector<std::pair<const text_layout::LaidOut*, std::size_t>> by_layout;
+        std::vector<std::size_t> starts;
+        std::optional<find::Matcher> matcher;
     } matches;
 };
 
 // The number of matches of the find bar's query over all pages; 0 while the bar is closed or
-// the query empty (what was kept for the count is then let go). While no searched text changed,
-// the count is not made again, and finding that out does not read the texts.
+// the query empty (what was kept for the count is then let go). Only the texts that changed since
+// the last count are searched again, and finding out which does not read the texts.
 std::size_t match_count(std::span<const Page> pages, const FindState& find, PassCaches& caches);
 
 }  // namespace ui

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 #include <imgui.h>
 
+#include <algorithm>
 #include <cmath>
 #include <iterator>
 
@@ -86,6 +87,70 @@ void word_count_window(Pass& pass) {
     ImGui::PopStyleVar();
 }
 
+namespace {
+
+// The status bar's texts in full-text mode and what they were made from: the characters of the
+// edited frame (a frame being read in full text has no layout to tell a change by), its path and
+// number, the caret and the page.
+struct StatusTexts {
+    bool valid = false;
+    std::vector<std::string> runs;  // the frame's runs, a paragraph break as an empty entry between
+    std::vector<std::size_t> path;
+    std::size_t caret = 0;
+    std::size_t page = 0;
+    std::uint64_t seq = 0;
+    bool shown = false;  // a status was made
+    std::string position, label;
+};
+
+// Whether the text holds the kept runs, read as the status reads it: characters and paragraph
+// breaks alone.
+bool same_runs(const richtext::RichText& text, const std::vector<std::string>& runs) {
+    std::size_t k = 0;
+    for (std::size_t p = 0; p < text.paragraphs.size(); ++p) {
+        if (p > 0 && (k == runs.size() || !runs[k++].empty())) return false;
+        for (const richtext::TextRun& r : text.paragraphs[p].runs) {
+            if (r.text.empty()) continue;
+            if (k == runs.size() || runs[k++] != r.text) return false;
+        }
+    }
+    return k == runs.size();
+}
+
+// The texts of the status in full-text mode, made again only when what they show may have
+// changed: reading the frame's whole text and formatting every frame allocates while idle.
+const StatusTexts& full_text_status(const document::Document& doc, std::size_t current) {
+    // One entry, for the thread that draws; its key names everything the texts are made from.
+    thread_local StatusTexts kept;
+    std::size_t lone = 0;
+    const std::span<const std::size_t> path = immersive::editing_path_view(doc, lone);
+    const document::Object* at = path.empty() ? nullptr : immersive::object_at(doc, path);
+    const auto* frame = at ? at->get_if<document::ParagraphText>() : nullptr;
+    if (kept.valid && frame && doc.caret == kept.caret && current == kept.page && frame->seq == kept.seq &&
+        std::ranges::equal(path, kept.path) && same_runs(frame->content, kept.runs))
+        return kept;
+    const auto status = immersive::status(doc);
+    auto [position, label] = immersive::status_texts(status, current);
+    kept.valid = true;
+    kept.runs.clear();
+    if (frame)
+        for (std::size_t p = 0; p < frame->content.paragraphs.size(); ++p) {
+            if (p > 0) kept.runs.emplace_back();
+            for (const richtext::TextRun& r : frame->content.paragraphs[p].runs)
+                if (!r.text.empty()) kept.runs.push_back(r.text);
+        }
+    kept.path.assign(path.begin(), path.end());
+    kept.caret = doc.caret;
+    kept.page = current;
+    kept.seq = frame ? frame->seq : 0;
+    kept.shown = status.has_value();
+    kept.position = std::move(position);
+    kept.label = std::move(label);
+    return kept;
+}
+
+}  // namespace
+
 void status_bar(Pass& pass) {
     const document::Document& doc = pass.page();
     if (!pass.full_text) {
@@ -106,12 +171,11 @@ void status_bar(Pass& pass) {
         if (ImGui::SmallButton("Fit Width")) pass.view.fit_page_width();
         return;
     }
-    const auto status = immersive::status(doc);
-    const auto [position, page] = immersive::status_texts(status, pass.current);
-    monospace(position);
-    if (status) {
+    const StatusTexts& texts = full_text_status(doc, pass.current);
+    monospace(texts.position);
+    if (texts.shown) {
         separator();
-        ImGui::TextUnformatted(page.c_str());
+        ImGui::TextUnformatted(texts.label.c_str());
     }
     separator();
     const double column = immersive::page_column_width(doc, pass.layout, pass.current);
