@@ -99,6 +99,26 @@ TEST(FindBar, TypingCountsEnterStepsAndEscapeClosesKeepingTheQuery) {
     EXPECT_EQ(rig.ui.shown("##find_bar"), nullptr);
 }
 
+// Enter, Enter, Enter walks the matches across pages, the keyboard staying in the field all along
+// and no Enter reaching the selected word.
+TEST(FindBar, RepeatedEnterStepsOnWithTheKeyboardKeptInTheField) {
+    FindRig rig;
+    rig.pass({KeyPress{'f', true}});
+    rig.pass();
+    rig.type("cat");
+    using Place = std::tuple<std::size_t, std::size_t, std::size_t>;
+    const Place walk[] = {{0, 2, 5}, {1, 4, 7}, {0, 2, 5}};
+    for (const Place& want : walk) {
+        rig.press(ui::kKeyEnter);
+        EXPECT_EQ(rig.selected(), want);
+        // The field asks for the keyboard again; a few passes at most until it has it.
+        for (int i = 0; i < 4 && !rig.field_has_keyboard(); ++i) rig.pass();
+        EXPECT_TRUE(rig.field_has_keyboard()) << "after stepping to page " << std::get<0>(want);
+    }
+    EXPECT_EQ(rig.app.pages[0].doc.objects[0].get_if<document::ParagraphText>()->content.plain_text(), "a cat sat");
+    EXPECT_EQ(rig.app.pages[1].doc.objects[0].get_if<document::ParagraphText>()->content.plain_text(), "one cat");
+}
+
 TEST(FindBar, EscapeClosesTheBarWithoutTheKeyboardInIt) {
     FindRig rig;
     rig.app.shell.find.open = true;

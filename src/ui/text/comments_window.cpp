@@ -15,6 +15,7 @@
 
 #include <fmt/format.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 #include <imgui_stdlib.h>
 
 namespace ui {
@@ -143,11 +144,24 @@ struct CommentRequests {
 
 bool enter_pressed(const FrameKeys& keys) { return keys.pressed(kKeyEnter) || keys.pressed(kKeyPadEnter); }
 
+// Enter ends the text field drawn last. The toolkit lets go of the field itself only when it saw
+// the key down in one of its frames, and a press and release quicker than a frame never is: the
+// pass's own key list says it, and the field is let go here, so that its next showing reads the
+// cleared text and not the toolkit's copy of what was typed.
+bool entered(const FrameKeys& keys) {
+    if (!enter_pressed(keys)) return false;
+    if (ImGui::IsItemActive()) {
+        ImGui::ClearActiveID();
+        return true;
+    }
+    return ImGui::IsItemDeactivated();
+}
+
 void header(Pass& pass) {
     Shell& shell = pass.shell;
     ImGui::SetNextItemWidth(210);
     ImGui::InputTextWithHint("##comment_draft", "Comment on selection\u2026", &shell.comment_draft);
-    bool add = ImGui::IsItemDeactivated() && enter_pressed(pass.memory.keys);
+    bool add = entered(pass.memory.keys);
     ImGui::SameLine();
     if (ImGui::Button("+")) add = true;
     hover_text("Comment the selected text");
@@ -226,7 +240,7 @@ void entry(Pass& pass, std::span<const document::Document* const> docs, std::uin
     if (shell.comment_edit && shell.comment_edit->first == id) {
         ImGui::SetNextItemWidth(220);
         ImGui::InputTextWithHint("##reply", "Reply\u2026", &shell.comment_edit->second);
-        if (ImGui::IsItemDeactivated() && enter_pressed(pass.memory.keys)) finish_reply(shell);
+        if (entered(pass.memory.keys)) finish_reply(shell);
     } else if (ImGui::SmallButton("Reply")) {
         shell.comment_edit = std::pair{std::uint64_t(id), std::string()};
     }
