@@ -143,9 +143,12 @@ shot
 read -r y0 y1 <<<"$(bar_row)"
 x=$(screen words "$WORK/shot.ppm" "$y0" "$((y1 + 1))" 0 700 | tail -1)
 set -- $x
+x0=$1
 click_at $((($1 + $2) / 2)) $(((y0 + y1) / 2))
-for _ in $(seq 1 100); do shot && [ -z "$(bar_row)" ] && break; sleep 0.2; done
-[ -z "$(bar_row)" ] || fail "the bar's x did not close it"
+# What comes up in the bar's place (the ribbon's tabs) ends well left of where the "x" stood.
+bar_gone() { [ "$(screen words "$WORK/shot.ppm" "$y0" "$((y1 + 1))" 0 700 | tail -1 | cut -d' ' -f2)" -lt "$1" ]; }
+for _ in $(seq 1 100); do shot && bar_gone "$x0" && break; sleep 0.2; done
+bar_gone "$x0" || fail "the bar's x did not close it"
 
 # Text is the menu bar's seventh word; Insert Footnote the fifth of its nine rows.
 choose 7 9 5

@@ -182,6 +182,9 @@ TEST(CommentAnchor, TopLevelTextsOnlyAndTheExcerpt) {
     EXPECT_EQ(ui::comment_excerpt(docs, *ui::comment_anchor(docs, 2)), "bcd") << "no longer than the anchor";
     EXPECT_FALSE(ui::comment_anchor(docs, 3)) << "groups and cells are not entered";
     EXPECT_EQ(c.live(), (std::vector<std::uint32_t>{1, 2, 3})) << "but their marks keep the comment listed";
+    // The window's one walk finds the same anchors.
+    const auto anchors = ui::comment_anchors(docs);
+    EXPECT_EQ(anchors, (std::map<std::uint32_t, ui::CommentAnchor>{{1, {0, 0, 2, 47}}, {2, {1, 0, 1, 4}}}));
 
     const std::size_t before = c.current;
     ui::go_to_comment(c.pages, c.current, c.shell, 3);

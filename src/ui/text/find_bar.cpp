@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 #include <imgui_stdlib.h>
 
 namespace ui {
@@ -65,6 +66,11 @@ void find_bar_rows(FindState& find, std::optional<FindStep>& request, std::size_
     ImGui::TextUnformatted("Find");
     ImGui::SameLine();
     std::uint8_t hold = memory.get(mem::kFindFocusTries);
+    // Another field or control the user took, or a click anywhere, ends the asking: only windows
+    // appearing leave the keyboard with nobody.
+    const ImGuiID active = ImGui::GetActiveID();
+    if ((active != 0 && active != ImGui::GetID("##find_query")) || ImGui::IsMouseClicked(ImGuiMouseButton_Left))
+        hold = 0;
     if (std::exchange(find.focus_request, false)) hold = kHoldPasses;
     if (hold > 0) {
         ImGui::SetKeyboardFocusHere();
