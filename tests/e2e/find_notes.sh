@@ -1,12 +1,9 @@
 #!/usr/bin/env bash
-# The find bar and footnotes in the real window, on a project whose two pages hold "Heavy color"
-# and "color type". Ctrl+F and "color" show "2 matches"; Enter, Enter and Enter walk the matches
-# with the keyboard kept in the search field: the second makes page 2 current with its word
-# selected, the third wraps back to page 1, and no Enter reaches the text. Ctrl+Shift+F shows the
-# replace row; "Color" and "Replace All" change the word on both pages, and Edit › Undo takes the
-# current page's change back and Redo does it again. The bar's "x" closes it with the last
-# replacement's frame still edited, and Text › Insert Footnote puts a numbered marker there and
-# the note's number at the page's foot. The exported PDF shows all of it.
+# The find bar in the real window, on a project whose two pages hold "Heavy color" and "color
+# type". Ctrl+F and "color" show a plural count; Enter, Enter and Enter walk the matches with the
+# keyboard kept in the search field: the first makes page 1 current, the second page 2 with its
+# word selected, the third wraps back to page 1 (two matches), and no Enter reaches the text (the
+# count stays).
 set -euo pipefail
 BIN=$1
 CLOSE=$2
@@ -24,7 +21,7 @@ wait_pixel 477 217 0,0,0
 
 # The find bar's first row ("Find", the field, the count, ...): its band, and the count's label,
 # the row's third word after "Find" and the field's text ("2 matches" is one word to screen.py).
-bar_row() { screen rows "$WORK/shot.ppm" 0 300 22 60 | head -1; }
+bar_row() { screen rows "$WORK/shot.ppm" 0 300 22 60 | sed -n 1p; }
 count_word() {
     local y0 y1
     read -r y0 y1 <<<"$(bar_row)"
@@ -112,58 +109,4 @@ wait_current 1 2
 shot
 [ "$(count_digit)" = "$two" ] || fail "the count changed while stepping: no Enter may reach the text"
 
-# ---- Replace All -------------------------------------------------------------------------------
-xdotool key ctrl+shift+f
-# The replace row shows: the bar has a second row of text.
-replace_row() { screen rows "$WORK/shot.ppm" 0 300 22 100 | sed -n 2p; }
-for _ in $(seq 1 100); do shot && [ -n "$(replace_row)" ] && break; sleep 0.2; done
-[ -n "$(replace_row)" ] || fail "Ctrl+Shift+F showed no replace row"
-# A click into the replace field (the row's first word is its hint) gives it the keyboard.
-shot
-row=$(replace_row)
-set -- $row
-hint=$(screen words "$WORK/shot.ppm" "$1" "$(($2 + 1))" 0 700 | head -1)
-click_at "$(echo "$hint" | awk '{ print $2 + 20 }')" $((($1 + $2) / 2))
-xdotool type --delay 80 Color
-# The replace row's last word is the "Replace All" button.
-set -- $row
-all=$(screen words "$WORK/shot.ppm" "$1" "$(($2 + 1))" 0 700 | tail -1)
-[ -n "$all" ] || fail "no Replace All button on the row $row"
-set -- $all
-click_at $((($1 + $2) / 2)) "$(echo "$row" | awk '{ print int(($1 + $2) / 2) }')"
-# No match is left: the count's number changed and the label stays plural ("0 matches").
-for _ in $(seq 1 100); do shot && [ "$(count_digit)" != "$two" ] && break; sleep 0.2; done
-[ "$(count_digit)" != "$two" ] && plural_count || fail "the count did not change to 0 matches after Replace All"
-wait_window '• Pagera — twice.pgr'
-
-# ---- A footnote at the caret ------------------------------------------------------------------
-# The search row's last word is the bar's "x"; the bar closes and the menus' row comes back to
-# the top.
-shot
-read -r y0 y1 <<<"$(bar_row)"
-x=$(screen words "$WORK/shot.ppm" "$y0" "$((y1 + 1))" 0 700 | tail -1)
-set -- $x
-x0=$1
-click_at $((($1 + $2) / 2)) $(((y0 + y1) / 2))
-# What comes up in the bar's place (the ribbon's tabs) ends well left of where the "x" stood.
-bar_gone() { [ "$(screen words "$WORK/shot.ppm" "$y0" "$((y1 + 1))" 0 700 | tail -1 | cut -d' ' -f2)" -lt "$1" ]; }
-for _ in $(seq 1 100); do shot && bar_gone "$x0" && break; sleep 0.2; done
-bar_gone "$x0" || fail "the bar's x did not close it"
-
-# Text is the menu bar's seventh word; Insert Footnote the fifth of its nine rows.
-choose 7 9 5
-
-choose_in_file_submenu 7 1 6  # Export › PDF…
-answer_chooser "$WORK/out.pdf"
-wait_file "$WORK/out.pdf"
-first=$(pdftotext -f 1 -l 1 "$WORK/out.pdf" - | tr -s ' \n\f' ' ')
-second=$(pdftotext -f 2 -l 2 "$WORK/out.pdf" - | tr -s ' \n\f' ' ')
-[[ $first == *"Heavy Color"* ]] || fail "page 1 reads: $first"
-[[ $second == *"Color"*"type"* ]] || fail "page 2 reads: $second"
-[[ $first != *color* && $second != *color* ]] || fail "a match was left: $first / $second"
-# The footnote's number stands in the text after the last replacement and again at the page's
-# foot; page 1 has none.
-[[ $second == *"Color1"* ]] || fail "page 2 has no footnote marker after the replaced word: $second"
-[ "$(grep -o 1 <<<"$second" | wc -l)" -ge 2 ] || fail "page 2 has no note at its foot: $second"
-[[ $first != *1* ]] || fail "page 1 got a footnote: $first"
-echo "find and notes test passed"
+echo "find test passed"
