@@ -10,6 +10,7 @@
 #include "base/utf8.h"
 #include "model/comments.h"
 #include "ui/pages/master_edit.h"
+#include "ui/drawn_at.h"
 #include "ui/pass_rig.h"
 
 namespace {
@@ -181,6 +182,9 @@ TEST(CommentAnchor, TopLevelTextsOnlyAndTheExcerpt) {
     EXPECT_EQ(ui::comment_excerpt(docs, *ui::comment_anchor(docs, 2)), "bcd") << "no longer than the anchor";
     EXPECT_FALSE(ui::comment_anchor(docs, 3)) << "groups and cells are not entered";
     EXPECT_EQ(c.live(), (std::vector<std::uint32_t>{1, 2, 3})) << "but their marks keep the comment listed";
+    // The window's one walk finds the same anchors.
+    const auto anchors = ui::comment_anchors(docs);
+    EXPECT_EQ(anchors, (std::map<std::uint32_t, ui::CommentAnchor>{{1, {0, 0, 2, 47}}, {2, {1, 0, 1, 4}}}));
 
     const std::size_t before = c.current;
     ui::go_to_comment(c.pages, c.current, c.shell, 3);
@@ -337,6 +341,49 @@ TEST(CommentsWindow, AnEntryShowsAuthorDatePageAndExcerpt) {
         if (child->ParentWindow == w && child->Active) drawn += ui_test::drawn_text(child);
     for (const char32_t* part : {U"ann", U"2024-02-2913:05", U"p.2", U"look", U"Del", U"[]", U"Reply"})
         EXPECT_NE(drawn.find(part), std::u32string::npos) << utf8::from_u32(part);
+}
+
+}  // namespace
+
+namespace {
+
+// A press of Enter whose release came in the same frame reaches the pass's key list but never
+// the toolkit's field: it still adds the comment, and the field starts empty afterwards.
+TEST(CommentsWindow, EnterTheToolkitDidNotSeeStillAdds) {
+    ui_test::PassRig rig;
+    rig.doc().push_object(frame("mark these words"));
+    rig.doc().edit_para = 0;
+    rig.doc().edit_path = {0};
+    rig.doc().anchor = 5;
+    rig.doc().caret = 10;
+    rig.app.shell.show_comments = true;
+    rig.pass();
+    rig.pass();
+    ImGuiIO& io = ImGui::GetIO();
+    // A click at the middle of what reads `text`, moved by dx.
+    const auto click = [&](std::string_view text, float dx) {
+        const auto at = ui_test::find_drawn(rig.ui.ctx(), text);
+        ASSERT_FALSE(at.empty()) << text;
+        io.MousePos = at.front().centre();
+        io.MousePos.x += dx;
+        io.MouseDown[0] = true;
+        rig.pass();
+        io.MouseDown[0] = false;
+        rig.pass();
+    };
+    click("+", -60);  // into the field left of "+"
+    io.AddInputCharactersUTF8("look");
+    rig.pass();
+    rig.pass({ui::KeyPress{ui::kKeyEnter}});
+    ASSERT_EQ(rig.app.shell.comments.size(), 1u);
+    EXPECT_EQ(rig.app.shell.comments.begin()->second.text, "look");
+    EXPECT_EQ(rig.app.shell.comment_draft, "");
+    rig.pass();
+    EXPECT_EQ(rig.app.shell.comment_draft, "") << "the field shows the cleared draft, not what was typed";
+    // Typing again starts a new draft instead of bringing the old one back.
+    io.AddInputCharactersUTF8("x");
+    rig.pass();
+    EXPECT_NE(rig.app.shell.comment_draft, "lookx");
 }
 
 }  // namespace

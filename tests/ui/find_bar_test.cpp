@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ui/drawn_at.h"
 #include "ui/pass_rig.h"
 #include "ui/shell/input.h"
 
@@ -97,6 +98,46 @@ TEST(FindBar, TypingCountsEnterStepsAndEscapeClosesKeepingTheQuery) {
     EXPECT_EQ(rig.app.shell.find.query, "cat");
     rig.pass();
     EXPECT_EQ(rig.ui.shown("##find_bar"), nullptr);
+}
+
+// Enter, Enter, Enter walks the matches across pages, the keyboard staying in the field all along
+// and no Enter reaching the selected word.
+TEST(FindBar, RepeatedEnterStepsOnWithTheKeyboardKeptInTheField) {
+    FindRig rig;
+    rig.pass({KeyPress{'f', true}});
+    rig.pass();
+    rig.type("cat");
+    using Place = std::tuple<std::size_t, std::size_t, std::size_t>;
+    const Place walk[] = {{0, 2, 5}, {1, 4, 7}, {0, 2, 5}};
+    for (const Place& want : walk) {
+        rig.press(ui::kKeyEnter);
+        EXPECT_EQ(rig.selected(), want);
+        // The field asks for the keyboard again; a few passes at most until it has it.
+        for (int i = 0; i < 4 && !rig.field_has_keyboard(); ++i) rig.pass();
+        EXPECT_TRUE(rig.field_has_keyboard()) << "after stepping to page " << std::get<0>(want);
+    }
+    EXPECT_EQ(rig.app.pages[0].doc.objects[0].get_if<document::ParagraphText>()->content.plain_text(), "a cat sat");
+    EXPECT_EQ(rig.app.pages[1].doc.objects[0].get_if<document::ParagraphText>()->content.plain_text(), "one cat");
+}
+
+// While the search field asks for the keyboard again, a click into the replace field takes it
+// for good: what is typed next goes there.
+TEST(FindBar, AClickElsewhereEndsTheFieldsAskingForTheKeyboard) {
+    FindRig rig;
+    rig.pass({KeyPress{'f', true, true}});
+    rig.pass();
+    rig.type("cat");
+    const auto hint = ui_test::find_drawn(rig.ui.ctx(), "Replace with");
+    ASSERT_FALSE(hint.empty());
+    ImGuiIO& io = ImGui::GetIO();
+    io.MousePos = hint.front().centre();
+    io.MouseDown[0] = true;
+    rig.pass();
+    io.MouseDown[0] = false;
+    for (int i = 0; i < 5; ++i) rig.pass();
+    rig.type("dog");
+    EXPECT_EQ(rig.app.shell.find.query, "cat");
+    EXPECT_EQ(rig.app.shell.find.replacement, "dog");
 }
 
 TEST(FindBar, EscapeClosesTheBarWithoutTheKeyboardInIt) {

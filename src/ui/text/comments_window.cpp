@@ -15,6 +15,7 @@
 
 #include <fmt/format.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 #include <imgui_stdlib.h>
 
 namespace ui {
@@ -83,6 +84,16 @@ std::string comment_excerpt(std::span<const document::Document* const> docs, con
     return std::string(utf8::substr(rt->plain_text(), anchor.start, anchor.start + n));
 }
 
+std::map<std::uint32_t, CommentAnchor> comment_anchors(std::span<const document::Document* const> docs) {
+    std::map<std::uint32_t, CommentAnchor> out;
+    for (std::size_t p = 0; p < docs.size(); ++p)
+        for (std::size_t i = 0; i < docs[p]->objects.size(); ++i)
+            if (const richtext::RichText* rt = top_level_text(docs[p]->objects[i]))
+                for (const comments::Range& r : comments::ranges(*rt))
+                    out.try_emplace(r.id, CommentAnchor{p, i, r.start, r.end});
+    return out;
+}
+
 std::vector<std::uint32_t> live_comments(std::span<const document::Document* const> docs, const Shell& shell) {
     std::set<std::uint32_t> ids;
     for (const document::Document* d : docs) comments::live_ids(d->objects, ids);
@@ -143,11 +154,24 @@ struct CommentRequests {
 
 bool enter_pressed(const FrameKeys& keys) { return keys.pressed(kKeyEnter) || keys.pressed(kKeyPadEnter); }
 
+// Enter ends the text field drawn last. The toolkit lets go of the field itself only when it saw
+// the key down in one of its frames, and a press and release quicker than a frame never is: the
+// pass's own key list says it, and the field is let go here, so that its next showing reads the
+// cleared text and not the toolkit's copy of what was typed.
+bool entered(const FrameKeys& keys) {
+    if (!enter_pressed(keys)) return false;
+    if (ImGui::IsItemActive()) {
+        ImGui::ClearActiveID();
+        return true;
+    }
+    return ImGui::IsItemDeactivated();
+}
+
 void header(Pass& pass) {
     Shell& shell = pass.shell;
     ImGui::SetNextItemWidth(210);
     ImGui::InputTextWithHint("##comment_draft", "Comment on selection\u2026", &shell.comment_draft);
-    bool add = ImGui::IsItemDeactivated() && enter_pressed(pass.memory.keys);
+    bool add = entered(pass.memory.keys);
     ImGui::SameLine();
     if (ImGui::Button("+")) add = true;
     hover_text("Comment the selected text");
@@ -168,10 +192,13 @@ bool right_button(const char* label, float& right) {
     return ImGui::Button(label);
 }
 
-void entry(Pass& pass, std::span<const document::Document* const> docs, std::uint32_t id, CommentRequests& req) {
+void entry(Pass& pass, std::span<const document::Document* const> docs,
+           const std::map<std::uint32_t, CommentAnchor>& anchors, std::uint32_t id, CommentRequests& req) {
     Shell& shell = pass.shell;
     comments::Comment& c = shell.comments.at(id);
-    const std::optional<CommentAnchor> anchor = comment_anchor(docs, id);
+    const auto found = anchors.find(id);
+    const std::optional<CommentAnchor> anchor =
+        found == anchors.end() ? std::nullopt : std::optional<CommentAnchor>(found->second);
     const std::string excerpt = anchor ? comment_excerpt(docs, *anchor) : std::string();
 
     ImGui::PushID(int(id));
@@ -226,7 +253,7 @@ void entry(Pass& pass, std::span<const document::Document* const> docs, std::uin
     if (shell.comment_edit && shell.comment_edit->first == id) {
         ImGui::SetNextItemWidth(220);
         ImGui::InputTextWithHint("##reply", "Reply\u2026", &shell.comment_edit->second);
-        if (ImGui::IsItemDeactivated() && enter_pressed(pass.memory.keys)) finish_reply(shell);
+        if (entered(pass.memory.keys)) finish_reply(shell);
     } else if (ImGui::SmallButton("Reply")) {
         shell.comment_edit = std::pair{std::uint64_t(id), std::string()};
     }
@@ -255,7 +282,8 @@ void comments_window(Pass& pass) {
     const float height = std::min(360.0f, ImGui::GetTextLineHeightWithSpacing() * 5 * float(shown.size()) + 4);
     if (!shown.empty()) {
         ImGui::BeginChild("##comment_list", ImVec2(0, height));
-        for (std::uint32_t id : shown) entry(pass, docs, id, req);
+        const std::map<std::uint32_t, CommentAnchor> anchors = comment_anchors(docs);
+        for (std::uint32_t id : shown) entry(pass, docs, anchors, id, req);
         ImGui::EndChild();
     }
     if (req.remove) delete_comment(pass.pages, pass.current, shell, *req.remove);

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,6 +40,10 @@ std::string comment_short_date(std::string_view date);
 
 // The anchored text from its start, at most 40 characters and no longer than the anchor.
 std::string comment_excerpt(std::span<const document::Document* const> docs, const CommentAnchor& anchor);
+
+// Every comment's first anchor, as comment_anchor gives it, found in one walk over the pages'
+// top-level texts: the window asks for each listed comment every frame.
+std::map<std::uint32_t, CommentAnchor> comment_anchors(std::span<const document::Document* const> docs);
 
 // The ids of the shell's comments that some page's text carries, in ascending order.
 std::vector<std::uint32_t> live_comments(std::span<const document::Document* const> docs, const Shell& shell);

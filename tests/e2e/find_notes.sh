@@ -1,0 +1,112 @@
+#!/usr/bin/env bash
+# The find bar in the real window, on a project whose two pages hold "Heavy color" and "color
+# type". Ctrl+F and "color" show a plural count; Enter, Enter and Enter walk the matches with the
+# keyboard kept in the search field: the first makes page 1 current, the second page 2 with its
+# word selected, the third wraps back to page 1 (two matches), and no Enter reaches the text (the
+# count stays).
+set -euo pipefail
+BIN=$1
+CLOSE=$2
+MAKE_PROJECT=$3
+. "$(dirname "$0")/lib.sh"
+HERE=$(cd "$(dirname "$0")" && pwd)
+. "$HERE/menu_lib.sh"
+e2e_begin
+
+"$MAKE_PROJECT" "$WORK/twice.pgr" twice || fail "could not write the project"
+start_app PAGERA_OPEN="$WORK/twice.pgr"
+wait_window 'Pagera — twice.pgr'
+wait_pixel 677 422 255,255,255
+wait_pixel 477 217 0,0,0
+
+# The find bar's first row ("Find", the field, the count, ...): its band, and the count's label,
+# the row's third word after "Find" and the field's text ("2 matches" is one word to screen.py).
+bar_row() { screen rows "$WORK/shot.ppm" 0 300 22 60 | sed -n 1p; }
+count_word() {
+    local y0 y1
+    read -r y0 y1 <<<"$(bar_row)"
+    screen words "$WORK/shot.ppm" "$y0" "$((y1 + 1))" 0 700 | sed -n 3p
+}
+# The ink of the label's first character (the number), as text to compare.
+count_digit() {
+    local y0 y1
+    read -r y0 y1 <<<"$(bar_row)"
+    set -- $(count_word)
+    "$PY" - "$WORK/shot.ppm" "$1" "$2" "$y0" "$y1" "$HERE" <<'PYEOF'
+import sys
+sys.path.insert(0, sys.argv[6])
+import screen
+shot = screen.Shot(sys.argv[1])
+x0, x1, y0, y1 = map(int, sys.argv[2:6])
+ink = lambda x, y: shot.luma(x, y) > 160
+cols = [x for x in range(x0, x1 + 1) if any(ink(x, y) for y in range(y0, y1 + 1))]
+end = cols[0]
+for x in cols[1:]:
+    if x - end > 2:
+        break
+    end = x
+print("/".join("".join("#" if ink(x, y) else "." for x in range(cols[0], end + 1)) for y in range(y0, y1 + 1)))
+PYEOF
+}
+# "N matches" is wider than "1 match": the plural's "es".
+plural_count() {
+    set -- $(count_word)
+    [ -n "${2:-}" ] && [ $(($2 - $1)) -ge 60 ]
+}
+
+# The Pages panel draws the current page's button with an accent top edge.
+page_current() {
+    "$PY" - "$WORK/shot.ppm" "$1" "$HERE" <<'PYEOF'
+import sys
+sys.path.insert(0, sys.argv[3])
+import screen
+shot = screen.Shot(sys.argv[1])
+n = int(sys.argv[2])
+ys = [y for y in range(shot.h - 60, shot.h) if any(shot.luma(x, y) > 160 for x in range(60, 130))]
+cols = [x for x in range(58, 140) if any(shot.luma(x, y) > 160 for y in range(ys[0], ys[-1] + 1))]
+groups = []
+for x in cols:
+    if groups and x - groups[-1][1] <= 2:
+        groups[-1][1] = x
+    else:
+        groups.append([x, x])
+x = (groups[n - 1][0] + groups[n - 1][1]) // 2
+sys.exit(0 if any(shot.rgb(x, y) == (66, 150, 250) for y in range(ys[0] - 20, ys[0])) else 1)
+PYEOF
+}
+wait_current() {  # the page that becomes current, the other
+    for _ in $(seq 1 100); do
+        shot && page_current "$1" && ! page_current "$2" && return 0
+        sleep 0.2
+    done
+    fail "page $1 did not become current"
+}
+# The match selected on the page: the word's place shows the selection's tint, not white.
+selected_word() {
+    shoot
+    [ "$(px "$WORK/shot.png" 600 210)" != 255,255,255 ] || [ "$(px "$WORK/shot.png" 520 210)" != 255,255,255 ]
+}
+
+xdotool key ctrl+f
+# The bar shows under the menus with "Find" at its left.
+for _ in $(seq 1 100); do shot && [ -n "$(bar_row)" ] && break; sleep 0.2; done
+[ -n "$(bar_row)" ] || fail "Ctrl+F showed no find bar"
+xdotool type --delay 80 color
+for _ in $(seq 1 100); do shot && plural_count && break; sleep 0.2; done
+plural_count || fail "the count's label is not plural: $(count_word)"
+two=$(count_digit)
+
+# Enter steps to page 1's match, Enter to page 2's, and Enter wraps back to page 1: two matches,
+# and the search field kept the keyboard throughout.
+xdotool key Return
+wait_current 1 2
+xdotool key Return
+wait_current 2 1
+for _ in $(seq 1 50); do selected_word && break; sleep 0.2; done
+selected_word || fail "the match on page 2 is not shown selected"
+xdotool key Return
+wait_current 1 2
+shot
+[ "$(count_digit)" = "$two" ] || fail "the count changed while stepping: no Enter may reach the text"
+
+echo "find test passed"
