@@ -14,8 +14,6 @@ HERE="$(cd "$(dirname "$0")" && pwd)"
 e2e_begin
 
 canvas() { "$PY" "$HERE/glyph_canvas.py" "$@"; }
-# A click where the program has seen the pointer arrive (point_at ends with a device motion).
-press_at() { point_at "$1" "$2"; xdotool click 1; }
 
 "$MAKE_PROJECT" "$WORK/font.pgr" font || fail "could not write the project"
 start_app PAGERA_OPEN="$WORK/font.pgr"

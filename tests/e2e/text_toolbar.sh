@@ -12,8 +12,6 @@ HERE="$(cd "$(dirname "$0")" && pwd)"
 . "$HERE/menu_lib.sh"
 e2e_begin
 
-# A click where the program has seen the pointer arrive (point_at ends with a device motion).
-press_at() { point_at "$1" "$2"; xdotool click 1; }
 
 # One empty page whose new text is DejaVu Sans at 72 points.
 "$MAKE_PROJECT" "$WORK/toolbar.pgr" font || fail "could not write the project"
