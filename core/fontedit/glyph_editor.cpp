@@ -155,10 +155,20 @@ void GlyphEditor::pointer_down(BezPath& outline, bool shift, bool alt, Point pos
                 if (d <= tolerance && (!hit || d < hit_d)) hit = i, hit_d = d;
             }
             if (hit) {
+                // A contour that returns to its start lists that corner twice (its move and its
+                // last segment's end): the two are one point to the user, drawn one over the
+                // other, and are taken together so a drag keeps the contour closed.
+                std::vector<std::size_t> same;
+                for (std::size_t i = 0; i < points.size(); ++i)
+                    if (points[i].on_curve == points[*hit].on_curve && points[i].pos == points[*hit].pos)
+                        same.push_back(i);
                 if (shift) {
-                    if (!selection.erase(*hit)) selection.insert(*hit);
+                    const bool was = selection.contains(*hit);
+                    for (std::size_t i : same)
+                        if (was) selection.erase(i);
+                        else selection.insert(i);
                 } else if (!selection.contains(*hit)) {
-                    selection = {*hit};
+                    selection = {same.begin(), same.end()};
                 }
                 drag.state = Drag::Move{pos};
                 return;

@@ -238,3 +238,10 @@ e2e_cleanup() {
     [ -n "${XVFB_PID:-}" ] && kill "$XVFB_PID" 2>/dev/null || true
     rm -rf "$WORK"
 }
+
+# A click at x y that the program takes where it is given: the pointer is put there with
+# point_at first, since a button event carries the last position the program saw.
+press_at() {
+    point_at "$1" "$2"
+    xdotool click 1
+}

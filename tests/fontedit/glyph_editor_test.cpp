@@ -223,6 +223,42 @@ TEST(GlyphEditorPoints, ClicksAndShiftClicks) {
     }
 }
 
+// Fonts' contours come back to their start: the start corner is listed twice, once as the move
+// and once as the end of the last segment, a line or a curve.
+TEST(GlyphEditorPoints, AContoursStartIsOnePointWithItsReturn) {
+    BezPath by_line = square();
+    by_line.elements_mut().insert(by_line.elements_mut().end() - 1, {ElKind::LineTo, {{0, 0}, {}, {}}});
+    BezPath by_curve;
+    by_curve.move_to({0, 0});
+    by_curve.line_to({100, 0});
+    by_curve.quad_to({100, 100}, {0, 0});
+    by_curve.close_path();
+    struct Case {
+        const char* what;
+        BezPath path;
+        std::set<std::size_t> both;
+    } cases[] = {
+        {"closed by a line", by_line, {0, 4}},
+        {"closed by a curve", by_curve, {0, 3}},
+    };
+    for (const auto& c : cases) {
+        GlyphEditor e = editor(EditMode::Points);
+        BezPath p = c.path;
+        e.pointer_down(p, false, false, {1, 1}, kTol);
+        EXPECT_EQ(e.selection, c.both) << c.what;
+        e.pointer_drag(p, Point{31, -19});
+        e.pointer_up(p, Point{31, -19});
+        const auto after = positions(p);
+        for (std::size_t i : c.both) near_point(after[i], {30, -20}, c.what);
+        near_point(after[1], {100, 0}, c.what);
+
+        e.pointer_down(p, true, false, Point{30, -20}, kTol);
+        EXPECT_TRUE(e.selection.empty()) << c.what << ": shift takes both away";
+        e.pointer_down(p, true, false, Point{30, -20}, kTol);
+        EXPECT_EQ(e.selection, c.both) << c.what << ": and gives both back";
+    }
+}
+
 TEST(GlyphEditorPoints, MarqueeTakesLowerAndLeftEdges) {
     BezPath p;
     p.move_to({10, 10});   // on the lower-left corner

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The font editor in the real window: Format › Edit Font… opens "Font Editor" on the page's
-# current font, DejaVu Sans; a point of its "A" dragged on the glyph canvas and "Save as Document
-# Font" put the edited font into the page; an "A" typed afterwards uses it, and the saved
-# project's embedded font holds the moved point. Then a
+# current font, DejaVu Sans; the top left corner of its "A" dragged on the glyph canvas and "Save
+# as Document Font" put the edited font into the page; an "A" typed afterwards uses it (it differs
+# from one typed before), and the saved project's embedded font holds the moved point. Then a
 # project naming a font this system lacks opens with "Missing Fonts" shown until its OK.
 set -euo pipefail
 BIN=$1
@@ -18,23 +18,28 @@ canvas() { "$PY" "$HERE/glyph_canvas.py" "$@"; }
 "$MAKE_PROJECT" "$WORK/font.pgr" font || fail "could not write the project"
 start_app PAGERA_OPEN="$WORK/font.pgr"
 wait_window 'Pagera — font.pgr'
-# The Letter page fills x 371..983 below the rulers; the Type tool is the palette's "T".
 wait_pixel 600 300 255,255,255
-type_tool=(28 327)
-select_tool=(28 106)
 
-# Point text "A" at x, waited for until it shows in its box.
-type_a() {  # x y
-    xdotool mousemove --window "$wid" "${type_tool[@]}" click 1
-    sleep 0.3
-    xdotool mousemove --window "$wid" "$1" "$2" click 1
-    for _ in $(seq 1 50); do
+# The box of the ink of a typed letter near x y, as "WxH+X+Y" of the screenshot.
+ink_box() {
+    convert "$WORK/shot.png" -crop "160x170+$(($1 - 30))+$(($2 - 100))" -colorspace gray -threshold 45% \
+        -format '%@' info: | sed "s/+\([0-9]*\)+\([0-9]*\)$/ \1 \2/" |
+        awk -v x=$(($1 - 30)) -v y=$(($2 - 100)) '{ print $1 "+" $2 + x "+" $3 + y }'
+}
+# Point text "A" typed at x y with the Type tool, waited for until it shows; once typing ends
+# its ink is cut out into the file given. The palette's "T" stands at y 327, or 17 pixels lower
+# while the Type tool's bar shows above the rulers.
+type_a() {  # x y out.png tool-y
+    for _ in $(seq 1 20); do
+        press_at 28 "$4"
+        press_at "$1" "$2"
         xdotool type --delay 40 A
         for _ in $(seq 1 25); do
-            shoot && [ "$(dark_pixels "$WORK/shot.png" $(($1 - 40)) $(($2 - 100)) 140 160)" -gt 100 ] && {
-                # Done typing: the Select tool takes the pointer from the page again.
+            shoot && [ "$(dark_pixels "$WORK/shot.png" $(($1 - 30)) $(($2 - 100)) 160 170)" -gt 300 ] && {
                 xdotool key Escape
-                xdotool mousemove --window "$wid" "${select_tool[@]}" click 1
+                sleep 0.5
+                shoot
+                convert "$WORK/shot.png" -crop "$(ink_box "$1" "$2")" +repage "$3"
                 return 0
             }
             sleep 0.2
@@ -43,13 +48,15 @@ type_a() {  # x y
     fail "the typed A did not show at $1 $2"
 }
 
+# A reference "A" in DejaVu Sans, typed before the font is edited.
+type_a 500 300 "$WORK/before.png" 327
 
-# Format › Edit Font…: the second row of the Format menu, below "Document Fonts…".
+# Format › Edit Font…: the last row of the Format menu.
 read -r x0 x1 <<<"$(bar_word 3)"
 [ -n "$x0" ] || fail "no Format menu"
-click_at $(((x0 + x1) / 2)) 10
-set -- $(menu_rows $((x0 - 8)) $((x0 + 112)) 2 | sed -n 2p)
-click_at $((x0 + 20)) $((($1 + $2) / 2))
+press_at $(((x0 + x1) / 2)) 10
+set -- $(menu_rows $((x0 - 8)) $((x0 + 112)) 20 | tail -1)
+press_at $((x0 + 20)) $((($1 + $2) / 2))
 
 # The editor shows its canvas with the outline's points of "A" (the tool is Points).
 corner=
@@ -62,54 +69,45 @@ done
 read -r L T <<<"$corner"
 read -r ax ay <<<"$apex"
 
-# Drag that point 40 pixels to the right in steps, each waited for: the point, now selected,
-# is drawn in the link colour under the pointer.
-# The program draws a frame when an event comes: a pixel's worth of pointer motion there and
-# back asks for the frame that shows what the last event did.
-jiggle() { xdotool mousemove_relative -- 1 0 mousemove_relative -- -1 0; }
+# The pressed corner shows selected, in the link colour, and follows the pointer in steps, each
+# waited for: frames come while the button is held.
 seen_at() {  # x y: the selected point is drawn there
-    for _ in $(seq 1 "${3:-50}"); do
+    for _ in $(seq 1 50); do
         shot && canvas selected "$WORK/shot.ppm" "$1" "$2" && return 0
-        jiggle
         sleep 0.1
     done
-    return 1
+    fail "the dragged point is not at $1 $2"
 }
-at_pointer() { seen_at "$@" || fail "the dragged point is not at $1 $2"; }
-# Each step waits for the frame that saw the pointer there (the top ruler marks it, above the
-# editor) and then for the point drawn under it.
-pointer_to "$ax" "$ay"
+point_at "$ax" "$ay"
 xdotool mousedown 1
-at_pointer "$ax" "$ay"
+seen_at "$ax" "$ay"
 for dx in 10 20 30 40; do
-    pointer_to $((ax + dx)) "$ay"
-    at_pointer $((ax + dx)) "$ay"
+    point_at $((ax + dx)) "$ay"
+    seen_at $((ax + dx)) "$ay"
 done
 xdotool mouseup 1
 
 # "Save as Document Font" (in the save row, a fixed way below the canvas): the page changed, so
 # the title marks the project unsaved.
-click_at $((L + 296)) $((T + 338))
-for _ in $(seq 1 100); do
-    [ "$(window_title "$wid")" = '• Pagera — font.pgr' ] && break
-    jiggle
-    sleep 0.2
-done
+press_at $((L + 296)) $((T + 338))
 wait_window '• Pagera — font.pgr'
 # With nothing left unsaved in the editor its close button closes it at once.
-click_at $((L + 471)) $((T - 162))
+press_at $((L + 471)) $((T - 162))
 for _ in $(seq 1 100); do
     shot && ! canvas canvas "$WORK/shot.ppm" >/dev/null && break
-    jiggle
     sleep 0.2
 done
 canvas canvas "$WORK/shot.ppm" >/dev/null && fail "the font editor did not close"
 
-# New text typed on the page is set in the saved font.
-type_a 780 300
+# New text typed on the page is set in the saved font: its A is not the one typed before.
+type_a 780 300 "$WORK/after.png" 344
+if [ "$(identify -format '%wx%h' "$WORK/before.png")" = "$(identify -format '%wx%h' "$WORK/after.png")" ]; then
+    diff=$(compare -metric AE -fuzz 20% "$WORK/before.png" "$WORK/after.png" null: 2>&1 || true)
+    [ "${diff%%.*}" -gt 40 ] || fail "the A typed after saving looks like DejaVu Sans's ($diff pixels differ)"
+fi
 
-# Saved, the project's embedded font holds the moved point, and the new text uses it.
-xdotool key ctrl+s
+# File › Save: the project's embedded font holds the moved point, and the new text uses it.
+choose 1 10 4
 wait_window 'Pagera — font.pgr'
 read -r _ moved _ texts <<<"$("$MAKE_PROJECT" "$WORK/font.pgr" check-font)"
 [ "${moved:-0}" -ge 1 ] || fail "the saved font's A has no moved point"
@@ -121,7 +119,6 @@ close_app
 "$MAKE_PROJECT" "$WORK/missing.pgr" missing || fail "could not write the second project"
 start_app PAGERA_OPEN="$WORK/missing.pgr"
 wait_window 'Pagera — missing.pgr'
-wait_pixel 600 300 255,255,255
 # The window stands at the toolkit's first place, its title bar through y 70 in the focused
 # window's colour; its row names the missing face in a run of bold text from x 68.
 title=41,74,122
@@ -131,7 +128,7 @@ name=$(screen words "$WORK/shot.ppm" 183 197 62 250 | head -1)
 read -r n0 n1 <<<"$name"
 [ -n "$n0" ] && [ "$n0" -le 72 ] && [ $((n1 - n0)) -gt 120 ] || fail "the missing face is not listed (row: $name)"
 # OK (bottom right of the 360-pixel window) empties the list: the window goes.
-click_at 398 246
+press_at 398 246
 for _ in $(seq 1 100); do
     shoot && [ "$(px "$WORK/shot.png" 200 70)" != "$title" ] && break
     sleep 0.2

@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# The point-text toolbar in the real window: with the Type tool a click on the page starts point
+# text and a typed word shows; once typing ends the word stays selected, and the bar's Bold and a
+# Size of 48 reach it: File › Save stores the word bold at 48 points. "Create Outlines" then turns
+# it into paths, and the next save holds a group of paths in its place.
+set -euo pipefail
+BIN=$1
+CLOSE=$2
+MAKE_PROJECT=$3
+HERE="$(cd "$(dirname "$0")" && pwd)"
+. "$HERE/lib.sh"
+. "$HERE/menu_lib.sh"
+e2e_begin
+
+
+# One empty page whose new text is DejaVu Sans at 72 points.
+"$MAKE_PROJECT" "$WORK/toolbar.pgr" font || fail "could not write the project"
+start_app PAGERA_OPEN="$WORK/toolbar.pgr"
+wait_window 'Pagera — toolbar.pgr'
+wait_pixel 600 300 255,255,255
+
+# The ink of the word in its box (x 470..790, y 200..370).
+word_ink() { dark_pixels "$WORK/shot.png" 470 200 320 170; }
+# The Type tool is the palette's "T"; a click on the page and "Word" typed show the word.
+typed=
+for _ in $(seq 1 20); do
+    press_at 28 327
+    press_at 500 300
+    xdotool type --delay 40 Word
+    for _ in $(seq 1 25); do
+        shoot && [ "$(word_ink)" -gt 1000 ] && { typed=1; break 2; }
+        sleep 0.2
+    done
+done
+[ -n "$typed" ] || fail "the typed word did not show"
+xdotool key Escape
+
+# The bar stands above the rulers: B at (405, 70), Size at (320, 70), "Create Outlines" at
+# (532, 70). B selected shows the toggles' "on" colour.
+for _ in $(seq 1 20); do
+    press_at 405 70
+    for _ in $(seq 1 15); do
+        shoot && [ "$(px "$WORK/shot.png" 399 64)" = 15,135,250 ] && break 2
+        sleep 0.2
+    done
+done
+[ "$(px "$WORK/shot.png" 399 64)" = 15,135,250 ] || fail "Bold did not show selected"
+bold_ink=$(word_ink)
+# A double-click edits the size as text; 48 and Return make the word smaller.
+point_at 320 70
+xdotool click --repeat 2 --delay 80 1
+xdotool key ctrl+a
+xdotool type --delay 40 48
+xdotool key Return
+for _ in $(seq 1 50); do
+    shoot && [ "$(word_ink)" -lt $((bold_ink * 3 / 4)) ] && break
+    sleep 0.2
+done
+[ "$(word_ink)" -lt $((bold_ink * 3 / 4)) ] || fail "the word did not get smaller at 48 points"
+
+# The saved project's point text.
+runs() {
+    "$PY" - "$WORK/toolbar.pgr" <<'PYEOF'
+import json, sys, zipfile
+doc = json.loads(zipfile.ZipFile(sys.argv[1]).read("document.json"))
+for obj in doc["pages"][0]["objects"]:
+    for kind, body in obj.items():
+        if kind == "Text":
+            for p in body["content"]["paragraphs"]:
+                for r in p["runs"]:
+                    print("text", r["text"], r["size"], r["bold"])
+        elif kind == "Group":
+            print("group", " ".join(sorted({k for c in body["children"] for k in c})))
+        else:
+            print(kind.lower())
+PYEOF
+}
+choose 1 10 4  # Save
+wait_window 'Pagera — toolbar.pgr'
+got=$(runs)
+[ "$got" = "text Word 48.0 True" ] || fail "the saved page holds: $got"
+
+# "Create Outlines" turns the selected text into a group of paths.
+press_at 532 70
+wait_window '• Pagera — toolbar.pgr'
+choose 1 10 4  # Save
+wait_window 'Pagera — toolbar.pgr'
+got=$(runs)
+[ "$got" = "group Path" ] || fail "after Create Outlines the saved page holds: $got"
+close_app
+[ "$status" -eq 0 ] || fail "exit status $status"
