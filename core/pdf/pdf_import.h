@@ -119,6 +119,39 @@ inline constexpr std::string_view kCollectionDir = "/usr/share/poppler/cidToUnic
 // directory; null when the file is absent or the name is no collection's.
 std::shared_ptr<const ToUnicodeMap> collection_map(std::string_view collection, std::string_view dir = kCollectionDir);
 
+// The CMap of a CID font whose encoding is not Identity: shown codes of one to four bytes, told
+// apart by its code space ranges, each to a CID.
+struct CodeCMap {
+    struct Space {
+        std::uint8_t len = 0;
+        std::uint8_t lo[4] = {}, hi[4] = {};
+    };
+    struct Range {
+        std::uint32_t lo = 0, hi = 0, cid = 0;
+        std::uint32_t order = 0;  // later definitions win where ranges overlap
+        std::uint8_t len = 0;
+    };
+    std::vector<Space> spaces;
+    std::vector<Range> ranges;  // by length, then low code
+
+    // How many bytes the code at the start of `bytes` takes: the code space range it falls in,
+    // else the shortest range its first byte starts; 2 with no ranges at all.
+    std::size_t code_length(std::span<const std::uint8_t> bytes) const noexcept;
+    std::optional<std::uint32_t> cid_of(std::uint32_t code, std::size_t len) const noexcept;
+    // The CIDs of shown bytes as an Identity font would have shown them, two bytes each; the
+    // one-byte space codes among them, which word spacing widens, counted in `spaces`.
+    void to_cids(std::span<const std::uint8_t> bytes, std::string& out, std::size_t& spaces) const;
+};
+
+// Where the predefined CMaps are installed, one folder per character collection.
+inline constexpr std::string_view kCMapDir = "/usr/share/poppler/cMap";
+// Reads a CMap's code space, CID range and CID character sections. A "usecmap" of a predefined
+// name takes that CMap's entries first (in `dir`, at most a few levels deep). Never fails.
+CodeCMap parse_code_cmap(std::span<const std::uint8_t> data, std::string_view dir = kCMapDir, int depth = 0);
+// A predefined CMap ("90ms-RKSJ-H") from the collection folders of `dir`, read once per process;
+// null when no folder has it or the name could not be a CMap's.
+std::shared_ptr<const CodeCMap> predefined_cmap(std::string_view name, std::string_view dir = kCMapDir, int depth = 0);
+
 namespace tounicode {
 // One token of CMap text.
 struct Tok {
@@ -402,6 +435,8 @@ std::optional<double> dict_num(const Obj& dict, std::string_view key);
 struct FontTables {
     std::unordered_map<std::string, font_encoding::Encoding> encodings;
     std::unordered_map<std::string, ToUnicodeMap> cid_maps;
+    // CID fonts whose encoding is a CMap other than Identity: shown codes become CIDs through it.
+    std::unordered_map<std::string, std::shared_ptr<const CodeCMap>> code_maps;
     // Simple fonts' ToUnicode maps (one-byte codes): a shown byte reads through these first,
     // then through the encoding.
     std::unordered_map<std::string, ToUnicodeMap> byte_maps;
@@ -730,6 +765,7 @@ private:
     struct FontView {
         std::optional<std::string> name;
         const ToUnicodeMap* cid_map = nullptr;
+        const CodeCMap* code_map = nullptr;
         const ToUnicodeMap* byte_map = nullptr;
         const font_encoding::Encoding* encoding = nullptr;
         const FontWidths* widths = nullptr;
@@ -745,6 +781,7 @@ private:
     };
     const TextShape& text_shape(const geom::Affine& r);
     std::optional<TextShape> text_shape_;
+    std::string cids_;  // shown codes as CIDs, for fonts with a CMap other than Identity
     std::unique_ptr<ImageCache> own_images_;
     std::unique_ptr<PageContext> own_page_;  // forms placed by a run made without a page context
 };
@@ -776,7 +813,8 @@ std::vector<document::Object> run_content(const RunInputs& in, const geom::Affin
 // uses it, so it is made once per import.
 struct LoadedFont {
     std::optional<font_encoding::Encoding> encoding;
-    std::optional<ToUnicodeMap> cid_map;   // Type0 fonts with an Identity encoding
+    std::optional<ToUnicodeMap> cid_map;   // Type0 fonts: CID → text
+    std::shared_ptr<const CodeCMap> code_map;  // Type0 fonts with a CMap other than Identity
     std::optional<ToUnicodeMap> byte_map;  // simple fonts' ToUnicode, one-byte codes
     document::FontBlob program;            // the embedded program, wrapped and repaired; null: none
     std::optional<std::size_t> lib_face;

@@ -104,11 +104,57 @@ std::optional<ToUnicodeMap> collection_map_of(const Doc& doc, const Obj& descend
     return *map;
 }
 
-std::optional<ToUnicodeMap> cid_map_of(const Doc& doc, const Obj& font) {
+// The CMap of a CID font whose encoding is neither Identity: a predefined one by name, or one
+// embedded as a stream (with the CMap its UseCMap names beneath it).
+std::shared_ptr<const CodeCMap> code_cmap_of(const Doc& doc, const Obj& font) {
+    if (!font.get("Subtype").is_name("Type0")) return nullptr;
+    const Obj enc = resolve_obj(doc, font.get("Encoding"));
+    if (!enc || enc.is_name("Identity-H") || enc.is_name("Identity-V")) return nullptr;
+    if (const auto name = enc.name()) return predefined_cmap(*name);
+    if (!enc.is_stream()) return nullptr;
+    const auto data = enc.stream_data();
+    if (!data) return nullptr;
+    CodeCMap own = parse_code_cmap(*data);
+    if (const auto base_name = resolve_obj(doc, enc.get("UseCMap")).name())
+        if (const auto base = predefined_cmap(*base_name)) {
+            // The base's entries first, so that the stream's own win where they overlap.
+            CodeCMap both = *base;
+            const std::uint32_t after = static_cast<std::uint32_t>(both.ranges.size());
+            both.spaces.insert(both.spaces.end(), own.spaces.begin(), own.spaces.end());
+            for (CodeCMap::Range r : own.ranges) {
+                r.order += after;
+                both.ranges.push_back(r);
+            }
+            std::ranges::stable_sort(both.ranges, [](const auto& a, const auto& b) { return a.len != b.len ? a.len < b.len : a.lo < b.lo; });
+            own = std::move(both);
+        }
+    if (own.spaces.empty() && own.ranges.empty()) return nullptr;
+    return std::make_shared<const CodeCMap>(std::move(own));
+}
+
+// A ToUnicode map keyed by shown codes, keyed by CIDs instead: what the codes become before they
+// are read. A one-byte code is taken as one where the CMap's code space has it.
+ToUnicodeMap by_cid(const ToUnicodeMap& by_code, const CodeCMap& cmap) {
+    ToUnicodeMap out;
+    out.reserve(by_code.size());
+    for (const auto& [code, text] : by_code) {
+        const std::uint8_t one[1] = {static_cast<std::uint8_t>(code)};
+        const std::size_t len = code <= 0xFF && cmap.code_length(one) == 1 ? 1 : 2;
+        if (const auto cid = cmap.cid_of(code, len); cid && *cid <= 0xFFFF) out.try_emplace(static_cast<std::uint16_t>(*cid), text);
+    }
+    return out;
+}
+
+// CID → text of a CID font: its ToUnicode (through its CMap when that is not Identity), else the
+// embedded program's character map, else the registered collection's table.
+std::optional<ToUnicodeMap> cid_map_of(const Doc& doc, const Obj& font, const CodeCMap* cmap) {
     if (!font.get("Subtype").is_name("Type0")) return std::nullopt;
     const Obj enc = font.get("Encoding");
-    if (!enc.is_name("Identity-H") && !enc.is_name("Identity-V")) return std::nullopt;
-    if (ToUnicodeMap map = tounicode_of(font); !map.empty()) return map;
+    if (!cmap && !enc.is_name("Identity-H") && !enc.is_name("Identity-V")) return std::nullopt;
+    if (ToUnicodeMap map = tounicode_of(font); !map.empty()) {
+        if (!cmap) return map;
+        if (ToUnicodeMap cids = by_cid(map, *cmap); !cids.empty()) return cids;
+    }
     // Without a map of its own the code is the CID: an embedded TrueType program's character map
     // knows the character of each glyph, else the collection's table the character of each CID.
     const Obj descendant = descendant_of(doc, font);
@@ -351,7 +397,8 @@ struct ImportFonts::Impl {
         auto out = std::make_shared<LoadedFont>();
         if (!font) return out;
         out->encoding = font_encoding_of(doc, font);
-        out->cid_map = cid_map_of(doc, font);
+        out->code_map = code_cmap_of(doc, font);
+        out->cid_map = cid_map_of(doc, font, out->code_map.get());
         out->byte_map = byte_map_of(font);
         out->widths = font_widths_of(doc, font);
         // Each code's glyph and glyph name through the program's own encoding.
@@ -449,6 +496,7 @@ FontTables font_tables(const Doc& doc, const ResourceMap& fonts, ImportFonts& lo
         const std::shared_ptr<const LoadedFont>& f = fonts_loaded[i];
         if (f->encoding) t.encodings.emplace(name, *f->encoding);
         if (f->cid_map) t.cid_maps.emplace(name, *f->cid_map);
+        if (f->code_map) t.code_maps.emplace(name, f->code_map);
         if (f->byte_map) t.byte_maps.emplace(name, *f->byte_map);
         if (f->program) t.font_slots.emplace(name, register_font(page, f->program));
         if (f->lib_face) t.lib_fonts.emplace(name, *f->lib_face);

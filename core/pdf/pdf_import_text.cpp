@@ -238,6 +238,7 @@ const Interp::FontView& Interp::font_view() {
         FontView v;
         v.name = font_name;
         v.cid_map = entry(in.fonts.cid_maps, font_name);
+        if (const auto* m = entry(in.fonts.code_maps, font_name)) v.code_map = m->get();
         v.byte_map = entry(in.fonts.byte_maps, font_name);
         v.encoding = entry(in.fonts.encodings, font_name);
         v.widths = entry(in.fonts.font_widths, font_name);
@@ -273,6 +274,13 @@ const Interp::TextShape& Interp::text_shape(const geom::Affine& r) {
 void Interp::show_text(std::span<const std::uint8_t> bytes) {
     if (render_mode >= 4) gs.text_clip = true;
     const FontView& view = font_view();
+    // Codes of a CMap other than Identity are read as the CIDs they stand for, which the font's
+    // widths and text tables are keyed by.
+    std::size_t cmap_spaces = 0;
+    if (view.code_map) {
+        view.code_map->to_cids(bytes, cids_, cmap_spaces);
+        bytes = std::span(reinterpret_cast<const std::uint8_t*>(cids_.data()), cids_.size());
+    }
     bool ascii = false;
     std::string text = decode_text(view.cid_map, view.byte_map, view.encoding, bytes, ascii);
     // ASCII text is the shown bytes themselves: it is counted and measured there, as reading
@@ -300,6 +308,7 @@ void Interp::show_text(std::span<const std::uint8_t> bytes) {
         for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) w += widths->width_of(std::uint32_t{bytes[i]} << 8 | bytes[i + 1]);
         w = w / 1000 * font_size;
         n = bytes.size() / 2;
+        spaces = cmap_spaces;
     } else if (widths) {
         for (const std::uint8_t b : bytes) w += widths->width_of(b);
         w = w / 1000 * font_size;

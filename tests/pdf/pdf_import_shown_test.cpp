@@ -198,6 +198,93 @@ TEST(PdfImportShown, CollectionTablesGiveTheCharactersOfCids) {
     EXPECT_EQ(font->cid_map->at(35), "B");
 }
 
+// ---- CMaps other than Identity ---------------------------------------------------------------
+
+std::vector<std::uint32_t> cids_of(const CodeCMap& m, std::string_view shown, std::size_t& spaces) {
+    std::string out;
+    m.to_cids(std::span(reinterpret_cast<const std::uint8_t*>(shown.data()), shown.size()), out, spaces);
+    std::vector<std::uint32_t> cids;
+    for (std::size_t i = 0; i + 1 < out.size(); i += 2)
+        cids.push_back(static_cast<std::uint8_t>(out[i]) << 8 | static_cast<std::uint8_t>(out[i + 1]));
+    return cids;
+}
+
+// Shown strings of one- and two-byte codes, split by the code space ranges and read through the
+// CID ranges and characters (a later character over a range wins).
+TEST(PdfImportShown, CMapsSplitCodesByTheirCodeSpaceAndReadThemAsCids) {
+    const std::string text =
+        "%!PS (a string with ) begincidrange in it) /CIDInit /ProcSet findresource begin\n"
+        "2 begincodespacerange <00> <80> <8140> <9ffc> endcodespacerange\n"
+        "2 begincidrange <20> <7e> 1 <8140> <817e> 633 endcidrange\n"
+        "1 begincidchar <8145> 5000 endcidchar endcmap";
+    const CodeCMap m = parse_code_cmap(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+    struct Case {
+        std::string shown;
+        std::vector<std::uint32_t> cids;
+        std::size_t spaces;
+    };
+    const std::vector<Case> cases = {
+        {"AB", {34, 35}, 0},
+        {"A B", {34, 1, 35}, 1},
+        {"\x81\x40\x81\x41", {633, 634}, 0},
+        {"\x81\x45", {5000}, 0},                 // the character over the range
+        {std::string("A\x81", 2), {34}, 0},      // a two-byte code cut off by the string's end
+        {"\x81\x20", {0}, 0},                    // a lead byte before a byte out of its range: one code, no CID
+        {"\xa5" "A", {0, 34}, 0},                // in no range: as long as the shortest, and no CID
+        {"", {}, 0},
+    };
+    for (const Case& c : cases) {
+        std::size_t spaces = 99;
+        EXPECT_EQ(cids_of(m, c.shown, spaces), c.cids) << c.shown;
+        EXPECT_EQ(spaces, c.spaces) << c.shown;
+    }
+
+    // Names that could not be a CMap's are never looked for; Identity is no file.
+    for (const char* name : {"", "../Adobe-Japan1/H", "a/b", ".hidden", "Identity-H"})
+        EXPECT_FALSE(predefined_cmap(name)) << name;
+    const auto rksj = predefined_cmap("90ms-RKSJ-H");
+    if (!rksj) GTEST_SKIP() << "the predefined CMaps are not installed";
+    EXPECT_EQ(predefined_cmap("90ms-RKSJ-H"), rksj);  // read once
+    std::size_t spaces = 0;
+    // "A" is one byte, 日 (Shift-JIS 93 FA) two; the half-width katakana ｱ (B1) one again.
+    const auto cids = cids_of(*rksj, "A\x93\xfa\xb1", spaces);
+    ASSERT_EQ(cids.size(), 3u);
+    EXPECT_EQ(cids[0], 34u);
+}
+
+// A CID font named by a predefined CMap and not embedded reads its Shift-JIS codes as the
+// characters they are; a font with a CMap of its own in a stream reads its ToUnicode, keyed by
+// codes, through it.
+TEST(PdfImportShown, FontsWithCMapsOtherThanIdentityReadTheirText) {
+    if (!export_fixture::fonts_present()) GTEST_SKIP() << "DejaVu fonts missing";
+    if (!predefined_cmap("90ms-RKSJ-H") || !collection_map("Adobe-Japan1")) GTEST_SKIP() << "no CMaps installed";
+    const text::FontLibrary library = export_fixture::two_faces();
+    const std::string cmap = "begincmap 1 begincodespacerange <00> <ff> endcodespacerange "
+                             "1 begincidrange <41> <5a> 100 endcidrange endcmap";
+    const std::string pdf = import_fixture::pages_pdf(
+        {{"/MediaBox [0 0 612 792] /Resources << /Font << /F1 5 0 R /F2 7 0 R >> >>",
+          "BT /F1 12 Tf 1 0 0 1 72 700 Tm <48656c6c6f20939a967b8cea> Tj ET "
+          "BT /F2 12 Tf 1 0 0 1 72 600 Tm (QUIET) Tj ET"}},
+        "", "",
+        {"<< /Type /Font /Subtype /Type0 /BaseFont /HeiseiMin-W3 /Encoding /90ms-RKSJ-H /DescendantFonts [6 0 R] >>",
+         "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /HeiseiMin-W3 /CIDSystemInfo << /Registry (Adobe) "
+         "/Ordering (Japan1) /Supplement 2 >> /DW 1000 /W [1 [250] 34 95 500] >>",
+         "<< /Type /Font /Subtype /Type0 /BaseFont /Own /Encoding 8 0 R /ToUnicode 9 0 R /DescendantFonts [10 0 R] >>",
+         pdf_fixture::stream(cmap),
+         pdf_fixture::stream("1 beginbfrange <41> <5a> <0061> endbfrange"),
+         "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /Own /CIDSystemInfo << /Registry (Adobe) "
+         "/Ordering (Identity) /Supplement 0 >> /DW 600 >>"});
+    testing::internal::CaptureStderr();
+    const auto r = import_project(import_fixture::bytes(pdf), library);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    ASSERT_TRUE(r) << r.error();
+    const words_fixture::Words words = words_fixture::shown_words(r->pages, 0, r->masters, r->layout.two_sided);
+    for (const char* w : {"Hello", "\u65E5\u672C\u8A9E", "quiet"})
+        EXPECT_NE(std::ranges::find(words, std::string(w)), words.end()) << w;
+    // No raw code reached the text.
+    for (const std::string& w : words) EXPECT_EQ(w.find('\x93'), std::string::npos) << w;
+}
+
 // ---- invisible text -------------------------------------------------------------------------
 
 // The words of a scan's text layer (mode 3) over its picture are kept, found and exported, and
