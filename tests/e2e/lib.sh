@@ -54,7 +54,8 @@ dark_pixels() {
 
 # Moves the pointer over the canvas to x y and waits for a frame to have seen it there: the
 # canvas marks the pointer on its top ruler in red. The ruler lies under the ribbon, whose
-# height follows the tab and what it shows: the mark is looked for along the
+# height follows the tab and what it shows (the Object tab's control strip takes one row or more
+# by what is selected): the mark is looked for along the
 # pointer's column from y 60 to 180, as a run of at least 8 red pixels.
 pointer_to() {
     xdotool mousemove --window "$wid" "$1" "$2"

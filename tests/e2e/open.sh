@@ -13,17 +13,18 @@ start_app PAGERA_OPEN="$WORK/report.pgr"
 wait_window 'Pagera — report.pgr'
 
 # The first page's red square (page points 156..456 × 246..546), not the second page's blue one.
-# The page's corner lies at (371, 94): the canvas's work area is right of the 52-point tool
-# palette and the left ruler and below the menu bar, the ribbon and the top ruler, and the page
+# The page's corner lies at (371, 111): the canvas's work area is right of the 52-point tool
+# palette and the left ruler and below the menu bar, the ribbon (its control strip one row high)
+# and the top ruler, and the page
 # is centred across it at its top.
 red=255,0,0
-wait_pixel 677 479 "$red"
-wait_pixel 531 344 "$red"  # near the corner: the first frames may frame the page for another size
-for p in "531 344" "823 636"; do
+wait_pixel 677 496 "$red"
+wait_pixel 531 361 "$red"  # near the corner: the first frames may frame the page for another size
+for p in "531 361" "823 653"; do
     got=$(px "$WORK/shot.png" $p)
     [ "$got" = "$red" ] || fail "square pixel at $p is $got"
 done
-got=$(px "$WORK/shot.png" 677 222)
+got=$(px "$WORK/shot.png" 677 239)
 [ "$got" = "255,255,255" ] || fail "page pixel above the square is $got"
 [ ! -s "$WORK/stderr.log" ] || fail "unexpected output on standard error"
 [ "$(head -1 "$WORK/config/pagera/recent.txt")" = "$WORK/report.pgr" ] || fail "not noted as a recent file"

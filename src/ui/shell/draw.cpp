@@ -239,9 +239,9 @@ void editor_mode(Pass& pass) {
         }
         memory_window(pass, mem::kLayersOpen, kLayersOpenAtStart, win::kLayers, true, layers_panel, true);
         memory_window(pass, mem::kWrapOpen, kWrapOpenAtStart, win::kWrap, has_wrap_target(pass.page()), wrap_window,
-                      true);
+                      false);
         memory_window(pass, mem::kBordersOpen, kBordersOpenAtStart, win::kBorders, has_border_target(pass.page()),
-                      borders_window, true);
+                      borders_window, false);
     }
     // 22. The canvas takes what is left.
     {
