@@ -54,7 +54,8 @@ wait_pixel 600 155 "$marker"
 xdotool type --delay 80 'u+e9'
 point_at 300 300
 for _ in $(seq 1 100); do
-    shoot && [ "$(px "$WORK/shot.png" 102 125)" != 62,93,129 ] && [ "$(px "$WORK/shot.png" 79 125)" = 35,69,109 ] && break
+    # (The first cell's middle now holds the é's ink, not the cell's ground.)
+    shoot && [ "$(px "$WORK/shot.png" 102 125)" != 62,93,129 ] && break
     sleep 0.2
 done
 [ "$(px "$WORK/shot.png" 102 125)" != 62,93,129 ] || fail "the filter did not narrow the grid"
