@@ -93,7 +93,8 @@ for _ in $(seq 1 100); do selected_row && break; sleep 0.2; done
 selected_row || fail "the blue square's row did not show selected"
 click_at 81 102  # the swatch
 point_at 1200 700
-wait_pixel "$blue_x" "$blue_y" "$red"
+# The Wrap window now lies over the selected square: the control strip's fill colour shows it red.
+wait_pixel 1081 70 "$red"
 
 # ---- The saved project ---------------------------------------------------------------------------
 choose 1 10 4  # File › Save
