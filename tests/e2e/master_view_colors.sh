@@ -103,11 +103,13 @@ click_at 28 36  # back to the Object tab, whose control strip shows the selectio
 rows=$(menu_rows 925 1145 2 440)
 row_y() { echo "$rows" | sed -n "$1p" | awk '{ print int(($1 + $2) / 2) }'; }
 choose 3 25 19
+# The button's label reads as one long word (the ruler's numbers behind it are short ones).
+add_label() { screen words "$WORK/shot.ppm" 95 111 64 280 | awk '$2 - $1 >= 150' | grep -c .; }
 for _ in $(seq 1 50); do
-    shot && [ "$(screen words "$WORK/shot.ppm" 95 111 64 280 | grep -c .)" -ge 3 ] && break
+    shot && [ "$(add_label)" -ge 1 ] && break
     sleep 0.2
 done
-[ "$(screen words "$WORK/shot.ppm" 95 111 64 280 | grep -c .)" -ge 3 ] || fail "the Document Colors window did not open"
+[ "$(add_label)" -ge 1 ] || fail "the Document Colors window did not open"
 click_at 990 "$(row_y 2)"  # the red square
 point_at 1200 700
 wait_pixel 1081 70 255,0,0  # the strip's fill colour: the square is selected
