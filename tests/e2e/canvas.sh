@@ -13,8 +13,8 @@ e2e_begin
 start_app PAGERA_OPEN="$WORK/empty.pgr"
 wait_window 'Pagera — empty.pgr'
 shot="$WORK/shot.png"
-# The page's corner at (371, 94), right of the tool palette and the left ruler, below the ribbon
-# and the top ruler.
+# The page's corner at (371, 111), right of the tool palette and the left ruler, below the ribbon
+# (its control strip one row high while nothing is selected) and the top ruler.
 wait_pixel 677 422 255,255,255
 
 # The shape button (the fourth of the palette), then a drag on the page.
@@ -31,16 +31,17 @@ done
 got=$(px "$shot" 550 275)
 [ "$got" = "255,255,255" ] || fail "the rectangle is filled: $got inside"
 
-# A guide dragged out of the top ruler down to y 520: its mark on the left ruler.
-canvas_drag 760 83 760 520
-pointer_to 700 400  # off the mark: the pointer's own marks are drawn over the guide's
+# A guide dragged out of the top ruler down to y 520: its mark on the left ruler. With the new
+# rectangle selected the control strip takes two rows, and the ruler lies at y 113 to 135.
+canvas_drag 600 124 600 520
+pointer_to 560 400  # off the mark (and clear of the Wrap window over the ruler): the pointer's own marks are drawn over the guide's
 wait_pixel 60 520 0,180,200
 
-# The Type tool (sixth button), a click on the page and "Hi-".
+# The Type tool (sixth button, lower by the strip's second row), a click on the page and "Hi-".
 page_edge=$(px "$shot" 371 600)
-xdotool mousemove --window "$wid" 28 318 click 1
+xdotool mousemove --window "$wid" 28 369 click 1
 # The tool turns the ribbon to its Text tab with the point-text toolbar, and the palette moves
-# down with the ribbon's height: the chosen face is looked for along the palette's edge.
+# with the ribbon's height: the chosen face is looked for along the palette's edge.
 chosen_face() { convert "$shot" -crop 1x160+10+280 +repage -depth 8 txt:- | grep -c "($selected)"; }
 for _ in $(seq 1 100); do
     shoot && [ "$(chosen_face)" -ge 10 ] && break

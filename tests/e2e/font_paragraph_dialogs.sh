@@ -13,15 +13,14 @@ e2e_begin
 start_app PAGERA_OPEN="$WORK/words.pgr"
 wait_window 'Pagera — words.pgr'
 
-# "Heavy type" at 48 points in a frame whose corner is at page point (100, 100): the word
-# "Heavy" stands in x 473..632 on the line through y 217. A window not yet drawn is black all
-# over: the white page below the text comes first.
-wait_pixel 677 422 255,255,255
-wait_pixel 477 217 0,0,0
+# "Heavy type" at 48 points in a frame whose corner is at page point (100, 100). A window not
+# yet drawn is black all over: the white page below the text comes first.
+find_page
 selected=15,135,250
 . "$(dirname "$0")/word_lib.sh"
+wait_pixel $((word_x + 1)) "$line_y" 0,0,0
 
-edit_text_frame 540 217 12 64
+edit_words
 select_word
 shoot
 word_box "$WORK/plain.png"
@@ -58,7 +57,7 @@ xdotool mousemove --window "$wid" 708 699 click 1
 point_at 1200 600
 # The leftmost dark column of the line's band, inside the frame's dashed edges.
 ink_left() {
-    convert "$WORK/shot.png" -crop 393x60+474+197 +repage -colorspace gray -threshold 45% -negate -format '%@' info: |
+    convert "$WORK/shot.png" -crop "$frame_band" +repage -colorspace gray -threshold 45% -negate -format '%@' info: |
         awk -F'[x+]' '{ print $3 }'
 }
 heavier() { awk -v b="$(grey "$WORK/bold.png")" -v p="$(grey "$WORK/plain.png")" 'BEGIN { exit !(b < p - 0.01) }'; }

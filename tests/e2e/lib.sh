@@ -54,7 +54,8 @@ dark_pixels() {
 
 # Moves the pointer over the canvas to x y and waits for a frame to have seen it there: the
 # canvas marks the pointer on its top ruler in red. The ruler lies under the ribbon, whose
-# height follows the tab and what it shows: the mark is looked for along the
+# height follows the tab and what it shows (the Object tab's control strip takes one row or more
+# by what is selected): the mark is looked for along the
 # pointer's column from y 60 to 180, as a run of at least 8 red pixels.
 pointer_to() {
     xdotool mousemove --window "$wid" "$1" "$2"
@@ -245,3 +246,37 @@ press_at() {
     point_at "$1" "$2"
     xdotool click 1
 }
+
+# The page's place on the screen. The panels above the canvas take the height of what they show
+# (the Object tab's control strip one row or two), so tests find the page instead of assuming
+# where it lies.
+E2E_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+
+# "x y w h" of the page in a screenshot (binary PPM): the white sheet on the canvas's grey, as
+# far as the canvas shows it; nothing when no page shows.
+page_box() {
+    local py=python3
+    [ -x /usr/bin/python3 ] && py=/usr/bin/python3  # a python first on PATH may be a slow wrapper
+    "$py" "$E2E_DIR/screen.py" page "$1"
+}
+
+# Waits until two screenshots in a row show the page at one place (the first frames may frame it
+# for another window size) and sets PAGE_X, PAGE_Y (its top-left corner) and PAGE_W (its width).
+find_page() {
+    local was= got=
+    for _ in $(seq 1 150); do
+        if import -window "$wid" -depth 8 "$WORK/page.ppm" 2>/dev/null; then
+            got=$(page_box "$WORK/page.ppm")
+            if [ -n "$got" ] && [ "${got% *}" = "${was% *}" ]; then
+                read -r PAGE_X PAGE_Y PAGE_W _ <<<"$got"
+                return 0
+            fi
+            was=$got
+        fi
+        sleep 0.2
+    done
+    fail "no page held still on the screen (last seen: ${got:-none})"
+}
+
+# The screen point of page point x y at 100 %, from the place find_page found.
+on_page() { echo "$((PAGE_X + $1)) $((PAGE_Y + $2))"; }

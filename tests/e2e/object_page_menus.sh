@@ -37,10 +37,12 @@ EOF
 "$MAKE_PROJECT" "$WORK/two.pgr" two || fail "could not write the project"
 start_app PAGERA_OPEN="$WORK/two.pgr"
 wait_window 'Pagera — two.pgr'
-# The page's corner lies at (371, 94) at 100% (see open.sh): the red square's middle, then the
-# blue one's.
-wait_pixel $((371 + 175)) $((94 + 225)) 255,0,0
-wait_pixel $((371 + 375)) $((94 + 225)) 0,0,255
+# The page found on the screen: the red square's middle, then the blue one's.
+find_page
+read -r red_x red_y <<<"$(on_page 175 225)"
+read -r blue_x blue_y <<<"$(on_page 375 225)"
+wait_pixel "$red_x" "$red_y" 255,0,0
+wait_pixel "$blue_x" "$blue_y" 0,0,255
 [ "$(saved "$WORK/two.pgr" | head -2 | tr '\n' ' ')" = "Path Path " ] || fail "the project does not hold two paths"
 
 # The bar without a table in reach: File Edit Format View Page Object Text Help.
@@ -57,14 +59,14 @@ got=$(saved "$WORK/two.pgr")
 [ "$(echo "$got" | head -1)" = "Group(Path,Path)" ] && [ "$(echo "$got" | grep -vc '^masters:')" -eq 1 ] ||
     fail "the saved page holds $(echo "$got" | tr '\n' ' ') rather than one group of two paths"
 # Both squares are still drawn where they were.
-wait_pixel $((371 + 175)) $((94 + 225)) 255,0,0
-wait_pixel $((371 + 375)) $((94 + 225)) 0,0,255
+wait_pixel "$red_x" "$red_y" 255,0,0
+wait_pixel "$blue_x" "$blue_y" 0,0,255
 
 # ---- Page › New Empty Master, Escape, File › Save ----------------------------------------------
 choose $PAGE 7 3  # New Empty Master: the empty master stands in the page's place
-wait_pixel $((371 + 175)) $((94 + 225)) 255,255,255
+wait_pixel "$red_x" "$red_y" 255,255,255
 xdotool key --window "$wid" Escape  # leaves the master
-wait_pixel $((371 + 175)) $((94 + 225)) 255,0,0
+wait_pixel "$red_x" "$red_y" 255,0,0
 wait_window '• Pagera — two.pgr'
 choose 1 10 4  # Save
 wait_window 'Pagera — two.pgr'

@@ -21,9 +21,11 @@ wait_window 'Pagera — panels.pgr'
 
 red=255,0,0
 blue=0,0,255
-# The page's corner stands at (371, 94) under an empty ribbon row and 17 lower under the table
-# ribbon's: the blue square's middle (page 400, 150) lies at x 771.
-wait_pixel 771 244 "$blue"
+# The page is found on the screen; the canvas keeps it there when the ribbon changes its tab. The
+# blue square's middle is at page point (400, 150).
+find_page
+read -r blue_x blue_y <<<"$(on_page 400 150)"
+wait_pixel "$blue_x" "$blue_y" "$blue"
 
 # Layers (at 920, 420) lists the objects from the top one down: the table, the blue square, the
 # red square.
@@ -37,18 +39,19 @@ for _ in $(seq 1 100); do
     sleep 0.2
 done
 [ "$(echo "$words" | grep -c .)" -ge 4 ] || fail "the table ribbon shows no structure buttons (words: $words)"
-# The table's extent downwards: the last pixel along x 530 (inside its first column) from y 480
-# to 700 that is not the page's white, its lines or its selection outline.
+# The table's extent downwards: the last pixel along page x 159 (inside its first column) from
+# page y 386 to 606 that is not the page's white, its lines or its selection outline.
 table_bottom() {
     shot || return 1
-    "$PY" - "$WORK/shot.ppm" <<'PYEOF'
+    "$PY" - "$WORK/shot.ppm" "$PAGE_X" "$PAGE_Y" <<'PYEOF'
 import sys
 data = open(sys.argv[1], "rb").read()
+x0, y0 = int(sys.argv[2]), int(sys.argv[3])
 magic, w, h, maxval, px = data.split(maxsplit=4)
 w = int(w)
 last = 0
-for y in range(480, 700):
-    i = (y * w + 530) * 3
+for y in range(y0 + 386, min(y0 + 606, int(h))):
+    i = (y * w + x0 + 159) * 3
     if sum(px[i:i + 3]) < 740:
         last = y
 print(last)
@@ -90,7 +93,8 @@ for _ in $(seq 1 100); do selected_row && break; sleep 0.2; done
 selected_row || fail "the blue square's row did not show selected"
 click_at 81 102  # the swatch
 point_at 1200 700
-wait_pixel 771 244 "$red"
+# The Wrap window now lies over the selected square: the control strip's fill colour shows it red.
+wait_pixel 1081 70 "$red"
 
 # ---- The saved project ---------------------------------------------------------------------------
 choose 1 10 4  # File › Save

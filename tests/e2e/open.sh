@@ -12,18 +12,16 @@ e2e_begin
 start_app PAGERA_OPEN="$WORK/report.pgr"
 wait_window 'Pagera — report.pgr'
 
-# The first page's red square (page points 156..456 × 246..546), not the second page's blue one.
-# The page's corner lies at (371, 94): the canvas's work area is right of the 52-point tool
-# palette and the left ruler and below the menu bar, the ribbon and the top ruler, and the page
-# is centred across it at its top.
+# The first page's red square (page points 156..456 × 246..546), not the second page's blue one,
+# on the page found on the screen (its place is the window test's to check).
 red=255,0,0
-wait_pixel 677 479 "$red"
-wait_pixel 531 344 "$red"  # near the corner: the first frames may frame the page for another size
-for p in "531 344" "823 636"; do
-    got=$(px "$WORK/shot.png" $p)
-    [ "$got" = "$red" ] || fail "square pixel at $p is $got"
+find_page
+wait_pixel $(on_page 306 402) "$red"
+for p in "160 250" "452 542"; do
+    got=$(px "$WORK/shot.png" $(on_page $p))
+    [ "$got" = "$red" ] || fail "square pixel at page point $p is $got"
 done
-got=$(px "$WORK/shot.png" 677 222)
+got=$(px "$WORK/shot.png" $(on_page 306 145))
 [ "$got" = "255,255,255" ] || fail "page pixel above the square is $got"
 [ ! -s "$WORK/stderr.log" ] || fail "unexpected output on standard error"
 [ "$(head -1 "$WORK/config/pagera/recent.txt")" = "$WORK/report.pgr" ] || fail "not noted as a recent file"

@@ -13,13 +13,15 @@ e2e_begin
 start_app PAGERA_OPEN="$WORK/words.pgr"
 wait_window 'Pagera — words.pgr'
 
-# "Heavy type" at 48 points on the left of a frame 400 points wide; the frame's dashed edge runs
-# at x 470 and 871 while it is edited, the line of text between y 197 and 257. A window not yet
-# drawn is black all over: the white page below the text comes first.
-wait_pixel 677 422 255,255,255
-wait_pixel 477 217 0,0,0
+# "Heavy type" at 48 points on the left of a frame 400 points wide whose corner is at page point
+# (100, 100); the band of the line lies inside the frame's dashed edges. A window not yet drawn
+# is black all over: the white page below the text comes first.
+find_page
 selected=15,135,250
-band="393x60+474+197"  # inside the frame's edges, around the line
+. "$(dirname "$0")/word_lib.sh"
+wait_pixel $((word_x + 1)) "$line_y" 0,0,0
+band=$frame_band
+IFS='x+' read -r _ _ band_x band_y <<<"$band"
 
 # Where the band's dark pixels lie in the latest screenshot: "left right" margins to the band's
 # edges, and their count.
@@ -27,10 +29,11 @@ margins() {
     convert "$WORK/shot.png" -crop "$band" +repage -colorspace gray -threshold 45% -negate -format '%@' info: |
         awk -F'[x+]' '{ print $3, 393 - $3 - $1 }'
 }
-ink() { dark_pixels "$WORK/shot.png" 474 197 393 60; }
+ink() { dark_pixels "$WORK/shot.png" "$band_x" "$band_y" 393 60; }
 
 # The ribbon opens on its Font group; "Paragraph" (x 55..126, y 61..81) chooses the group.
-edit_text_frame 540 217 12 64
+edit_words
+fold_wrap_window
 xdotool mousemove --window "$wid" 90 71 click 1
 wait_pixel 60 64 "$selected"
 shoot
@@ -46,12 +49,13 @@ wait_pixel 79 125 35,69,109
 # The typing waits for a frame that has taken the click into the field: one that shows the
 # pointer moved after it (the top ruler's red mark, at y 155 under the ribbon).
 xdotool mousemove --window "$wid" 165 98 click 1
-point_at 700 400
-wait_pixel 700 155 230,90,90
+point_at 600 400
+wait_pixel 600 155 "$marker"
 xdotool type --delay 80 'u+e9'
 point_at 300 300
 for _ in $(seq 1 100); do
-    shoot && [ "$(px "$WORK/shot.png" 102 125)" != 62,93,129 ] && [ "$(px "$WORK/shot.png" 79 125)" = 35,69,109 ] && break
+    # (The first cell's middle now holds the é's ink, not the cell's ground.)
+    shoot && [ "$(px "$WORK/shot.png" 102 125)" != 62,93,129 ] && break
     sleep 0.2
 done
 [ "$(px "$WORK/shot.png" 102 125)" != 62,93,129 ] || fail "the filter did not narrow the grid"

@@ -6,6 +6,7 @@ along a line of pixels.
   screen.py words SHOT.ppm Y0 Y1 X0 X1     one line "x0 x1" per word of the band, left to right
   screen.py rows SHOT.ppm X0 X1 Y0 Y1      one line "y0 y1" per row of text in the band, top down
   screen.py runs SHOT.ppm Y R,G,B          one line "x0 x1" per run of that colour along row Y
+  screen.py page SHOT.ppm                  "x y w h" of the white page on the canvas, if one shows
 
 Text is what is light on the interface's dark ground: rows need a lighter touch than words,
 because greyed items are drawn fainter. Words are ink separated by more than a space; rows are
@@ -75,6 +76,41 @@ def runs(s, y, colour):
     spans([s.rgb(x, y) == want for x in range(s.w)], 0, 0)
 
 
+def white_runs(s, y, least):
+    """(x0, x1) of the runs of pure white along row y at least `least` pixels long."""
+    row = s.px[3 * s.w * y:3 * s.w * (y + 1)]
+    out, x = [], 0
+    while True:
+        a = row.find(b"\xff\xff\xff", 3 * x)
+        if a < 0:
+            return out
+        a = -(-a // 3)  # the first whole pixel of the run
+        b = a
+        while b < s.w and row[3 * b:3 * b + 3] == b"\xff\xff\xff":
+            b += 1
+        if b - a >= least:
+            out.append((a, b - 1))
+        x = max(b, a + 1)
+
+
+def page(s):
+    """The page is the white sheet on the canvas: its top is the first row crossed by a white run of
+    at least 100 pixels, its sides the widest reach of such runs (objects and windows on it break
+    some rows, never all), and it goes down its left edge as long as that stays light (the
+    pasteboard or the next page's gap is dark). Nothing is printed when no page shows."""
+    rows = [(y, r) for y in range(s.h) for r in white_runs(s, y, 100)]
+    if not rows:
+        return
+    top = rows[0][0]
+    left = min(r[0] for _, r in rows)
+    right = max(r[1] for _, r in rows)
+    bottom = top
+    while bottom + 1 < s.h and s.luma(left, bottom + 1) > 100:
+        bottom += 1
+    # The sheet's grey outline is drawn on its outermost pixels.
+    print(left - 1, top - 1, right - left + 3, bottom - top + 3)
+
+
 if __name__ == "__main__":
     cmd, path, *rest = sys.argv[1:]
     shot = Shot(path)
@@ -84,5 +120,7 @@ if __name__ == "__main__":
         rows(shot, *map(int, rest))
     elif cmd == "runs":
         runs(shot, int(rest[0]), rest[1])
+    elif cmd == "page":
+        page(shot)
     else:
         sys.exit(f"unknown command {cmd}")

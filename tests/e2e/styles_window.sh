@@ -16,11 +16,13 @@ e2e_begin
 start_app PAGERA_OPEN="$WORK/h.pgr"
 wait_window 'Pagera — h.pgr'
 
-# Both pages hold "Heading" at 24 points in a frame whose top left lies at (471, 195) on screen;
-# the page shown is white at (677, 422) once drawn.
-wait_pixel 677 422 255,255,255
+# Both pages hold "Heading" at 24 points in a frame whose top left lies at page point (100, 101).
+# The ink is counted left of x 655: from there the Wrap window lies over the frame while it is
+# selected.
+find_page
 selected=15,135,250
-heading_ink() { shoot && dark_pixels "$WORK/shot.png" 471 200 399 80; }
+read -r heading_x heading_y <<<"$(on_page 100 106)"
+heading_ink() { shoot && dark_pixels "$WORK/shot.png" "$heading_x" "$heading_y" $((655 - heading_x)) 80; }
 before=$(heading_ink)
 [ "$before" -gt 300 ] || fail "no heading on the first page: $before dark pixels"
 
@@ -49,7 +51,7 @@ click_until_changed() {  # x y px py
 
 # The caret in the heading; the ribbon's "Styles" group (x 196..243, y 61..81), then "Styles…"
 # (x 433..492, y 89..109) opens the window below the ribbon at (240, 160).
-edit_text_frame 520 222 12 64
+edit_text_frame $(on_page 149 128) 12 64
 xdotool mousemove --window "$wid" 219 70 click 1
 wait_pixel 200 64 "$selected"
 ribbon_before=$(px "$WORK/shot.png" 440 92)

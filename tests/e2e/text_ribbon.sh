@@ -14,19 +14,19 @@ e2e_begin
 start_app PAGERA_OPEN="$WORK/words.pgr"
 wait_window 'Pagera — words.pgr'
 
-# "Heavy type" at 48 points, its frame's corner at page point (100, 100) and the page's at
-# (371, 94): the word "Heavy" stands in x 473..632 on the line through y 217 (its H's stem at
-# x 475..480). The canvas keeps it there when the ribbon opens above it. A window not yet drawn
+# "Heavy type" at 48 points, its frame's corner at page point (100, 100): the word "Heavy"
+# stands 102..261 right of the page's left edge on the line 123 below its top (its H's stem at
+# 104..109). The canvas keeps it there when the ribbon opens above it. A window not yet drawn
 # is black all over: the white page below the text comes first.
 black=0,0,0
-wait_pixel 677 422 255,255,255
-wait_pixel 477 217 "$black"
+find_page
 selected=15,135,250   # a toggle that is on; also the chosen ribbon group
 . "$(dirname "$0")/word_lib.sh"
+wait_pixel $((word_x + 1)) "$line_y" "$black"
 differing() { compare -metric AE "$1" "$2" null: 2>&1 || true; }
 
 # A double-click edits the frame: the ribbon opens on its Font group.
-edit_frame() { edit_text_frame 540 217 12 64; }
+edit_frame() { edit_words; }
 
 shoot
 word_box "$WORK/first.png"

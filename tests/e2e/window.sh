@@ -25,18 +25,19 @@ base=46,46,48
 leave_start_screen
 # Near the page's corner: the first frames may still frame the page for another window size.
 wait_pixel 677 422 "$white"
-wait_pixel 376 102 "$white"
+wait_pixel 376 119 "$white"
 shot="$WORK/shot.png"
 
 # The Letter page (612 × 792) is centred across the canvas's work area, which lies right of the
 # 52-point tool palette and the 22-point ruler, below the menu bar, the ribbon (its tabs and body)
-# and the top ruler, and above the status bar and the pages panel: x 371..983, from y 94 down
+# (its control strip one row high) and the top ruler, and above the status bar and the pages
+# panel: x 371..983, from y 111 down
 # past the canvas's bottom edge.
-for p in "677 422" "376 102" "976 700" "651 710"; do
+for p in "677 422" "376 119" "976 700" "651 710"; do
     got=$(px "$shot" $p)
     [ "$got" = "$white" ] || fail "page pixel at $p is $got"
 done
-for p in "340 400" "100 700" "990 300" "1200 600"; do
+for p in "340 400" "100 700" "990 380" "1200 600"; do
     got=$(px "$shot" $p)
     [ "$got" = "$base" ] || fail "background pixel at $p is $got"
 done

@@ -239,9 +239,15 @@ void editor_mode(Pass& pass) {
         }
         memory_window(pass, mem::kLayersOpen, kLayersOpenAtStart, win::kLayers, true, layers_panel, true);
         memory_window(pass, mem::kWrapOpen, kWrapOpenAtStart, win::kWrap, has_wrap_target(pass.page()), wrap_window,
-                      true);
+                      false);
         memory_window(pass, mem::kBordersOpen, kBordersOpenAtStart, win::kBorders, has_border_target(pass.page()),
-                      borders_window, true);
+                      borders_window, false);
+    }
+    // The master bar is carved before the canvas takes what is left: carved later, it lay over
+    // the canvas's top ruler, which drew over it and took its clicks.
+    if (shown.master_bar) {
+        Panel p(memory, carve, "##master_bar", panel::kMasterBar, Side::Top);
+        master_bar(pass);
     }
     // 22. The canvas takes what is left.
     {
@@ -265,13 +271,9 @@ void editor_mode(Pass& pass) {
     history_request(pass);
     body_text_entry(pass);
     wrap_and_kerning(pass);
-    // 29. Master bar, above the canvas; Escape leaves the master unless text is edited.
+    // 29. Escape leaves the master unless text is edited.
     step(pass, 29);
     if (shown.master_bar) {
-        {
-            Panel p(memory, carve, "##master_bar", panel::kMasterBar, Side::Top);
-            master_bar(pass);
-        }
         if (auto leave = master_escape(memory.keys.pressed(kKeyEscape), shell, pass.page()))
             pass.requests.master_action = *leave;
         if (pass.tool == tools::Tool::BodyText) pass.tool = tools::Tool::Select;
