@@ -249,7 +249,7 @@ TEST(PdfImportShown, CMapsSplitCodesByTheirCodeSpaceAndReadThemAsCids) {
     // "A" is one byte, 日 (Shift-JIS 93 FA) two; the half-width katakana ｱ (B1) one again.
     const auto cids = cids_of(*rksj, "A\x93\xfa\xb1", spaces);
     ASSERT_EQ(cids.size(), 3u);
-    EXPECT_EQ(cids[0], 34u);
+    EXPECT_EQ(cids[0], 264u);  // this CMap sets ASCII in the proportional Latin CIDs from 231
 }
 
 // A CID font named by a predefined CMap and not embedded reads its Shift-JIS codes as the
@@ -263,7 +263,7 @@ TEST(PdfImportShown, FontsWithCMapsOtherThanIdentityReadTheirText) {
                              "1 begincidrange <41> <5a> 100 endcidrange endcmap";
     const std::string pdf = import_fixture::pages_pdf(
         {{"/MediaBox [0 0 612 792] /Resources << /Font << /F1 5 0 R /F2 7 0 R >> >>",
-          "BT /F1 12 Tf 1 0 0 1 72 700 Tm <48656c6c6f20939a967b8cea> Tj ET "
+          "BT /F1 12 Tf 1 0 0 1 72 700 Tm <48656c6c6f2093fa967b8cea> Tj ET "
           "BT /F2 12 Tf 1 0 0 1 72 600 Tm (QUIET) Tj ET"}},
         "", "",
         {"<< /Type /Font /Subtype /Type0 /BaseFont /HeiseiMin-W3 /Encoding /90ms-RKSJ-H /DescendantFonts [6 0 R] >>",
@@ -271,7 +271,7 @@ TEST(PdfImportShown, FontsWithCMapsOtherThanIdentityReadTheirText) {
          "/Ordering (Japan1) /Supplement 2 >> /DW 1000 /W [1 [250] 34 95 500] >>",
          "<< /Type /Font /Subtype /Type0 /BaseFont /Own /Encoding 8 0 R /ToUnicode 9 0 R /DescendantFonts [10 0 R] >>",
          pdf_fixture::stream(cmap),
-         pdf_fixture::stream("1 beginbfrange <41> <5a> <0061> endbfrange"),
+         pdf_fixture::stream("1 beginbfrange <41> <5a> <03b1> endbfrange"),
          "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /Own /CIDSystemInfo << /Registry (Adobe) "
          "/Ordering (Identity) /Supplement 0 >> /DW 600 >>"});
     testing::internal::CaptureStderr();
@@ -279,8 +279,9 @@ TEST(PdfImportShown, FontsWithCMapsOtherThanIdentityReadTheirText) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     ASSERT_TRUE(r) << r.error();
     const words_fixture::Words words = words_fixture::shown_words(r->pages, 0, r->masters, r->layout.two_sided);
-    for (const char* w : {"Hello", "\u65E5\u672C\u8A9E", "quiet"})
-        EXPECT_NE(std::ranges::find(words, std::string(w)), words.end()) << w;
+    // "QUIET" through the map, A..Z to alpha onwards: read as its raw bytes it would be "quiet".
+    for (const char* w : {"hello", "\u65E5\u672C\u8A9E", "\u03C1\u03C5\u03B9\u03B5\u03C4"})
+        EXPECT_NE(std::ranges::find(words, std::string(w)), words.end()) << w << " in " << testing::PrintToString(words);
     // No raw code reached the text.
     for (const std::string& w : words) EXPECT_EQ(w.find('\x93'), std::string::npos) << w;
 }
