@@ -16,8 +16,9 @@ e2e_begin
 "$MAKE_PROJECT" "$WORK/twice.pgr" twice || fail "could not write the project"
 start_app PAGERA_OPEN="$WORK/twice.pgr"
 wait_window 'Pagera — twice.pgr'
-wait_pixel 677 422 255,255,255
-wait_pixel 477 217 0,0,0
+# The page is found while nothing covers its top; the word's ink then shows it drawn.
+find_page
+wait_pixel $(on_page 106 123) 0,0,0
 
 # The find bar's first row ("Find", the field, the count, ...): its band, and the count's label,
 # the row's third word after "Find" and the field's text ("2 matches" is one word to screen.py).
@@ -27,7 +28,8 @@ count_word() {
     read -r y0 y1 <<<"$(bar_row)"
     screen words "$WORK/shot.ppm" "$y0" "$((y1 + 1))" 0 700 | sed -n 3p
 }
-# The ink of the label's first character (the number), as text to compare.
+# The ink of the label's first character (the number), as text to compare; the band is taller
+# while the field's caret shows, so only the digit's own rows count.
 count_digit() {
     local y0 y1
     read -r y0 y1 <<<"$(bar_row)"
@@ -45,8 +47,17 @@ for x in cols[1:]:
     if x - end > 2:
         break
     end = x
-print("/".join("".join("#" if ink(x, y) else "." for x in range(cols[0], end + 1)) for y in range(y0, y1 + 1)))
+lines = ["".join("#" if ink(x, y) else "." for x in range(cols[0], end + 1)) for y in range(y0, y1 + 1)]
+inked = [i for i, line in enumerate(lines) if "#" in line]
+print("/".join(lines[inked[0]:inked[-1] + 1]))
 PYEOF
+}
+# The bar's row holds its buttons right of the field, where the ribbon's tab row (in the band
+# before the bar opens) has none.
+bar_shown() {
+    local y0 y1
+    read -r y0 y1 <<<"$(bar_row)"
+    [ -n "$y0" ] && [ -n "$(screen words "$WORK/shot.ppm" "$y0" "$((y1 + 1))" 280 700)" ]
 }
 # "N matches" is wider than "1 match": the plural's "es".
 plural_count() {
@@ -81,16 +92,26 @@ wait_current() {  # the page that becomes current, the other
     done
     fail "page $1 did not become current"
 }
-# The match selected on the page: the word's place shows the selection's tint, not white.
+# The panels that open above the canvas with the bar and the edited frame cover the page's top
+# without moving the view: the page stays where find_page saw it, which the line's ink confirms
+# (a stroke of "Heavy"'s H and of "color"'s c lies at page point (105, 135)).
+ink_in_place() {
+    local rgb
+    rgb=$(px "$WORK/shot.png" $(on_page 105 135))
+    awk -F, -v c="$rgb" 'BEGIN { split(c, v, ","); exit !(v[1] < 100 && v[2] < 100 && v[3] < 100) }'
+}
+# The match selected on the page: the word's place above its letters (page points (149, 116) and
+# (229, 116), inside the line but below the frame's edge) shows the selection's tint, not white.
 selected_word() {
     shoot
-    [ "$(px "$WORK/shot.png" 600 210)" != 255,255,255 ] || [ "$(px "$WORK/shot.png" 520 210)" != 255,255,255 ]
+    [ "$(px "$WORK/shot.png" $(on_page 229 116))" != 255,255,255 ] ||
+        [ "$(px "$WORK/shot.png" $(on_page 149 116))" != 255,255,255 ]
 }
 
 xdotool key ctrl+f
 # The bar shows under the menus with "Find" at its left.
-for _ in $(seq 1 100); do shot && [ -n "$(bar_row)" ] && break; sleep 0.2; done
-[ -n "$(bar_row)" ] || fail "Ctrl+F showed no find bar"
+for _ in $(seq 1 100); do shot && bar_shown && break; sleep 0.2; done
+bar_shown || fail "Ctrl+F showed no find bar"
 xdotool type --delay 80 color
 for _ in $(seq 1 100); do shot && plural_count && break; sleep 0.2; done
 plural_count || fail "the count's label is not plural: $(count_word)"
@@ -103,6 +124,7 @@ wait_current 1 2
 xdotool key Return
 wait_current 2 1
 for _ in $(seq 1 50); do selected_word && break; sleep 0.2; done
+ink_in_place || fail "the page moved from where it was found: $(px "$WORK/shot.png" $(on_page 105 135)) at its line"
 selected_word || fail "the match on page 2 is not shown selected"
 xdotool key Return
 wait_current 1 2

@@ -18,24 +18,37 @@ canvas() { "$PY" "$HERE/glyph_canvas.py" "$@"; }
 "$MAKE_PROJECT" "$WORK/font.pgr" font || fail "could not write the project"
 start_app PAGERA_OPEN="$WORK/font.pgr"
 wait_window 'Pagera — font.pgr'
-wait_pixel 600 300 255,255,255
+# The page lies below the ribbon, whose height follows the tab and what it shows: it is found.
+find_page
 
 # The box of the ink of a typed letter near x y, as "WxH+X+Y" of the screenshot.
 ink_box() {
-    convert "$WORK/shot.png" -crop "160x170+$(($1 - 30))+$(($2 - 100))" -colorspace gray -threshold 45% \
+    convert "$WORK/shot.png" -crop "160x170+$(($1 - 30))+$(($2 - 60))" -colorspace gray -threshold 45% \
         -format '%@' info: | sed "s/+\([0-9]*\)+\([0-9]*\)$/ \1 \2/" |
-        awk -v x=$(($1 - 30)) -v y=$(($2 - 100)) '{ print $1 "+" $2 + x "+" $3 + y }'
+        awk -v x=$(($1 - 30)) -v y=$(($2 - 60)) '{ print $1 "+" $2 + x "+" $3 + y }'
 }
-# Point text "A" typed at x y with the Type tool, waited for until it shows; once typing ends
-# its ink is cut out into the file given. The palette's "T" stands at y 327, or 17 pixels lower
-# while the Type tool's bar shows above the rulers.
-type_a() {  # x y out.png tool-y
+# The palette's "T", its sixth button: the palette moves with the ribbon's height, so its
+# buttons are found as the rows of their icons' ink along its middle.
+type_tool_y() {
+    shot && set -- $(screen rows "$WORK/shot.ppm" 16 36 $((PAGE_Y - 24)) 700 | sed -n 6p)
+    [ -n "${2:-}" ] || fail "the tool palette's Type button was not found"
+    echo $((($1 + $2) / 2))
+}
+# Point text "A" typed at x y with the Type tool, waited for until it shows where the page was
+# bare before; once typing ends its ink is cut out into the file given. The letter's box must lie
+# on the page, clear of the Wrap window (which shows from x 660 over the top of the page while the
+# text is edited) and of the Stroke and Layers windows further right.
+type_a() {  # x y out.png
+    local bare tool
+    shoot
+    bare=$(dark_pixels "$WORK/shot.png" $(($1 - 30)) $(($2 - 60)) 160 170)
     for _ in $(seq 1 20); do
-        press_at 28 "$4"
+        tool=$(type_tool_y)
+        press_at 28 "$tool"
         press_at "$1" "$2"
         xdotool type --delay 40 A
         for _ in $(seq 1 25); do
-            shoot && [ "$(dark_pixels "$WORK/shot.png" $(($1 - 30)) $(($2 - 100)) 160 170)" -gt 300 ] && {
+            shoot && [ "$(dark_pixels "$WORK/shot.png" $(($1 - 30)) $(($2 - 60)) 160 170)" -gt $((bare + 300)) ] && {
                 xdotool key Escape
                 sleep 0.5
                 shoot
@@ -49,7 +62,7 @@ type_a() {  # x y out.png tool-y
 }
 
 # A reference "A" in DejaVu Sans, typed before the font is edited.
-type_a 500 300 "$WORK/before.png" 327
+type_a $(on_page 130 190) "$WORK/before.png"
 
 # Format › Edit Font…: the last row of the Format menu.
 read -r x0 x1 <<<"$(bar_word 3)"
@@ -99,8 +112,10 @@ for _ in $(seq 1 100); do
 done
 canvas canvas "$WORK/shot.ppm" >/dev/null && fail "the font editor did not close"
 
-# New text typed on the page is set in the saved font: its A is not the one typed before.
-type_a 780 300 "$WORK/after.png" 344
+# New text typed on the page is set in the saved font: its A is not the one typed before. It
+# goes below the first, clear of the Wrap window that shows while it is typed.
+find_page
+type_a $(on_page 130 340) "$WORK/after.png"
 if [ "$(identify -format '%wx%h' "$WORK/before.png")" = "$(identify -format '%wx%h' "$WORK/after.png")" ]; then
     diff=$(compare -metric AE -fuzz 20% "$WORK/before.png" "$WORK/after.png" null: 2>&1 || true)
     [ "${diff%%.*}" -gt 40 ] || fail "the A typed after saving looks like DejaVu Sans's ($diff pixels differ)"
@@ -136,3 +151,4 @@ done
 [ "$(px "$WORK/shot.png" 200 70)" != "$title" ] || fail "Missing Fonts stayed after OK"
 close_app
 [ "$status" -eq 0 ] || fail "exit status $status"
+echo "font editor test passed"

@@ -19,8 +19,11 @@ wait_window 'Pagera — panels.pgr'
 
 red=255,0,0
 blue=0,0,255
-# The page's corner stands at (371, 94): the blue square's middle (page 400, 150) lies at x 771.
-wait_pixel 771 244 "$blue"
+# The page is found on the screen; the canvas keeps it there when the ribbon changes its tab. The
+# blue square's middle is at page point (400, 150).
+find_page
+read -r blue_x blue_y <<<"$(on_page 400 150)"
+wait_pixel "$blue_x" "$blue_y" "$blue"
 
 # Layers (at 920, 420) lists the objects from the top one down: the table, the blue square, the
 # red square.
@@ -71,7 +74,21 @@ select_row 2 3
 set -- $style_word
 click_at $((($1 + $2) / 2)) 103
 point_at 1200 700
-wait_pixel 771 244 "$red"
+# With a path selected the Wrap window (from 660, 110) lies over the square: a click on its title's
+# arrow folds it away, and the page shows again beside the square (page point 329, 150).
+read -r gap_x gap_y <<<"$(on_page 329 150)"
+folded=
+for _ in $(seq 1 20); do
+    click_at 672 120
+    for _ in $(seq 1 15); do
+        shoot && [ "$(px "$WORK/shot.png" "$gap_x" "$gap_y")" = 255,255,255 ] && { folded=1; break; }
+        sleep 0.2
+    done
+    [ -n "$folded" ] && break
+done
+[ -n "$folded" ] || fail "the Wrap window did not fold"
+point_at 1200 700
+wait_pixel "$blue_x" "$blue_y" "$red"
 
 # ---- The saved project ---------------------------------------------------------------------------
 choose 1 10 4  # File › Save

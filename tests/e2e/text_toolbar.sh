@@ -17,26 +17,45 @@ e2e_begin
 "$MAKE_PROJECT" "$WORK/toolbar.pgr" font || fail "could not write the project"
 start_app PAGERA_OPEN="$WORK/toolbar.pgr"
 wait_window 'Pagera — toolbar.pgr'
-wait_pixel 600 300 255,255,255
+# The ribbon above the canvas takes the height of what it shows: the page is found on the
+# screen, and the palette beside the canvas moves down with it.
+find_page
 
-# The ink of the word in its box (x 470..790, y 200..370).
-word_ink() { dark_pixels "$WORK/shot.png" 470 200 320 170; }
+# The ink of the word in its box (page x 99..419, y 89..289). While the text is edited the Wrap
+# window lies over the box's right part from x 660: until it is folded away only the word's
+# first letters, left of it, are counted.
+read -r box_x box_y <<<"$(on_page 99 89)"
+word_ink() { dark_pixels "$WORK/shot.png" "$box_x" "$box_y" 320 200; }
+first_letters_ink() { dark_pixels "$WORK/shot.png" "$box_x" "$box_y" $((655 - box_x)) 200; }
 # The Type tool is the palette's "T"; a click on the page and "Word" typed show the word.
 typed=
 for _ in $(seq 1 20); do
-    press_at 28 327
-    press_at 500 300
+    press_at 28 $((PAGE_Y + 232))
+    press_at $(on_page 129 189)
     xdotool type --delay 40 Word
     for _ in $(seq 1 25); do
-        shoot && [ "$(word_ink)" -gt 1000 ] && { typed=1; break 2; }
+        shoot && [ "$(first_letters_ink)" -gt 1000 ] && { typed=1; break 2; }
         sleep 0.2
     done
 done
 [ -n "$typed" ] || fail "the typed word did not show"
 xdotool key Escape
 
+# The Wrap window (first placed at (660, 110)) folds away with its title's arrow, and the page
+# shows again under its body.
+folded=
+for _ in $(seq 1 20); do
+    press_at 672 120
+    for _ in $(seq 1 15); do
+        shoot && [ "$(px "$WORK/shot.png" 760 250)" = 255,255,255 ] && { folded=1; break 2; }
+        sleep 0.2
+    done
+done
+[ -n "$folded" ] || fail "the Wrap window did not fold"
+plain_ink=$(word_ink)
+
 # The bar stands above the rulers: B at (405, 70), Size at (320, 70), "Create Outlines" at
-# (532, 70). B selected shows the toggles' "on" colour.
+# (532, 70). B selected shows the toggles' "on" colour, and the word turns heavier.
 for _ in $(seq 1 20); do
     press_at 405 70
     for _ in $(seq 1 15); do
@@ -45,7 +64,12 @@ for _ in $(seq 1 20); do
     done
 done
 [ "$(px "$WORK/shot.png" 399 64)" = 15,135,250 ] || fail "Bold did not show selected"
+for _ in $(seq 1 50); do
+    shoot && [ "$(word_ink)" -gt $((plain_ink * 6 / 5)) ] && break
+    sleep 0.2
+done
 bold_ink=$(word_ink)
+[ "$bold_ink" -gt $((plain_ink * 6 / 5)) ] || fail "the word did not turn bold ($plain_ink to $bold_ink dark pixels)"
 # A double-click edits the size as text; 48 and Return make the word smaller.
 point_at 320 70
 xdotool click --repeat 2 --delay 80 1
@@ -89,3 +113,4 @@ got=$(runs)
 [ "$got" = "group Path" ] || fail "after Create Outlines the saved page holds: $got"
 close_app
 [ "$status" -eq 0 ] || fail "exit status $status"
+echo "text toolbar test passed"
