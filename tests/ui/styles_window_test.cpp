@@ -150,6 +150,47 @@ TEST(StylesWindow, ApplyStylesTheCaretParagraphAndClosesOnlyWhileTextIsEdited) {
     EXPECT_EQ(text(s.rig.app.pages[1].doc), text(page())) << "another page is not the selection";
 }
 
+// Point text and table cells take no named paragraph style: while either is edited, Apply stays
+// disabled and the page is left as it was.
+TEST(StylesWindow, ApplyStaysDisabledWhilePointTextOrACellIsEdited) {
+    struct Case {
+        const char* what;
+        std::function<void(Document&)> edit;
+    };
+    const Case cases[] = {
+        {"point text",
+         [](Document& d) {
+             document::TextObject point;
+             point.content.paragraphs = {paragraph("Normal", "Point", 12)};
+             d.push_object(point);
+             d.edit_text = d.objects.size() - 1;
+             d.anchor = d.caret = 2;
+         }},
+        {"a cell",
+         [](Document& d) {
+             document::TableObject table;
+             table.cells.assign(1, std::vector<document::TableCell>(1));
+             table.cells[0][0].content.paragraphs = {paragraph("Normal", "Cell", 12)};
+             d.push_object(table);
+             d.edit_cell = document::CellEdit{d.objects.size() - 1, 0, 0};
+             d.anchor = d.caret = 2;
+         }},
+    };
+    for (const Case& c : cases) {
+        StylesRig s("Heading 1");
+        c.edit(s.rig.doc());
+        const Document before = s.rig.doc();
+        s.press(U"Apply");
+        EXPECT_NE(s.state(), nullptr) << c.what << ": Apply is disabled, the window stays";
+        EXPECT_EQ(s.rig.doc().objects.size(), before.objects.size()) << c.what;
+        EXPECT_EQ(text(s.rig.doc()), text(before)) << c.what;
+        if (const auto* t = s.rig.doc().objects.back().get_if<document::TextObject>())
+            EXPECT_EQ(t->content.paragraphs[0].style_name, "Normal") << c.what;
+        if (const auto* tb = s.rig.doc().objects.back().get_if<document::TableObject>())
+            EXPECT_EQ(tb->cells[0][0].content.paragraphs[0].style_name, "Normal") << c.what;
+    }
+}
+
 // ---- The usage count kept between frames -------------------------------------------------------
 
 // Gives every text of the page a layout of its own, as a reflow would.
