@@ -184,10 +184,12 @@ TEST(StylesWindow, ApplyStaysDisabledWhilePointTextOrACellIsEdited) {
         EXPECT_NE(s.state(), nullptr) << c.what << ": Apply is disabled, the window stays";
         EXPECT_EQ(s.rig.doc().objects.size(), before.objects.size()) << c.what;
         EXPECT_EQ(text(s.rig.doc()), text(before)) << c.what;
-        if (const auto* t = s.rig.doc().objects.back().get_if<document::TextObject>())
+        if (const auto* t = s.rig.doc().objects.back().get_if<document::TextObject>()) {
             EXPECT_EQ(t->content.paragraphs[0].style_name, "Normal") << c.what;
-        if (const auto* tb = s.rig.doc().objects.back().get_if<document::TableObject>())
+        }
+        if (const auto* tb = s.rig.doc().objects.back().get_if<document::TableObject>()) {
             EXPECT_EQ(tb->cells[0][0].content.paragraphs[0].style_name, "Normal") << c.what;
+        }
     }
 }
 
