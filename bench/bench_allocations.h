@@ -9,6 +9,19 @@
 
 namespace bench_allocations {
 inline std::atomic<std::uint64_t> count{0};
+
+// The window toolkit allocates through functions of its own (set with
+// ImGui::SetAllocatorFunctions): counted beside the program's.
+inline std::atomic<std::uint64_t> toolkit_count{0};
+inline void* toolkit_alloc(std::size_t n, void*) {
+    toolkit_count.fetch_add(1, std::memory_order_relaxed);
+    return std::malloc(n);
+}
+inline void toolkit_free(void* p, void*) { std::free(p); }
+// Both counts together.
+inline std::uint64_t with_toolkit() {
+    return count.load(std::memory_order_relaxed) + toolkit_count.load(std::memory_order_relaxed);
+}
 }  // namespace bench_allocations
 
 // The replacement keeps to malloc and free, which GCC takes for a mismatch where it inlines them.

@@ -37,17 +37,7 @@
 
 namespace {
 
-std::atomic<std::uint64_t> toolkit_allocations{0};
-
-void* counted_alloc(std::size_t n, void*) {
-    toolkit_allocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(n);
-}
-void counted_free(void* p, void*) { std::free(p); }
-
-std::uint64_t allocations() {
-    return bench_allocations::count.load(std::memory_order_relaxed) + toolkit_allocations.load(std::memory_order_relaxed);
-}
+std::uint64_t allocations() { return bench_allocations::with_toolkit(); }
 
 // The body of `pages` pages, every other paragraph tagged Heading 1, every page laid out.
 body::PageList tagged_book(int pages) {
@@ -73,7 +63,7 @@ struct Book {
 
 void styles_window_frame(benchmark::State& state) {
     if (bench_text::fonts_missing(state)) return;
-    ImGui::SetAllocatorFunctions(counted_alloc, counted_free);
+    ImGui::SetAllocatorFunctions(bench_allocations::toolkit_alloc, bench_allocations::toolkit_free);
     Book b(500);
     ui_test::HeadlessUi gui;
     {

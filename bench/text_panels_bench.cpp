@@ -52,17 +52,7 @@
 
 namespace {
 
-std::atomic<std::uint64_t> toolkit_allocations{0};
-
-void* counted_alloc(std::size_t n, void*) {
-    toolkit_allocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(n);
-}
-void counted_free(void* p, void*) { std::free(p); }
-
-std::uint64_t allocations() {
-    return bench_allocations::count.load(std::memory_order_relaxed) + toolkit_allocations.load(std::memory_order_relaxed);
-}
+std::uint64_t allocations() { return bench_allocations::with_toolkit(); }
 
 // A sink that hands out names and keeps nothing: the frames' own cost, not the GPU's.
 struct NullSink final : ui::TextureSink {
@@ -99,7 +89,7 @@ struct Frames {
     }
 };
 
-void with_counted_toolkit() { ImGui::SetAllocatorFunctions(counted_alloc, counted_free); }
+void with_counted_toolkit() { ImGui::SetAllocatorFunctions(bench_allocations::toolkit_alloc, bench_allocations::toolkit_free); }
 
 // ---- The ribbon ---------------------------------------------------------------------------------
 

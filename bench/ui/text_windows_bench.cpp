@@ -25,17 +25,7 @@
 
 namespace {
 
-std::atomic<std::uint64_t> toolkit_allocations{0};
-
-void* counted_alloc(std::size_t n, void*) {
-    toolkit_allocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(n);
-}
-void counted_free(void* p, void*) { std::free(p); }
-
-std::uint64_t allocations() {
-    return bench_allocations::count.load(std::memory_order_relaxed) + toolkit_allocations.load(std::memory_order_relaxed);
-}
+std::uint64_t allocations() { return bench_allocations::with_toolkit(); }
 
 constexpr std::size_t kPages = 500;
 constexpr std::uint32_t kThreads = 300;
@@ -88,7 +78,7 @@ struct Project {
             }
         }
         app.shell.next_note_id = app.shell.next_comment_id = kThreads + 1;
-        ImGui::SetAllocatorFunctions(counted_alloc, counted_free);
+        ImGui::SetAllocatorFunctions(bench_allocations::toolkit_alloc, bench_allocations::toolkit_free);
     }
 
     ui::Pass pass() {
