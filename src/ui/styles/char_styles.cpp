@@ -10,17 +10,6 @@
 
 namespace ui {
 
-namespace {
-
-std::string trim(std::string_view s) {
-    const auto first = s.find_first_not_of(" \t\r\n\f\v");
-    if (first == std::string_view::npos) return {};
-    const auto last = s.find_last_not_of(" \t\r\n\f\v");
-    return std::string(s.substr(first, last - first + 1));
-}
-
-}  // namespace
-
 richtext::TextRun char_style_base(const document::Document& doc) {
     if (const std::optional<std::string> name = para_edit::caret_style_name(doc)) {
         auto it = std::ranges::find(doc.named_styles, *name, &richtext::NamedStyle::name);
@@ -50,7 +39,7 @@ bool stamp_char_style(document::Document& doc, std::string_view name) {
 void char_name_form_ok(StylesDlgState& state, std::vector<Page>& pages, std::size_t current, Shell& shell) {
     const std::optional<std::pair<bool, std::string>> form = std::exchange(state.char_name_form, std::nullopt);
     if (!form || current >= pages.size()) return;
-    const std::string t = trim(form->second);
+    const std::string t = trim_name(form->second);
     if (t.empty() || char_style_name_taken(pages, shell, t)) return;
     document::Document& doc = pages[current].doc;
     if (form->first) {

@@ -16,13 +16,6 @@ namespace ui {
 
 namespace {
 
-std::string trim(std::string_view s) {
-    const auto first = s.find_first_not_of(" \t\r\n\f\v");
-    if (first == std::string_view::npos) return {};
-    const auto last = s.find_last_not_of(" \t\r\n\f\v");
-    return std::string(s.substr(first, last - first + 1));
-}
-
 std::optional<color::Hsva> solid_of(const std::optional<document::FillStyle>& background) {
     if (!background) return std::nullopt;
     const auto* solid = std::get_if<document::FillStyle::Solid>(&background->kind);
@@ -31,7 +24,7 @@ std::optional<color::Hsva> solid_of(const std::optional<document::FillStyle>& ba
 
 // A reference that is empty or names the style itself is unset.
 std::optional<std::string> reference(std::string_view typed, std::string_view self) {
-    std::string t = trim(typed);
+    std::string t = trim_name(typed);
     if (t.empty() || t == self) return std::nullopt;
     return t;
 }
@@ -85,7 +78,7 @@ StyleEdit StyleEdit::seed_from(const richtext::NamedStyle& style) {
     return e;
 }
 
-std::string StyleEdit::trimmed_name() const { return trim(name); }
+std::string StyleEdit::trimmed_name() const { return trim_name(name); }
 
 void StyleEdit::hold_to_controls() {
     size = clamp_or(size, 4, 400);

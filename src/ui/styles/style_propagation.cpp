@@ -7,6 +7,13 @@
 
 namespace ui {
 
+std::string trim_name(std::string_view typed) {
+    const auto first = typed.find_first_not_of(" \t\r\n\f\v");
+    if (first == std::string_view::npos) return {};
+    const auto last = typed.find_last_not_of(" \t\r\n\f\v");
+    return std::string(typed.substr(first, last - first + 1));
+}
+
 void for_each_page_doc(std::vector<Page>& pages, Shell& shell, const std::function<void(document::Document&)>& fn) {
     for (Page& p : pages) fn(p.doc);
     if (shell.master_edit && shell.parked_page) fn(shell.parked_page->doc);

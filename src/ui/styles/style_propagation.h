@@ -6,6 +6,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -16,6 +17,9 @@ struct Document;
 }
 
 namespace ui {
+
+// A style name as typed, without the white space around it.
+std::string trim_name(std::string_view typed);
 
 struct Page;
 struct Shell;
