@@ -147,7 +147,10 @@ struct CodeCMap {
 inline constexpr std::string_view kCMapDir = "/usr/share/poppler/cMap";
 // Reads a CMap's code space, CID range and CID character sections. A "usecmap" of a predefined
 // name takes that CMap's entries first (in `dir`, at most a few levels deep). Never fails.
-CodeCMap parse_code_cmap(std::span<const std::uint8_t> data, std::string_view dir = kCMapDir, int depth = 0);
+// `use` names a predefined CMap taken as if the data began with its "usecmap" (a stream's
+// UseCMap entry).
+CodeCMap parse_code_cmap(std::span<const std::uint8_t> data, std::string_view dir = kCMapDir, int depth = 0,
+                         std::string_view use = {});
 // A predefined CMap ("90ms-RKSJ-H") from the collection folders of `dir`, read once per process;
 // null when no folder has it or the name could not be a CMap's.
 std::shared_ptr<const CodeCMap> predefined_cmap(std::string_view name, std::string_view dir = kCMapDir, int depth = 0);

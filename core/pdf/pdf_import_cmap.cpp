@@ -135,10 +135,6 @@ bool cmap_name(std::string_view name) {
            std::ranges::all_of(name, [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '.' || c == '_'; });
 }
 
-void sort_ranges(CodeCMap& m) {
-    std::ranges::stable_sort(m.ranges, [](const auto& a, const auto& b) { return a.len != b.len ? a.len < b.len : a.lo < b.lo; });
-}
-
 }  // namespace
 
 std::size_t CodeCMap::code_length(std::span<const std::uint8_t> bytes) const noexcept {
@@ -192,9 +188,21 @@ void CodeCMap::to_cids(std::span<const std::uint8_t> bytes, std::string& out, st
     }
 }
 
-CodeCMap parse_code_cmap(std::span<const std::uint8_t> data, std::string_view dir, int depth) {
+CodeCMap parse_code_cmap(std::span<const std::uint8_t> data, std::string_view dir, int depth, std::string_view use) {
     CodeCMap m;
     std::uint32_t order = 0;
+    // The base's entries first: this CMap's own, read after, win where they overlap.
+    const auto take_base = [&](std::string_view name) {
+        if (depth >= max_cmap_depth) return;
+        if (const auto base = predefined_cmap(name, dir, depth + 1)) {
+            m.spaces.insert(m.spaces.end(), base->spaces.begin(), base->spaces.end());
+            for (CodeCMap::Range r : base->ranges) {
+                r.order = order++;
+                m.ranges.push_back(r);
+            }
+        }
+    };
+    if (!use.empty()) take_base(use);
     Tokens tokens(data);
     Token t, a, b, c;
     std::string last_name;
@@ -206,15 +214,7 @@ CodeCMap parse_code_cmap(std::span<const std::uint8_t> data, std::string_view di
         }
         if (t.kind != Token::Kind::Word) continue;
         if (t.text == "usecmap") {
-            // The base's entries first: this CMap's own, read after, win where they overlap.
-            if (depth < max_cmap_depth)
-                if (const auto base = predefined_cmap(last_name, dir, depth + 1)) {
-                    m.spaces.insert(m.spaces.end(), base->spaces.begin(), base->spaces.end());
-                    for (CodeCMap::Range r : base->ranges) {
-                        r.order = order++;
-                        m.ranges.push_back(r);
-                    }
-                }
+            take_base(last_name);
         } else if (t.text == "begincodespacerange") {
             while (tokens.next(a) && a.kind == Token::Kind::Hex && tokens.next(b) && b.kind == Token::Kind::Hex && !full()) {
                 if (!usable_code(a.text) || a.text.size() != b.text.size()) continue;
@@ -244,7 +244,7 @@ CodeCMap parse_code_cmap(std::span<const std::uint8_t> data, std::string_view di
             }
         }
     }
-    sort_ranges(m);
+    std::ranges::stable_sort(m.ranges, [](const auto& a, const auto& b) { return a.len != b.len ? a.len < b.len : a.lo < b.lo; });
     return m;
 }
 

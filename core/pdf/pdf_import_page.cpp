@@ -114,20 +114,8 @@ std::shared_ptr<const CodeCMap> code_cmap_of(const Doc& doc, const Obj& font) {
     if (!enc.is_stream()) return nullptr;
     const auto data = enc.stream_data();
     if (!data) return nullptr;
-    CodeCMap own = parse_code_cmap(*data);
-    if (const auto base_name = resolve_obj(doc, enc.get("UseCMap")).name())
-        if (const auto base = predefined_cmap(*base_name)) {
-            // The base's entries first, so that the stream's own win where they overlap.
-            CodeCMap both = *base;
-            const std::uint32_t after = static_cast<std::uint32_t>(both.ranges.size());
-            both.spaces.insert(both.spaces.end(), own.spaces.begin(), own.spaces.end());
-            for (CodeCMap::Range r : own.ranges) {
-                r.order += after;
-                both.ranges.push_back(r);
-            }
-            std::ranges::stable_sort(both.ranges, [](const auto& a, const auto& b) { return a.len != b.len ? a.len < b.len : a.lo < b.lo; });
-            own = std::move(both);
-        }
+    const auto use = resolve_obj(doc, enc.get("UseCMap")).name();
+    CodeCMap own = parse_code_cmap(*data, kCMapDir, 0, use ? std::string_view(*use) : std::string_view{});
     if (own.spaces.empty() && own.ranges.empty()) return nullptr;
     return std::make_shared<const CodeCMap>(std::move(own));
 }

@@ -250,6 +250,12 @@ TEST(PdfImportShown, CMapsSplitCodesByTheirCodeSpaceAndReadThemAsCids) {
     const auto cids = cids_of(*rksj, "A\x93\xfa\xb1", spaces);
     ASSERT_EQ(cids.size(), 3u);
     EXPECT_EQ(cids[0], 264u);  // this CMap sets ASCII in the proportional Latin CIDs from 231
+
+    // A stream's own entries over the predefined CMap it uses: "A" its own, "B" the base's.
+    const std::string own = "1 begincidchar <41> 7 endcidchar";
+    const CodeCMap layered =
+        parse_code_cmap(std::span(reinterpret_cast<const std::uint8_t*>(own.data()), own.size()), kCMapDir, 0, "90ms-RKSJ-H");
+    EXPECT_EQ(cids_of(layered, "AB\x93\xfa", spaces), (std::vector<std::uint32_t>{7, 265, cids[1]}));
 }
 
 // A CID font named by a predefined CMap and not embedded reads its Shift-JIS codes as the
