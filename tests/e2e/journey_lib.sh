@@ -1,0 +1,69 @@
+# Helpers for journeys: a user's work walked through the window from start to result, judged by
+# the result (the saved project read back by the program's own reader, an exported file read by
+# an outside tool, or the screen). Sourced by tests/e2e/journey_*.sh after "set -euo pipefail"
+# with the test's arguments still in $1..$4; not a test itself.
+#
+# Each journey says what it does next with `step "…"`; a screenshot is taken at every step. When
+# a journey fails, the message names the step, and the screenshots are kept under
+# $E2E_KEEP/<journey>/ (by default e2e-failures/ in the directory the test ran in).
+
+BIN=$1
+CLOSE=$2
+MAKE_PROJECT=$3
+READ_PROJECT=$4
+HERE="$(cd "$(dirname "$0")" && pwd)"
+. "$HERE/lib.sh"
+. "$HERE/menu_lib.sh"
+
+JOURNEY=$(basename "$0" .sh)
+STEP="start-up"
+STEP_N=0
+E2E_KEEP=${E2E_KEEP:-$PWD/e2e-failures}
+
+# lib.sh's fail, kept to be called after the journey's own report.
+eval "lib_$(declare -f fail)"
+
+fail() {
+    echo "FAIL: $JOURNEY, step $STEP_N \"$STEP\": $*" >&2
+    journey_snap "failed" || true
+    if [ -d "$WORK/journey" ]; then
+        rm -rf "${E2E_KEEP:?}/$JOURNEY"
+        mkdir -p "$E2E_KEEP/$JOURNEY"
+        cp "$WORK/journey"/*.png "$E2E_KEEP/$JOURNEY/" 2>/dev/null || true
+        echo "screenshots kept in $E2E_KEEP/$JOURNEY" >&2
+    fi
+    lib_fail "$@"
+}
+
+# A screenshot of the window named after the step, while there is a window to take.
+journey_snap() {
+    [ -n "${wid:-}" ] || return 0
+    mkdir -p "$WORK/journey"
+    local name
+    name=$(printf '%02d-%s' "$STEP_N" "$(echo "$1" | tr -c 'A-Za-z0-9\n' '-' | cut -c1-40)")
+    import -window "$wid" "$WORK/journey/$name.png" 2>/dev/null || true
+}
+
+# Names what the journey does next and takes a screenshot of where it starts from.
+step() {
+    STEP_N=$((STEP_N + 1))
+    STEP=$*
+    echo "step $STEP_N: $STEP"
+    journey_snap "$STEP"
+}
+
+journey_begin() {
+    e2e_begin
+    rm -rf "${E2E_KEEP:?}/$JOURNEY"
+}
+
+# Prints the project as read by the program's own reader (see read_project.cpp); fails the step
+# when it cannot be read.
+read_project() {
+    "$READ_PROJECT" "$1" 2>"$WORK/read_project.err" || fail "the saved project does not open: $(cat "$WORK/read_project.err")"
+}
+
+# Reports success; the journey's screenshots are not kept.
+journey_passed() {
+    echo "journey $JOURNEY passed ($STEP_N steps)"
+}
