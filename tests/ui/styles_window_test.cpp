@@ -1,4 +1,4 @@
-// The Styles window's Delete and Apply pressed where a headless pass drew them, and the
+// The Styles window's Delete and Apply pressed where a headless pass drew them, Apply's hover text, and the
 // character-style name form's OK, each checked on the pages afterwards.
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -82,20 +82,39 @@ struct StylesRig {
         for (int i = 0; i < 3; ++i) rig.pass();
         return rig.ui.shown("Styles");
     }
-    // Presses the last button drawn with the label: the character section's "Apply" comes before
-    // the window's own.
-    void press(std::u32string label) {
+    // Where the last button drawn with the label lies (the character section's "Apply" and
+    // "New…" come before the window's own), or the first with `first`.
+    std::optional<ImVec2> find(std::u32string label, bool first = false) {
         const ImGuiWindow* w = settle();
-        ASSERT_NE(w, nullptr) << "the Styles window is not shown";
+        if (!w) return std::nullopt;
         const std::vector<ui_test::DrawnGlyph> g = ui_test::drawn_glyphs(w);
         std::optional<ImVec2> at;
         for (std::size_t i = 0; i + label.size() <= g.size(); ++i) {
             bool same = true;
             for (std::size_t k = 0; k < label.size() && same; ++k) same = g[i + k].c == label[k];
             if (same) at = ImVec2((g[i].min.x + g[i].max.x) / 2, (g[i].min.y + g[i].max.y) / 2);
+            if (same && first) break;
         }
+        return at;
+    }
+    void press(std::u32string label, bool first = false) {
+        const std::optional<ImVec2> at = find(std::move(label), first);
         ASSERT_TRUE(at) << "no button drawn for it";
         ui_test::click_at([&] { rig.pass(); }, *at);
+    }
+    // The text of the tooltip shown while the pointer rests on the button, empty when none shows.
+    std::u32string hover_text(std::u32string label) {
+        const std::optional<ImVec2> at = find(std::move(label));
+        if (!at) return U"(no button)";
+        ImGui::GetIO().MousePos = *at;
+        for (int i = 0; i < 3; ++i) rig.pass();
+        std::u32string out;
+        for (const ImGuiWindow* w : ImGui::GetCurrentContext()->Windows) {
+            if (!w->WasActive || std::string_view(w->Name).rfind("##Tooltip_", 0) != 0) continue;
+            for (const ui_test::DrawnGlyph& g : ui_test::drawn_glyphs(w)) out += g.c;
+        }
+        ui_test::pointer_away();
+        return out;
     }
     ui_test::PassRig rig;
 };
@@ -148,6 +167,45 @@ TEST(StylesWindow, ApplyStylesTheCaretParagraphAndClosesOnlyWhileTextIsEdited) {
     EXPECT_EQ(body.runs[0].size, 20);
     EXPECT_EQ(text(s.rig.doc()).paragraphs[0].style_name, "Heading 1");
     EXPECT_EQ(text(s.rig.app.pages[1].doc), text(page())) << "another page is not the selection";
+}
+
+// The window's Apply says why it is disabled, and what it does once it is not.
+TEST(StylesWindow, ApplysHoverTextSaysWhyItIsDisabled) {
+    StylesRig s("Heading 1");
+    EXPECT_EQ(s.hover_text(U"Apply"), U"Clickintotextfirst");
+    Document& d = s.rig.doc();
+    d.edit_para = 0;
+    d.anchor = d.caret = 7;
+    EXPECT_EQ(s.hover_text(U"Apply"), U"Applytotheselection");
+}
+
+// Without an edited frame the character section's Apply and New… do nothing: no run is stamped
+// and no name form opens; with one, New… opens the form.
+TEST(StylesWindow, CharacterButtonsWaitForAnEditedFrame) {
+    StylesRig s("Heading 1");
+    CharStyle emphasis;
+    emphasis.name = "Emphasis";
+    emphasis.italic = true;
+    s.rig.doc().char_styles = {emphasis};
+    s.state()->selected_char = "Emphasis";
+    const Document before = s.rig.doc();
+    s.press(U"Apply", true);
+    s.press(U"New\u2026", true);
+    ASSERT_NE(s.state(), nullptr);
+    EXPECT_FALSE(s.state()->char_name_form) << "New… is disabled without an edited frame";
+    EXPECT_EQ(text(s.rig.doc()), text(before)) << "Apply is disabled without an edited frame";
+
+    Document& d = s.rig.doc();
+    d.edit_para = 0;
+    d.anchor = 7;
+    d.caret = 11;  // "Body" selected
+    s.press(U"Apply", true);
+    const auto& runs = text(s.rig.doc()).paragraphs[1].runs;
+    ASSERT_FALSE(runs.empty());
+    EXPECT_EQ(runs.back().char_style, "Emphasis") << "Apply stamps the selection while text is edited";
+    s.press(U"New\u2026", true);
+    ASSERT_NE(s.state(), nullptr);
+    EXPECT_TRUE(s.state()->char_name_form) << "New… opens the name form while text is edited";
 }
 
 // Point text and table cells take no named paragraph style: while either is edited, Apply stays
