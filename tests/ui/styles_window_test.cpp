@@ -102,6 +102,20 @@ struct StylesRig {
         ASSERT_TRUE(at) << "no button drawn for it";
         ui_test::click_at([&] { rig.pass(); }, *at);
     }
+    // Presses the item of the open popup menu; false when no popup shows it.
+    bool press_in_popup(std::u32string label) {
+        std::erase(label, U' ');
+        // A menu is measured on the frame it opens and drawn whole from the next.
+        for (int i = 0; i < 2; ++i) rig.pass();
+        for (const ImGuiWindow* w : ImGui::GetCurrentContext()->Windows) {
+            if (!w->Active || std::string_view(w->Name).rfind("##Popup_", 0) != 0) continue;
+            if (const auto at = ui_test::text_at(w, label)) {
+                ui_test::click_at([&] { rig.pass(); }, *at);
+                return true;
+            }
+        }
+        return false;
+    }
     // The text of the tooltip shown while the pointer rests on the button, empty when none shows.
     std::u32string hover_text(std::u32string label) {
         const std::optional<ImVec2> at = find(std::move(label));
@@ -179,8 +193,8 @@ TEST(StylesWindow, ApplysHoverTextSaysWhyItIsDisabled) {
     EXPECT_EQ(s.hover_text(U"Apply"), U"Applytotheselection");
 }
 
-// Without an edited frame the character section's Apply and New… do nothing: no run is stamped
-// and no name form opens; with one, New… opens the form.
+// Without an edited frame the character section's Apply, New…, Redefine and Remove do nothing
+// while Rename… still opens its form; with one, Apply stamps and New… opens the form.
 TEST(StylesWindow, CharacterButtonsWaitForAnEditedFrame) {
     StylesRig s("Heading 1");
     CharStyle emphasis;
@@ -194,6 +208,17 @@ TEST(StylesWindow, CharacterButtonsWaitForAnEditedFrame) {
     ASSERT_NE(s.state(), nullptr);
     EXPECT_FALSE(s.state()->char_name_form) << "New… is disabled without an edited frame";
     EXPECT_EQ(text(s.rig.doc()), text(before)) << "Apply is disabled without an edited frame";
+    // A disabled item leaves its menu open: Rename… is still there to press after them.
+    s.press(U"...", true);
+    ASSERT_TRUE(s.press_in_popup(U"Redefine from Selection")) << "no character style menu";
+    ASSERT_TRUE(s.press_in_popup(U"Remove from Selection")) << "Redefine closed the menu: it was enabled";
+    ASSERT_TRUE(s.press_in_popup(U"Rename\u2026")) << "Remove closed the menu: it was enabled";
+    EXPECT_EQ(s.rig.doc().char_styles, before.char_styles);
+    EXPECT_EQ(text(s.rig.doc()), text(before));
+    ASSERT_NE(s.state(), nullptr);
+    ASSERT_TRUE(s.state()->char_name_form) << "Rename… is enabled without an edited frame";
+    EXPECT_TRUE(s.state()->char_name_form->first);
+    s.state()->char_name_form.reset();
 
     Document& d = s.rig.doc();
     d.edit_para = 0;
