@@ -309,3 +309,112 @@ TEST(CopyPaste, APasteReadsTheClipboardsImageAtMostOnce) {
 }
 
 }  // namespace
+
+// ---- Keys that the menus' labels show ------------------------------------------------------------
+
+namespace {
+
+// A page editing a frame of one paragraph, "Some words" at 12 points, centred, with "Some"
+// selected.
+Document edited_frame() {
+    Document d;
+    document::ParagraphText f;
+    f.frame.kind = document::FrameKind::Box{300};
+    f.content = richtext::RichText::plain("Some words", 0, 12, richtext::default_text_color());
+    f.content.paragraphs[0].style.align = richtext::Align::Center;
+    d.push_object(f);
+    d.edit_para = 0;
+    d.anchor = 0;
+    d.caret = 4;
+    return d;
+}
+
+const richtext::Paragraph& para(const Document& d) {
+    return d.objects[0].get_if<document::ParagraphText>()->content.paragraphs[0];
+}
+
+}  // namespace
+
+TEST(MenuKeys, FormatKeysActAsTheirItemsWhileAFrameIsEdited) {
+    struct Case {
+        const char* what;
+        std::vector<KeyPress> keys;
+        bool bold, italic, underline;
+        double size;
+        richtext::Align align;
+    };
+    using richtext::Align;
+    const Case cases[] = {
+        {"Cmd+B", {cmd('b')}, true, false, false, 12, Align::Center},
+        {"Cmd+B twice in one frame", {cmd('b'), cmd('b')}, false, false, false, 12, Align::Center},
+        {"Cmd+I", {cmd('i')}, false, true, false, 12, Align::Center},
+        {"Cmd+U", {cmd('u')}, false, false, true, 12, Align::Center},
+        {"Shift+Cmd+U is not Underline", {cmd('u', true)}, false, false, false, 12, Align::Center},
+        {"Shift+Cmd+.", {cmd('.', true)}, false, false, false, 13, Align::Center},
+        {"Shift+Cmd+,", {cmd(',', true)}, false, false, false, 11, Align::Center},
+        {"Cmd+. without Shift", {cmd('.')}, false, false, false, 12, Align::Center},
+        {"Cmd+{", {cmd('[', true)}, false, false, false, 12, Align::Left},
+        {"Cmd+}", {cmd(']', true)}, false, false, false, 12, Align::Right},
+        {"Cmd+} then Cmd+|", {cmd(']', true), cmd('\\', true)}, false, false, false, 12, Align::Center},
+        {"Alt held too", {cmd('b', false, true)}, false, false, false, 12, Align::Center},
+    };
+    for (const Case& c : cases) {
+        PassRig rig;
+        rig.doc() = edited_frame();
+        rig.pass(c.keys);
+        const richtext::Paragraph& p = para(rig.doc());
+        ASSERT_FALSE(p.runs.empty()) << c.what;
+        const richtext::TextRun& first = p.runs[0];
+        if (c.bold || c.italic || c.underline || c.size != 12)
+            EXPECT_EQ(first.text, "Some") << c.what << ": the key acts on the selection only";
+        EXPECT_EQ(first.bold, c.bold) << c.what;
+        EXPECT_EQ(first.italic, c.italic) << c.what;
+        EXPECT_EQ(first.underline, c.underline) << c.what;
+        EXPECT_EQ(first.size, c.size) << c.what;
+        EXPECT_EQ(p.style.align, c.align) << c.what;
+        const richtext::TextRun& last = p.runs.back();
+        EXPECT_TRUE(last.size == 12 && !last.bold && !last.italic && !last.underline)
+            << c.what << ": the unselected words keep their look";
+    }
+}
+
+TEST(MenuKeys, FormatKeysWaitForAFrameAndForTheKeyboard) {
+    {
+        PassRig rig;
+        rig.doc() = edited_frame();
+        rig.doc().edit_para.reset();
+        const Document before = rig.doc();
+        rig.pass({cmd('b'), cmd('.', true), cmd(']', true)});
+        EXPECT_EQ(para(rig.doc()), para(before)) << "no frame is edited";
+    }
+    {
+        PassRig rig;
+        rig.doc() = edited_frame();
+        const Document before = rig.doc();
+        rig.at_step(2, [](ui::Pass&) { ImGui::GetIO().WantTextInput = true; });
+        rig.pass({cmd('b')});
+        EXPECT_EQ(para(rig.doc()), para(before)) << "a panel's field has the keyboard";
+    }
+}
+
+TEST(MenuKeys, SelectAllAndUniteOutsideText) {
+    PassRig rig;
+    rig.doc().push_object(square(0));
+    rig.doc().push_object(square(30));
+    rig.doc().push_object(square(200));
+    rig.pass({cmd('u', true)});
+    EXPECT_EQ(rig.doc().objects.size(), 3u) << "Unite waits for a selection";
+
+    rig.pass({cmd('a')});
+    EXPECT_EQ(rig.doc().selection.size(), 3u);
+    rig.doc().selection = {0, 1};
+    rig.doc().primary = 1;
+    rig.pass({cmd('u', true)});
+    ASSERT_EQ(rig.doc().objects.size(), 2u) << "the two overlapping squares become one shape";
+
+    rig.doc().push_object(point_text("Words"));
+    rig.doc().select_none();
+    rig.doc().edit_text = rig.doc().objects.size() - 1;
+    rig.pass({cmd('a')});
+    EXPECT_TRUE(rig.doc().selection.empty()) << "Cmd+A in text selects the text, not the objects";
+}

@@ -8,6 +8,7 @@
 #include "editing/para_edit.h"
 #include "model/document.h"
 #include "ui/menus/menus.h"
+#include "ui/shell/input.h"
 #include "ui/text/paragraph_group.h"
 
 namespace ui {
@@ -33,6 +34,18 @@ enum class Act : std::uint8_t { Bold, Italic, Underline, Strike, Bigger, Smaller
 struct Item {
     const char* label;  // as stored, shortcut glyphs included
     Act act;
+};
+
+// The key of an item's shortcut: Cmd with this key, with or without Shift.
+struct ItemKey {
+    std::int32_t key;
+    bool shift;
+    Act act;
+};
+constexpr ItemKey kItemKeys[] = {
+    {'b', false, Act::Bold},    {'i', false, Act::Italic},   {'u', false, Act::Underline},
+    {'.', true, Act::Bigger},   {',', true, Act::Smaller},   {'[', true, Act::Left},
+    {'\\', true, Act::Center}, {']', true, Act::Right},
 };
 constexpr Item kItems[] = {
     {"Bold  \u2318B", Act::Bold},
@@ -144,6 +157,21 @@ void format_character_items(bool enabled, document::Document& doc) {
         run(*chosen, caret, doc);
         ImGui::CloseCurrentPopup();
     }
+}
+
+void format_character_keys(FrameKeys& keys, document::Document& doc) {
+    if (!para_edit::is_editing_paragraph(doc)) return;
+    keys.take_each([&](const KeyPress& k) {
+        if (!k.ctrl || k.alt) return false;
+        for (const ItemKey& ik : kItemKeys) {
+            // Shift+Cmd+U is another command's key; Cmd+B with Shift is no shortcut here.
+            if (k.key != ik.key || k.shift != ik.shift) continue;
+            // Each press reads the caret afresh: a second Cmd+B in one frame turns bold off again.
+            run(ik.act, caret_of(doc), doc);
+            return true;
+        }
+        return false;
+    });
 }
 
 }  // namespace ui

@@ -277,11 +277,39 @@ void draw_view_controls(MenuEnv& env, MenuLabels& labels) {
 }  // namespace
 
 // Drawn in the menu bar of the panel the pass gives it.
+namespace {
+
+MenuEnv env_of(Pass& pass) {
+    return MenuEnv{pass.ctx,  pass.pages,    pass.current,  pass.layout,  pass.tool,
+                   pass.clipboard, pass.view, pass.shell, pass.memory, pass.requests,
+                   services_of(pass.memory), &pass.fonts, &pass.table_tool};
+}
+
+}  // namespace
+
+// The keys that menu labels show and no panel reads: they act as a click on the item would,
+// only while the item (and the submenu holding it) is enabled.
+void menu_keys(Pass& pass) {
+    if (ImGui::GetIO().WantTextInput) return;
+    FrameKeys& keys = pass.memory.keys;
+    document::Document& doc = pass.page();
+    format_character_keys(keys, doc);
+    if (doc.edit_text || doc.edit_para || doc.edit_cell) return;
+    MenuEnv env = env_of(pass);
+    const auto press = [&](std::span<const MenuItem> items, std::string_view label) {
+        const MenuItem* it = find_item(items, label);
+        if (it && it->act && item_enabled(*it, env)) it->act(env);
+    };
+    if (keys.take_command('a')) press(edit_menu_items(), "Select All  \u2318A");
+    if (keys.take_command('u', true)) {
+        const MenuItem* sub = find_item(object_menu_items(), "Pathfinder");
+        if (sub && item_enabled(*sub, env)) press(pathfinder_menu_items(), "Unite  \u21E7\u2318U");
+    }
+}
+
 void menu_bar(Pass& pass) {
     if (!ImGui::BeginMenuBar()) return;
-    MenuEnv env{pass.ctx,  pass.pages,    pass.current,  pass.layout,  pass.tool,
-                pass.clipboard, pass.view, pass.shell, pass.memory, pass.requests,
-                services_of(pass.memory), &pass.fonts, &pass.table_tool};
+    MenuEnv env = env_of(pass);
     MenuLabels& labels = kept(pass.memory, mem::kMenuLabels);
     for (std::string_view title : menu_titles(env.page(), env.tool)) {
         // While a master page is edited no file action can take the page list from under it.

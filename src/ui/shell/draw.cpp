@@ -177,6 +177,7 @@ void editor_mode(Pass& pass) {
         const document::Document& doc = pass.page();
         if (!ImGui::GetIO().WantTextInput && !doc.edit_text && !doc.edit_para && !doc.edit_cell) edit_keys(pass);
     }
+    menu_keys(pass);
     tool_housekeeping(pass);
     measure_point_text(pass);
     // 15. Menu bar.

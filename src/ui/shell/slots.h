@@ -71,6 +71,7 @@ void page_setup_window(Pass& pass);
 
 // ---- Bars and panels --------------------------------------------------------------------------
 void menu_bar(Pass& pass);
+void menu_keys(Pass& pass);
 void find_bar(Pass& pass);
 void full_text_bar(Pass& pass);
 void paragraph_toolbar(Pass& pass);
