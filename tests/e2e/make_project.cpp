@@ -6,7 +6,8 @@
 // "make_project OUT.pgr text": one page with a text frame of one line, "Heavy
 // type", at 48 points in DejaVu Sans, the document's fonts kept to DejaVu Sans and DejaVu Serif,
 // which the font lists then show in that order. "make_project OUT.pgr twice": two pages, each with
-// that frame, "Heavy color" on the first and "color type" on the second.
+// that frame, "Heavy color" on the first and "color type" on the second. "make_project OUT.pgr
+// thrice": three such pages, "Heavy color", "color type" and "Pale color".
 // "make_project OUT.pgr two": one Letter page with
 // two squares side by side, red at page points 100..250 and blue at 300..450, both 150..300 high.
 // "make_project OUT.pgr panels": one Letter page with a red square, a smaller blue square and,
@@ -22,6 +23,7 @@
 #include <cstring>
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 
 #include "fontedit/font_edit.h"
 #include "fontedit/glyph_editor.h"
@@ -86,8 +88,9 @@ int two_squares(const char* path) {
     return save(path, project, text::FontLibrary{});
 }
 
-// The frame's top left corner lies at page point (100, 100); it is 400 points wide.
-int text_frame(const char* path, bool twice) {
+// The frame's top left corner lies at page point (100, 100); it is 400 points wide. One page
+// per line, each with its frame holding that line.
+int text_frame(const char* path, std::initializer_list<const char*> lines) {
     const text::FontLibrary fonts = text::FontLibrary::scan();
     // Single-face files are named by their file stems ("DejaVuSans"); the names are the library's.
     const auto sans = fonts.find("DejaVu Sans");
@@ -99,14 +102,10 @@ int text_frame(const char* path, bool twice) {
     document::ParagraphText frame;
     frame.frame.kind = document::FrameKind::Box{400};
     frame.xform = geom::Affine::translate(100, 100);
-    frame.content = richtext::RichText::plain(twice ? "Heavy color" : "Heavy type", *sans, 48,
-                                              color::Hsva::from_srgb(0, 0, 0));
     file_io::Project project;
-    project.pages.resize(twice ? 2 : 1);
-    project.pages[0].push_object(document::Object(frame));
-    if (twice) {
-        frame.content.paragraphs[0].runs[0].text = "color type";
-        project.pages[1].push_object(document::Object(std::move(frame)));
+    for (const char* line : lines) {
+        frame.content = richtext::RichText::plain(line, *sans, 48, color::Hsva::from_srgb(0, 0, 0));
+        project.pages.emplace_back().push_object(document::Object(frame));
     }
     project.doc_fonts = {fonts.name(*sans), fonts.name(*serif)};
     return save(path, project, fonts);
@@ -260,12 +259,14 @@ int main(int argc, char** argv) {
     if (argc == 2) return squares(argv[1], false);
     if (argc == 3 && std::strcmp(argv[2], "three") == 0) return squares(argv[1], true);
     if (argc == 3 && std::strcmp(argv[2], "empty") == 0) return empty_page(argv[1]);
-    if (argc == 3 && std::strcmp(argv[2], "text") == 0) return text_frame(argv[1], false);
+    if (argc == 3 && std::strcmp(argv[2], "text") == 0) return text_frame(argv[1], {"Heavy type"});
     if (argc == 3 && std::strcmp(argv[2], "two") == 0) return two_squares(argv[1]);
     if (argc == 3 && std::strcmp(argv[2], "panels") == 0) return panels(argv[1]);
     if (argc == 3 && std::strcmp(argv[2], "shapes") == 0) return shapes(argv[1]);
     if (argc == 3 && std::strcmp(argv[2], "headings") == 0) return headings(argv[1]);
-    if (argc == 3 && std::strcmp(argv[2], "twice") == 0) return text_frame(argv[1], true);
+    if (argc == 3 && std::strcmp(argv[2], "twice") == 0) return text_frame(argv[1], {"Heavy color", "color type"});
+    if (argc == 3 && std::strcmp(argv[2], "thrice") == 0)
+        return text_frame(argv[1], {"Heavy color", "color type", "Pale color"});
     if (argc == 3 && std::strcmp(argv[2], "font") == 0) return font_page(argv[1]);
     if (argc == 3 && std::strcmp(argv[2], "missing") == 0) return missing_font(argv[1]);
     if (argc == 3 && std::strcmp(argv[2], "check-font") == 0) return check_font(argv[1]);

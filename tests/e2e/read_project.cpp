@@ -6,6 +6,12 @@
 //   text P.I "plain text, paragraphs joined by \n"
 //   run P.I K bold|italic|plain SIZE "text"       (one per run, paragraphs counted on)
 //   style P.I K "Heading 1"                        (one per paragraph with a named style)
+// and after every page:
+//   mark P.I K note|comment ID                     (one per run that is a note's marker or carries
+//                                                   a comment; K counts as in "run")
+//   note ID OUTLET "text"                          (one per note of the project)
+//   comment ID resolved|open "author" "text"       (one per comment thread)
+//   reply ID "author" "text"                       (one per reply, under its comment's id)
 // P and I count from 1; objects inside groups are printed as P.I.J. The exit status is 1 when
 // the file cannot be opened, with the reader's message on standard error.
 #include <cstdio>
@@ -38,6 +44,9 @@ std::string fill_text(const std::optional<document::FillStyle>& fill) {
     return std::string("fill ") + buf;
 }
 
+// The "mark" lines, printed after every page's.
+std::string marks;
+
 void print_text(const std::string& id, const richtext::RichText& text) {
     std::printf("text %s %s\n", id.c_str(), quoted(text.plain_text()).c_str());
     std::size_t k = 0;
@@ -47,6 +56,11 @@ void print_text(const std::string& id, const richtext::RichText& text) {
             ++k;
             const char* weight = run.bold ? "bold" : run.italic ? "italic" : "plain";
             std::printf("run %s %zu %s %g %s\n", id.c_str(), k, weight, run.size, quoted(run.text).c_str());
+            const auto mark = [&](const char* kind, std::uint32_t n) {
+                marks += "mark " + id + " " + std::to_string(k) + " " + kind + " " + std::to_string(n) + "\n";
+            };
+            if (run.note) mark("note", *run.note);
+            if (run.comment) mark("comment", *run.comment);
         }
     }
 }
@@ -99,6 +113,15 @@ int main(int argc, char** argv) {
                     page.master ? page.master->c_str() : "");
         for (std::size_t i = 0; i < page.objects.size(); ++i)
             print_object(std::to_string(p + 1) + "." + std::to_string(i + 1), page.objects[i]);
+    }
+    std::fputs(marks.c_str(), stdout);
+    for (const auto& [id, note] : project->notes)
+        std::printf("note %u %u %s\n", id, note.outlet, quoted(note.content.plain_text()).c_str());
+    for (const auto& [id, c] : project->comments) {
+        std::printf("comment %u %s %s %s\n", id, c.resolved ? "resolved" : "open", quoted(c.author).c_str(),
+                    quoted(c.text).c_str());
+        for (const auto& r : c.replies)
+            std::printf("reply %u %s %s\n", id, quoted(r.author).c_str(), quoted(r.text).c_str());
     }
     return 0;
 }
