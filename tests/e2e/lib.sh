@@ -280,3 +280,13 @@ find_page() {
 
 # The screen point of page point x y at 100 %, from the place find_page found.
 on_page() { echo "$((PAGE_X + $1)) $((PAGE_Y + $2))"; }
+
+# Takes screenshots of the window until the pixel at x y has any colour but this one (a list or
+# window opened over it, a fill changed); leaves $WORK/shot.png.
+wait_pixel_not() {
+    for _ in $(seq 1 150); do
+        import -window "$wid" "$WORK/shot.png" 2>/dev/null && [ "$(px "$WORK/shot.png" "$1" "$2")" != "$3" ] && return 0
+        sleep 0.2
+    done
+    fail "pixel at $1 $2 stayed $3"
+}

@@ -3,6 +3,7 @@
 //   pages N
 //   page P objects M [master NAME]
 //   object P.I KIND x0 y0 x1 y1 [fill RRGGBBAA|fill gradient|fill none] [body]
+//   anchors P.I N open|closed                      (after each path's object line)
 //   text P.I "plain text, paragraphs joined by \n"
 //   run P.I K bold|italic|plain SIZE "text"       (one per run, paragraphs counted on)
 //   style P.I K "Heading 1"                        (one per paragraph with a named style)
@@ -85,6 +86,8 @@ void print_object(const std::string& id, const document::Object& obj) {
     }
     std::printf("object %s %s %.1f %.1f %.1f %.1f%s\n", id.c_str(), kind, box.x0, box.y0, box.x1, box.y1,
                 extra.c_str());
+    if (const auto* p = obj.get_if<document::VectorPath>())
+        std::printf("anchors %s %zu %s\n", id.c_str(), p->anchors.size(), p->closed ? "closed" : "open");
     if (const auto* t = obj.get_if<document::TextObject>()) print_text(id, t->content);
     if (const auto* f = obj.get_if<document::ParagraphText>()) print_text(id, f->content);
     if (const auto* g = obj.get_if<document::Group>()) {
