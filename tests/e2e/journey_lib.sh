@@ -67,3 +67,16 @@ read_project() {
 journey_passed() {
     echo "journey $JOURNEY passed ($STEP_N steps)"
 }
+
+# The corpus of real documents beside the project (../shared/corpus), as a path without "..": the
+# file chooser's completion stumbles over typed "..". Nothing when the corpus is absent.
+journey_corpus() {
+    (cd "$HERE/../../../shared/corpus" 2>/dev/null && pwd -P) || true
+}
+
+# Fails the step unless epubcheck finds neither error nor fatal in the EPUB. The Debian package
+# installs epubcheck as a jar.
+epub_check() {
+    java -jar /usr/bin/epubcheck "$1" >"$WORK/epubcheck.txt" 2>&1 ||
+        fail "epubcheck finds errors in $(basename "$1"): $(grep -E '^(ERROR|FATAL)' "$WORK/epubcheck.txt" | head -5)"
+}
