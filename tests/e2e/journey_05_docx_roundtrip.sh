@@ -46,28 +46,8 @@ wait_file "$WORK/out.epub"
 step "pandoc reads the exported DOCX"
 pandoc -f docx -t plain --wrap=none "$WORK/out.docx" -o "$WORK/back.txt" 2>"$WORK/pandoc.err" ||
     fail "pandoc cannot read the exported DOCX: $(cat "$WORK/pandoc.err")"
-"$PY" - "$WORK/project.txt" "$WORK/back.txt" >"$WORK/recall.txt" 2>&1 <<'PY' || fail "$(cat "$WORK/recall.txt")"
-import collections, re, sys
-
-def words(text):
-    return collections.Counter(re.findall(r"\w+", text.lower()))
-
-# The project's text: the "text P.I "…"" lines of the reader, unquoted.
-project = []
-for line in open(sys.argv[1], encoding="utf-8"):
-    m = re.match(r'text \S+ "(.*)"$', line.rstrip("\n"))
-    if m:
-        project.append(re.sub(r'\\(.)', lambda e: "\n" if e.group(1) == "n" else e.group(1), m.group(1)))
-want = words("\n".join(project))
-got = words(open(sys.argv[2], encoding="utf-8").read())
-total = sum(want.values())
-assert total >= 30, f"the project holds only {total} words"
-kept = sum(min(n, got[w]) for w, n in want.items())
-missing = sorted((want - got).elements())
-print(f"recall {kept}/{total}; missing: {missing[:20]}")
-assert kept >= 0.99 * total, f"pandoc reads back {kept} of the project's {total} words"
-PY
-cat "$WORK/recall.txt"
+project_text "$WORK/project.txt" >"$WORK/project_text.txt"
+words_kept "$WORK/project_text.txt" "$WORK/back.txt" 0.99
 
 step "epubcheck checks the exported EPUB"
 epub_check "$WORK/out.epub"

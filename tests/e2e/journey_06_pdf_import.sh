@@ -44,24 +44,8 @@ answer_question() {
 # page count.
 check_project() {
     read_project "$1" >"$WORK/project.txt"
-    "$PY" - "$WORK/project.txt" "$WORK/first_page.txt" >"$WORK/check.txt" 2>&1 <<'PY' || fail "$(cat "$WORK/check.txt")"
-import collections, re, sys
-
-def words(text):
-    return collections.Counter(re.findall(r"\w+", text.lower()))
-
-page1 = []
-for line in open(sys.argv[1], encoding="utf-8"):
-    m = re.match(r'text 1\.\S+ "(.*)"$', line.rstrip("\n"))
-    if m:
-        page1.append(re.sub(r'\\(.)', lambda e: "\n" if e.group(1) == "n" else e.group(1), m.group(1)))
-got = words("\n".join(page1))
-want = words(open(sys.argv[2], encoding="utf-8").read())
-total = sum(want.values())
-kept = sum(min(n, got[w]) for w, n in want.items())
-assert total > 100, f"pdftotext finds only {total} words on the first page"
-assert kept >= 0.8 * total, f"page 1 holds {kept} of the first page's {total} words"
-PY
+    project_text "$WORK/project.txt" 1 >"$WORK/page1.txt"
+    words_kept "$WORK/first_page.txt" "$WORK/page1.txt" 0.8
     PROJECT_PAGES=$(awk '/^pages / { print $2 }' "$WORK/project.txt")
 }
 
