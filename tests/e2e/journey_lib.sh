@@ -67,3 +67,50 @@ read_project() {
 journey_passed() {
     echo "journey $JOURNEY passed ($STEP_N steps)"
 }
+
+# The corpus of real documents beside the project (../shared/corpus), as a path without "..": the
+# file chooser's completion stumbles over typed "..". Nothing when the corpus is absent.
+journey_corpus() {
+    (cd "$HERE/../../../shared/corpus" 2>/dev/null && pwd -P) || true
+}
+
+# Fails the step unless epubcheck finds neither error nor fatal in the EPUB. The Debian package
+# installs epubcheck as a jar.
+epub_check() {
+    java -jar /usr/bin/epubcheck "$1" >"$WORK/epubcheck.txt" 2>&1 ||
+        fail "epubcheck finds errors in $(basename "$1"): $(grep -E '^(ERROR|FATAL)' "$WORK/epubcheck.txt" | head -5)"
+}
+
+# Judges words against words: of the words of text file $1 (a reference, as an outside tool read
+# it), at least the share $3 must also be in text file $2, counted with their repeats; words are
+# runs of letters and digits, any case. Fails the step otherwise, naming a few words missing.
+words_kept() {
+    "$PY" - "$@" >"$WORK/words_kept.txt" 2>&1 <<'PY' || fail "$(cat "$WORK/words_kept.txt")"
+import collections, re, sys
+
+def words(path):
+    return collections.Counter(re.findall(r"\w+", open(path, encoding="utf-8").read().lower()))
+
+want, got, share = words(sys.argv[1]), words(sys.argv[2]), float(sys.argv[3])
+total = sum(want.values())
+kept = sum(min(n, got[w]) for w, n in want.items())
+assert total >= 30, f"{sys.argv[1]} holds only {total} words"
+missing = sorted((want - got).elements())[:12]
+assert kept >= share * total, f"{kept} of the {total} words are kept; missing: {missing}"
+print(f"{kept} of {total} words kept")
+PY
+    cat "$WORK/words_kept.txt"
+}
+
+# The texts of a project as read_project printed them into $1 (of the page $2 alone if given), one
+# paragraph a line.
+project_text() {
+    "$PY" - "$1" "${2:-}" <<'PY'
+import re, sys
+page = sys.argv[2]
+for line in open(sys.argv[1], encoding="utf-8"):
+    m = re.match(r'text (\d+)\.\S+ "(.*)"$', line.rstrip("\n"))
+    if m and (not page or m.group(1) == page):
+        print(re.sub(r'\\(.)', lambda e: "\n" if e.group(1) == "n" else e.group(1), m.group(2)))
+PY
+}
