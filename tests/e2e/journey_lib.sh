@@ -41,7 +41,9 @@ journey_snap() {
     mkdir -p "$WORK/journey"
     local name
     name=$(printf '%02d-%s' "$STEP_N" "$(echo "$1" | tr -c 'A-Za-z0-9\n' '-' | cut -c1-40)")
-    import -window "$wid" "$WORK/journey/$name.png" 2>/dev/null || true
+    # A window gone with its program can leave import waiting for ever: ask first, and not long.
+    xwininfo -id "$wid" >/dev/null 2>&1 || return 0
+    timeout 10 import -window "$wid" "$WORK/journey/$name.png" 2>/dev/null || true
 }
 
 # Names what the journey does next and takes a screenshot of where it starts from.
