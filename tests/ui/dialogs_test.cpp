@@ -153,6 +153,25 @@ TEST(SystemDialogs, FileChoosersThroughZenity) {
     zenity.answer(nullptr);  // cancelled
     EXPECT_EQ(dialogs.open_file({"Pagera", {"pgr"}}), std::nullopt);
     EXPECT_EQ(dialogs.save_file({"Pagera", {"pgr"}}, "document.pgr"), std::nullopt);
+    EXPECT_FALSE(dialogs.failure);  // a cancel is no failure
+}
+
+// Without zenity the chooser cannot be shown: one line on standard error, kept for the file
+// action to show.
+TEST(SystemDialogs, AChooserThatCannotStartLeavesItsLine) {
+    test_files::TempDir empty;
+    std::string old_path;
+    if (const char* p = std::getenv("PATH")) old_path = p;
+    setenv("PATH", empty.path().c_str(), 1);
+    ui::SystemDialogs dialogs;
+    testing::internal::CaptureStderr();
+    const auto chosen = dialogs.save_file({"PDF", {"pdf"}}, "report.pdf");
+    const std::string err = testing::internal::GetCapturedStderr();
+    setenv("PATH", old_path.c_str(), 1);
+    EXPECT_EQ(chosen, std::nullopt);
+    ASSERT_TRUE(dialogs.failure);
+    EXPECT_TRUE(dialogs.failure->starts_with("File dialog failed: zenity: ")) << *dialogs.failure;
+    EXPECT_EQ(err, *dialogs.failure + "\n");
 }
 
 }  // namespace

@@ -54,6 +54,8 @@ public:
     std::vector<Shown> shown;
     std::deque<std::optional<std::filesystem::path>> files;
     std::deque<ui::Answer> answers;
+    // Set: the choosers cannot be shown, and leave this line as the system's do.
+    std::optional<std::string> broken;
 
     std::optional<std::filesystem::path> open_file(const ui::FileFilter& f) override {
         shown.push_back({"open", f.name});
@@ -73,6 +75,10 @@ public:
 
 private:
     std::optional<std::filesystem::path> next_file() {
+        if (broken) {
+            failure = broken;
+            return std::nullopt;
+        }
         if (files.empty()) return std::nullopt;
         auto f = files.front();
         files.pop_front();
@@ -485,6 +491,59 @@ TEST_F(FileActions, ExportFailuresWriteOneLineAndNoFile) {
         EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
         EXPECT_FALSE(std::filesystem::exists(target));
     }
+}
+
+// A failed action's line is kept in the shell to be shown, the very line written to standard
+// error; the next file action starts without it, and only its own failure is shown after it.
+TEST_F(FileActions, AFailureIsShownUntilTheNextFileAction) {
+    const auto not_project = dir.path() / "notes.txt";
+    std::ofstream(not_project) << "hello";
+    const auto empty = dir.path() / "empty.pgr";
+    std::ofstream{empty};
+    services.pdf = [](const ui::ExportInput&) -> std::expected<ui::Bytes, std::string> {
+        return std::unexpected(std::string("too many objects"));
+    };
+    struct Case {
+        const char* name;
+        ui::FileAction action;
+        std::optional<std::filesystem::path> chosen;
+        const char* starts;  // the line's start
+        bool chooser_broken = false;
+    };
+    const Case cases[] = {
+        {"open a text file", fa::Open{}, not_project, "Open failed: "},
+        {"open an empty file", fa::Open{}, empty, "Open failed: "},
+        {"open a folder", fa::Open{}, dir.path(), "Open failed: "},
+        {"open a recent file that is gone", fa::OpenPath{dir.path() / "gone.pgr"}, std::nullopt, "Open failed: "},
+        {"save into a missing folder", fa::SaveAs{}, dir.path() / "missing" / "a.pgr", "Save failed: "},
+        {"export", fa::ExportPdf{}, dir.path() / "out.pdf", "Export PDF failed: too many objects"},
+        {"export into a missing folder", fa::ExportEpub{}, dir.path() / "missing" / "out.epub", "Export EPUB failed: "},
+        {"a chooser that cannot show", fa::ExportDocx{}, std::nullopt, "File dialog failed: zenity: gone", true},
+    };
+    for (const Case& c : cases) {
+        shell.file_failure = "Save failed: an earlier one";
+        dialogs.files = {c.chosen};
+        if (c.chooser_broken) dialogs.broken = "File dialog failed: zenity: gone";
+        const std::string err = run(c.action);
+        dialogs.broken.reset();
+        EXPECT_TRUE(shell.file_failure.starts_with(c.starts)) << c.name << ": " << shell.file_failure;
+        if (!c.chooser_broken) EXPECT_EQ(err, shell.file_failure + "\n") << c.name;
+        ASSERT_EQ(pages.size(), 1u) << c.name;
+        EXPECT_EQ(pages[0].doc.objects.size(), 1u) << c.name;
+
+        // The next action clears it, whether it succeeds, is cancelled or does nothing.
+        dialogs.files = {dir.path() / "fine.docx"};
+        EXPECT_EQ(run(fa::ExportDocx{}), "") << c.name;
+        EXPECT_EQ(shell.file_failure, "") << c.name;
+        shell.file_failure = "Open failed: again";
+        dialogs.files = {};
+        EXPECT_EQ(run(fa::Open{}), "") << c.name;  // the chooser cancelled
+        EXPECT_EQ(shell.file_failure, "") << c.name;
+    }
+    // No action leaves the line shown.
+    shell.file_failure = "Open failed: kept";
+    ui::run_file_action(std::nullopt, pages, current, layout, fonts, shell, tool, services);
+    EXPECT_EQ(shell.file_failure, "Open failed: kept");
 }
 
 // Points the temporary folder elsewhere for the length of a test.

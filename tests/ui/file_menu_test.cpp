@@ -1,5 +1,6 @@
 // The File menu: the action each item stores, Open Recent's labels, its clearing and a recent
-// file that is gone, and the Page Layout window.
+// file that is gone (its failure shown in the status bar, and on the start screen, which stays),
+// a picture that cannot be placed, and the Page Layout window.
 #include "ui/menus/menus.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "ui/files/dialogs.h"
 #include "ui/files/recent.h"
 #include "ui/menu_rig.h"
 
@@ -148,6 +150,73 @@ TEST(FileMenuPass, AGoneRecentFileIsReportedOnceAndDropsEveryFormOfItsPath) {
     EXPECT_EQ(file_text(r.home.folder() / "recent.txt"), "/elsewhere/kept.pgr\n");
     EXPECT_EQ(r.doc().objects.size(), 1u);
     EXPECT_FALSE(r.app.shell.path);
+    // The same line shows in the status bar, where a user without a terminal sees it.
+    ASSERT_EQ(r.app.shell.file_failure + "\n", err);
+    const auto shown = r.drawn(r.app.shell.file_failure);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(std::string_view(shown[0].window->Name), "##status_bar");
+}
+
+// A recent file that fails to open from the start screen keeps the start screen up, with the
+// failure on it (the status bar is not drawn there); the list no longer holds the file.
+TEST(FileMenuPass, AFailedOpenFromTheStartScreenStaysOnIt) {
+    ui::Shell start;
+    MenuRig r(1, std::move(start));
+    if (!r.font_ok) GTEST_SKIP() << "the interface font is not installed";
+    const std::filesystem::path gone = r.home.folder().parent_path() / "gone" / "lost.pgr";
+    r.app.shell.recent = {gone};
+    r.pass();
+    ASSERT_TRUE(r.app.shell.show_start);
+    testing::internal::CaptureStderr();
+    const bool clicked = r.click_text("lost.pgr");
+    const std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(clicked);
+    EXPECT_TRUE(err.starts_with("Open failed: ")) << err;
+    EXPECT_TRUE(r.app.shell.show_start);
+    EXPECT_TRUE(r.app.shell.recent.empty());
+    EXPECT_EQ(r.app.shell.file_failure + "\n", err);
+    r.pass();
+    const auto shown = r.drawn(r.app.shell.file_failure);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_TRUE(std::string_view(shown[0].window->Name).starts_with("##start")) << shown[0].window->Name;
+    EXPECT_FALSE(r.ui.shown("##menu_bar"));
+}
+
+// Gives one path to every file chooser.
+class OneFileDialogs final : public ui::Dialogs {
+public:
+    explicit OneFileDialogs(std::filesystem::path p) : path_(std::move(p)) {}
+    std::optional<std::filesystem::path> open_file(const ui::FileFilter&) override { return path_; }
+    std::optional<std::filesystem::path> save_file(const ui::FileFilter&, std::string_view) override { return path_; }
+    ui::Answer ask(ui::MessageLevel, std::string_view, std::string_view, bool) override { return ui::Answer::Cancel; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// A picture that cannot be read or decoded is placed silently: no line, and the failure shown
+// from the last file action stays as it was (placing is no file action).
+TEST(FileMenuPass, APictureThatCannotBePlacedShowsNothing) {
+    test_files::TempDir dir;
+    const auto garbage = dir.path() / "photo.png";
+    std::ofstream(garbage) << "not a picture at all";
+    for (const std::filesystem::path& p : {garbage, dir.path() / "missing.png"}) {
+        MenuRig r;
+        if (!r.font_ok) GTEST_SKIP() << "the interface font is not installed";
+        OneFileDialogs dialogs(p);
+        r.fake.services.dialogs = &dialogs;
+        r.app.shell.file_failure = "Export PDF failed: earlier";
+        r.pass();
+        ASSERT_TRUE(r.open_menu("File"));
+        ASSERT_TRUE(r.open_submenu("Import"));
+        testing::internal::CaptureStderr();
+        const bool clicked = r.click_text("Image\u2026");
+        const std::string err = testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(clicked) << p;
+        EXPECT_EQ(err, "") << p;
+        EXPECT_TRUE(r.doc().objects.empty()) << p;
+        EXPECT_EQ(r.app.shell.file_failure, "Export PDF failed: earlier") << p;
+    }
 }
 
 TEST(FileMenuPass, PageLayoutOpensItsWindow) {

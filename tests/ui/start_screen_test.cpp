@@ -12,7 +12,7 @@ namespace {
 
 using K = ui::StartChoice::Kind;
 
-TEST(StartScreen, ChoicesStoreTheirActionAndLeaveTheScreen) {
+TEST(StartScreen, ChoicesStoreTheirActionAndLeaveTheScreenOrNot) {
     struct Case {
         const char* name;
         ui::StartChoice choice;
@@ -21,12 +21,13 @@ TEST(StartScreen, ChoicesStoreTheirActionAndLeaveTheScreen) {
         bool about_after;
     } cases[] = {
         {"New", {K::New}, ui::file_action::New{}, false, false},
-        {"Open", {K::Open}, ui::file_action::Open{}, false, false},
+        // Opening leaves the screen only once the file opened (see the pass test below).
+        {"Open", {K::Open}, ui::file_action::Open{}, true, false},
         {"Book", {K::Template, 0}, ui::file_action::NewFromTemplate{true, 0}, false, false},
         {"Two Columns", {K::Template, 1}, ui::file_action::NewFromTemplate{false, 2}, false, false},
         {"Magazine", {K::Template, 2}, ui::file_action::NewFromTemplate{false, 3}, false, false},
         {"Blank Canvas", {K::Template, 3}, ui::file_action::NewFromTemplate{false, 1}, false, false},
-        {"recent", {K::Recent, 1}, ui::file_action::OpenPath{"/home/u/b.pgr"}, false, false},
+        {"recent", {K::Recent, 1}, ui::file_action::OpenPath{"/home/u/b.pgr"}, true, false},
         {"x", {K::Close}, std::nullopt, false, false},
         {"About", {K::About}, std::nullopt, true, true},
     };

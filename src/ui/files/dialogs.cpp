@@ -24,10 +24,12 @@ std::vector<std::string> zenity_args(const FileFilter& filter, std::optional<std
 
 namespace {
 
-std::optional<std::filesystem::path> choose(const FileFilter& filter, std::optional<std::string_view> preset) {
+std::optional<std::filesystem::path> choose(const FileFilter& filter, std::optional<std::string_view> preset,
+                                            std::optional<std::string>& failure) {
     auto done = platform::run_capture("zenity", zenity_args(filter, preset));
     if (!done) {
-        std::fprintf(stderr, "File dialog failed: zenity: %s\n", done.error().c_str());
+        failure = "File dialog failed: zenity: " + done.error();
+        std::fprintf(stderr, "%s\n", failure->c_str());
         return std::nullopt;
     }
     if (done->exit_code != 0) return std::nullopt;  // cancelled
@@ -40,11 +42,11 @@ std::optional<std::filesystem::path> choose(const FileFilter& filter, std::optio
 }  // namespace
 
 std::optional<std::filesystem::path> SystemDialogs::open_file(const FileFilter& filter) {
-    return choose(filter, std::nullopt);
+    return choose(filter, std::nullopt, failure);
 }
 
 std::optional<std::filesystem::path> SystemDialogs::save_file(const FileFilter& filter, std::string_view preset) {
-    return choose(filter, preset);
+    return choose(filter, preset, failure);
 }
 
 Answer SystemDialogs::ask(MessageLevel level, std::string_view title, std::string_view text, bool with_cancel) {

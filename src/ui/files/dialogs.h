@@ -29,6 +29,10 @@ public:
     virtual std::optional<std::filesystem::path> save_file(const FileFilter& filter, std::string_view preset) = 0;
     // Buttons Yes and No, and Cancel when asked for; closing the dialog is Cancel.
     virtual Answer ask(MessageLevel level, std::string_view title, std::string_view text, bool with_cancel) = 0;
+
+    // The "File dialog failed: " line of the last chooser that could not be shown (it is also
+    // written to standard error), for the file action that asked to show.
+    std::optional<std::string> failure;
 };
 
 // File choosers through `zenity`, questions through SDL's message box.

@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 namespace ui {
 
@@ -43,9 +44,7 @@ struct Ctx {
     FileServices& s;
 };
 
-void fail(std::string_view what, std::string_view message) {
-    std::fprintf(stderr, "%.*s%.*s\n", int(what.size()), what.data(), int(message.size()), message.data());
-}
+void fail(Ctx& c, std::string_view what, std::string_view message) { c.shell.note_failure(what, message); }
 
 bool has_objects(const std::vector<Page>& pages) {
     for (const Page& p : pages)
@@ -147,8 +146,8 @@ std::vector<document::Document> page_copies(const std::vector<Page>& pages) {
     return docs;
 }
 
-void write_out(const std::filesystem::path& path, std::span<const std::uint8_t> bytes, std::string_view what) {
-    if (auto w = atomic_file::write(path, bytes); !w) fail(what, w.error());
+void write_out(Ctx& c, const std::filesystem::path& path, std::span<const std::uint8_t> bytes, std::string_view what) {
+    if (auto w = atomic_file::write(path, bytes); !w) fail(c, what, w.error());
 }
 
 struct ExportKind {
@@ -161,24 +160,24 @@ struct ExportKind {
 
 void export_bytes(Ctx& c, const ExportKind& k) {
     const Exporter& exporter = c.s.*k.exporter;
-    if (!exporter) return fail(k.failure, k.missing);
+    if (!exporter) return fail(c, k.failure, k.missing);
     auto target = c.s.dialogs->save_file(k.filter, preset_beside(c.shell, export_name(c.shell, k.ext)));
     if (!target) return;
     const std::vector<document::Document> docs = page_copies(c.pages);
     auto bytes = exporter(ExportInput{c.layout, docs, c.current, c.shell, c.fonts});
-    if (!bytes) return fail(k.failure, bytes.error());
-    write_out(*target, *bytes, k.failure);
+    if (!bytes) return fail(c, k.failure, bytes.error());
+    write_out(c, *target, *bytes, k.failure);
 }
 
 void export_text(Ctx& c, bool plain) {
     const TextConverter& convert = plain ? c.s.plain_text : c.s.markdown;
     const char* failure = plain ? "Export Text failed: " : "Export Markdown failed: ";
-    if (!convert) return fail(failure, plain ? "no plain-text converter in this build" : "no Markdown converter in this build");
+    if (!convert) return fail(c, failure, plain ? "no plain-text converter in this build" : "no Markdown converter in this build");
     const FileFilter filter = plain ? FileFilter{"Plain text", {"txt"}} : FileFilter{"Markdown", {"md"}};
     auto target = c.s.dialogs->save_file(filter, preset_beside(c.shell, export_name(c.shell, plain ? "txt" : "md")));
     if (!target) return;
     const std::string text = export_body_text(c.pages, convert);
-    write_out(*target, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}, failure);
+    write_out(c, *target, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}, failure);
 }
 
 // The folder the print file goes to: made once per run, private to the user (0700), inside the
@@ -201,14 +200,14 @@ std::expected<std::filesystem::path, std::string> print_folder() {
 
 void print(Ctx& c) {
     constexpr const char* kFailure = "Print failed: ";
-    if (!c.s.pdf) return fail(kFailure, "no PDF exporter in this build");
+    if (!c.s.pdf) return fail(c, kFailure, "no PDF exporter in this build");
     const std::vector<document::Document> docs = page_copies(c.pages);
     auto bytes = c.s.pdf(ExportInput{c.layout, docs, c.current, c.shell, c.fonts});
-    if (!bytes) return fail(kFailure, bytes.error());
+    if (!bytes) return fail(c, kFailure, bytes.error());
     auto folder = print_folder();
-    if (!folder) return fail(kFailure, folder.error());
+    if (!folder) return fail(c, kFailure, folder.error());
     const std::filesystem::path file = *folder / "pagera-print.pdf";
-    if (auto w = atomic_file::write(file, *bytes); !w) return fail(kFailure, w.error());
+    if (auto w = atomic_file::write(file, *bytes); !w) return fail(c, kFailure, w.error());
     // lp can be there without a printer: it is judged by its exit status, and the viewer is
     // tried when it did not queue the file.
     if (c.s.run) {
@@ -218,10 +217,11 @@ void print(Ctx& c) {
     std::fprintf(stderr, "Print: no system handler found; PDF at %s\n", file.c_str());
 }
 
-std::optional<std::vector<std::uint8_t>> read_import(const std::filesystem::path& path, std::string_view failure) {
+std::optional<std::vector<std::uint8_t>> read_import(Ctx& c, const std::filesystem::path& path,
+                                                     std::string_view failure) {
     auto bytes = atomic_file::read(path, kMaxImportBytes);
     if (!bytes) {
-        fail(failure, bytes.error());
+        fail(c, failure, bytes.error());
         return std::nullopt;
     }
     return std::move(*bytes);
@@ -250,7 +250,7 @@ void install_import(Ctx& c, ImportedProject&& in) {
 
 void import_pdf(Ctx& c) {
     constexpr const char* kFailure = "Import PDF failed: ";
-    if (!c.s.import_pdf) return fail(kFailure, "no PDF importer in this build");
+    if (!c.s.import_pdf) return fail(c, kFailure, "no PDF importer in this build");
     if (!keep_unsaved_work(c, "Import PDF", "Importing a PDF replaces the current document. Save it first?",
                            has_objects(c.pages)))
         return;
@@ -263,27 +263,27 @@ void import_pdf(Ctx& c) {
                          "Yes \u2014 text becomes one editable flow (art and tables stay in place).\n"
                          "No \u2014 every text block stays a positioned box (exact layout).",
                          false) == Answer::Yes;
-    auto bytes = read_import(*path, kFailure);
+    auto bytes = read_import(c, *path, kFailure);
     if (!bytes) return;
     auto imported = c.s.import_pdf(std::move(*bytes), c.fonts);
-    if (!imported) return fail(kFailure, imported.error());
+    if (!imported) return fail(c, kFailure, imported.error());
     if (to_body) c.s.pdf_to_body(*imported, c.fonts);
     install_import(c, std::move(*imported));
 }
 
 void import_docx(Ctx& c) {
     constexpr const char* kFailure = "Open DOCX failed: ";
-    if (!c.s.import_docx) return fail(kFailure, "no Word document importer in this build");
+    if (!c.s.import_docx) return fail(c, kFailure, "no Word document importer in this build");
     if (!keep_unsaved_work(c, "Open DOCX",
                            "Opening a Word document replaces the current document. Save it first?",
                            has_objects(c.pages)))
         return;
     auto path = c.s.dialogs->open_file({"Word document", {"docx"}});
     if (!path) return;
-    auto bytes = read_import(*path, kFailure);
+    auto bytes = read_import(c, *path, kFailure);
     if (!bytes) return;
     auto imported = c.s.import_docx(std::move(*bytes), c.fonts);
-    if (!imported) return fail(kFailure, imported.error());
+    if (!imported) return fail(c, kFailure, imported.error());
     install_import(c, std::move(*imported));
 }
 
@@ -293,7 +293,7 @@ void import_text(Ctx& c) {
         return;
     auto path = c.s.dialogs->open_file({"Text", {"txt", "text"}});
     if (!path) return;
-    auto bytes = read_import(*path, "Import Text failed: ");
+    auto bytes = read_import(c, *path, "Import Text failed: ");
     if (!bytes) return;
     // The Import Text File window shows it in this frame and does the import.
     const auto detected = text_encoding::detect(*bytes);
@@ -316,6 +316,9 @@ void run_file_action(std::optional<FileAction> action, std::vector<Page>& pages,
                      page::PageLayout& layout, const text::FontLibrary& fonts, Shell& shell, tools::Tool& tool,
                      FileServices& services) {
     if (!action) return;
+    // The failure shown is the last action's: a new action starts without one.
+    shell.file_failure.clear();
+    if (services.dialogs) services.dialogs->failure.reset();
     // Every action, even one cancelled later, first puts the page set aside for a master back.
     exit_master_edit(pages, current, shell);
     Ctx c{pages, current, layout, fonts, shell, tool, services};
@@ -367,6 +370,8 @@ void run_file_action(std::optional<FileAction> action, std::vector<Page>& pages,
             }
         },
         *action);
+    // A chooser that could not be shown has written its line already; it is kept to be shown.
+    if (services.dialogs && services.dialogs->failure) shell.file_failure = *std::exchange(services.dialogs->failure, {});
 }
 
 }  // namespace ui

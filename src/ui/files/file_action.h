@@ -56,8 +56,8 @@ using FileAction =
 
 struct FileServices;
 
-// Carries out the pending action, if any, with the system's dialogs and formats; failures go to
-// standard error as one line. Master editing is left first. New, the templates and opening ask
+// Carries out the pending action, if any, with the system's dialogs and formats; a failure goes
+// to standard error as one line and is kept in the shell's `file_failure` until the next action. Master editing is left first. New, the templates and opening ask
 // "Save it first?" while there are unsaved changes, the imports also while any page holds an
 // object; Yes saves where the document lives (or asks where), and a cancelled or failed save
 // then ends the action.

@@ -4,7 +4,6 @@
 #include "tools/note_layout.h"
 
 #include <algorithm>
-#include <cstdio>
 
 namespace ui {
 
@@ -105,7 +104,7 @@ bool load_document(const std::filesystem::path& path, std::vector<Page>& pages, 
                    page::PageLayout& layout, const text::FontLibrary& fonts, Shell& shell) {
     auto opened = file_io::open_file(path, fonts);
     if (!opened) {
-        std::fprintf(stderr, "Open failed: %s\n", opened.error().c_str());
+        shell.note_failure("Open failed: ", opened.error());
         return false;
     }
     file_io::Project& project = *opened;
@@ -172,7 +171,7 @@ bool save_to(const std::filesystem::path& path, const std::vector<Page>& pages, 
     const file_io::Project project = project_of(layout, current, std::move(docs), shell);
     // Written beside the target and renamed over it: a failure keeps the earlier file whole.
     if (auto saved = file_io::save_file(path, project, fonts); !saved) {
-        std::fprintf(stderr, "Save failed: %s\n", saved.error().c_str());
+        shell.note_failure("Save failed: ", saved.error());
         return false;
     }
     shell.path = path;

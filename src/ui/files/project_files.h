@@ -32,15 +32,15 @@ file_io::Project project_of(const page::PageLayout& layout, std::size_t current,
                             std::vector<document::Document> pages, const Shell& shell);
 
 // Opens the project file and installs it with its first page current, fresh histories, the path
-// set, nothing unsaved and the path first among the recent files. On failure writes one
-// "Open failed: " line to standard error, changes nothing and returns false.
+// set, nothing unsaved and the path first among the recent files. On failure reports one
+// "Open failed: " line (`Shell::note_failure`), changes nothing else and returns false.
 bool load_document(const std::filesystem::path& path, std::vector<Page>& pages, std::size_t& current,
                    page::PageLayout& layout, const text::FontLibrary& fonts, Shell& shell);
 
 // Saves the open project to the path, with `current` stored as its current page. On success the
 // path becomes the shell's, nothing is unsaved and the path is first among the recent files. On
-// failure writes one "Save failed: " line to standard error; the file that was there is kept
-// whole and the shell is not changed. Whether it saved.
+// failure reports one "Save failed: " line (`Shell::note_failure`); the file that was there is
+// kept whole and nothing else in the shell is changed. Whether it saved.
 bool save_to(const std::filesystem::path& path, const std::vector<Page>& pages, std::size_t current,
              const page::PageLayout& layout, const text::FontLibrary& fonts, Shell& shell);
 

@@ -5,6 +5,7 @@
 #include "ui/files/recent.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <string_view>
 
 namespace ui {
@@ -83,6 +84,12 @@ std::string Shell::window_title() const {
         }
     }
     return t;
+}
+
+void Shell::note_failure(std::string_view what, std::string_view message) {
+    file_failure.assign(what);
+    file_failure.append(message);
+    std::fprintf(stderr, "%s\n", file_failure.c_str());
 }
 
 void Shell::note_recent(const std::filesystem::path& p) {

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -122,6 +123,10 @@ struct Shell {
     std::optional<richtext::TextRun> copied_char_style;
     std::shared_ptr<SharedUpdateCheck> update = std::make_shared<SharedUpdateCheck>();
     std::vector<std::pair<std::string, std::string>> font_substitutions;
+    // The last file action's "… failed: " line, shown in the status bar (and on the start
+    // screen) until the next file action starts; empty when it did not fail. A user who started
+    // the program from the desktop has no standard error to read it on.
+    std::string file_failure;
 
     // ---- Plain values ----
     std::optional<std::pair<std::size_t, std::uint8_t>> master_edit;
@@ -170,6 +175,10 @@ struct Shell {
     // Puts the path at the front of `recent` (dropping its other forms and what lies past the
     // tenth entry) and writes the list.
     void note_recent(const std::filesystem::path& p);
+
+    // Reports a failed file action: the line `what` + `message` goes to standard error and is
+    // kept in `file_failure`.
+    void note_failure(std::string_view what, std::string_view message);
 };
 
 // The autocorrect bits a text gives: white space trimmed, then a decimal number from 0 to 255

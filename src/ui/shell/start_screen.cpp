@@ -36,7 +36,9 @@ void apply_start_choice(const StartChoice& c, Shell& shell, std::optional<FileAc
     using K = StartChoice::Kind;
     switch (c.kind) {
         case K::New: action = file_action::New{}; break;
-        case K::Open: action = file_action::Open{}; break;
+        // Opening hands over to the editor only when it succeeds: one that fails (or whose
+        // chooser is cancelled) leaves the start screen up, with the failure shown on it.
+        case K::Open: action = file_action::Open{}; return;
         case K::Template:
             if (c.index >= kTemplates.size()) return;
             action = file_action::NewFromTemplate{kTemplates[c.index].two_sided, kTemplates[c.index].kind};
@@ -44,7 +46,7 @@ void apply_start_choice(const StartChoice& c, Shell& shell, std::optional<FileAc
         case K::Recent:
             if (c.index >= shell.recent.size()) return;
             action = file_action::OpenPath{shell.recent[c.index]};
-            break;
+            return;
         case K::Close: break;
         case K::About: shell.show_about = true; return;
         case K::WebSite: (void)open_url(kWebSite); return;
@@ -178,6 +180,7 @@ void start_screen(Pass& pass, std::optional<FileAction>& action) {
     if (ImGui::Button("New Document", ImVec2(292, 44))) choose({K::New});
     ImGui::SameLine(0, 16);
     if (ImGui::Button("Open Document\u2026", ImVec2(292, 44))) choose({K::Open});
+    if (!shell.file_failure.empty()) failure_line(shell.file_failure);
     ImGui::Dummy(ImVec2(0, 24));
     bold_text("New from Template");
     ImGui::Dummy(ImVec2(0, 6));

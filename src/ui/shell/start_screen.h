@@ -33,7 +33,8 @@ struct StartChoice {
 };
 
 // Stores the choice's file action (replacing one pending) and clears `show_start` for the choices
-// that lead to the editor; About sets `show_about`; the web site opens the site's home page.
+// that lead to the editor (opening a file clears it only when the file opens); About sets
+// `show_about`; the web site opens the site's home page.
 void apply_start_choice(const StartChoice& c, Shell& shell, std::optional<FileAction>& action);
 
 // One template as a 140 × 168 tile with its page thumbnail and body blocks; true when clicked in

@@ -69,6 +69,13 @@ void separator() {
     ImGui::SameLine();
 }
 
+// The last file action's failure closes the bar until the next file action.
+void file_failure(const Shell& shell) {
+    if (shell.file_failure.empty()) return;
+    separator();
+    failure_line(shell.file_failure);
+}
+
 }  // namespace
 
 void word_count_window(Pass& pass) {
@@ -169,6 +176,7 @@ void status_bar(Pass& pass) {
         ImGui::TextUnformatted(zoom_text(pass.view.zoom).c_str());
         ImGui::SameLine();
         if (ImGui::SmallButton("Fit Width")) pass.view.fit_page_width();
+        file_failure(pass.shell);
         return;
     }
     const StatusTexts& texts = full_text_status(doc, pass.current);
@@ -180,6 +188,7 @@ void status_bar(Pass& pass) {
     separator();
     const double column = immersive::page_column_width(doc, pass.layout, pass.current);
     ImGui::TextUnformatted(zoom_text(full_text_zoom(ImGui::GetIO().DisplaySize.x, column)).c_str());
+    file_failure(pass.shell);
 }
 
 void ribbon_tabs(Pass&, RibbonTab& tab) {

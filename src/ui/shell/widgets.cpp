@@ -146,6 +146,12 @@ std::optional<double> scrollbar(ImGuiContext* ctx, const char* name, const Rect&
     return scroll_offset_at(q, track, content, visible);
 }
 
+void failure_line(const std::string& line) {
+    ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32(230, 80, 70, 255));
+    ImGui::TextUnformatted(line.c_str(), line.c_str() + line.size());
+    ImGui::PopStyleColor();
+}
+
 void bold_text(const char* text) {
     if (ImFont* strong = strong_face()) {
         ImGui::PushFont(strong);

@@ -46,6 +46,9 @@ void section(const char* heading);
 // Text in the theme's strong face; without one, a second copy one pixel across stands in.
 void bold_text(const char* text);
 
+// A failed file action's line, in red, as the status bar and the start screen show it.
+void failure_line(const std::string& line);
+
 // A one-line text field bound to a string, which grows as typed into; true when edited.
 bool input_text(const char* id, std::string& text);
 
