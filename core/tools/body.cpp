@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/utf8.h"
+#include "editing/para_edit.h"
 #include "flow/story.h"
 #include "tools/place.h"
 
@@ -263,6 +264,44 @@ CaretLoc settle_edit(Pages& pages, std::size_t o, std::size_t c, const page::Pag
     // page); pages removed before it move it up.
     result.page -= remove_empty(pages, result.page);
     return result;
+}
+
+std::optional<CaretLoc> backspace_before_frame(Pages& pages, std::size_t o, std::size_t count,
+                                               const page::PageLayout& layout,
+                                               const std::optional<page::Margins>& new_margins,
+                                               const text::FontLibrary& fonts,
+                                               std::span<const text::FontData> embedded) {
+    const std::size_t p = pages.current();
+    const ParagraphText* edited = p < pages.len() ? frame_of(pages.doc(p), o) : nullptr;
+    if (!edited || !edited->flow || count == 0) return std::nullopt;
+    const std::vector<const Document*> views = pages.page_docs(0, pages.len());
+    const std::vector<FramePos> frames = flow_frames(views, *edited->flow);
+    const auto here = std::find(frames.begin(), frames.end(), FramePos{p, o});
+    if (here == frames.end()) return std::nullopt;
+    // A frame's positions follow on from the one before's (chunks join at a shared seam), so
+    // the story's positions before this frame are the earlier frames' last ones.
+    std::optional<CaretLoc> caret;
+    std::size_t frames_cut = 0;
+    for (auto it = here; it != frames.begin() && count > 0;) {
+        --it;
+        ParagraphText* f = frame_of(pages.doc_mut(it->page), it->object);
+        if (!f) break;
+        const std::size_t len = story::flat_len(f->content);
+        const std::size_t taken = std::min(count, len);
+        if (taken == 0) continue;
+        para_edit::remove_range(f->content, len - taken, len);
+        count -= taken;
+        ++frames_cut;
+        caret = CaretLoc{it->page, it->object, len - taken};
+    }
+    if (!caret) return std::nullopt;
+    pages.set_current(caret->page);
+    // Settling near an edit takes the frames after the edited one as they were; with more than
+    // one cut the whole flow is settled.
+    const bool near = std::exchange(SETTLE_NEAR, SETTLE_NEAR && frames_cut == 1);
+    const CaretLoc loc = settle_edit(pages, caret->object, caret->pos, layout, new_margins, fonts, embedded);
+    SETTLE_NEAR = near;
+    return loc;
 }
 
 void reflow_and_clean(Pages& pages, const page::PageLayout& layout, const std::optional<page::Margins>& new_margins,

@@ -109,6 +109,16 @@ inline thread_local bool SETTLE_NEAR = true;
 CaretLoc settle_edit(Pages& pages, std::size_t o, std::size_t c, const page::PageLayout& layout,
                      const std::optional<page::Margins>& new_margins, const text::FontLibrary& fonts,
                      std::span<const text::FontData> embedded);
+// Backspace pressed `count` times at the start of frame o of the current page: the positions
+// before it are taken from the end of the flow's earlier frames (a paragraph break joins the
+// paragraphs on both sides, across pages), and the body is settled with the caret where the
+// deletion ended, which may put it on an earlier page and let the emptied page go. None, and
+// nothing changed, for a frame in no flow or at the start of its story.
+std::optional<CaretLoc> backspace_before_frame(Pages& pages, std::size_t o, std::size_t count,
+                                               const page::PageLayout& layout,
+                                               const std::optional<page::Margins>& new_margins,
+                                               const text::FontLibrary& fonts,
+                                               std::span<const text::FontData> embedded);
 void reflow_and_clean(Pages& pages, const page::PageLayout& layout, const std::optional<page::Margins>& new_margins,
                       const text::FontLibrary& fonts, std::span<const text::FontData> embedded);
 

@@ -116,3 +116,78 @@ for line in open(sys.argv[1], encoding="utf-8"):
         print(re.sub(r'\\(.)', lambda e: "\n" if e.group(1) == "n" else e.group(1), m.group(2)))
 PY
 }
+
+# "N C" from the pages panel along the window's foot: how many page buttons it shows and which
+# one (from 1) is current, 0 when none is. A page button is a box of colour (blue-grey, or the
+# accent edge of the current one) 34 pixels tall, taller than any other button there.
+pages_shown() {
+    shot || return 1
+    "$PY" - "$WORK/shot.ppm" "$HERE" <<'PYEOF'
+import sys
+sys.path.insert(0, sys.argv[2])
+import screen
+shot = screen.Shot(sys.argv[1])
+
+def coloured(x, y):
+    r, g, b = shot.rgb(x, y)
+    return max(r, g, b) - min(r, g, b) > 8 or shot.luma(x, y) > 100
+
+def tall(x):
+    run = best = 0
+    for y in range(shot.h - 60, shot.h):
+        run = run + 1 if coloured(x, y) else 0
+        best = max(best, run)
+    return 28 <= best <= 44  # lines running the panel's whole height are edges, not buttons
+
+boxes = []
+for x in range(0, shot.w // 2):
+    if not tall(x):
+        continue
+    if boxes and x - boxes[-1][1] <= 2:
+        boxes[-1][1] = x
+    else:
+        boxes.append([x, x])
+boxes = [b for b in boxes if b[1] - b[0] >= 12]  # a page button is 18 wide or more
+current = 0
+for k, (x0, x1) in enumerate(boxes, 1):
+    if any(shot.rgb(x, y) == (66, 150, 250) for x in range(x0, x1 + 1) for y in range(shot.h - 60, shot.h)):
+        current = k
+print(len(boxes), current)
+PYEOF
+}
+
+# Waits until the pages panel shows n pages with page c current.
+wait_pages_shown() {
+    local got=
+    for _ in $(seq 1 100); do
+        got=$(pages_shown) && [ "$got" = "$1 $2" ] && return 0
+        sleep 0.2
+    done
+    fail "the pages panel shows \"${got:-nothing}\" (pages, current), not \"$1 $2\""
+}
+
+# Starts the program and chooses the start screen's "Book" template (the file chooser it may
+# open keeps no settings: there is no session bus to keep them on). The editor opens on the
+# first page with the caret in its body; sets PAGE_X, PAGE_Y and PAGE_W (see find_page).
+start_book() {
+    start_app GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1 "$@"
+    wait_window Pagera
+    xdotool mousemove --window "$wid" 409 450 click 1  # the "Book" template
+    wait_pixel 650 300 255,255,255
+    find_page
+}
+
+# Waits until a rectangle (x y width height) of the window holds text's ink (more than 40 dark
+# pixels), or with "none" after it until it holds none; leaves $WORK/shot.png. Fails with the
+# message given last.
+wait_ink() {
+    local x=$1 y=$2 w=$3 h=$4 want=$5 why=$6 n=
+    for _ in $(seq 1 100); do
+        if shoot; then
+            n=$(dark_pixels "$WORK/shot.png" "$x" "$y" "$w" "$h")
+            if [ "$want" = none ]; then [ "$n" -eq 0 ] && return 0; else [ "$n" -gt 40 ] && return 0; fi
+        fi
+        sleep 0.2
+    done
+    fail "$why ($n dark pixels)"
+}

@@ -355,6 +355,72 @@ TEST_F(Body, SettleEdit) {
     }
 }
 
+// Backspace at the start of a page's body reaches back over the page's edge: a paragraph break
+// there joins the paragraphs on both sides, a paragraph cut by the page loses its last
+// character on the page before, and a page the flow added and left empty goes.
+TEST_F(Body, BackspaceBeforeAFrame) {
+    // Ten lines fill page 0; the eleventh paragraph, "bbbbb", is page 1's.
+    const auto lines_and_overleaf = [&] {
+        RichText rt;
+        for (int k = 0; k < 10; ++k) rt.paragraphs.push_back(para(5));
+        rt.paragraphs.push_back(para(5, 'b'));
+        PageList pages = one_page(std::move(rt));
+        body::paginate(pages, layout, std::nullopt, fonts, {});
+        pages.set_current(1);
+        return pages;
+    };
+    {
+        PageList pages = lines_and_overleaf();
+        ASSERT_EQ(pages.len(), 2u);
+        const auto loc = body::backspace_before_frame(pages, 0, 1, layout, std::nullopt, fonts, {});
+        EXPECT_EQ(loc, (CaretLoc{0, 0, 59}));  // after the tenth paragraph's "aaaaa"
+        EXPECT_EQ(pages.len(), 1u);
+        EXPECT_EQ(pages.current(), 0u);
+        const RichText story = whole_body(pages);
+        ASSERT_EQ(story.paragraphs.size(), 10u);
+        const std::string plain = story.plain_text();
+        EXPECT_EQ(plain.substr(plain.size() - 11), "\naaaaabbbbb");
+    }
+    // Three at once: the break and two characters before it.
+    {
+        PageList pages = lines_and_overleaf();
+        const auto loc = body::backspace_before_frame(pages, 0, 3, layout, std::nullopt, fonts, {});
+        EXPECT_EQ(loc, (CaretLoc{0, 0, 57}));
+        EXPECT_EQ(pages.len(), 1u);
+        const std::string plain = whole_body(pages).plain_text();
+        EXPECT_EQ(plain.substr(plain.size() - 9), "\naaabbbbb");
+    }
+    // One paragraph over two pages: the character before the cut goes, both pages stay.
+    {
+        PageList pages = one_page(text_of(300));
+        body::paginate(pages, layout, std::nullopt, fonts, {});
+        ASSERT_EQ(pages.len(), 2u);
+        pages.set_current(1);
+        const std::size_t first = story::flat_len(at(pages.doc_mut(0), 0).content);
+        const auto loc = body::backspace_before_frame(pages, 0, 1, layout, std::nullopt, fonts, {});
+        ASSERT_TRUE(loc);
+        EXPECT_EQ(loc->page, 0u);
+        EXPECT_EQ(loc->pos, first - 1);
+        EXPECT_EQ(pages.len(), 2u);
+        EXPECT_EQ(whole_body(pages), text_of(299));
+    }
+    // At the story's start, and in a frame of no flow, nothing happens.
+    {
+        PageList pages = lines_and_overleaf();
+        pages.set_current(0);
+        const RichText before = whole_body(pages);
+        EXPECT_EQ(body::backspace_before_frame(pages, 0, 1, layout, std::nullopt, fonts, {}), std::nullopt);
+        EXPECT_EQ(whole_body(pages), before);
+        EXPECT_EQ(pages.len(), 2u);
+
+        Document d;
+        d.objects.emplace_back(body_frame(text_of(20), std::nullopt, 1));
+        PageList lone({d});
+        EXPECT_EQ(body::backspace_before_frame(lone, 0, 1, layout, std::nullopt, fonts, {}), std::nullopt);
+        EXPECT_EQ(at(lone.doc_mut(0), 0).content, text_of(20));
+    }
+}
+
 TEST_F(Body, ClickBelowTheText) {
     RichText one_line = text_of(20);
     one_line.paragraphs[0].style.leading = 1.0;  // the estimate is the line's height, 10

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "editing/para_edit.h"
+#include "flow/story.h"
 #include "model/document.h"
 #include "test_layout.h"
 #include "tools/body.h"
@@ -72,6 +73,26 @@ TEST(BodySettlement, TypingPastTheLastFrameAddsAPageAndFollowsTheCaret) {
     EXPECT_EQ(rig.app.pages.size(), 1u);
     EXPECT_EQ(rig.app.current, 0u);
     EXPECT_TRUE(rig.doc().edit_para);
+}
+
+// Enter at the foot of page 1 puts the caret on an added page; Backspace there reaches back over
+// the page's edge: the paragraphs join, the caret goes back to page 1's end and the added page
+// goes.
+TEST(BodySettlement, BackspaceAtTheStartOfAnAddedPageTakesItAway) {
+    BodyRig rig;
+    rig.typed(long_text(45) + "\n");
+    ASSERT_EQ(rig.app.pages.size(), 2u);
+    ASSERT_EQ(rig.app.current, 1u);
+    ASSERT_EQ(rig.doc().caret, 0u);
+    const std::size_t frame = *body::body_frame_index(rig.doc());
+    rig.at_step(22, [=](ui::Pass& p) { p.requests.body_back = std::pair{frame, std::size_t{1}}; });
+    rig.pass();
+    EXPECT_EQ(rig.app.pages.size(), 1u);
+    EXPECT_EQ(rig.app.current, 0u);
+    EXPECT_TRUE(rig.doc().edit_para);
+    EXPECT_EQ(rig.body_frame(0).content.plain_text(), long_text(45));
+    EXPECT_EQ(rig.doc().caret, story::flat_len(rig.body_frame(0).content));
+    EXPECT_TRUE(rig.app.shell.unsaved);
 }
 
 TEST(BodySettlement, APageTheUserAddedStaysWhenEmpty) {

@@ -263,6 +263,40 @@ TEST(TextInput, BodyEditsAreReportedForChangesOnly) {
     }
 }
 
+// Backspace at the start of a flowing body frame has nothing before it in the frame: it is
+// reported for the pass to delete on the page before, once a press; elsewhere it does nothing,
+// and with a selection it deletes the selection.
+TEST(TextInput, BackspaceAtABodyFramesStartIsReportedForThePageBefore) {
+    struct Case {
+        const char* what;
+        bool body;
+        std::size_t anchor;  // the caret is at 0
+        std::size_t presses;
+        std::optional<std::size_t> reported;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"once in the body", true, 0, 1, 1, "body"},
+        {"three times in the body", true, 0, 3, 3, "body"},
+        {"over a selection in the body", true, 2, 1, std::nullopt, "dy"},
+        {"in a text box", false, 0, 1, std::nullopt, "body"},
+    };
+    for (const Case& c : cases) {
+        TextRig rig;
+        rig.page.objects = {frame(100, 100, 300, "body", c.body)};
+        rig.edit(0, 0);
+        rig.page.anchor = c.anchor;
+        rig.keys(ui::FrameEvents(c.presses, key(ui::kKeyBackspace)));
+        if (c.reported) {
+            ASSERT_TRUE(rig.requests.body_back) << c.what;
+            EXPECT_EQ(*rig.requests.body_back, (std::pair<std::size_t, std::size_t>{0, *c.reported})) << c.what;
+        } else {
+            EXPECT_FALSE(rig.requests.body_back) << c.what;
+        }
+        EXPECT_EQ(rig.frame_text(), c.text) << c.what;
+    }
+}
+
 TEST(TextInput, FullTextKeepsCtrlArrowsForTheView) {
     for (bool ctrl : {false, true}) {
         TextRig rig;

@@ -455,6 +455,7 @@ void handle_canvas(const CanvasResponse& r, const FrameEvents& frame_events, Too
     if (page.edit_para) {
         const ParagraphResult res = paragraph_input(page, events, tx);
         if (res.body_edit) cx.requests.body_edit = res.body_edit;
+        if (res.body_back) cx.requests.body_back = res.body_back;
         if (!res.pass_on) return;
     } else if (page.full_text) {
         return;

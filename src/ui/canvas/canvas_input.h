@@ -70,6 +70,7 @@ struct CanvasRequests {
     std::optional<std::size_t> goto_page;
     std::optional<geom::Point> body_click;                       // page point
     std::optional<std::pair<std::size_t, std::size_t>> body_edit;  // frame, caret
+    std::optional<std::pair<std::size_t, std::size_t>> body_back;  // frame, Backspaces at its start
 };
 
 // The cursor shapes the canvas asks for.

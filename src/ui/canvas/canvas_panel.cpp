@@ -137,6 +137,7 @@ void canvas_panel(Pass& pass) {
     if (req.goto_page) pass.requests.page_change = req.goto_page;
     if (req.body_click) pass.requests.body_click = req.body_click;
     if (req.body_edit) pass.requests.body_edit = req.body_edit;
+    if (req.body_back) pass.requests.body_back = req.body_back;
 
     ImDrawList* dl = ImGui::GetWindowDrawList();
     paint_rulers(dl, c, pass.page(), pass.layout, pass.current, pass.view, r.pointer);

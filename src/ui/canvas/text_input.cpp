@@ -133,6 +133,7 @@ bool clipboard_event(Document& page, const FrameEvent& e, TextInputContext& cx) 
 struct KeyOutcome {
     bool changed = false;
     bool ends = false;  // a point text's Enter or Escape
+    bool back_at_start = false;  // Backspace with the caret at a frame's start, nothing selected
 };
 
 // One pressed key on the target; what it did.
@@ -150,6 +151,12 @@ KeyOutcome key_event(Document& page, const KeyPress& k, Target target) {
         case kKeyHome: para_edit::home(page, k.shift); break;
         case kKeyEnd: para_edit::end(page, k.shift); break;
         case kKeyBackspace:
+            // Nothing lies before a frame's start in the frame itself; a body that flows on from
+            // an earlier page deletes there (the pass does, with every page at hand).
+            if (target == Target::Frame && page.caret == 0 && page.anchor == 0) {
+                out.back_at_start = true;
+                break;
+            }
             para_edit::backspace(page);
             out.changed = true;
             break;
@@ -188,9 +195,13 @@ KeyOutcome key_event(Document& page, const KeyPress& k, Target target) {
 
 bool is_tab_text(const FrameEvent& e) { return e.kind == FrameEvent::Kind::Text && e.text == "\t"; }
 
-// Handles the events in order; true when the text changed. `ends` is set by a point text's Enter
-// or Escape.
-bool run_events(Document& page, const FrameEvents& events, Target target, TextInputContext& cx, bool& ends) {
+struct EventsOutcome {
+    bool ends = false;                // a point text's Enter or Escape
+    std::size_t backs_at_start = 0;  // Backspaces with the caret at a frame's start
+};
+
+// Handles the events in order; true when the text changed.
+bool run_events(Document& page, const FrameEvents& events, Target target, TextInputContext& cx, EventsOutcome& out) {
     bool changed = false;
     bool tabbed = false;  // one tab a frame: the key and its text may both come
     // Where the caret lies after the previous character typed, so that a burst of characters
@@ -226,7 +237,8 @@ bool run_events(Document& page, const FrameEvents& events, Target target, TextIn
                 {
                     const KeyOutcome o = key_event(page, e.key, target);
                     changed |= o.changed;
-                    ends |= o.ends;
+                    out.ends |= o.ends;
+                    out.backs_at_start += o.back_at_start ? 1 : 0;
                 }
                 break;
         }
@@ -248,8 +260,8 @@ bool in_edited_frame(const Document& page, std::size_t e, geom::Point p, double 
 }  // namespace
 
 void table_cell_input(Document& page, const FrameEvents& events, TextInputContext& cx) {
-    bool ends = false;
-    run_events(page, events, Target::Cell, cx, ends);
+    EventsOutcome done;
+    run_events(page, events, Target::Cell, cx, done);
     if (!cx.r.clicked || !cx.r.interact) return;
     const geom::Point p = cx.view.to_page(cx.r.interact->x, cx.r.interact->y);
     if (const auto cell = table_cell_at(page.objects, p.x, p.y)) enter_table_cell(page, cell->table, cell->row, cell->col);
@@ -263,11 +275,14 @@ ParagraphResult paragraph_input(Document& page, const FrameEvents& events, TextI
         return out;
     }
     const std::size_t e = *page.edit_para;
-    bool ends = false;
-    const bool changed = run_events(page, events, Target::Frame, cx, ends);
-    if (changed && e < page.objects.size()) {
+    EventsOutcome done;
+    const bool changed = run_events(page, events, Target::Frame, cx, done);
+    if ((changed || done.backs_at_start > 0) && e < page.objects.size()) {
         const auto* f = page.objects[e].get_if<document::ParagraphText>();
-        if (f && f->frame.kind.is_page() && f->flow) out.body_edit = std::pair{e, page.caret};
+        if (f && f->frame.kind.is_page() && f->flow) {
+            if (changed) out.body_edit = std::pair{e, page.caret};
+            if (done.backs_at_start > 0) out.body_back = std::pair{e, done.backs_at_start};
+        }
     }
 
     const CanvasResponse& r = cx.r;
@@ -302,9 +317,9 @@ ParagraphResult paragraph_input(Document& page, const FrameEvents& events, TextI
 void point_text_input(Document& page, const FrameEvents& events, TextInputContext& cx) {
     if (!page.edit_text) return;
     const std::size_t i = *page.edit_text;
-    bool ends = false;
-    run_events(page, events, Target::Point, cx, ends);
-    if (!ends) return;
+    EventsOutcome done;
+    run_events(page, events, Target::Point, cx, done);
+    if (!done.ends) return;
     remove_if_empty(page, i);
     page.edit_text.reset();
 }

@@ -70,6 +70,9 @@ void table_cell_input(document::Document& page, const FrameEvents& events, TextI
 // flowing body frame changed; `pass_on` tells whether the tool still gets the pointer.
 struct ParagraphResult {
     std::optional<std::pair<std::size_t, std::size_t>> body_edit;
+    // (frame, how many) Backspaces at the start of a flowing body frame, for the pass to take
+    // from the frames before it.
+    std::optional<std::pair<std::size_t, std::size_t>> body_back;
     bool pass_on = false;
 };
 ParagraphResult paragraph_input(document::Document& page, const FrameEvents& events, TextInputContext& cx);

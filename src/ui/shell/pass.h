@@ -58,6 +58,7 @@ struct Requests {
     std::optional<MasterAction> master_action;
     std::optional<FlowCommand> flow_command;
     std::optional<std::pair<std::size_t, std::size_t>> body_edit;  // frame index, caret
+    std::optional<std::pair<std::size_t, std::size_t>> body_back;  // frame index, Backspaces at its start
     std::optional<std::size_t> page_change;
     std::optional<geom::Point> body_click;  // page coordinates
     std::optional<FullTextEvent> full_text;

@@ -163,6 +163,19 @@ void body_edit_settlement(std::vector<Page>& pages, std::size_t& current, const 
     enter_frame_at(pages, loc.page, loc.object, loc.pos);
 }
 
+void body_backspace_before_frame(std::vector<Page>& pages, std::size_t& current, const page::PageLayout& layout,
+                                 const text::FontLibrary& fonts, Shell& shell, std::size_t frame, std::size_t count) {
+    leave_master_for_pages(pages, current, shell);
+    const std::vector<text::FontData> embedded = pages[current].doc.embedded_font_data();
+    UiPages list(pages, current);
+    const std::optional<body::CaretLoc> loc = body::backspace_before_frame(
+        list, frame, count, layout, added_page_margins(layout, pages.size()), fonts, embedded);
+    if (!loc) return;
+    shell.unsaved = true;
+    if (current >= pages.size()) current = pages.size() - 1;
+    enter_frame_at(pages, loc->page, loc->object, loc->pos);
+}
+
 // ---- The pass's steps ----
 
 void body_text_entry(Pass& pass) {
@@ -183,9 +196,14 @@ void body_click(Pass& pass) {
 }
 
 void body_edit_settlement(Pass& pass) {
+    const std::size_t edited_on = pass.current;
     if (pass.requests.body_edit)
         body_edit_settlement(pass.pages, pass.current, pass.layout, pass.fonts, pass.shell,
                              pass.requests.body_edit->first, pass.requests.body_edit->second);
+    // The frame named is the edited page's: a settlement that moved to another page leaves it.
+    if (pass.requests.body_back && pass.current == edited_on)
+        body_backspace_before_frame(pass.pages, pass.current, pass.layout, pass.fonts, pass.shell,
+                                    pass.requests.body_back->first, pass.requests.body_back->second);
 }
 
 }  // namespace ui

@@ -50,5 +50,10 @@ void body_click(std::vector<Page>& pages, std::size_t& current, const page::Page
 // the caret (with the current page) where the text put it.
 void body_edit_settlement(std::vector<Page>& pages, std::size_t& current, const page::PageLayout& layout,
                           const text::FontLibrary& fonts, Shell& shell, std::size_t frame, std::size_t caret);
+// Backspace pressed `count` times at the start of the current page's body frame: the text before
+// it, on the pages before, is deleted and the caret (with the current page) goes there; a page
+// the flow added and emptied goes.
+void body_backspace_before_frame(std::vector<Page>& pages, std::size_t& current, const page::PageLayout& layout,
+                                 const text::FontLibrary& fonts, Shell& shell, std::size_t frame, std::size_t count);
 
 }  // namespace ui
