@@ -295,13 +295,17 @@ void menu_keys(Pass& pass) {
     document::Document& doc = pass.page();
     format_character_keys(keys, doc);
     if (doc.edit_text || doc.edit_para || doc.edit_cell) return;
+    // The menus' surroundings are gathered only for a frame that has one of the keys.
+    const bool select_all = keys.take_command('a') != nullptr;
+    const bool unite = keys.take_command('u', true) != nullptr;
+    if (!select_all && !unite) return;
     MenuEnv env = env_of(pass);
     const auto press = [&](std::span<const MenuItem> items, std::string_view label) {
         const MenuItem* it = find_item(items, label);
         if (it && it->act && item_enabled(*it, env)) it->act(env);
     };
-    if (keys.take_command('a')) press(edit_menu_items(), "Select All  \u2318A");
-    if (keys.take_command('u', true)) {
+    if (select_all) press(edit_menu_items(), "Select All  \u2318A");
+    if (unite) {
         const MenuItem* sub = find_item(object_menu_items(), "Pathfinder");
         if (sub && item_enabled(*sub, env)) press(pathfinder_menu_items(), "Unite  \u21E7\u2318U");
     }
