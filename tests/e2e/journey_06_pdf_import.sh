@@ -20,14 +20,8 @@ pdftotext -l 1 "$WORK/source.pdf" "$WORK/first_page.txt"
 # Answers the program's yes-or-no question titled $1 with Return (Yes) or Escape (No), once its
 # window shows.
 answer_question() {
-    local q=
-    for _ in $(seq 1 150); do
-        q=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1 || true)
-        [ -n "$q" ] && break
-        kill -0 "$APP_PID" 2>/dev/null || fail "the program ended before its question \"$1\" showed"
-        sleep 0.2
-    done
-    [ -n "$q" ] || fail "no question \"$1\""
+    local q
+    q=$(shown_window "question \"$1\"" --name "^$1\$")
     for _ in 1 2 3; do
         xdotool windowfocus --sync "$q" 2>/dev/null || true
         xdotool key --clearmodifiers "$2"

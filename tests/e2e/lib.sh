@@ -187,16 +187,24 @@ close_app() {
     wait_exit "the close request"
 }
 
-# Answers the file chooser by typing a path into it.
-answer_chooser() {
-    local z=
+# The id of the first shown window that `xdotool search --onlyvisible` finds with these
+# arguments, waited for up to 30 s; fails, naming `what`, when none shows or the program ends.
+shown_window() {
+    local what=$1 w=
+    shift
     for _ in $(seq 1 150); do
-        z=$(xdotool search --onlyvisible --class '^zenity$' 2>/dev/null | head -1 || true)
-        [ -n "$z" ] && break
-        kill -0 "$APP_PID" 2>/dev/null || fail "the program ended before its file chooser showed"
+        w=$(xdotool search --onlyvisible "$@" 2>/dev/null | head -1 || true)
+        [ -n "$w" ] && { echo "$w"; return 0; }
+        kill -0 "$APP_PID" 2>/dev/null || fail "the program ended before its $what showed"
         sleep 0.2
     done
-    [ -n "$z" ] || fail "no file chooser"
+    fail "no $what"
+}
+
+# Answers the file chooser by typing a path into it.
+answer_chooser() {
+    local z
+    z=$(shown_window "file chooser" --class '^zenity$')
     # The chooser maps before it has drawn its rows, and keys sent then are lost: its text shows
     # once it can take them.
     local drawn= size
