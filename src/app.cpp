@@ -121,7 +121,7 @@ public:
         io.IniFilename = nullptr;  // nothing of the interface is kept between runs
         // The canvas needs cursors the toolkit lacks: the pass's cursor is shown by PassCursor.
         io.ConfigFlags |= ImGuiConfigFlags_NoMouseCursorChange;
-        ImGui::StyleColorsDark();
+        ui::dark_style(ImGui::GetStyle());
         ui::Memory& memory = ui::memory(ImGui::GetCurrentContext());
         ui::Theme theme = ui::load_interface_fonts(*io.Fonts);
         theme.dark = true;  // the dark style above
@@ -360,9 +360,11 @@ void App::page_changed(double now) {
     document::Document& doc = pages[current].doc;
     image_io::refresh_image_ids(doc.objects);
     if (previous < pages.size()) document::carry_tool_attrs(pages[previous].doc, doc);
-    if (!doc.full_text) {
+    // The view's offset belongs to the page it was last based on.
+    const std::size_t from = shell.view_page.value_or(previous);
+    if (!doc.full_text && from != current) {
         const auto [w, h] = doc.page_dims(layout);
-        if (auto flip = bring_into_view(view, current, previous, pages.size(), w, h, shell.spread_view, now))
+        if (auto flip = bring_into_view(view, current, from, pages.size(), w, h, shell.spread_view, now))
             page_flip = flip;
     }
     if (tool != tools::Tool::BodyText) {
@@ -407,7 +409,8 @@ void App::render() {
     phases.mark("history.checkpoint");
 
     const double now = tk.now();
-    if (current != previous) page_changed(now);
+    if (current != previous || (shell.view_page && *shell.view_page != current)) page_changed(now);
+    shell.view_page.reset();
     previous = current;
 
     document::Document& doc = cur.doc;

@@ -18,7 +18,7 @@ shot="$WORK/shot.png"
 wait_pixel 677 422 255,255,255
 
 # The shape button (the fourth of the palette), then a drag on the page.
-selected=32,58,89  # a chosen palette button's face
+selected=30,56,87  # a chosen palette button's face (over the palette's opaque ground)
 xdotool mousemove --window "$wid" 28 238 click 1
 wait_pixel 10 238 "$selected"
 canvas_drag 450 200 650 350

@@ -52,28 +52,36 @@ read -r r1 g1 b1 <<<"$(px "$WORK/shot.png" 606 381 | tr , ' ')"
 # The stroke's "None" switch (x 1189..1228) turns the stroke on: the width field and the cap,
 # join and arrowhead lists wrap onto the strip's second row.
 click_at 1208 70
-wait_pixel 130 95 36,70,110  # the cap list
+wait_pixel 130 95 35,69,109  # the cap list
 # A click on the width field (x 8..70, y 85..105) types into it; the Stroke window's thickness
-# slider shows the new width once it is taken.
+# slider shows the new width once it is taken, its grab 50 right of the window's edge. The
+# window stands right of the page (whose right edge is at x 983), its title along y 120.
+stroke=$(window_left 120 984)
 typed=
 for _ in 1 2 3; do
     click_at 38 95
-    wait_pixel 38 88 43,83,135
+    wait_pixel 38 88 42,83,135
     xdotool key ctrl+a
     xdotool type --delay 60 7
     xdotool key Return
     for _ in $(seq 1 50); do
-        shoot && [ "$(px "$WORK/shot.png" 970 241)" = 61,133,224 ] && { typed=1; break; }
+        shoot && [ "$(px "$WORK/shot.png" $((stroke + 50)) 241)" = 61,133,224 ] && { typed=1; break; }
         sleep 0.2
     done
     [ -n "$typed" ] && break
 done
 [ -n "$typed" ] || fail "the typed stroke width did not reach the Stroke window's slider"
 
-# The Stroke window (first placed at (920, 110)): "Dotted" (x 1041..1091, y 279..299) takes over
-# from "Solid".
-click_at 1066 289
-wait_pixel 940 283 43,77,117
+# The Stroke window's style buttons (y 279..299) read "Solid", "Dashed" and "Dotted" from its
+# left edge: "Dotted" takes over from "Solid", whose left end (20 right of the window's edge) then
+# shows a button's plain face while Dotted's, just left of its word, shows the "on" colour.
+shot
+styles=$(screen words "$WORK/shot.ppm" 281 297 $((stroke + 1)) 1270)
+[ "$(echo "$styles" | grep -c .)" = 3 ] || fail "the Stroke window shows no three style buttons (words: $styles)"
+set -- $(echo "$styles" | sed -n 3p)
+click_at $((($1 + $2) / 2)) 289
+wait_pixel $((stroke + 20)) 283 35,69,109
+[ "$(px "$WORK/shot.png" $(($1 - 2)) 283)" = "$selected" ] || fail "Dotted does not show on"
 # The Wrap window's "Box" (x 758..789).
 click_at 773 168
 wait_pixel 760 162 "$selected"
@@ -83,8 +91,8 @@ wait_pixel 760 162 "$selected"
 xdotool mousemove --window "$wid" 831 571 keydown shift click 1 keyup shift
 wait_pixel 726 596 0,0,255
 # The Stroke window lies over the ribbon's first icons: its title's arrow folds it away.
-click_at 932 120
-wait_pixel 1086 131 157,157,157  # the "Align left" glyph
+click_at $((stroke + 12)) 120
+wait_pixel 1086 131 156,156,156  # the "Align left" glyph
 click_at 1090 131
 wait_pixel 335 596 0,0,255  # the ellipse's left edge now at the rectangle's (x 326)
 [ "$(px "$WORK/shot.png" 726 596)" = 255,255,255 ] || fail "the ellipse is still at its old place"

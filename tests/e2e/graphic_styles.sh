@@ -25,19 +25,21 @@ find_page
 read -r blue_x blue_y <<<"$(on_page 400 150)"
 wait_pixel "$blue_x" "$blue_y" "$blue"
 
-# Layers (at 920, 420) lists the objects from the top one down: the table, the blue square, the
-# red square.
-rows=$(menu_rows 925 1145 3 440)
+# Layers (from y 420, right of the page) lists the objects from the top one down: the table, the
+# blue square, the red square. Its rows lie from 5 to 225 right of its left edge.
+layers=$(window_left 430 $((PAGE_X + PAGE_W)))  # its title along y 430
+rows=$(menu_rows $((layers + 5)) $((layers + 225)) 3 440)
 row_y() { echo "$rows" | sed -n "$1p" | awk '{ print int(($1 + $2) / 2) }'; }
-# Selected, a row's label stands on the selection colour (just left of the label, x 945); the
-# table's row keeps the window's ground.
+# Selected, a row's label stands on the selection colour (just left of the label, 25 right of the
+# window's edge); the table's row keeps the window's ground.
+mark_x=$((layers + 25))
 selected_row() {  # n, the other path's row m
-    shoot && [ "$(px "$WORK/shot.png" 945 "$(row_y "$1")")" != "$(px "$WORK/shot.png" 945 "$(row_y 1)")" ] &&
-        [ "$(px "$WORK/shot.png" 945 "$(row_y "$2")")" = "$(px "$WORK/shot.png" 945 "$(row_y 1)")" ]
+    shoot && [ "$(px "$WORK/shot.png" $mark_x "$(row_y "$1")")" != "$(px "$WORK/shot.png" $mark_x "$(row_y 1)")" ] &&
+        [ "$(px "$WORK/shot.png" $mark_x "$(row_y "$2")")" = "$(px "$WORK/shot.png" $mark_x "$(row_y 1)")" ]
 }
 select_row() {  # n m
     for _ in $(seq 1 10); do
-        click_at 990 "$(row_y "$1")"
+        click_at $((layers + 70)) "$(row_y "$1")"
         for _ in $(seq 1 15); do selected_row "$1" "$2" && return 0; sleep 0.2; done
     done
     fail "the row $1 of Layers did not show selected"

@@ -298,3 +298,24 @@ wait_pixel_not() {
     done
     fail "pixel at $1 $2 stayed $3"
 }
+
+# The left edge of the first floating window at or right of x0 whose title bar crosses row y: its
+# border's colour beside the title bar (60,60,69, or 75,92,125 beside the focused window's). The
+# tool windows keep their distance from the display's right edge, so tests find them instead of
+# assuming where they lie. Waits until two screenshots in a row agree (the first frames may place
+# them for another window size).
+window_left() {  # y x0
+    local py=python3 was= got=
+    [ -x /usr/bin/python3 ] && py=/usr/bin/python3  # a python first on PATH may be a slow wrapper
+    for _ in $(seq 1 150); do
+        if import -window "$wid" -depth 8 "$WORK/edge.ppm" 2>/dev/null; then
+            got=$( { "$py" "$E2E_DIR/screen.py" runs "$WORK/edge.ppm" "$1" 60,60,69
+                "$py" "$E2E_DIR/screen.py" runs "$WORK/edge.ppm" "$1" 75,92,125; } |
+                awk -v x0="$2" '$1 >= x0 { print $1 }' | sort -n | head -1)
+            [ -n "$got" ] && [ "$got" = "$was" ] && { echo "$got"; return 0; }
+            was=$got
+        fi
+        sleep 0.2
+    done
+    fail "no window's edge along row $1 right of x $2 (last seen: ${got:-none})"
+}

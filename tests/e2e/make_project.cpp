@@ -14,6 +14,7 @@
 // on top, a table of three rows and two columns.
 // "make_project OUT.pgr headings": two pages with the text frame holding "Heading" in the style
 // Heading 1.
+// "make_project OUT.pgr dark": 100 Letter pages, each all black but for a 36-point margin.
 // "make_project OUT.pgr font": one empty page
 // whose new text is set in DejaVu Sans at 72 points. "make_project OUT.pgr missing": one page
 // with a word of point text in a face this system does not have. "make_project IN.pgr
@@ -255,6 +256,15 @@ int check_font(const char* path) {
 
 }  // namespace
 
+int dark_pages(const char* path) {
+    file_io::Project project;
+    project.pages.resize(100);
+    for (document::Document& page : project.pages)
+        page.push_object(document::Object(document::VectorPath::rect(
+            {36, 36}, {576, 756}, document::FillStyle::solid(color::Hsva::from_srgb(0, 0, 0)), std::nullopt, 0)));
+    return save(path, project, text::FontLibrary{});
+}
+
 int main(int argc, char** argv) {
     if (argc == 2) return squares(argv[1], false);
     if (argc == 3 && std::strcmp(argv[2], "three") == 0) return squares(argv[1], true);
@@ -268,9 +278,10 @@ int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[2], "thrice") == 0)
         return text_frame(argv[1], {"Heavy color", "color type", "Pale color"});
     if (argc == 3 && std::strcmp(argv[2], "font") == 0) return font_page(argv[1]);
+    if (argc == 3 && std::strcmp(argv[2], "dark") == 0) return dark_pages(argv[1]);
     if (argc == 3 && std::strcmp(argv[2], "missing") == 0) return missing_font(argv[1]);
     if (argc == 3 && std::strcmp(argv[2], "check-font") == 0) return check_font(argv[1]);
     std::fprintf(stderr,
-                 "usage: make_project OUT.pgr [empty|three|text|twice|two|panels|shapes|headings|font|missing|check-font]\n");
+                 "usage: make_project OUT.pgr [empty|three|text|twice|two|panels|shapes|headings|font|dark|missing|check-font]\n");
     return 2;
 }

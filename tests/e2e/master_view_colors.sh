@@ -44,8 +44,7 @@ PAGE=5  # File Edit Format View Page …
 
 # ---- The master bar ----------------------------------------------------------------------------
 # New Empty Master: the bar's row shows between the ribbon and the top ruler, its "Default"
-# variant (x 250..297) chosen, then "Header" (x 521..575) and "Done" (x 934..975, below it the
-# Stroke window from y 110).
+# variant (x 250..297) chosen, then "Header" (x 521..575) and "Done" (x 934..975).
 choose $PAGE 7 3
 wait_pixel 255 100 "$selected"
 click_at 548 107
@@ -96,11 +95,13 @@ got=$(saved)
 echo "$got" | grep -qx 'Header 36.0 36.0 540.0' || fail "the master lost its header frame: $got"
 
 # ---- Document Colors ---------------------------------------------------------------------------
-# Layers (at 920, 420) lists the blue square and then the red one; Format's list holds 25 rows,
-# Document Colors… the 19th. The window opens at (60, 60), its "+ Add the selection's fill
-# colour" at (172, 103) while it is empty; the colour's chip then stands at (79, 100).
+# Layers (from y 420, right of the page; its rows from 5 to 225 right of its left edge) lists the
+# blue square and then the red one; Format's list holds 25 rows, Document Colors… the 19th. The
+# window opens at (60, 60), its "+ Add the selection's fill colour" at (172, 103) while it is
+# empty; the colour's chip then stands at (79, 100).
 click_at 28 36  # back to the Object tab, whose control strip shows the selection's fill
-rows=$(menu_rows 925 1145 2 440)
+layers=$(window_left 430 $((PAGE_X + PAGE_W)))  # its title along y 430
+rows=$(menu_rows $((layers + 5)) $((layers + 225)) 2 440)
 row_y() { echo "$rows" | sed -n "$1p" | awk '{ print int(($1 + $2) / 2) }'; }
 choose 3 25 19
 # The button's label reads as one long word (the ruler's numbers behind it are short ones).
@@ -110,12 +111,12 @@ for _ in $(seq 1 50); do
     sleep 0.2
 done
 [ "$(add_label)" -ge 1 ] || fail "the Document Colors window did not open"
-click_at 990 "$(row_y 2)"  # the red square
+click_at $((layers + 70)) "$(row_y 2)"  # the red square
 point_at 1200 700
 wait_pixel 1081 70 255,0,0  # the strip's fill colour: the square is selected
 click_at 172 103
 wait_pixel 79 100 255,0,0
-click_at 990 "$(row_y 1)"  # the blue square
+click_at $((layers + 70)) "$(row_y 1)"  # the blue square
 point_at 1200 700
 wait_pixel 1081 70 0,0,255
 click_at 79 100

@@ -48,10 +48,10 @@ done
 wait_window 'Pagera — three.pgr'
 
 # ---- View › 50%, the percentage, then "+" -----------------------------------------------------
-# Through the top of the page at every zoom used here: above the square. The Stroke window lies
-# over the page's right edge at 100 %: its title's arrow folds it away first.
-click_at 932 120
-wait_pixel 950 180 255,255,255
+# Through the top of the page at every zoom used here: above the square. The Stroke window (from
+# x 1011) lies over the page's right edge from 125 %: its title's arrow folds it away first.
+click_at 1023 120
+wait_pixel 1100 200 46,46,48
 row=180
 w100=$(page_width $row)  # the page opens at 100%
 choose 4 22 17           # 50%

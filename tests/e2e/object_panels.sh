@@ -27,11 +27,12 @@ find_page
 read -r blue_x blue_y <<<"$(on_page 400 150)"
 wait_pixel "$blue_x" "$blue_y" "$blue"
 
-# Layers (at 920, 420) lists the objects from the top one down: the table, the blue square, the
-# red square.
-rows=$(menu_rows 925 1145 3 440)
+# Layers (from y 420, right of the page) lists the objects from the top one down: the table, the
+# blue square, the red square. Its rows lie from 5 to 225 right of its left edge.
+layers=$(window_left 430 $((PAGE_X + PAGE_W)))  # its title along y 430
+rows=$(menu_rows $((layers + 5)) $((layers + 225)) 3 440)
 row_y() { echo "$rows" | sed -n "$1p" | awk '{ print int(($1 + $2) / 2) }'; }
-click_at 990 "$(row_y 1)"
+click_at $((layers + 70)) "$(row_y 1)"
 # The table selected: the ribbon shows the Table tab and its row of controls, "+Row" among them.
 words=""
 for _ in $(seq 1 100); do
@@ -72,7 +73,7 @@ done
 
 # ---- Swatches: the red square's fill kept and given to the blue square ------------------------
 choose 4 22 10  # View › Swatches
-click_at 990 "$(row_y 3)"  # the red square
+click_at $((layers + 70)) "$(row_y 3)"  # the red square
 # The window opens at (60, 60); while it is empty its first row holds "+ Fill" and "+ Stroke".
 for _ in $(seq 1 100); do
     shot && [ "$(screen words "$WORK/shot.ppm" 95 111 64 190 | grep -c .)" -ge 2 ] && break
@@ -82,12 +83,13 @@ done
 click_at 88 103  # "+ Fill"
 # The swatch's chip (x 68 to 94, y 89 to 115) shows the red.
 wait_pixel 81 102 "$red"
-click_at 990 "$(row_y 2)"  # the blue square
-# Selected, its row's label stands on the selection colour (just left of the label, x 945); the
-# table's row keeps the window's ground.
+click_at $((layers + 70)) "$(row_y 2)"  # the blue square
+# Selected, its row's label stands on the selection colour (just left of the label, 25 right of
+# the window's edge); the table's row keeps the window's ground.
+mark_x=$((layers + 25))
 selected_row() {
-    shoot && [ "$(px "$WORK/shot.png" 945 "$(row_y 2)")" != "$(px "$WORK/shot.png" 945 "$(row_y 1)")" ] &&
-        [ "$(px "$WORK/shot.png" 945 "$(row_y 3)")" = "$(px "$WORK/shot.png" 945 "$(row_y 1)")" ]
+    shoot && [ "$(px "$WORK/shot.png" $mark_x "$(row_y 2)")" != "$(px "$WORK/shot.png" $mark_x "$(row_y 1)")" ] &&
+        [ "$(px "$WORK/shot.png" $mark_x "$(row_y 3)")" = "$(px "$WORK/shot.png" $mark_x "$(row_y 1)")" ]
 }
 for _ in $(seq 1 100); do selected_row && break; sleep 0.2; done
 selected_row || fail "the blue square's row did not show selected"

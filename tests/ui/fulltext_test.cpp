@@ -250,4 +250,66 @@ TEST(ScrollBars, DraggingTheVerticalBarMovesTheView) {
     EXPECT_DOUBLE_EQ(view.offset.y, 433 - 792 * view.zoom);
 }
 
+// A 100-page stack at 100 % in a work area 600 high, the view's top at page point y of the
+// current page (page 100).
+view::Viewport stack_view(double y) {
+    view::Viewport v;
+    v.set_work(0, 0, 800, 600, 612, 792);
+    v.zoom = 1;
+    v.offset = {100, -y};
+    return v;
+}
+
+TEST(FollowScroll, TheCurrentPageFollowsOnlyOnceItIsScrolledAway) {
+    constexpr double kStep = 792 + 24;  // a page and the gap below it
+    struct Case {
+        const char* what;
+        double top;  // the view's top, in page points of page 100 (index 99)
+        std::optional<std::size_t> to;
+    };
+    const Case cases[] = {
+        {"page 100 shows", 0, std::nullopt},
+        {"a sliver of page 100 still shows", -599, std::nullopt},
+        {"pages 4 and 5: the one across the middle", (3 - 99) * kStep + 600, 4},
+        {"page 4 alone", (3 - 99) * kStep + 100, 3},
+        {"in the gap below page 1: the nearer page", 792 - 99 * kStep - 290, 0},
+        {"beyond the stack", 200 * kStep, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(ui::page_scrolled_to(stack_view(c.top), 99, 100, false, 612, 792), c.to);
+    }
+    EXPECT_EQ(ui::page_scrolled_to(stack_view(-5000), 0, 1, false, 612, 792), std::nullopt);
+}
+
+TEST(FollowScroll, TheNewPageStaysWhereItShowedAndTheFrameKnowsTheViewIsOnIt) {
+    std::vector<ui::Page> pages;
+    for (int i = 0; i < 100; ++i) pages.emplace_back(Document{});
+    const page::PageLayout layout;
+    ui::Shell shell;
+    std::size_t current = 99;
+    view::Viewport view = stack_view((3 - 99) * (792.0 + 24) + 100);
+    const geom::Point before = view.to_page(400, 300);
+    ui::follow_scroll(pages, current, layout, shell, view);
+    EXPECT_EQ(current, 3u);
+    EXPECT_EQ(shell.view_page, std::optional<std::size_t>(3));
+    // The same spot of page 4 under the same screen point, now in page 4's own points.
+    const geom::Point after = view.to_page(400, 300);
+    EXPECT_NEAR(after.x, before.x, 1e-9);
+    EXPECT_NEAR(after.y, before.y - (3 - 99) * (792.0 + 24), 1e-9);
+
+    // Views that show one page do not follow.
+    for (int mode = 0; mode < 3; ++mode) {
+        std::size_t at = 99;
+        ui::Shell s;
+        view::Viewport v = stack_view((3 - 99) * (792.0 + 24) + 100);
+        pages[99].doc.full_text = mode == 0;
+        pages[99].doc.focus = mode == 1;
+        if (mode == 2) s.master_edit.emplace();
+        ui::follow_scroll(pages, at, layout, s, v);
+        EXPECT_EQ(at, 99u) << mode;
+        EXPECT_FALSE(s.view_page) << mode;
+    }
+}
+
 }  // namespace

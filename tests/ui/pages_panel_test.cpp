@@ -7,6 +7,7 @@
 #include <imgui_internal.h>
 
 #include "model/history.h"
+#include "ui/drawn_at.h"
 #include "ui/pages/pages.h"
 
 namespace {
@@ -257,6 +258,44 @@ TEST(PagesPanelDrawing, WithoutInputNothingChanges) {
     EXPECT_EQ(layout, layout_before);
     EXPECT_TRUE(history::edited_eq(pages[current].doc, page_before));
     EXPECT_FALSE(pages[current].doc.hide_body);
+}
+
+// "+" clicked twice where it first showed: two new pages, whether thumbnails or the navigator
+// stand before it. It used to move right by a thumbnail, so that the second click chose the new
+// page instead.
+TEST(PagesPanelDrawing, PlusStaysUnderThePointer) {
+    for (std::size_t start : {std::size_t(1), std::size_t(7), std::size_t(12)}) {
+        SCOPED_TRACE(testing::Message() << start << " pages");
+        Headless ui_ctx;
+        std::vector<ui::Page> pages;
+        for (std::size_t i = 0; i < start; ++i) pages.push_back(ui::new_page());
+        std::size_t current = 0;
+        bool unsaved = false;
+        const page::PageLayout layout;
+        ImGuiIO& io = ImGui::GetIO();
+        const auto frame = [&](bool down) {
+            io.MouseDown[0] = down;
+            ui_ctx.frame([&] {
+                ImGui::SetNextWindowPos({0, 700});
+                ImGui::SetNextWindowSize({1280, 60});
+                ImGui::Begin("Pages strip");
+                ui::draw_pages_panel(pages, current, layout, unsaved);
+                ImGui::End();
+            });
+        };
+        io.MousePos = {-100, -100};
+        frame(false);
+        const auto plus = ui_test::find_drawn(ImGui::GetCurrentContext(), "+");
+        ASSERT_EQ(plus.size(), 1u);
+        io.MousePos = plus[0].centre();
+        for (int click = 0; click < 2; ++click) {
+            frame(false);
+            frame(true);
+            frame(false);
+        }
+        EXPECT_EQ(pages.size(), start + 2);
+        EXPECT_EQ(current, 2u);
+    }
 }
 
 }  // namespace

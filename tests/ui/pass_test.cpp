@@ -247,8 +247,8 @@ TEST(PassPlacement, FloatingWindowsAtTheirPlacesUnderTheirConditions) {
         float x, y, width;  // below 0: not checked
     };
     const Case cases[] = {
-        {"Stroke", [](Rig&) {}, 920, 110, 250},
-        {"Layers", [](Rig&) {}, 920, 420, 230},
+        {"Stroke", [](Rig&) {}, 1011, 110, 250},
+        {"Layers", [](Rig&) {}, 1011, 420, 230},
         {"Wrap", [](Rig& r) { r.doc().selection = {0}; }, 660, 110, 200},
         {"Borders", [](Rig& r) { r.doc().push_object(table()); r.doc().selection = {1}; }, 660, 340, 250},
         {"Bookmarks", [](Rig& r) { r.app.shell.show_bookmarks = true; }, -1, -1, 240},

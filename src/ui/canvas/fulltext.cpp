@@ -136,6 +136,45 @@ StackSpan scroll_stack_span(std::size_t current, std::size_t count, bool focus, 
     return {r.x0, r.y0 - 18 / std::max(zoom, 0.01), r.width(), r.height()};
 }
 
+namespace {
+
+std::uint32_t index32(std::size_t i) { return std::uint32_t(std::min<std::size_t>(i, UINT32_MAX)); }
+
+}  // namespace
+
+std::optional<std::size_t> page_scrolled_to(const view::Viewport& view, std::size_t current, std::size_t count,
+                                            bool spread, double page_w, double page_h) {
+    if (count < 2 || current >= count || !(view.zoom > 0)) return std::nullopt;
+    const geom::Point a = view.to_page(view.work.x0, view.work.y0), b = view.to_page(view.work.x1, view.work.y1);
+    const geom::Rect seen{a.x, a.y, b.x, b.y};
+    const std::vector<std::uint32_t> shown =
+        view::stack_visible_pages(seen, index32(current), index32(count), spread, page_w, page_h);
+    if (shown.empty() || std::ranges::find(shown, index32(current)) != shown.end()) return std::nullopt;
+    const double mx = (seen.x0 + seen.x1) / 2, my = (seen.y0 + seen.y1) / 2;
+    const auto distance = [&](std::uint32_t i) {
+        const geom::Point o = view::stack_page_origin(i, index32(current), spread, page_w, page_h);
+        const double dx = std::max({o.x - mx, mx - (o.x + page_w), 0.0});
+        const double dy = std::max({o.y - my, my - (o.y + page_h), 0.0});
+        return dx * dx + dy * dy;
+    };
+    return *std::ranges::min_element(shown, {}, distance);
+}
+
+void follow_scroll(std::span<const Page> pages, std::size_t& current, const page::PageLayout& layout, Shell& shell,
+                   view::Viewport& view) {
+    if (current >= pages.size() || shell.master_edit) return;
+    const document::Document& doc = pages[current].doc;
+    if (doc.full_text || doc.focus) return;
+    const auto [w, h] = doc.page_dims(layout);
+    const auto to = page_scrolled_to(view, current, pages.size(), shell.spread_view, w, h);
+    if (!to) return;
+    const geom::Point at = view::stack_page_origin(index32(*to), index32(current), shell.spread_view, w, h);
+    view.offset.x += view.zoom * at.x;
+    view.offset.y += view.zoom * at.y;
+    current = *to;
+    shell.view_page = current;
+}
+
 void scroll_bars(ImGuiContext* ctx, std::vector<Page>& pages, std::size_t current, const page::PageLayout& layout,
                  const text::FontLibrary& fonts, const Shell& shell, view::Viewport& view, const Rect& canvas,
                  FullTextColumn& column) {

@@ -94,6 +94,19 @@ struct StackSpan {
 StackSpan scroll_stack_span(std::size_t current, std::size_t count, bool focus, bool master_edit, bool spread,
                             double page_w, double page_h, double zoom);
 
+// The page to make current once the view no longer shows the current page at all (the user
+// scrolled away from it): of the pages the view shows, the one nearest the view's middle. None
+// while any of the current page shows, or when the view shows no page.
+std::optional<std::size_t> page_scrolled_to(const view::Viewport& view, std::size_t current, std::size_t count,
+                                            bool spread, double page_w, double page_h);
+
+// The current page follows the scrolled editing view (`page_scrolled_to`), without moving
+// anything on screen: the view is re-based on the new page, which the shell's `view_page` tells
+// the frame's page change. Not in full-text or focus mode, nor while a master page
+// is edited: those show one page.
+void follow_scroll(std::span<const Page> pages, std::size_t& current, const page::PageLayout& layout, Shell& shell,
+                   view::Viewport& view);
+
 // The pass's scroll bars, only for a canvas wider than 1 point. The column's bar measures the
 // column over the whole screen, as the frame draws it.
 void scroll_bars(ImGuiContext* ctx, std::vector<Page>& pages, std::size_t current, const page::PageLayout& layout,

@@ -133,6 +133,8 @@ double thumbnail_width(double page_width, double page_height) {
     return std::max(kThumbnailHeight * a, kMinThumbnail);
 }
 
+double page_strip_width(double thumbnail, double spacing) { return double(kMaxThumbnails) * (thumbnail + spacing); }
+
 std::string navigator_label(std::size_t current, std::size_t count) {
     return fmt::format("Page {} / {}", current + 1, count);
 }
@@ -220,8 +222,12 @@ PagesPanelRequests draw_pages_panel(std::vector<Page>& pages, std::size_t& curre
     ImGui::AlignTextToFramePadding();
     ImGui::TextUnformatted("Pages:");
     ImGui::SameLine();
+    const float strip = ImGui::GetCursorPosX();
+    const auto [w, h] = pages[std::min(current, pages.size() - 1)].doc.page_dims(layout);
+    const float strip_end = strip + float(page_strip_width(thumbnail_width(w, h), ImGui::GetStyle().ItemSpacing.x));
     if (pages_use_navigator(pages.size())) navigator(current, pages.size());
     else thumbnails(pages, current, layout);
+    ImGui::SetCursorPosX(std::max(ImGui::GetCursorPosX(), strip_end));
     if (ImGui::Button("+")) insert_page_after(pages, current, unsaved);
     tooltip("Insert a page after this one — body text flows through it");
     ImGui::SameLine();

@@ -26,6 +26,10 @@ inline constexpr double kThumbnailHeight = 34.0;
 bool pages_use_navigator(std::size_t count);
 // A thumbnail's width for a page of that size: the aspect clamped to 0.4 … 2.5, at least 18.
 double thumbnail_width(double page_width, double page_height);
+// The width kept for the thumbnails or the navigator before "+": as many thumbnails as are ever
+// shown, each `thumbnail` wide with `spacing` after it. "+" then stays under the pointer while
+// pages are added; a second click there used to land on the new page's thumbnail.
+double page_strip_width(double thumbnail, double spacing);
 // "Page {} / {}".
 std::string navigator_label(std::size_t current, std::size_t count);
 // "Page {}", or where a master's use starts "Page {} — master “{}” starts here".

@@ -19,19 +19,29 @@ namespace ui {
 
 namespace {
 
+constexpr float kScrollBarWidth = 11;  // the canvas's scroll bars
+
 PassCaches& caches_of(Memory& memory) {
     if (auto* c = memory.find(mem::kPassCaches); c && *c) return **c;
     memory.set(mem::kPassCaches, std::make_shared<PassCaches>());
     return **memory.find(mem::kPassCaches);
 }
 
+// Where the tool windows are kept: left of the canvas's vertical scroll bar and above the bars
+// at the bottom (as the last pass placed the canvas), where nothing lies over them.
+Rect tool_window_area(const Pass& pass) {
+    const ImVec2 d = ImGui::GetIO().DisplaySize;
+    const float bottom = pass.view.framed ? std::min(float(pass.view.work.y1), d.y) : d.y;
+    return {0, 0, d.x - kScrollBarWidth, bottom - kScrollBarWidth};
+}
+
 // A window whose open flag is kept in the toolkit memory.
 void memory_window(Pass& pass, Slot<bool> flag, bool at_start, const WindowPlace& place, bool shown_if,
-                   void (*body)(Pass&), bool close_button) {
+                   void (*body)(Pass&), bool close_button, const Rect* within = nullptr) {
     bool open = pass.memory.get(flag, at_start);
     if (!open || !shown_if) return;
     {
-        Window w(place, close_button ? &open : nullptr);
+        Window w(place, close_button ? &open : nullptr, within);
         if (w.body()) body(pass);
     }
     pass.memory.set(flag, open);
@@ -233,16 +243,17 @@ void editor_mode(Pass& pass) {
     }
     // 21. Tool windows.
     if (shown.tool_windows) {
+        const Rect area = tool_window_area(pass);
         {
             follow_stroke_tab(memory, pass.page());
-            Window w(win::kStroke, nullptr);
+            Window w(win::kStroke, nullptr, &area);
             if (w.body()) stroke_window(pass);
         }
-        memory_window(pass, mem::kLayersOpen, kLayersOpenAtStart, win::kLayers, true, layers_panel, true);
+        memory_window(pass, mem::kLayersOpen, kLayersOpenAtStart, win::kLayers, true, layers_panel, true, &area);
         memory_window(pass, mem::kWrapOpen, kWrapOpenAtStart, win::kWrap, has_wrap_target(pass.page()), wrap_window,
-                      false);
+                      false, &area);
         memory_window(pass, mem::kBordersOpen, kBordersOpenAtStart, win::kBorders, has_border_target(pass.page()),
-                      borders_window, false);
+                      borders_window, false, &area);
     }
     // The master bar is carved before the canvas takes what is left: carved later, it lay over
     // the canvas's top ruler, which drew over it and took its clicks.
@@ -265,6 +276,9 @@ void editor_mode(Pass& pass) {
     if (pass.requests.canvas.width() > 1)
         scroll_bars(pass.ctx, pass.pages, pass.current, pass.layout, pass.fonts, shell, pass.view,
                     pass.requests.canvas, pass.caches.column);
+    // The page the user scrolled to becomes current, so that the pages panel names it; a page
+    // the canvas asked for in this frame comes first.
+    if (!pass.requests.page_change) follow_scroll(pass.pages, pass.current, pass.layout, shell, pass.view);
     // 25. Page Layout and Page Setup.
     memory_window(pass, mem::kPageLayoutOpen, false, win::kPageLayout, true, page_layout_window, true);
     memory_window(pass, mem::kPageSetupOpen, false, win::kPageSetup, true, page_setup_window, true);

@@ -79,8 +79,11 @@ CentralPanel::CentralPanel(const Carve& carve, const char* name) : rect_(carve.r
     ImGui::SetNextWindowSize({std::max(rect_.width(), 1.0f), std::max(rect_.height(), 1.0f)});
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {0, 0});
     ImGui::PushStyleVar(ImGuiStyleVar_WindowMinSize, {1, 1});
+    // Without a border: the toolkit clips a window's drawing inside its border, and the page
+    // showed through that pixel wide frame (under the start screen, along the top ruler).
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0);
     ImGui::Begin(name, nullptr, kPanelFlags | ImGuiWindowFlags_NoBackground);
-    ImGui::PopStyleVar(2);
+    ImGui::PopStyleVar(3);
 }
 
 CentralPanel::~CentralPanel() { ImGui::End(); }

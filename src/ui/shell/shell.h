@@ -156,6 +156,10 @@ struct Shell {
     std::array<char32_t, 2> kern_pair{U'A', U'V'};
     bool font_edit_switch = false;
     bool keep_editing = false;
+    // The page the view was re-based on in this frame when the current page followed the
+    // scrolled view: the frame's page change starts from it rather than from the page the frame
+    // began on, and moves nothing when that page is still current.
+    std::optional<std::size_t> view_page;
     bool show_columns = true;
     bool confirm_close = false;
     bool quit_after_save = false;

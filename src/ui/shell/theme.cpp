@@ -41,4 +41,9 @@ Theme load_interface_fonts(ImFontAtlas& atlas, float size) {
     return t;
 }
 
+void dark_style(ImGuiStyle& style) {
+    ImGui::StyleColorsDark(&style);
+    for (ImGuiCol c : {ImGuiCol_WindowBg, ImGuiCol_PopupBg, ImGuiCol_MenuBarBg}) style.Colors[c].w = 1;
+}
+
 }  // namespace ui

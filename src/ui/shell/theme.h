@@ -11,6 +11,7 @@
 
 struct ImFont;
 struct ImFontAtlas;
+struct ImGuiStyle;
 
 namespace ui {
 
@@ -28,5 +29,9 @@ Theme theme(const Memory& memory);
 // and oblique faces, into the atlas, the regular face first so that it is the default. The
 // faces not installed are left out; the theme names those that were loaded.
 Theme load_interface_fonts(ImFontAtlas& atlas, float size = kUiFontSize);
+
+// The toolkit's dark colours with opaque backgrounds: the page is drawn under the whole window,
+// and bars, windows and menus that let it show through would mix page text into their labels.
+void dark_style(ImGuiStyle& style);
 
 }  // namespace ui

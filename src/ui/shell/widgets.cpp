@@ -132,6 +132,11 @@ std::optional<double> scrollbar(ImGuiContext* ctx, const char* name, const Rect&
     const bool clicked = ImGui::IsItemClicked(ImGuiMouseButton_Left);
 
     ImDrawList* dl = ImGui::GetWindowDrawList();
+    // The light track and thumb are drawn over the panels' opaque ground: the bar lies over the
+    // page as often as beside it, and on a white page a bare light bar did not show at all.
+    ImVec4 ground = ImGui::GetStyleColorVec4(ImGuiCol_WindowBg);
+    ground.w = 1;
+    dl->AddRectFilled({r.x0, r.y0}, {r.x1, r.y1}, ImGui::ColorConvertFloat4ToU32(ground), kRounding);
     dl->AddRectFilled({r.x0, r.y0}, {r.x1, r.y1}, ImGui::GetColorU32(ImGuiCol_Text, 0.10f), kRounding);
     const float s = float(thumb->start), t = float(thumb->length);
     const ImU32 fill = ImGui::GetColorU32(ImGuiCol_Text, hovered || active ? 0.70f : 0.42f);

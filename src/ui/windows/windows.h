@@ -13,15 +13,26 @@ struct WindowPlace {
     bool centred = false;  // anchored at the middle of the screen, not movable
     bool resizable = false;
     bool collapsible = true;
+    // Default gap between the window's right edge and the display's, taking the place of x
+    // (below 0: none).
+    float right = -1;
 };
 
 namespace win {
 inline constexpr WindowPlace kAbout{"About Pagera", -1, -1, 0, 0, true, false, false};
 inline constexpr WindowPlace kDeletePage{"Delete page?", -1, -1, 0, 0, true, false, false};
-inline constexpr WindowPlace kStroke{"Stroke", 920, 110, 250, 0, false, false, true};
-inline constexpr WindowPlace kLayers{"Layers", 920, 420, 230, 0, false, true, true};
-inline constexpr WindowPlace kWrap{"Wrap", 660, 110, 200, 0, false, false, true};
-inline constexpr WindowPlace kBorders{"Borders", 660, 340, 250, 0, false, false, true};
+// The tool windows keep their distance from the display's right edge; x is their place in the
+// window at its starting width. Stroke and Layers stand right of a page shown at 100 %, clear of
+// it and of the canvas's scroll bar (8 points from its 11); Wrap and Borders stand further left.
+inline constexpr float kStartWidth = 1280;
+constexpr WindowPlace from_right(WindowPlace p) {
+    p.right = kStartWidth - p.x - p.width;
+    return p;
+}
+inline constexpr WindowPlace kStroke = from_right({"Stroke", 1011, 110, 250, 0, false, false, true});
+inline constexpr WindowPlace kLayers = from_right({"Layers", 1011, 420, 230, 0, false, true, true});
+inline constexpr WindowPlace kWrap = from_right({"Wrap", 660, 110, 200, 0, false, false, true});
+inline constexpr WindowPlace kBorders = from_right({"Borders", 660, 340, 250, 0, false, false, true});
 inline constexpr WindowPlace kPageLayout{"Page Layout", -1, -1, 0, 0, false, false, false};
 inline constexpr WindowPlace kPageSetup{"Page Setup", -1, -1, 0, 0, false, false, false};
 inline constexpr WindowPlace kUnsaved{"Unsaved changes", -1, -1, 0, 0, true, false, false};
@@ -40,11 +51,20 @@ inline constexpr WindowPlace kUpdates{"Check for Updates", -1, -1, 300, 0, false
 inline constexpr WindowPlace kMissingFonts{"Missing Fonts", -1, -1, 360, 0, false, false, false};
 }  // namespace win
 
+// The default top-left corner of a window on a display `display_width` wide (below 0: none).
+float default_x(const WindowPlace& place, float display_width);
+
+// `window` moved as little as makes it lie inside the area from (0, 0) to (right, bottom); a
+// window larger than the area keeps its top-left corner in it.
+Rect keep_inside(Rect window, float right, float bottom);
+
 // One floating window, shown while the object lives. With `open` the window has a close
-// control that clears it. `body()`: the window is not collapsed, its insides are to be drawn.
+// control that clears it. A movable window is kept inside the display, also when the display
+// shrinks under it. `body()`: the window is not collapsed, its insides are to be drawn.
 class Window {
 public:
-    Window(const WindowPlace& place, bool* open);
+    // `within`: the area the window is kept in; the display without it.
+    Window(const WindowPlace& place, bool* open, const Rect* within = nullptr);
     ~Window();
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
