@@ -149,8 +149,8 @@ std::optional<Rect> picture_bounds(const document::Object& obj) {
     return box;
 }
 
-std::optional<Picture> rasterize(const document::Object& obj, const text::FontLibrary& fonts,
-                                 std::span<const text::FontData> embedded, double scale) {
+std::optional<Pixels> rasterize_pixels(const document::Object& obj, const text::FontLibrary& fonts,
+                                       std::span<const text::FontData> embedded, double scale) {
     const auto bounds = picture_bounds(obj);
     if (!bounds) return std::nullopt;
     const Rect box = *bounds;
@@ -189,9 +189,16 @@ std::optional<Picture> rasterize(const document::Object& obj, const text::FontLi
             dst[3] = static_cast<std::uint8_t>(a);
         }
     }
-    auto png = image_io::encode_png(rgba, pw, ph);
+    return Pixels{std::move(rgba), pw, ph, {box.x0, box.y0}};
+}
+
+std::optional<Picture> rasterize(const document::Object& obj, const text::FontLibrary& fonts,
+                                 std::span<const text::FontData> embedded, double scale) {
+    std::optional<Pixels> pixels = rasterize_pixels(obj, fonts, embedded, scale);
+    if (!pixels) return std::nullopt;
+    auto png = image_io::encode_png(pixels->rgba, pixels->width, pixels->height);
     if (!png) return std::nullopt;
-    return Picture{std::move(*png), pw, ph, {box.x0, box.y0}};
+    return Picture{std::move(*png), pixels->width, pixels->height, pixels->origin};
 }
 
 bool group_has_flow_content(const document::Object& obj) {

@@ -37,6 +37,15 @@ struct Picture {
 std::optional<Picture> rasterize(const document::Object& obj, const text::FontLibrary& fonts,
                                  std::span<const text::FontData> embedded, double scale);
 
+// The same picture's pixels before they are coded as a PNG, for a caller that shows them at once.
+struct Pixels {
+    std::vector<std::uint8_t> rgba;  // 8-bit RGBA, straight alpha, rows top to bottom
+    std::uint32_t width = 0, height = 0;
+    geom::Point origin;
+};
+std::optional<Pixels> rasterize_pixels(const document::Object& obj, const text::FontLibrary& fonts,
+                                       std::span<const text::FontData> embedded, double scale);
+
 // What rasterize draws, recorded into a scene under `transform` (page → pixels).
 void draw(vg::Scene& scene, const document::Object& obj, const geom::Affine& transform,
           const text::FontLibrary& fonts, std::span<const text::FontData> embedded);

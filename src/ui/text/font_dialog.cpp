@@ -149,9 +149,11 @@ std::optional<RgbaPixels> render_font_sample(const text::FontLibrary& lib, const
     t.width = shaped.advance;
     t.ascent = shaped.ascent;
     t.descent = shaped.descent;
-    const std::optional<raster::Picture> picture = raster::rasterize(document::Object(std::move(t)), lib, {}, 2.0);
-    if (!picture) return std::nullopt;
-    return decode_png_rgba(picture->png);
+    // The pixels go to the texture as they are: coding them as a PNG and back took half the time
+    // of a new preview.
+    std::optional<raster::Pixels> pixels = raster::rasterize_pixels(document::Object(std::move(t)), lib, {}, 2.0);
+    if (!pixels || std::uint64_t{pixels->width} * pixels->height > kMaxPreviewPixels) return std::nullopt;
+    return RgbaPixels{std::move(pixels->rgba), int(pixels->width), int(pixels->height)};
 }
 
 SampleBox sample_rect(const SampleBox& box, int w, int h, double scale_percent) {
