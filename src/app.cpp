@@ -25,9 +25,12 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
+#include <variant>
 
 namespace app {
 
@@ -51,6 +54,7 @@ public:
     int height() const override { return surface_->height(); }
     void set_title(const std::string& title) override { window_->set_title(title); }
     void request_redraw() override { window_->request_redraw(); }
+    void request_redraw_after(double seconds) override { window_->request_redraw_after(seconds); }
     void draw_canvas(const vg::Scene& scene, std::uint32_t anchor, double zoom, double scale, geom::Point origin,
                      const vg::Color& base) override {
         const auto placed = tiles_.frame(anchor, zoom, scale, scene, geom::Affine::identity(), origin,
@@ -313,6 +317,7 @@ void App::resumed(platform::EventLoop& loop) {
     a->presenter = std::make_unique<GlPresenter>(a->window, std::move(*surface));
     a->toolkit = std::make_unique<ImGuiToolkit>(a->window, gl);
     a->presenter->request_redraw();
+    settle_frames = kSettleFrames;
     active = std::move(a);
 }
 
@@ -320,6 +325,7 @@ bool App::window_event(std::uint32_t, const platform::WindowEvent& event) {
     if (!active) return false;
     active->toolkit->on_event(event);
     using Kind = platform::WindowEvent::Kind;
+    if (event.kind != Kind::RedrawRequested) settle_frames = kSettleFrames;
     switch (event.kind) {
         case Kind::Resized:
             if (event.width > 0 && event.height > 0) {
@@ -437,7 +443,21 @@ void App::render() {
     a.presenter->present();
     phases.mark("gpu_submit+present");
     phases.report(last_phases);
-    a.presenter->request_redraw();
+    request_next_frame(*a.presenter, pointer_down);
+}
+
+void App::request_next_frame(Presenter& presenter, bool pointer_down) {
+    bool checking = false;
+    if (shell.update) {
+        std::lock_guard lock(shell.update->mutex);
+        checking = std::holds_alternative<ui::UpdateCheck::Checking>(shell.update->value.state);
+    }
+    if (settle_frames > 0) --settle_frames;
+    if (settle_frames > 0 || pointer_down || page_flip || checking) {
+        presenter.request_redraw();
+        return;
+    }
+    presenter.request_redraw_after(std::min(caret_repaint_after.value_or(kIdleHeartbeat), kIdleHeartbeat));
 }
 
 void App::build_scene(double now, float ppp, int surface_w, int surface_h, geom::Point& origin,
@@ -453,7 +473,9 @@ void App::build_scene(double now, float ppp, int surface_w, int surface_h, geom:
         caret_key = key;
         caret_blink_start = now;
     }
-    scene_build::set_caret_visible(caret_blink(caret_shown(doc), now - caret_blink_start).visible);
+    const Blink blink = caret_blink(caret_shown(doc), now - caret_blink_start);
+    scene_build::set_caret_visible(blink.visible);
+    caret_repaint_after = blink.repaint_after;
 
     // The page flip moves the current page on screen; the page it leaves follows one surface
     // height away, so the scene itself stays the same while the flip runs.

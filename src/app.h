@@ -51,6 +51,8 @@ public:
     virtual int height() const = 0;
     virtual void set_title(const std::string& title) = 0;
     virtual void request_redraw() = 0;
+    // A redraw once `seconds` have passed, unless an event asks for one first.
+    virtual void request_redraw_after(double seconds) = 0;
     // Draws the scene, built in canvas space (device pixels, the current page's corner at the
     // origin), with that origin at `origin` in the window, over `base`. `anchor` names the canvas:
     // what was kept of another canvas, zoom or scale is not reused.
@@ -135,6 +137,10 @@ public:
     CaretKey caret_key;
     double caret_blink_start = 0;
     std::optional<PageFlip> page_flip;
+    // Frames still drawn back to back after the last input; then the window sleeps until an
+    // event, the caret's next blink or the idle heartbeat.
+    int settle_frames = 0;
+    std::optional<double> caret_repaint_after;
 
     // Kept between frames to save work: the master objects shown behind pages, and the column
     // of the full-text view.
@@ -146,6 +152,7 @@ public:
 
 private:
     void history_keys(const FrameInput& input);
+    void request_next_frame(Presenter& presenter, bool pointer_down);
     void page_changed(double now);
     void build_scene(double now, float ppp, int surface_w, int surface_h, geom::Point& origin,
                      std::uint32_t& anchor, double& scale);

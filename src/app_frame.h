@@ -61,6 +61,11 @@ bool editing_text(const document::Document& page);
 inline constexpr double kBlinkPeriod = 1.06;
 inline constexpr double kBlinkVisible = 0.53;
 inline constexpr double kMinBlinkRepaint = 0.02;
+// After an input event the window keeps drawing this many frames back to back (the toolkit
+// settles hover, popups and tooltips over a few of them); after that an unchanged window draws
+// only at the caret's blinks and at this heartbeat, so that an idle window costs next to nothing.
+inline constexpr int kSettleFrames = 60;
+inline constexpr double kIdleHeartbeat = 2.0;
 
 // Where the caret was when its blink last restarted.
 struct CaretKey {

@@ -16,6 +16,11 @@ Window::~Window() {
 
 void Window::request_redraw() { loop_->redraw_requested_ = true; }
 
+void Window::request_redraw_after(double seconds) {
+    const double ticks = std::max(seconds, 0.0) * double(SDL_GetPerformanceFrequency());
+    loop_->redraw_deadline_ = SDL_GetPerformanceCounter() + std::uint64_t(ticks) + 1;
+}
+
 void Window::set_title(const std::string& title) { SDL_SetWindowTitle(window_, title.c_str()); }
 
 void Window::drawable_size(int& w, int& h) const {
@@ -116,7 +121,13 @@ std::expected<void, std::string> EventLoop::run(const Handler& handler) {
     while (!exiting_) {
         SDL_Event e;
         bool got;
-        if (!redraw_requested_) {
+        if (!redraw_requested_ && redraw_deadline_ && SDL_GetPerformanceCounter() >= redraw_deadline_)
+            redraw_requested_ = true;
+        if (!redraw_requested_ && redraw_deadline_) {
+            const double left = double(redraw_deadline_ - SDL_GetPerformanceCounter()) / ticks_per_second;
+            if (SDL_WaitEventTimeout(&e, std::max(1, int(left * 1000 + 0.5))) != 1) continue;
+            got = true;
+        } else if (!redraw_requested_) {
             got = SDL_WaitEvent(&e) == 1;
             if (!got) return std::unexpected(std::string(SDL_GetError()));
         } else {
@@ -136,6 +147,7 @@ std::expected<void, std::string> EventLoop::run(const Handler& handler) {
         }
         if (redraw_requested_) {
             redraw_requested_ = false;
+            redraw_deadline_ = 0;
             last_redraw = SDL_GetPerformanceCounter();
             WindowEvent ev;
             ev.kind = WindowEvent::Kind::RedrawRequested;

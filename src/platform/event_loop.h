@@ -32,6 +32,8 @@ public:
     SDL_Window* sdl() const { return window_; }
     std::uint32_t id() const { return id_; }
     void request_redraw();
+    // A redraw once `seconds` have passed, unless an event or a redraw request comes first.
+    void request_redraw_after(double seconds);
     void set_title(const std::string& title);
     // Inner size in physical pixels; each side at least 1.
     void drawable_size(int& w, int& h) const;
@@ -76,6 +78,7 @@ private:
     EventLoop() = default;
     bool exiting_ = false;
     bool redraw_requested_ = false;
+    std::uint64_t redraw_deadline_ = 0;  // performance-counter ticks; 0: none
     std::uint32_t window_id_ = 0;
     double min_frame_seconds_ = 1.0 / 60.0;
 };

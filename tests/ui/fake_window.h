@@ -18,6 +18,7 @@ struct FakePresenter final : app::Presenter {
     std::vector<std::pair<int, int>> resized;
     std::vector<std::string> titles;
     std::vector<vg::Color> bases;
+    std::vector<double> timed;  // the delays of the redraws asked for later
     tiles::TileCache* tiles = nullptr;  // when set, the canvas is drawn into it as the window would
 
     bool acquire() override {
@@ -29,6 +30,7 @@ struct FakePresenter final : app::Presenter {
     int height() const override { return 800; }
     void set_title(const std::string& t) override { titles.push_back(t); }
     void request_redraw() override { ++redraws; }
+    void request_redraw_after(double seconds) override { timed.push_back(seconds); }
     void draw_canvas(const vg::Scene& scene, std::uint32_t anchor, double zoom, double scale, geom::Point origin,
                      const vg::Color& base) override {
         ++canvases;

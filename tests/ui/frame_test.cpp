@@ -229,6 +229,47 @@ TEST_F(Frame, FailedAcquireSkipsTheFrame) {
     EXPECT_EQ(presenter->bases.back(), app::kBaseDark);
 }
 
+// An idle window must not draw frame after frame: after the frames that settle an input it
+// sleeps until the next event, the heartbeat or, with a caret, the caret's next blink.
+TEST_F(Frame, FramesFollowInputThenTheWindowSleeps) {
+    EXPECT_FALSE(window_event(platform::WindowEvent::Kind::Other));
+    ASSERT_EQ(presenter->redraws, 1);
+    int frames = 0;
+    while (presenter->timed.empty() && frames < 10 * app::kSettleFrames) {
+        app.render();
+        ++frames;
+    }
+    EXPECT_EQ(frames, app::kSettleFrames);
+    EXPECT_EQ(presenter->redraws, app::kSettleFrames);  // the event's, then all but the last frame's
+    EXPECT_EQ(presenter->timed, (std::vector<double>{app::kIdleHeartbeat}));
+
+    // The heartbeat's frame sleeps again; a new event starts the settling frames over.
+    app.render();
+    EXPECT_EQ(presenter->timed.size(), 2u);
+    EXPECT_EQ(presenter->redraws, app::kSettleFrames);
+    window_event(platform::WindowEvent::Kind::Other);
+    app.render();
+    EXPECT_EQ(presenter->redraws, app::kSettleFrames + 2);
+    EXPECT_EQ(presenter->timed.size(), 2u);
+}
+
+TEST_F(Frame, AHeldButtonAndARunningUpdateCheckKeepFramesComing) {
+    app.render();
+    ASSERT_EQ(presenter->timed.size(), 1u);
+    const int before = presenter->redraws;
+    toolkit->pointer = true;  // a press held still: the tool flyout opens after a while
+    app.render();
+    EXPECT_EQ(presenter->redraws, before + 1);
+    toolkit->pointer = false;
+    app.shell.update->value.state = ui::UpdateCheck::Checking{};  // its spinner turns
+    app.render();
+    EXPECT_EQ(presenter->redraws, before + 2);
+    app.shell.update->value.state = ui::UpdateCheck::Idle{};
+    app.render();
+    EXPECT_EQ(presenter->redraws, before + 2);
+    EXPECT_EQ(presenter->timed.size(), 2u);
+}
+
 TEST_F(Frame, TitleIsSetOnlyWhenItChanges) {
     app.render();
     app.render();
@@ -433,6 +474,27 @@ TEST_F(PageChange, CaretBlinkRestartsWhenTheCaretMoves) {
     page(0).caret = 1;
     app.render();
     EXPECT_EQ(app.caret_blink_start, 5.6);
+}
+
+TEST_F(PageChange, AnIdleCaretWakesTheWindowAtItsBlinksAndAFlipRunsOnEveryFrame) {
+    edit_body(page(0));
+    page(0).objects.push_back(page(1).objects[0]);
+    toolkit->time = 5;
+    app.render();
+    ASSERT_FALSE(presenter->timed.empty());
+    EXPECT_NEAR(presenter->timed.back(), app::kBlinkPeriod / 2, 0.01);  // shown, then hidden at 0.53 s
+    toolkit->time = 5.6;
+    app.render();
+    EXPECT_NEAR(presenter->timed.back(), app::kBlinkPeriod - 0.6, 1e-9);  // hidden until 1.06 s
+
+    const int before = presenter->redraws;
+    toolkit->time = 10;
+    go_to(2);  // off screen: the page flips in over a quarter second
+    ASSERT_TRUE(app.page_flip);
+    EXPECT_EQ(presenter->redraws, before + 1);
+    toolkit->time = 10.3;
+    app.render();  // the flip ends in this frame, and with it the run of frames
+    EXPECT_EQ(presenter->redraws, before + 1);
 }
 
 }  // namespace
