@@ -241,7 +241,8 @@ struct FontWindows {
     }
     void frame(const char* title, void (*window)(ui::Pass&)) {
         const std::uint64_t before = allocations();
-        gui.frame([&] {
+        // Lent by reference, so that the toolkit frame's callable allocates nothing of its own.
+        const auto body = [&] {
             app::App& a = app;
             ui::Pass p{gui.ctx(),       a.pages,     a.current,  a.layout,         a.tool,        a.pen,
                        a.ellipse_drag,  a.shape,     a.table_tool, a.brush,        a.select_drag, a.direct_drag,
@@ -252,7 +253,8 @@ struct FontWindows {
             ImGui::Begin(title);
             window(p);
             ImGui::End();
-        });
+        };
+        gui.frame(std::cref(body));
         allocated += allocations() - before;
         ++frames;
     }
