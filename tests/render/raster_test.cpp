@@ -202,6 +202,7 @@ TEST(Rasterize, PixelsHoldStraightAlpha) {
         std::array<std::uint8_t, 4> covered;
     } cases[] = {
         {"translucent fill", rect(0.25, 0.5, 30.75, 10.25, FillStyle::solid(red_40)), {255, 0, 0, 102}},
+        {"opaque fill", rect(0.25, 0.5, 30.75, 10.25, FillStyle::solid(teal)), {20, 140, 160, 255}},
         {"translucent text", Object(t), {20, 140, 160, 153}},
     };
     for (const Case& c : cases) {
