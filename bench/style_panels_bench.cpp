@@ -72,6 +72,16 @@ struct Book {
     std::size_t tagged() const { return ui::style_usage(app.pages, "Heading 1"); }
 };
 
+// The window's own interface fonts in `gui`'s context, as the program loads them.
+void with_interface_fonts(ui_test::HeadlessUi& gui) {
+    ImGuiIO& io = ImGui::GetIO();
+    io.Fonts->Clear();
+    gui.memory().set(ui::mem::kTheme, ui::load_interface_fonts(*io.Fonts));
+    unsigned char* px = nullptr;
+    int w = 0, h = 0;
+    io.Fonts->GetTexDataAsRGBA32(&px, &w, &h);
+}
+
 // ---- The Styles window --------------------------------------------------------------------------
 
 void styles_window_frame(benchmark::State& state) {
@@ -79,14 +89,7 @@ void styles_window_frame(benchmark::State& state) {
     ImGui::SetAllocatorFunctions(bench_allocations::toolkit_alloc, bench_allocations::toolkit_free);
     Book b(500);
     ui_test::HeadlessUi gui;
-    {
-        ImGuiIO& io = ImGui::GetIO();
-        io.Fonts->Clear();
-        gui.memory().set(ui::mem::kTheme, ui::load_interface_fonts(*io.Fonts));
-        unsigned char* px = nullptr;
-        int w = 0, h = 0;
-        io.Fonts->GetTexDataAsRGBA32(&px, &w, &h);
-    }
+    with_interface_fonts(gui);
     if (state.range(0)) {
         ui::open_styles_window(gui.memory(), b.app.page().doc);
         gui.memory().find(ui::mem::kStylesDialog)->selected_para = "Heading 1";
@@ -224,13 +227,8 @@ struct FontWindows {
     explicit FontWindows(const text::FontLibrary& fonts) : app(text::FontLibrary(fonts.faces()), ui::Shell{}) {
         app.shell.show_start = false;
         ImGui::SetAllocatorFunctions(bench_allocations::toolkit_alloc, bench_allocations::toolkit_free);
-        ImGuiIO& io = ImGui::GetIO();
-        io.Fonts->Clear();
-        gui.memory().set(ui::mem::kTheme, ui::load_interface_fonts(*io.Fonts));
-        unsigned char* px = nullptr;
-        int w = 0, h = 0;
-        io.Fonts->GetTexDataAsRGBA32(&px, &w, &h);
-        io.MousePos = {1200, 780};  // away from every row: no hover text
+        with_interface_fonts(gui);
+        ImGui::GetIO().MousePos = {1200, 780};  // away from every row: no hover text
     }
     // The editor on library face `face`, as Format ▸ Edit Font… opens it.
     bool open_editor(std::size_t face) {
