@@ -29,6 +29,21 @@ inline bool fonts_missing(benchmark::State& state) {
     return true;
 }
 
+// 3 000 faces named apart, over the installed DejaVu and Liberation files.
+inline const text::FontLibrary& big_library() {
+    static const text::FontLibrary lib = [] {
+        const std::vector<text::FontFace>& installed = library().faces();
+        std::vector<text::FontFace> faces;
+        for (int i = 0; i < 3000; ++i) {
+            text::FontFace f = installed[std::size_t(i) % installed.size()];
+            f.name = (i % 3 == 0 ? "Grotesk " : i % 3 == 1 ? "antiqua " : "Émile ") + std::to_string(7919 * i % 3000);
+            faces.push_back(std::move(f));
+        }
+        return text::FontLibrary(std::move(faces));
+    }();
+    return lib;
+}
+
 inline const char* const kWords[] = {
     "the", "typesetting", "of", "long", "documents", "depends", "on", "careful", "hyphenation", "and",
     "a", "line", "breaker", "that", "handles", "paragraphs", "quickly", "while", "keeping", "every",

@@ -341,28 +341,13 @@ BENCHMARK(leading_drag_frame)->Unit(benchmark::kMicrosecond);
 
 // ---- The face list ------------------------------------------------------------------------------
 
-// 3 000 faces named apart, over the installed DejaVu and Liberation files.
-const text::FontLibrary& big_library() {
-    static const text::FontLibrary lib = [] {
-        const std::vector<text::FontFace>& installed = bench_text::library().faces();
-        std::vector<text::FontFace> faces;
-        for (int i = 0; i < 3000; ++i) {
-            text::FontFace f = installed[std::size_t(i) % installed.size()];
-            f.name = (i % 3 == 0 ? "Grotesk " : i % 3 == 1 ? "antiqua " : "Émile ") + std::to_string(7919 * i % 3000);
-            faces.push_back(std::move(f));
-        }
-        return text::FontLibrary(std::move(faces));
-    }();
-    return lib;
-}
-
 struct Popup {
     Frames f;
     std::size_t face = 0;
 
     Popup() {
         f.gui.memory().set(ui::mem::kTextureSink, std::shared_ptr<ui::TextureSink>(std::make_shared<NullSink>()));
-        for (std::size_t i = 0; i < big_library().faces().size(); ++i) (void)big_library().usable(i);
+        for (std::size_t i = 0; i < bench_text::big_library().faces().size(); ++i) (void)bench_text::big_library().usable(i);
         // Opens the list with a press on the combo box.
         ImGuiIO& io = ImGui::GetIO();
         io.MousePos = {60, 20};
@@ -377,7 +362,7 @@ struct Popup {
             ImGui::SetNextWindowPos({0, 0});
             ImGui::SetNextWindowSize({600, 60});
             ImGui::Begin("Ribbon", nullptr, ImGuiWindowFlags_NoDecoration);
-            ui::font_combo(f.gui.memory(), "##pt_font", big_library(), face, 150, 360);
+            ui::font_combo(f.gui.memory(), "##pt_font", bench_text::big_library(), face, 150, 360);
             ImGui::End();
         });
     }
@@ -413,7 +398,7 @@ BENCHMARK(BM_FontPopupFrame)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 void BM_FontOrder(benchmark::State& state) {
     if (bench_text::fonts_missing(state)) return;
     const bool kept = state.range(0) == 1;
-    const text::FontLibrary& lib = big_library();
+    const text::FontLibrary& lib = bench_text::big_library();
     ui_test::HeadlessUi gui;
     for (std::size_t i = 0; i < lib.faces().size(); ++i) (void)lib.usable(i);
     std::size_t listed = ui::font_order(gui.memory(), lib).size();

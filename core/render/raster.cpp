@@ -182,6 +182,13 @@ std::optional<Pixels> rasterize_pixels(const document::Object& obj, const text::
         for (std::uint32_t x = 0; x < pw; ++x, src += 4, dst += 4) {
             const std::uint32_t a = src[3];
             if (a == 0) continue;
+            if (a == 255) {  // most of a picture: no division
+                dst[0] = src[2];
+                dst[1] = src[1];
+                dst[2] = src[0];
+                dst[3] = 255;
+                continue;
+            }
             const auto un = [a](std::uint32_t c) { return static_cast<std::uint8_t>(std::min<std::uint32_t>((c * 255 + a / 2) / a, 255)); };
             dst[0] = un(src[2]);
             dst[1] = un(src[1]);

@@ -180,4 +180,54 @@ TEST(Rasterize, TextIsDrawnFromOutlines) {
     EXPECT_GT(covered, 200u);
 }
 
+// The pixels handed to a texture as they are hold straight alpha: where a translucent colour
+// covers a pixel whole, the pixel is that colour and its alpha, never the colour darkened by it.
+TEST(Rasterize, PixelsHoldStraightAlpha) {
+    const std::filesystem::path dejavu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    const bool have_font = std::filesystem::exists(dejavu);
+    const text::FontLibrary fonts(have_font ? std::vector<text::FontFace>{text::FontFace{"DejaVu Sans", dejavu, 0}}
+                                            : std::vector<text::FontFace>{});
+    const color::Hsva teal = color::Hsva::from_srgb(20, 140, 160);
+    color::Hsva teal_60 = teal;
+    teal_60.a = 0.6f;
+    document::TextObject t;
+    t.content = richtext::RichText::plain("HI", 0, 60, teal_60);
+    t.xform = geom::Affine::translate(10, 60);
+    t.relayout(fonts, {});
+    color::Hsva red_40 = kRed;
+    red_40.a = 0.4f;
+    struct Case {
+        const char* what;
+        Object object;
+        std::array<std::uint8_t, 4> covered;
+    } cases[] = {
+        {"translucent fill", rect(0.25, 0.5, 30.75, 10.25, FillStyle::solid(red_40)), {255, 0, 0, 102}},
+        {"opaque fill", rect(0.25, 0.5, 30.75, 10.25, FillStyle::solid(teal)), {20, 140, 160, 255}},
+        {"translucent text", Object(t), {20, 140, 160, 153}},
+    };
+    for (const Case& c : cases) {
+        if (c.object.get_if<document::TextObject>() && !have_font) continue;
+        const auto pixels = raster::rasterize_pixels(c.object, fonts, {}, 2);
+        const auto pic = raster::rasterize(c.object, fonts, {}, 2);
+        ASSERT_TRUE(pixels && pic) << c.what;
+        EXPECT_EQ(pixels->width, pic->width) << c.what;
+        EXPECT_EQ(pixels->height, pic->height) << c.what;
+        ASSERT_EQ(pixels->rgba.size(), std::size_t{pixels->width} * pixels->height * 4) << c.what;
+        std::size_t whole = 0, partial = 0;
+        for (std::size_t i = 0; i < pixels->rgba.size(); i += 4) {
+            const std::uint8_t* p = pixels->rgba.data() + i;
+            if (std::abs(int(p[3]) - int(c.covered[3])) <= 1) {
+                ++whole;
+                for (int k = 0; k < 3; ++k) EXPECT_NEAR(p[k], c.covered[k], 1) << c.what << " channel " << k;
+            } else if (p[3] >= 48 && p[3] < c.covered[3]) {
+                ++partial;  // an edge: less alpha, the colour still undarkened (faint edges round coarsely)
+                for (int k = 0; k < 3; ++k) EXPECT_NEAR(p[k], c.covered[k], 12) << c.what << " edge channel " << k;
+            }
+            if (testing::Test::HasFailure()) break;
+        }
+        EXPECT_GT(whole, 100u) << c.what;
+        EXPECT_GT(partial, 0u) << c.what;
+    }
+}
+
 }  // namespace

@@ -144,9 +144,10 @@ bool jump_to_glyph(Shell& shell, std::string_view typed) {
 
 // ---- Sample line --------------------------------------------------------------------------------
 
-std::vector<double> sample_pens(const font_edit::EditableFont& font, std::u32string_view text, double height) {
+void sample_pens(const font_edit::EditableFont& font, std::u32string_view text, double height,
+                 std::vector<double>& pens) {
     const double r = height / em_box(font);
-    std::vector<double> pens;
+    pens.clear();
     pens.reserve(text.size());
     double pen = kSampleInset;
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -155,6 +156,11 @@ std::vector<double> sample_pens(const font_edit::EditableFont& font, std::u32str
         auto it = font.glyphs.find(text[i]);
         pen += (it != font.glyphs.end() ? double(it->second.advance) : font.units_per_em * 0.5) * r;
     }
+}
+
+std::vector<double> sample_pens(const font_edit::EditableFont& font, std::u32string_view text, double height) {
+    std::vector<double> pens;
+    sample_pens(font, text, height, pens);
     return pens;
 }
 

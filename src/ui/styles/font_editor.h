@@ -101,6 +101,9 @@ inline constexpr double kSampleInset = 3;
 // an em for a character without a glyph.
 std::vector<double> sample_pens(const font_edit::EditableFont& font, std::u32string_view text,
                                 double height = kSampleHeight);
+// The same into `pens`, whose room is kept from one frame to the next.
+void sample_pens(const font_edit::EditableFont& font, std::u32string_view text, double height,
+                 std::vector<double>& pens);
 
 // ---- Saving -------------------------------------------------------------------------------------
 

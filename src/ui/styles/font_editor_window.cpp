@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <map>
 
 #include "base/utf8.h"
 #include "text/text.h"
@@ -23,6 +25,44 @@ namespace {
 constexpr Slot<DragStep> kAdvanceDrag{310};
 constexpr Slot<DragStep> kKerningDrag{311};
 
+// Glyph outlines flattened for one drawing place, kept until their glyph changes or the place's
+// scale asks for another tolerance: an idle frame flattens nothing.
+struct FlatOutlines {
+    struct Entry {
+        geom::BezPath source;
+        double tolerance = 0;
+        std::vector<geom::Polyline> lines;
+    };
+    std::map<char32_t, Entry> glyphs;
+
+    const std::vector<geom::Polyline>& of(char32_t c, const geom::BezPath& outline, double tolerance) {
+        Entry& e = glyphs[c];
+        if (e.tolerance != tolerance || e.source != outline) {
+            e.source = outline;
+            e.tolerance = tolerance;
+            e.lines = geom::flatten(outline, tolerance);
+        }
+        return e.lines;
+    }
+};
+
+// What the window keeps between frames so that a frame with nothing changed allocates nothing.
+struct EditorFrameCache {
+    FlatOutlines canvas, sample;
+    std::vector<ImVec2> points;                         // one contour on screen
+    std::array<std::uint64_t, 2> ascii_glyphs{~0ull, ~0ull};  // the font's glyphs below 128
+    std::vector<std::string> pairs;                     // the "Try:" pairs for those glyphs
+    std::u32string sample_text;
+    std::vector<double> pens;
+};
+constexpr Slot<EditorFrameCache> kFrameCache{313};
+
+EditorFrameCache& frame_cache(Memory& memory) {
+    if (EditorFrameCache* c = memory.find(kFrameCache)) return *c;
+    memory.set(kFrameCache, EditorFrameCache{});
+    return *memory.find(kFrameCache);
+}
+
 constexpr ImU32 kRed = IM_COL32(255, 0, 0, 255);
 constexpr ImU32 kWarning = IM_COL32(220, 150, 40, 255);
 
@@ -37,14 +77,15 @@ struct FontEditorAnswers {
 
 ImVec2 im(geom::Point p) { return {float(p.x), float(p.y)}; }
 
-// Each contour as a closed polyline of `width` pixels; `to_screen` maps the outline first.
-void draw_outline(ImDrawList* dl, const geom::BezPath& outline, const geom::Affine& to_screen, ImU32 colour,
-                  float width) {
-    std::vector<ImVec2> pts;
-    for (const geom::Polyline& line : geom::flatten(outline.transformed(to_screen), 0.3)) {
+// Each contour of glyph `c` as a closed polyline of `width` pixels, flattened to 0.3 px under
+// `to_screen` (a scale of `scale` pixels per unit and a move).
+void draw_outline(ImDrawList* dl, EditorFrameCache& cache, FlatOutlines& flat, char32_t c, const geom::BezPath& outline,
+                  const geom::Affine& to_screen, double scale, ImU32 colour, float width) {
+    std::vector<ImVec2>& pts = cache.points;
+    for (const geom::Polyline& line : flat.of(c, outline, 0.3 / std::max(std::abs(scale), 1e-9))) {
         if (line.points.size() < 2) continue;
         pts.clear();
-        for (geom::Point p : line.points) pts.push_back(im(p));
+        for (geom::Point p : line.points) pts.push_back(im(to_screen.apply(p)));
         dl->AddPolyline(pts.data(), int(pts.size()), colour, ImDrawFlags_Closed, width);
     }
 }
@@ -114,12 +155,13 @@ void font_selector(Pass& pass, const std::vector<std::string>& doc_names, FontEd
 }
 
 void glyph_list(Shell& shell) {
-    const std::vector<char32_t> chars = listed_glyphs(*shell.editable_font);
+    const auto& glyphs = shell.editable_font->glyphs;
+    const std::size_t listed = std::min(glyphs.size(), kGlyphListMax);  // the lowest characters
     const float scale = 11.0f / kUiFontSize;
     const float cell = std::ceil(ImGui::GetFontSize() * scale + 6);
     constexpr float kWidth = 420, kGap = 1;
     const int per_row = std::max(1, int((kWidth + kGap) / (cell + kGap)));
-    const int rows = (int(chars.size()) + per_row - 1) / per_row;
+    const int rows = (int(listed) + per_row - 1) / per_row;
     const float height = std::min(64.0f, float(rows) * (cell + kGap) + 2);
     ImGui::BeginChild("##fe-glyphs", ImVec2(kWidth + ImGui::GetStyle().ScrollbarSize, height));
     ImGui::SetWindowFontScale(scale);
@@ -128,18 +170,23 @@ void glyph_list(Shell& shell) {
     // Only the rows in view are laid out: a font may list 1 200 glyphs.
     ImGuiListClipper clipper;
     clipper.Begin(rows, cell + kGap);
-    while (clipper.Step())
+    while (clipper.Step()) {
+        // The map is walked to the first row in view rather than copied: its keys ascend.
+        auto it = std::next(glyphs.begin(), std::ptrdiff_t(std::min(listed, std::size_t(clipper.DisplayStart * per_row))));
         for (int row = clipper.DisplayStart; row < clipper.DisplayEnd; ++row)
-            for (int k = 0; k < per_row; ++k) {
+            for (int k = 0; k < per_row; ++k, ++it) {
                 const std::size_t i = std::size_t(row * per_row + k);
-                if (i >= chars.size()) break;
+                if (i >= listed) break;
                 if (k > 0) ImGui::SameLine();
                 ImGui::PushID(int(i));
-                if (ImGui::Selectable(utf8::encode(chars[i]).c_str(), chars[i] == shell.glyph_char, 0,
-                                      ImVec2(cell, cell)))
-                    shell.glyph_char = chars[i];
+                char label[8] = {};
+                const std::string utf = utf8::encode(it->first);  // at most four bytes: no allocation
+                std::copy_n(utf.data(), std::min<std::size_t>(utf.size(), 4), label);
+                if (ImGui::Selectable(label, it->first == shell.glyph_char, 0, ImVec2(cell, cell)))
+                    shell.glyph_char = it->first;
                 ImGui::PopID();
             }
+    }
     ImGui::PopStyleVar(2);
     ImGui::EndChild();
 }
@@ -272,7 +319,8 @@ void glyph_canvas(Pass& pass) {
         const geom::Affine to_screen{view.scale, 0, 0, -view.scale,
                                      view.left + kGlyphCanvasMargin - view.pan.x * view.scale,
                                      view.top + kGlyphCanvasMargin + (view.ascender + view.pan.y) * view.scale};
-        draw_outline(dl, glyph.outline, to_screen, ink, 1.2f);
+        draw_outline(dl, frame_cache(pass.memory), frame_cache(pass.memory).canvas, shell.glyph_char, glyph.outline,
+                     to_screen, view.scale, ink, 1.2f);
         const double t = view.tolerance();
         if (ed.mode == font_edit::EditMode::Select) {
             if (auto box = font_edit::GlyphEditor::frame(glyph.outline)) {
@@ -339,7 +387,16 @@ void metrics_column(Pass& pass) {
     ImGui::TextDisabled("Try:");
     float x = ImGui::GetItemRectMax().x;
     const float left = ImGui::GetItemRectMin().x, gap = ImGui::GetStyle().ItemSpacing.x;
-    const std::vector<std::string> pairs = try_pairs(font);
+    // The pairs follow the font's glyphs below 128 alone: made again only when those change.
+    EditorFrameCache& cache = frame_cache(pass.memory);
+    std::array<std::uint64_t, 2> ascii{};
+    for (auto g = font.glyphs.begin(); g != font.glyphs.end() && g->first < 128; ++g)
+        ascii[g->first / 64] |= std::uint64_t{1} << (g->first % 64);
+    if (ascii != cache.ascii_glyphs) {
+        cache.pairs = try_pairs(font);
+        cache.ascii_glyphs = ascii;
+    }
+    const std::vector<std::string>& pairs = cache.pairs;
     for (std::size_t i = 0; i < pairs.size(); ++i) {
         const float w = ImGui::CalcTextSize(pairs[i].c_str()).x + 2 * ImGui::GetStyle().FramePadding.x;
         if (x + gap + w <= left + kColumn) ImGui::SameLine();
@@ -361,8 +418,9 @@ void sample_row(Pass& pass) {
     input_text("##fe-sample", shell.sample_text);
     ImGui::SameLine();
     // The full-width plus is drawn: the label holds the character after room for it.
-    const std::string label = "   " + utf8::encode(shell.glyph_char) + "##fe-add-sample";
-    if (ImGui::Button(label.c_str())) shell.sample_text += utf8::encode(shell.glyph_char);
+    char label[32];
+    std::snprintf(label, sizeof label, "   %s##fe-add-sample", utf8::encode(shell.glyph_char).c_str());
+    if (ImGui::Button(label)) shell.sample_text += utf8::encode(shell.glyph_char);
     {
         const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
         const float cx = a.x + ImGui::GetStyle().FramePadding.x + 4, cy = (a.y + b.y) / 2;
@@ -379,15 +437,20 @@ void sample_row(Pass& pass) {
     ImDrawList* dl = ImGui::GetWindowDrawList();
     dl->AddRectFilled(a, b, ImGui::GetColorU32(ImGuiCol_FrameBg), 4);
     dl->PushClipRect(a, b, true);
-    const std::u32string text = utf8::to_u32(shell.sample_text);
-    const std::vector<double> pens = sample_pens(font, text);
+    EditorFrameCache& cache = frame_cache(pass.memory);
+    std::u32string& text = cache.sample_text;
+    text.clear();
+    for (char32_t c : utf8::chars(shell.sample_text)) text.push_back(c);
+    std::vector<double>& pens = cache.pens;
+    sample_pens(font, text, kSampleHeight, pens);
     const double r = kSampleHeight / em_box(font);
     const double baseline = a.y + font.ascender * r;
     const ImU32 ink = ImGui::GetColorU32(ImGuiCol_Text);
     for (std::size_t i = 0; i < text.size(); ++i) {
         auto it = font.glyphs.find(text[i]);
         if (it == font.glyphs.end()) continue;
-        draw_outline(dl, it->second.outline, geom::Affine{r, 0, 0, -r, a.x + pens[i], baseline}, ink, 1);
+        draw_outline(dl, cache, cache.sample, text[i], it->second.outline,
+                     geom::Affine{r, 0, 0, -r, a.x + pens[i], baseline}, r, ink, 1);
     }
     dl->PopClipRect();
 }
