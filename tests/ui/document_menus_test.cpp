@@ -752,4 +752,20 @@ TEST(DocumentMenusPass, TheFormatMenuHostsTheCharacterCommands) {
     EXPECT_EQ(bold, "plain");
 }
 
+TEST(DocumentMenusPass, AssignMasterNamesTheClickedMasterAndInheritClearsIt) {
+    MenuRig r;
+    if (!r.font_ok) GTEST_SKIP() << "the interface font is not installed";
+    r.app.shell.masters = {{"Chapter", {}}, {"Cover", {}}};
+    r.pass();
+    ASSERT_TRUE(r.open_menu("Page"));
+    ASSERT_TRUE(r.open_submenu("Assign Master"));
+    ASSERT_TRUE(r.click_text("Cover"));
+    EXPECT_EQ(r.doc().master, std::optional<std::string>("Cover"));
+    EXPECT_EQ(r.app.shell.masters.size(), 2u);
+    ASSERT_TRUE(r.open_menu("Page"));
+    ASSERT_TRUE(r.open_submenu("Assign Master"));
+    ASSERT_TRUE(r.click_text("Inherit"));
+    EXPECT_FALSE(r.doc().master);
+}
+
 }  // namespace

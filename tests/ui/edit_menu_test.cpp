@@ -235,4 +235,27 @@ TEST(EditMenuPass, TheFrameAboveADeletedOneKeepsItsEdit) {
     EXPECT_EQ(text_of(r.doc().objects[0]), "frame 1");
 }
 
+TEST(EditMenuPass, DuplicatePutsAnOffsetCopyOnTopAndSelectsIt) {
+    MenuRig r;
+    if (!r.font_ok) GTEST_SKIP() << "the interface font is not installed";
+    r.doc().push_object(square(0));
+    r.doc().push_object(square(100));
+    r.doc().select_only(0);
+    const geom::Rect from = r.doc().objects[0].bbox();
+    r.pass();
+    ASSERT_TRUE(r.open_menu("Edit"));
+    ASSERT_TRUE(r.click_text("Duplicate  Ctrl+D"));
+    EXPECT_FALSE(r.popup_open());
+    ASSERT_EQ(r.doc().objects.size(), 3u);
+    const geom::Rect copy = r.doc().objects[2].bbox();
+    EXPECT_DOUBLE_EQ(copy.x0, from.x0 + 14);
+    EXPECT_DOUBLE_EQ(copy.y0, from.y0 + 14);
+    EXPECT_DOUBLE_EQ(copy.x1, from.x1 + 14);
+    EXPECT_DOUBLE_EQ(copy.y1, from.y1 + 14);
+    EXPECT_EQ(r.doc().objects[0].bbox().x0, from.x0) << "the original stays";
+    EXPECT_NE(r.doc().objects[2].seq(), r.doc().objects[0].seq());
+    EXPECT_EQ(r.doc().selection, std::vector<std::size_t>{2});
+    EXPECT_EQ(r.doc().primary, std::optional<std::size_t>(2));
+}
+
 }  // namespace

@@ -154,6 +154,19 @@ struct MenuRig : PassRig {
         return true;
     }
     bool popup_open() const { return !ui.ctx()->OpenPopupStack.empty(); }
+    // Clicks the close button at the right end of the window's title bar.
+    bool click_close(const char* window) {
+        const ImGuiWindow* w = ui.shown(window);
+        if (!w) {
+            ADD_FAILURE() << "no window " << window;
+            return false;
+        }
+        const ImRect title = w->TitleBarRect();
+        const ImVec2 at(title.Max.x - ImGui::GetFontSize() / 2 - ImGui::GetStyle().FramePadding.x, title.GetCenter().y);
+        click(at);
+        frame(at, false);
+        return true;
+    }
 
     FakeMenuServices fake;
     bool font_ok = false;

@@ -30,12 +30,23 @@ TEST(StartScreen, ChoicesStoreTheirActionAndLeaveTheScreenOrNot) {
         {"recent", {K::Recent, 1}, ui::file_action::OpenPath{"/home/u/b.pgr"}, true, false},
         {"x", {K::Close}, std::nullopt, false, false},
         {"About", {K::About}, std::nullopt, true, true},
+        {"web site", {K::WebSite}, std::nullopt, true, false},
     };
     for (const Case& c : cases) {
         ui::Shell shell;
         shell.recent = {"/home/u/a.pgr", "/home/u/b.pgr"};
         std::optional<ui::FileAction> action;
-        ui::apply_start_choice(c.choice, shell, action);
+        std::vector<std::vector<std::string>> started;
+        ui::apply_start_choice(c.choice, shell, action, [&](const std::string& program, const std::vector<std::string>& args) {
+            started.push_back({program});
+            started.back().insert(started.back().end(), args.begin(), args.end());
+            return std::expected<void, std::string>{};
+        });
+        // Only the web site starts a program: the browser on the site's address.
+        if (c.choice.kind == K::WebSite)
+            EXPECT_EQ(started, (std::vector<std::vector<std::string>>{{"xdg-open", std::string(ui::kWebSite)}}));
+        else
+            EXPECT_TRUE(started.empty()) << c.name;
         ASSERT_EQ(action.has_value(), c.want.has_value()) << c.name;
         if (c.want) {
             ASSERT_EQ(action->index(), c.want->index()) << c.name;
@@ -60,12 +71,13 @@ TEST(StartScreen, ChoicesStoreTheirActionAndLeaveTheScreenOrNot) {
 TEST(StartScreen, TheLastChoiceOfAFrameWins) {
     ui::Shell shell;
     std::optional<ui::FileAction> action;
-    ui::apply_start_choice({K::Template, 0}, shell, action);
-    ui::apply_start_choice({K::Open}, shell, action);
+    const ui::ProgramStarter none;
+    ui::apply_start_choice({K::Template, 0}, shell, action, none);
+    ui::apply_start_choice({K::Open}, shell, action, none);
     ASSERT_TRUE(action);
     EXPECT_TRUE(std::holds_alternative<ui::file_action::Open>(*action));
     // The close button adds nothing to a choice made before it.
-    ui::apply_start_choice({K::Close}, shell, action);
+    ui::apply_start_choice({K::Close}, shell, action, none);
     EXPECT_TRUE(std::holds_alternative<ui::file_action::Open>(*action));
 }
 

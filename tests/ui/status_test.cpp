@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "ui/menu_rig.h"
+
 #include "ui/canvas/fulltext.h"
 #include "ui/headless_ui.h"
 
@@ -95,6 +97,20 @@ TEST(StatusBar, FullTextZoomIsTheScaleTheColumnIsDrawnAt) {
         {600, 0, "Zoom: 50400%"},     // a column of no width counts as 1 point
     };
     for (const Case& c : cases) EXPECT_EQ(ui::zoom_text(ui::full_text_zoom(c.W, c.column)), c.want) << c.W;
+}
+
+// "Fit Width" makes the page as wide as the canvas and keeps fitting it.
+TEST(StatusBarPass, FitWidthMakesThePageAsWideAsTheCanvas) {
+    ui_test::MenuRig r;
+    if (!r.font_ok) GTEST_SKIP() << "the interface font is not installed";
+    r.app.view.zoom = 3;
+    r.pass();
+    r.pass();
+    ASSERT_EQ(r.app.view.fit, view::Fit::None);
+    ASSERT_TRUE(r.click_text("Fit Width"));
+    EXPECT_EQ(r.app.view.fit, view::Fit::PageWidth);
+    EXPECT_NE(r.app.view.zoom, 3.0);
+    EXPECT_NEAR(r.app.view.zoom * r.app.view.page_w, r.app.view.work.width(), 1e-6);
 }
 
 }  // namespace

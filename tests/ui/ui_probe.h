@@ -132,6 +132,34 @@ inline void drag(const std::function<void()>& frame, ImVec2 from, ImVec2 to) {
     frame();
 }
 
+// Types into the number field at `p` as a user does: Ctrl+click lets the field take text (all of
+// its text chosen, so the typed text replaces it), then the text; the field takes the value as
+// it is typed.
+inline void type_at(const std::function<void()>& frame, ImVec2 p, const char* text) {
+    ImGuiIO& io = ImGui::GetIO();
+    io.MousePos = p;
+    io.MouseDown[0] = false;
+    io.KeyCtrl = true;
+    frame();
+    io.MouseDown[0] = true;
+    frame();
+    io.MouseDown[0] = false;
+    io.KeyCtrl = false;
+    frame();
+    io.AddInputCharactersUTF8(text);
+    frame();
+    frame();
+}
+
+// The middle of the control of this width that follows where the window drew `label` in a row
+// (one item spacing after it); at `along` of its width when given (0 its left end, 1 its right).
+inline std::optional<ImVec2> after_label(const ImGuiWindow* window, const std::u32string& label, float width,
+                                         float along = 0.5f) {
+    const auto box = text_box(window, label);
+    if (!box) return std::nullopt;
+    return ImVec2(box->max.x + ImGui::GetStyle().ItemSpacing.x + width * along, (box->min.y + box->max.y) / 2);
+}
+
 // Moves the pointer away from everything, for frames that must see no pointer.
 inline void pointer_away() {
     ImGuiIO& io = ImGui::GetIO();

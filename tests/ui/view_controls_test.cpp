@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "ui/menu_rig.h"
+#include "ui/ui_probe.h"
 #include "ui/pages/master_edit.h"
 
 namespace {
@@ -205,6 +206,25 @@ TEST(ViewControlsPass, ClicksOnThePercentageAndPlus) {
     ASSERT_TRUE(r.click_in_bar("\u00B6 Body Text"));
     EXPECT_EQ(r.app.tool, tools::Tool::BodyText);
     EXPECT_EQ(r.at("Columns", 0, "##menu_bar").has_value(), true);
+}
+
+// The bar's "Hide Body" flips the current page's flag only, and shows it pressed while set.
+TEST(ViewControlsPass, HideBodyFlipsTheCurrentPageOnly) {
+    MenuRig r(2);
+    if (!r.font_ok) GTEST_SKIP() << "the interface font is not installed";
+    r.app.current = 1;
+    r.pass();
+    ASSERT_TRUE(r.click_in_bar("Hide Body"));
+    EXPECT_TRUE(r.app.pages[1].doc.hide_body);
+    EXPECT_FALSE(r.app.pages[0].doc.hide_body);
+    ui_test::pointer_away();
+    r.pass();
+    const auto d = r.at("Hide Body", 0, "##menu_bar");
+    ASSERT_TRUE(d);
+    EXPECT_TRUE(ui_test::filled_at(d->window, d->centre(), ImGui::GetColorU32(ImGuiCol_ButtonActive)))
+        << "shown pressed";
+    ASSERT_TRUE(r.click_in_bar("Hide Body"));
+    EXPECT_FALSE(r.app.pages[1].doc.hide_body);
 }
 
 }  // namespace

@@ -269,4 +269,27 @@ TEST(ViewMenuPass, LayersIsHighlightedAtStartAndItsFirstClickHidesTheWindow) {
     EXPECT_TRUE(r.ui.shown("Layers"));
 }
 
+// Back from the spread, the view drops the spread's span and shows the page where it was before.
+TEST(ViewMenuPass, SinglePageLeavesTheSpreadAndFramesThePageAgain) {
+    MenuRig r(3);
+    if (!r.font_ok) GTEST_SKIP() << "the interface font is not installed";
+    r.app.current = 1;
+    r.app.view.zoom = 0.5;
+    r.pass();
+    r.pass();
+    const double single_x = r.app.view.offset.x;
+    ASSERT_TRUE(r.open_menu("View"));
+    ASSERT_TRUE(r.click_text("Two-Page Spread"));
+    ASSERT_TRUE(r.app.shell.spread_view);
+    ASSERT_TRUE(r.app.view.content_span);
+    ASSERT_NE(r.app.view.offset.x, single_x);
+    ASSERT_TRUE(r.open_menu("View"));
+    ASSERT_TRUE(r.click_text("Single Page"));
+    EXPECT_FALSE(r.popup_open());
+    EXPECT_FALSE(r.app.shell.spread_view);
+    EXPECT_FALSE(r.app.view.content_span);
+    EXPECT_DOUBLE_EQ(r.app.view.offset.x, single_x);
+    EXPECT_DOUBLE_EQ(r.app.view.zoom, 0.5);
+}
+
 }  // namespace

@@ -9,6 +9,7 @@
 #include "ui/shell/theme.h"
 #include "ui/pages/pages_panel.h"
 #include "ui/shell/slots.h"
+#include "ui/windows/update_check.h"
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -25,11 +26,6 @@ T& kept(Memory& memory, Slot<T> slot) {
     if (T* v = memory.find(slot)) return *v;
     memory.set(slot, T{});
     return *memory.find(slot);
-}
-
-MenuServices& services_of(Memory& memory) {
-    if (MenuServices* const* s = memory.find(mem::kMenuServices); s && *s) return **s;
-    return system_menu_services();
 }
 
 void hover_text(const char* text) {
@@ -276,13 +272,18 @@ void draw_view_controls(MenuEnv& env, MenuLabels& labels) {
 
 }  // namespace
 
+MenuServices& menu_services(Memory& memory) {
+    if (MenuServices* const* s = memory.find(mem::kMenuServices); s && *s) return **s;
+    return system_menu_services();
+}
+
 // Drawn in the menu bar of the panel the pass gives it.
 namespace {
 
 MenuEnv env_of(Pass& pass) {
     return MenuEnv{pass.ctx,  pass.pages,    pass.current,  pass.layout,  pass.tool,
                    pass.clipboard, pass.view, pass.shell, pass.memory, pass.requests,
-                   services_of(pass.memory), &pass.fonts, &pass.table_tool};
+                   menu_services(pass.memory), &pass.fonts, &pass.table_tool};
 }
 
 }  // namespace

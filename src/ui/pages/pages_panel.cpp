@@ -323,7 +323,13 @@ void draw_page_layout(page::PageLayout& layout, bool& unsaved) {
                 ImGui::TextUnformatted(labels[i].data(), labels[i].data() + labels[i].size());
                 ImGui::TableNextColumn();
                 ImGui::PushID(static_cast<int>(i));
-                ImGui::DragScalar("##margin", ImGuiDataType_Double, values[i], kMarginSpeed, &lo, &hi, "%.1f");
+                // The grid's columns fit their content: a field of no set width shrank to its
+                // first digit.
+                ImGui::SetNextItemWidth(80);
+                // A typed value is held within the range too: a negative margin or one past the
+                // page has no meaning.
+                ImGui::DragScalar("##margin", ImGuiDataType_Double, values[i], kMarginSpeed, &lo, &hi, "%.1f",
+                                  ImGuiSliderFlags_AlwaysClamp);
                 ImGui::PopID();
             }
             ImGui::EndTable();

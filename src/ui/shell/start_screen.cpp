@@ -3,6 +3,7 @@
 #include "base/utf8.h"
 #include "platform/embedded.h"
 #include "render/image_io.h"
+#include "ui/menus/menus.h"
 #include "ui/shell/memory.h"
 #include "ui/shell/slots.h"
 #include "ui/windows/update_check.h"
@@ -32,7 +33,8 @@ const std::array<StartTemplate, 4> kTemplates{{
 
 std::span<const StartTemplate> start_templates() { return kTemplates; }
 
-void apply_start_choice(const StartChoice& c, Shell& shell, std::optional<FileAction>& action) {
+void apply_start_choice(const StartChoice& c, Shell& shell, std::optional<FileAction>& action,
+                        const ProgramStarter& start) {
     using K = StartChoice::Kind;
     switch (c.kind) {
         case K::New: action = file_action::New{}; break;
@@ -49,7 +51,7 @@ void apply_start_choice(const StartChoice& c, Shell& shell, std::optional<FileAc
             return;
         case K::Close: break;
         case K::About: shell.show_about = true; return;
-        case K::WebSite: (void)open_url(kWebSite); return;
+        case K::WebSite: (void)open_url(kWebSite, start); return;
     }
     shell.show_start = false;
 }
@@ -139,7 +141,8 @@ bool template_tile(const StartTemplate& t) {
 void start_screen(Pass& pass, std::optional<FileAction>& action) {
     Shell& shell = pass.shell;
     // The last choice of the frame wins; only one action is pending.
-    auto choose = [&](StartChoice c) { apply_start_choice(c, shell, action); };
+    const ProgramStarter& start = menu_services(pass.memory).start;
+    auto choose = [&](StartChoice c) { apply_start_choice(c, shell, action, start); };
     using K = StartChoice::Kind;
 
     const ImVec2 avail_min = ImGui::GetCursorScreenPos();

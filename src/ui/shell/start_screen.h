@@ -12,6 +12,7 @@
 #include "model/page.h"
 #include "ui/files/file_action.h"
 #include "ui/shell/shell.h"
+#include "ui/windows/update_check.h"
 
 struct ImGuiContext;
 
@@ -34,8 +35,9 @@ struct StartChoice {
 
 // Stores the choice's file action (replacing one pending) and clears `show_start` for the choices
 // that lead to the editor (opening a file clears it only when the file opens); About sets
-// `show_about`; the web site opens the site's home page.
-void apply_start_choice(const StartChoice& c, Shell& shell, std::optional<FileAction>& action);
+// `show_about`; the web site opens the site's home page through `start`.
+void apply_start_choice(const StartChoice& c, Shell& shell, std::optional<FileAction>& action,
+                        const ProgramStarter& start);
 
 // One template as a 140 × 168 tile with its page thumbnail and body blocks; true when clicked in
 // this frame.

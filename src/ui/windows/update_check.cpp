@@ -3,6 +3,7 @@
 #include "base/utf8.h"
 #include "text/text_detail.h"
 #include "platform/spawn.h"
+#include "ui/menus/menus.h"
 #include "ui/shell/memory.h"
 #include "ui/shell/slots.h"
 #include "ui/shell/widgets.h"
@@ -127,10 +128,6 @@ void start_update_check(ImGuiContext* ctx, Shell& shell, std::function<UpdateChe
     }
 }
 
-std::expected<void, std::string> open_url(std::string_view address) {
-    return open_url(address, platform::start_detached);
-}
-
 std::expected<void, std::string> open_url(std::string_view address, const ProgramStarter& start) {
     if (!start) return std::unexpected(std::string("nothing to start programs with"));
     return start("xdg-open", {std::string(address)});
@@ -216,8 +213,9 @@ void update_window(Pass& pass) {
     if (v.button.empty()) return;
     ImGui::Dummy(ImVec2(0, v.footnote.empty() ? 4 : 6));
     if (ImGui::Button(v.button.c_str())) {
-        if (v.footnote.empty()) start_update_check(pass.ctx, pass.shell);
-        else (void)open_url(kDownloadPage);
+        const MenuServices& services = menu_services(pass.memory);
+        if (v.footnote.empty()) start_update_check(pass.ctx, pass.shell, services.fetch_update);
+        else (void)open_url(kDownloadPage, services.start);
     }
     if (!v.footnote.empty()) {
         ImGui::SetWindowFontScale(10.5f / 13.0f);
@@ -226,7 +224,7 @@ void update_window(Pass& pass) {
     }
 }
 
-void about_window(Pass&) {
+void about_window(Pass& pass) {
     ImGui::Dummy(ImVec2(0, 6));
     centred_text("Pagera");
     const std::string version = "Version " + std::string(kVersion);
@@ -237,7 +235,7 @@ void about_window(Pass&) {
     const std::string label(kWebSiteLabel);
     const float w = ImGui::CalcTextSize(label.c_str()).x + ImGui::GetStyle().FramePadding.x * 2;
     ImGui::SetCursorPosX(std::max(ImGui::GetCursorPosX(), (ImGui::GetWindowContentRegionMax().x - w) * 0.5f));
-    if (ImGui::Button(label.c_str())) (void)open_url(kWebSite);
+    if (ImGui::Button(label.c_str())) (void)open_url(kWebSite, menu_services(pass.memory).start);
     ImGui::Dummy(ImVec2(0, 6));
 }
 

@@ -18,6 +18,8 @@ struct ImGuiContext;
 namespace ui {
 
 struct Pass;
+struct MenuServices;
+class Memory;
 
 // ---- The product (every address of it is set here) --------------------------------------------
 
@@ -73,9 +75,11 @@ void start_update_check(ImGuiContext* ctx, Shell& shell);
 // The same with the fetch given: every call starts one more, whatever the state shows.
 void start_update_check(ImGuiContext* ctx, Shell& shell, std::function<UpdateCheck()> fetch);
 
-// Starts `xdg-open` on the address without waiting; the error that kept it from starting.
-std::expected<void, std::string> open_url(std::string_view address);
-// The same through `start` (a program and its arguments, started without a shell).
+// The menus' services that a test put in the memory, else the system's (with the menus).
+MenuServices& menu_services(Memory& memory);
+
+// Starts `xdg-open` on the address through `start` (a program and its arguments, started
+// without a shell and without waiting: the menus' services); the error that kept it from starting.
 using ProgramStarter =
     std::function<std::expected<void, std::string>(const std::string&, const std::vector<std::string>&)>;
 std::expected<void, std::string> open_url(std::string_view address, const ProgramStarter& start);
