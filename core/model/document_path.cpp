@@ -1,6 +1,8 @@
 #include "model/document_path.h"
 
+#include <array>
 #include <cmath>
+#include <span>
 
 namespace document {
 
@@ -51,23 +53,39 @@ double clamp_radius(const Box& b, double radius) {
     return std::min(std::min(b.x1 - b.x0, b.y1 - b.y0) / 2, r);
 }
 
-std::vector<Anchor> rect_anchors(const Box& b) {
-    return {plain({b.x0, b.y0}), plain({b.x1, b.y0}), plain({b.x1, b.y1}), plain({b.x0, b.y1})};
-}
+// The anchors of a rectangle, 4 for sharp corners or 8 for rounded ones, in a fixed array so
+// that recognising a rectangle (asked every frame of the selection) allocates nothing.
+struct RectAnchors {
+    std::array<Anchor, 8> list;
+    std::size_t count = 0;
+    std::span<const Anchor> view() const { return {list.data(), count}; }
+};
 
-std::vector<Anchor> round_rect_anchors(const Box& b, double radius) {
+RectAnchors rect_anchor_list(const Box& b, double radius) {
     const double r = clamp_radius(b, radius);
-    if (!(r >= 1e-6)) return rect_anchors(b);
+    if (!(r >= 1e-6))
+        return {{plain({b.x0, b.y0}), plain({b.x1, b.y0}), plain({b.x1, b.y1}), plain({b.x0, b.y1})}, 4};
     const double k = kK * r;
     const auto in = [](Point p, Point h) { return Anchor{p, h, std::nullopt}; };
     const auto out = [](Point p, Point h) { return Anchor{p, std::nullopt, h}; };
     const auto [x0, y0, x1, y1] = b;
-    return {
-        in({x0 + r, y0}, {x0 + r - k, y0}), out({x1 - r, y0}, {x1 - r + k, y0}),
-        in({x1, y0 + r}, {x1, y0 + r - k}), out({x1, y1 - r}, {x1, y1 - r + k}),
-        in({x1 - r, y1}, {x1 - r + k, y1}), out({x0 + r, y1}, {x0 + r - k, y1}),
-        in({x0, y1 - r}, {x0, y1 - r + k}), out({x0, y0 + r}, {x0, y0 + r - k}),
-    };
+    return {{
+                in({x0 + r, y0}, {x0 + r - k, y0}), out({x1 - r, y0}, {x1 - r + k, y0}),
+                in({x1, y0 + r}, {x1, y0 + r - k}), out({x1, y1 - r}, {x1, y1 - r + k}),
+                in({x1 - r, y1}, {x1 - r + k, y1}), out({x0 + r, y1}, {x0 + r - k, y1}),
+                in({x0, y1 - r}, {x0, y1 - r + k}), out({x0, y0 + r}, {x0, y0 + r - k}),
+            },
+            8};
+}
+
+std::vector<Anchor> rect_anchors(const Box& b) {
+    const RectAnchors a = rect_anchor_list(b, 0);
+    return {a.view().begin(), a.view().end()};
+}
+
+std::vector<Anchor> round_rect_anchors(const Box& b, double radius) {
+    const RectAnchors a = rect_anchor_list(b, radius);
+    return {a.view().begin(), a.view().end()};
 }
 
 }  // namespace
@@ -260,7 +278,8 @@ std::optional<double> VectorPath::detect_rect() const {
     const Box b = anchor_box(anchors);
     const double radius = anchors.size() == 4 ? 0.0 : anchors[0].point.x - b.x0;
     if (radius < 0) return std::nullopt;
-    const std::vector<Anchor> want = round_rect_anchors(b, radius);
+    const RectAnchors built = rect_anchor_list(b, radius);
+    const std::span<const Anchor> want = built.view();
     if (want.size() != anchors.size()) return std::nullopt;
     const double t = std::max((b.x1 - b.x0) + (b.y1 - b.y0), 1.0) * 0.001;
     const auto near = [t](Point p, Point q) { return (p - q).hypot() <= t; };

@@ -347,6 +347,34 @@ TEST(WrapWindow, ModeFollowsTheListsAndButtonsRewriteThem) {
     EXPECT_EQ(w.d.body_wrap_box, std::vector<std::uint32_t>{98});
 }
 
+// Many objects against long lists in another order; each question is answered by the list it
+// asks about, not by what an earlier, longer question left behind.
+TEST(WrapWindow, ModeOverLongListsInAnyOrder) {
+    document::Document d;
+    for (int i = 0; i < 300; ++i) d.push_object(rect_path(i * 12));
+    for (std::size_t i = 0; i < 300; ++i) d.selection.push_back(299 - i);
+    std::vector<std::uint32_t> listed{7, 7, 7};  // a reused list starts empty
+    ui::wrap_objects(d, listed);
+    ASSERT_EQ(listed, ui::wrap_objects(d));
+    ASSERT_EQ(listed.size(), 300u);
+    std::vector<std::uint32_t> reversed(listed.rbegin(), listed.rend());
+    reversed.push_back(5000);
+    d.body_no_wrap = reversed;
+    EXPECT_EQ(ui::wrap_mode(d, listed), ui::kWrapNone);
+    d.body_no_wrap.erase(d.body_no_wrap.begin() + 150);
+    EXPECT_EQ(ui::wrap_mode(d, listed), ui::kWrapFull);
+    d.body_wrap_box = reversed;
+    EXPECT_EQ(ui::wrap_mode(d, listed), ui::kWrapBox);
+    d.body_wrap_box = {listed[149]};  // the one missing from the no-wrap list
+    EXPECT_EQ(ui::wrap_mode(d, std::span(listed).subspan(149, 1)), ui::kWrapBox);
+    EXPECT_EQ(ui::wrap_mode(d, listed), ui::kWrapFull);
+    // Clearances replace the listed objects' entries among others, wherever they stand.
+    d.body_wrap_margin = {{5000, {1, 1, 1, 1}}, {listed[299], {2, 2, 2, 2}}, {6000, {3, 3, 3, 3}}};
+    ui::set_wrap_clearances(d, std::span(listed).last(1), {0, 0, 0, 0});
+    EXPECT_EQ(d.body_wrap_margin,
+              (std::vector<document::WrapMargin>{{5000, {1, 1, 1, 1}}, {6000, {3, 3, 3, 3}}}));
+}
+
 TEST(WrapWindow, ClearancesAreStoredPerObjectAndZerosRemoveThem) {
     WrapPage w;
     w.d.body_wrap_margin = {{77, {1, 1, 1, 1}}};

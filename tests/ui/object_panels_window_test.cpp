@@ -261,6 +261,59 @@ TEST(StrokeWindowPass, APickedBrushReachesTheSelectedPathAndTheDefaults) {
     ASSERT_NE(path, nullptr);
     EXPECT_EQ(path->brush, std::optional<std::uint32_t>(want));
     EXPECT_EQ(rig.doc().current_brush, std::optional<std::uint32_t>(want));
+
+const ImGuiWindow* layers_list() {
+    const ImGuiWindow* list = nullptr;
+    for (const ImGuiWindow* w : GImGui->Windows)
+        if (std::string_view(w->Name).starts_with("Layers/##layers_list")) list = w;
+    return list;
+}
+
+// Whether the row whose label is centred at `label` carries the selection's backing: a filled
+// shape of that colour reaching above and below the label's middle (a neighbour's backing reaches
+// only one side).
+bool row_marked(const ImGuiWindow* list, ImVec2 label, ImU32 colour) {
+    const float h = ImGui::GetTextLineHeightWithSpacing();
+    bool above = false, below = false;
+    for (const ImDrawVert& v : list->DrawList->VtxBuffer) {
+        if (v.col != colour || v.pos.x > label.x) continue;
+        above |= v.pos.y < label.y - 1 && v.pos.y >= label.y - h / 2 - 0.5f;
+        below |= v.pos.y > label.y + 1 && v.pos.y <= label.y + h / 2 + 0.5f;
+    }
+    return above && below;
+}
+
+TEST(LayersWindow, SelectedRowsAndOnlyThemAreMarked) {
+    ui_test::PassRig rig;
+    ui_test::use_interface_fonts(rig.ui);
+    document::Document& d = rig.doc();
+    for (int i = 0; i < 6; ++i) d.push_object(square(10.0 + 60 * i));
+    d.selection = {1, 4, 99};  // an index past the page is ignored
+    d.primary = 4;
+    ui_test::pointer_away();
+    for (int i = 0; i < 3; ++i) rig.pass();
+    const ImGuiWindow* list = layers_list();
+    ASSERT_NE(list, nullptr);
+    ImVec4 backing = ImGui::GetStyle().Colors[ImGuiCol_Header];
+    backing.w *= 0.5f;
+    const ImU32 colour = ImGui::GetColorU32(backing);
+    // The objects whose rows are marked, bottom of the stack first.
+    const auto marked = [&] {
+        std::vector<bool> out;
+        for (const document::Object& o : d.objects) {
+            const std::string name = "Path" + std::to_string(o.seq());
+            const auto at = ui_test::text_at(list, std::u32string(name.begin(), name.end()));
+            EXPECT_TRUE(at) << name;
+            out.push_back(at && row_marked(list, *at, colour));
+        }
+        return out;
+    };
+    EXPECT_EQ(marked(), (std::vector<bool>{false, true, false, false, true, false}));
+    // A change of the selection shows in the next frame.
+    d.selection = {2};
+    d.primary = 2;
+    rig.pass();
+    EXPECT_EQ(marked(), (std::vector<bool>{false, false, true, false, false, false}));
 }
 
 }  // namespace

@@ -18,10 +18,30 @@ const Object* object_at(const Document& page, std::size_t i) {
     return i < page.objects.size() ? &page.objects[i] : nullptr;
 }
 
-bool contains(std::span<const std::uint32_t> list, std::uint32_t seq) { return std::ranges::find(list, seq) != list.end(); }
+// A set of sequence numbers as a sorted list, so that testing a thousand selected objects against
+// the page's wrap lists is not a scan of a list per object. Each set keeps its storage from call
+// to call (one per use, never two uses at once): the Wrap window's frame allocates nothing.
+class SeqSet {
+public:
+    SeqSet& of(std::span<const std::uint32_t> list) {
+        seqs_.assign(list.begin(), list.end());
+        std::ranges::sort(seqs_);
+        return *this;
+    }
+    bool contains(std::uint32_t seq) const { return std::ranges::binary_search(seqs_, seq); }
+
+private:
+    std::vector<std::uint32_t> seqs_;
+};
+
+SeqSet& listed_set() {
+    thread_local SeqSet set;
+    return set;
+}
 
 void remove_listed(std::vector<std::uint32_t>& list, std::span<const std::uint32_t> listed) {
-    std::erase_if(list, [&](std::uint32_t s) { return contains(listed, s); });
+    const SeqSet& doomed = listed_set().of(listed);
+    std::erase_if(list, [&](std::uint32_t s) { return doomed.contains(s); });
 }
 
 const color::Hsva kNoFillStart = document::paint_srgb(200, 200, 200);
@@ -243,16 +263,23 @@ ObjectRibbonParts object_ribbon_parts(bool gradient_tool, std::size_t selected) 
 
 // ---- Wrap -------------------------------------------------------------------------------------
 
-std::vector<std::uint32_t> wrap_objects(const Document& page) {
-    std::vector<std::uint32_t> out;
+void wrap_objects(const Document& page, std::vector<std::uint32_t>& out) {
+    out.clear();
     for (std::size_t i : page.selection)
         if (const Object* o = object_at(page, i); o && !document::is_body_frame(*o)) out.push_back(o->seq());
+}
+
+std::vector<std::uint32_t> wrap_objects(const Document& page) {
+    std::vector<std::uint32_t> out;
+    wrap_objects(page, out);
     return out;
 }
 
 std::uint8_t wrap_mode(const Document& page, std::span<const std::uint32_t> listed) {
+    thread_local SeqSet list_set;
     const auto all_in = [&](const std::vector<std::uint32_t>& list) {
-        return std::ranges::all_of(listed, [&](std::uint32_t s) { return contains(list, s); });
+        const SeqSet& set = list_set.of(list);
+        return std::ranges::all_of(listed, [&](std::uint32_t s) { return set.contains(s); });
     };
     if (all_in(page.body_no_wrap)) return kWrapNone;
     if (all_in(page.body_wrap_box)) return kWrapBox;
@@ -274,7 +301,8 @@ std::array<float, 4> wrap_clearances(const Document& page, std::span<const std::
 }
 
 void set_wrap_clearances(Document& page, std::span<const std::uint32_t> listed, const std::array<float, 4>& values) {
-    std::erase_if(page.body_wrap_margin, [&](const document::WrapMargin& m) { return contains(listed, m.first); });
+    const SeqSet& replaced = listed_set().of(listed);
+    std::erase_if(page.body_wrap_margin, [&](const document::WrapMargin& m) { return replaced.contains(m.first); });
     if (std::ranges::all_of(values, [](float v) { return v == 0; })) return;
     for (std::uint32_t seq : listed) page.body_wrap_margin.emplace_back(seq, values);
 }

@@ -103,6 +103,8 @@ inline constexpr std::uint8_t kWrapNone = 0, kWrapFull = 1, kWrapBox = 2;
 // The sequence numbers of the selected objects in selection order, page-body frames and
 // indices out of range left out.
 std::vector<std::uint32_t> wrap_objects(const document::Document& page);
+// The same into `out`, whose storage is reused.
+void wrap_objects(const document::Document& page, std::vector<std::uint32_t>& out);
 // None when every listed object is in the no-wrap list, else Box when every one is in the box
 // list, else Full.
 std::uint8_t wrap_mode(const document::Document& page, std::span<const std::uint32_t> listed);

@@ -108,7 +108,9 @@ void object_ribbon(Pass& pass) {
 void wrap_window(Pass& pass) {
     ImGui::GetIO().ConfigDragClickToInputText = true;
     document::Document& page = pass.page();
-    const std::vector<std::uint32_t> listed = wrap_objects(page);
+    // Kept from frame to frame: the window allocates nothing while it only shows.
+    thread_local std::vector<std::uint32_t> listed;
+    wrap_objects(page, listed);
     const bool group = page.selected_wrap_group();
     if (!listed.empty()) {
         ImGui::PushID("body");

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "tools/arrange.h"
 #include "ui/shell/slots.h"
@@ -54,7 +55,7 @@ struct RowEvents {
     std::optional<std::pair<std::size_t, std::size_t>> dropped;  // dragged object, target object
 };
 
-void layer_row(const document::Document& page, std::size_t index, RowEvents& events) {
+void layer_row(const document::Document& page, std::size_t index, bool selected, RowEvents& events) {
     ImGui::PushID(int(index));
     const float h = ImGui::GetTextLineHeightWithSpacing();
     const float w = std::max(ImGui::GetContentRegionAvail().x, 1.0f);
@@ -68,7 +69,7 @@ void layer_row(const document::Document& page, std::size_t index, RowEvents& eve
     const float mark = ImGui::CalcTextSize("=").x + style.ItemSpacing.x;
     const std::string label = page.objects[index].label();
     const float text_y = a.y + (h - ImGui::GetTextLineHeight()) / 2;
-    if (std::ranges::find(page.selection, index) != page.selection.end()) {
+    if (selected) {
         ImVec4 sel = style.Colors[ImGuiCol_Header];
         sel.w *= 0.5f;
         const float lw = ImGui::CalcTextSize(label.c_str()).x;
@@ -103,6 +104,12 @@ void layers_panel(Pass& pass) {
         ImGui::TextDisabled("(empty)");
         return;
     }
+    // Which objects are selected, by index: a row asks without scanning the selection. Kept from
+    // frame to frame, so that the panel allocates nothing while it only shows.
+    thread_local std::vector<std::uint8_t> selected;
+    selected.assign(n, 0);
+    for (std::size_t i : page.selection)
+        if (i < n) selected[i] = 1;
     RowEvents events;
     const float row_h = ImGui::GetTextLineHeightWithSpacing();
     const float height = std::min(kListHeight, row_h * float(n) + ImGui::GetStyle().WindowPadding.y * 2);
@@ -110,8 +117,10 @@ void layers_panel(Pass& pass) {
         ImGuiListClipper clipper;
         clipper.Begin(int(n), row_h);
         while (clipper.Step())
-            for (int r = clipper.DisplayStart; r < clipper.DisplayEnd; ++r)
-                layer_row(page, layer_object(n, std::size_t(r)), events);
+            for (int r = clipper.DisplayStart; r < clipper.DisplayEnd; ++r) {
+                const std::size_t index = layer_object(n, std::size_t(r));
+                layer_row(page, index, selected[index] != 0, events);
+            }
     }
     ImGui::EndChild();
     if (events.clicked) {
