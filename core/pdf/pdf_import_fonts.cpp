@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -363,6 +364,15 @@ std::optional<FontWidths> font_widths_of(const Doc& doc, const Obj& font_obj) {
             std::clamp<std::int64_t>(first.int_value().value_or(0), 0, std::numeric_limits<std::uint32_t>::max()));
     const Obj descriptor = resolve_dictionary(doc, font.get("FontDescriptor"));
     fw.default_width = descriptor ? f32_number(descriptor.get("MissingWidth")).value_or(0.0) : 0.0;
+    // A Type 3 font's widths are in its own glyph space, which its FontMatrix maps to text space
+    // (often 2048 or 100 units to the em, not 1000): in thousandths they are scaled by it.
+    if (font.get("Subtype").is_name("Type3")) {
+        const std::vector<double> m = floats_of(doc, font.get("FontMatrix"));
+        if (m.size() == 6 && std::isfinite(m[0]) && m[0] > 0 && m[0] <= 1) {
+            for (double& w : fw.widths) w *= m[0] * 1000;
+            fw.default_width *= m[0] * 1000;
+        }
+    }
     return fw;
 }
 

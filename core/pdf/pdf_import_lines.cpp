@@ -469,6 +469,35 @@ void drop_blanks_under_text(std::vector<Frag>& frags) {
     frags.resize(kept);
 }
 
+// Text drawn again over itself (a coloured shadow, a faked bold, a line a producer draws once per
+// layer) reads once: of fragments with the same text and size whose origins lie within a tenth of
+// the size of each other, only the last drawn, the one on top, is kept. Without this the letters
+// of each copy interleave ("gguueesstt"). `frags` is in row order, each row by x, fragments at one
+// x in content order.
+void drop_overprinted(std::vector<Frag>& frags) {
+    const std::size_t n = frags.size();
+    std::vector<bool> drop(n, false);
+    for (std::size_t i = 1; i < n; ++i) {
+        const Frag& f = frags[i];
+        if (blank(f)) continue;
+        const double near = 0.1 * f.size;
+        // Copies lie just before it in the row; a few steps back are enough.
+        for (std::size_t j = i, steps = 0; j-- > 0 && steps < 8; ++steps) {
+            const Frag& g = frags[j];
+            if (g.x < f.x - near && std::abs(g.y - f.y) <= near) break;
+            if (drop[j] || g.text != f.text || std::abs(g.size - f.size) > near) continue;
+            if (std::abs(g.x - f.x) <= near && std::abs(g.y - f.y) <= near && g.angle == f.angle) drop[j] = true;
+        }
+    }
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (drop[i]) continue;
+        if (kept != i) frags[kept] = std::move(frags[i]);
+        ++kept;
+    }
+    frags.resize(kept);
+}
+
 // Ascending pairs. Keys of a page's positions fit 32 bits each: such pairs are sorted as one
 // 64-bit number, high half first, which orders them the same.
 void sort_key_pairs(std::vector<std::pair<std::int64_t, std::int64_t>>& keys) {
@@ -497,6 +526,7 @@ FragPlan plan_frags(std::vector<Frag> frags) {
     if (frags.empty()) return plan;
     order_frags(frags);
     drop_blanks_under_text(frags);
+    drop_overprinted(frags);
     if (frags.size() >= 4) plan.stats.median_size = median_size(frags);
     // A bucket with no visible fragment has no median: no marks and no initials. Nor has one
     // without a short fragment twice the median size, as most pages are: their marks are not

@@ -63,12 +63,17 @@ std::optional<Bytes> font_file_of(const Obj& descriptor) {
     return file.stream_data();
 }
 
-// Any embedded program of a descriptor, Type 1 (/FontFile) included, for reading its glyph names.
-std::optional<Bytes> any_font_file_of(const Obj& descriptor) {
-    if (auto data = font_file_of(descriptor)) return data;
+// A descriptor's Type 1 program (/FontFile), decoded.
+std::optional<Bytes> type1_file_of(const Obj& descriptor) {
     const Obj file = descriptor.get("FontFile");
     if (!file.is_ref() || !file.is_stream()) return std::nullopt;
     return file.stream_data();
+}
+
+// Any embedded program of a descriptor, Type 1 (/FontFile) included, for reading its glyph names.
+std::optional<Bytes> any_font_file_of(const Obj& descriptor) {
+    if (auto data = font_file_of(descriptor)) return data;
+    return type1_file_of(descriptor);
 }
 
 // ToUnicode: a reference to a stream, decoded (its raw bytes when the filters fail) and parsed.
@@ -317,6 +322,10 @@ struct ImportFonts::Impl {
                                      : resolve_dictionary(doc, font.get("FontDescriptor"));
         if (!descriptor) return nullptr;
         auto data = font_file_of(descriptor);
+        // A Type 1 program is drawn through the same glyphs rewritten as CFF, in their own order,
+        // so the glyphs its codes reach stay the ones the program's encoding names.
+        if (!data)
+            if (const auto type1 = type1_file_of(descriptor)) data = cff_wrap::type1_to_cff(*type1);
         if (!data) return nullptr;
         const bool wrapped = !is_sfnt(*data);
         if (wrapped) {

@@ -4,6 +4,8 @@
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_IDS_H
 #include FT_FONT_FORMATS_H
+#include FT_OUTLINE_H
+#include <cmath>
 
 #include <algorithm>
 #include <array>
@@ -308,6 +310,211 @@ std::optional<std::vector<std::uint8_t>> cff_to_otf(std::span<const std::uint8_t
     const Table tables[] = {{sfnt::tag("CFF "), cff}, {sfnt::tag("cmap"), cmap_table}, {sfnt::tag("head"), head},
                             {sfnt::tag("hhea"), hhea}, {sfnt::tag("hmtx"), hmtx},      {sfnt::tag("maxp"), maxp}};
     return assemble(tables);
+}
+
+// ---- Type 1 programs rewritten as CFF -------------------------------------------------------
+
+namespace {
+
+// A CFF INDEX of the items, with the smallest offset size that holds them.
+void cff_index(std::vector<std::uint8_t>& out, std::span<const std::vector<std::uint8_t>> items) {
+    be16(out, static_cast<std::uint32_t>(items.size()));
+    if (items.empty()) return;
+    std::uint64_t total = 1;
+    for (const auto& i : items) total += i.size();
+    const int off_size = total <= 0xFF ? 1 : total <= 0xFFFF ? 2 : total <= 0xFFFFFF ? 3 : 4;
+    out.push_back(static_cast<std::uint8_t>(off_size));
+    std::uint32_t at = 1;
+    const auto offset = [&](std::uint32_t v) {
+        for (int k = off_size - 1; k >= 0; --k) out.push_back(static_cast<std::uint8_t>(v >> (8 * k)));
+    };
+    offset(at);
+    for (const auto& i : items) {
+        at += static_cast<std::uint32_t>(i.size());
+        offset(at);
+    }
+    for (const auto& i : items) out.insert(out.end(), i.begin(), i.end());
+}
+
+// A DICT operand in its five-byte form, so that offsets can be written before they are known.
+void dict_int(std::vector<std::uint8_t>& out, std::int32_t v) {
+    out.push_back(29);
+    be32(out, static_cast<std::uint32_t>(v));
+}
+
+// One glyph's outline as Type 2 charstring operators, in whole units of a 1000-unit em.
+class CharstringWriter {
+public:
+    explicit CharstringWriter(double scale) : scale_(scale) {}
+
+    void number(double v) {
+        const long r = std::lround(std::clamp(v, -32767.0, 32767.0));
+        if (r >= -107 && r <= 107) {
+            out_.push_back(static_cast<std::uint8_t>(r + 139));
+        } else if (r >= 108 && r <= 1131) {
+            out_.push_back(static_cast<std::uint8_t>((r - 108) / 256 + 247));
+            out_.push_back(static_cast<std::uint8_t>((r - 108) % 256));
+        } else if (r <= -108 && r >= -1131) {
+            out_.push_back(static_cast<std::uint8_t>((-r - 108) / 256 + 251));
+            out_.push_back(static_cast<std::uint8_t>((-r - 108) % 256));
+        } else {
+            out_.push_back(28);
+            out_.push_back(static_cast<std::uint8_t>((r >> 8) & 0xFF));
+            out_.push_back(static_cast<std::uint8_t>(r & 0xFF));
+        }
+    }
+
+    // Moves to a point of the outline (in font units) and writes the move from the last one.
+    void to(const FT_Vector* p) {
+        const long x = std::lround(static_cast<double>(p->x) * scale_), y = std::lround(static_cast<double>(p->y) * scale_);
+        number(static_cast<double>(x - x_));
+        number(static_cast<double>(y - y_));
+        x_ = x;
+        y_ = y;
+    }
+    void op(std::uint8_t code) { out_.push_back(code); }
+
+    // The advance goes before the first operator that clears the stack.
+    void width_once() {
+        if (width_written_) return;
+        number(width_);
+        width_written_ = true;
+    }
+
+    double width_ = 0;
+    std::vector<std::uint8_t> out_;
+
+    static int move_to(const FT_Vector* to, void* user) {
+        auto* w = static_cast<CharstringWriter*>(user);
+        w->width_once();
+        w->to(to);
+        w->op(21);  // rmoveto
+        w->last_ = *to;
+        return 0;
+    }
+    static int line_to(const FT_Vector* to, void* user) {
+        auto* w = static_cast<CharstringWriter*>(user);
+        w->to(to);
+        w->op(5);  // rlineto
+        w->last_ = *to;
+        return 0;
+    }
+    static int cubic_to(const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void* user) {
+        auto* w = static_cast<CharstringWriter*>(user);
+        w->to(c1);
+        w->to(c2);
+        w->to(to);
+        w->op(8);  // rrcurveto
+        w->last_ = *to;
+        return 0;
+    }
+    // Type 1 outlines have no quadratic pieces; one is raised to a cubic all the same.
+    static int conic_to(const FT_Vector* c, const FT_Vector* to, void* user) {
+        auto* w = static_cast<CharstringWriter*>(user);
+        const FT_Vector p0 = w->last_;
+        const FT_Vector c1{p0.x + (2 * (c->x - p0.x)) / 3, p0.y + (2 * (c->y - p0.y)) / 3};
+        const FT_Vector c2{to->x + (2 * (c->x - to->x)) / 3, to->y + (2 * (c->y - to->y)) / 3};
+        return cubic_to(&c1, &c2, to, user);
+    }
+
+private:
+    double scale_;
+    long x_ = 0, y_ = 0;
+    FT_Vector last_{0, 0};
+    bool width_written_ = false;
+};
+
+}  // namespace
+
+std::optional<std::vector<std::uint8_t>> type1_to_cff(std::span<const std::uint8_t> program) {
+    FT_Library lib = thread_library();
+    if (!lib || program.empty()) return std::nullopt;
+    FT_Face raw = nullptr;
+    if (FT_New_Memory_Face(lib, program.data(), static_cast<FT_Long>(program.size()), 0, &raw) != 0) return std::nullopt;
+    const FacePtr face(raw);
+    const char* format = FT_Get_Font_Format(face.get());
+    if (!format || std::string_view(format) != "Type 1") return std::nullopt;
+    if (face->num_glyphs < 1 || face->num_glyphs > 65535) return std::nullopt;
+    const auto n = static_cast<std::uint32_t>(face->num_glyphs);
+    // Outlines are written in a 1000-unit em, the CFF default matrix.
+    const double scale = face->units_per_EM > 0 ? 1000.0 / face->units_per_EM : 1.0;
+
+    FT_Outline_Funcs funcs{};
+    funcs.move_to = &CharstringWriter::move_to;
+    funcs.line_to = &CharstringWriter::line_to;
+    funcs.conic_to = &CharstringWriter::conic_to;
+    funcs.cubic_to = &CharstringWriter::cubic_to;
+
+    std::vector<std::vector<std::uint8_t>> charstrings, strings;
+    charstrings.reserve(n);
+    strings.reserve(n);
+    std::array<char, kNameBuffer> name{};
+    const bool named = FT_HAS_GLYPH_NAMES(face.get());
+    for (std::uint32_t g = 0; g < n; ++g) {
+        CharstringWriter w(scale);
+        if (FT_Load_Glyph(face.get(), g, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) == 0) {
+            const FT_GlyphSlot slot = face->glyph;
+            w.width_ = static_cast<double>(slot->metrics.horiAdvance) * scale;
+            if (slot->format == FT_GLYPH_FORMAT_OUTLINE) (void)FT_Outline_Decompose(&slot->outline, &funcs, &w);
+        }
+        w.width_once();
+        w.op(14);  // endchar
+        charstrings.push_back(std::move(w.out_));
+        if (g == 0) continue;  // glyph 0 is .notdef and has no charset entry
+        std::string_view text;
+        if (named && FT_Get_Glyph_Name(face.get(), g, name.data(), name.size()) == 0) {
+            const std::size_t len = strnlen(name.data(), name.size());
+            if (len > 0 && len < name.size() - 1) text = {name.data(), len};
+        }
+        std::string own;
+        if (text.empty()) {
+            own = "g" + std::to_string(g);
+            text = own;
+        }
+        strings.emplace_back(text.begin(), text.end());
+    }
+
+    std::string_view font_name = face->family_name ? face->family_name : "Type1";
+    if (const char* ps = FT_Get_Postscript_Name(face.get())) font_name = ps;
+    const std::vector<std::uint8_t> name_item(font_name.begin(), font_name.end());
+
+    // Every glyph name is a string of the font's own (SID 391 on): the standard strings are not
+    // needed for a font only this program reads back.
+    std::vector<std::uint8_t> charset{0};
+    for (std::uint32_t i = 0; i < strings.size(); ++i) be16(charset, 391 + i);
+    // defaultWidthX 0, nominalWidthX 0: each charstring carries its advance.
+    const std::vector<std::uint8_t> priv{139, 20, 139, 21};
+
+    std::vector<std::uint8_t> head{1, 0, 4, 4};
+    cff_index(head, std::span(&name_item, 1));
+    constexpr std::size_t kTopDictSize = 6 + 6 + 11;
+    std::vector<std::uint8_t> tail;  // string INDEX and empty global subroutines
+    cff_index(tail, strings);
+    be16(tail, 0);
+    // The top DICT INDEX: count, offset size 1, two offsets, the dict.
+    const std::size_t top_index = 2 + 1 + 2 + kTopDictSize;
+    const std::size_t charset_at = head.size() + top_index + tail.size();
+    std::vector<std::uint8_t> glyphs;
+    cff_index(glyphs, charstrings);
+    const std::size_t charstrings_at = charset_at + charset.size();
+    const std::size_t private_at = charstrings_at + glyphs.size();
+    if (private_at + priv.size() > 0x7FFFFFFF) return std::nullopt;
+
+    std::vector<std::uint8_t> top;
+    dict_int(top, static_cast<std::int32_t>(charset_at));
+    top.push_back(15);
+    dict_int(top, static_cast<std::int32_t>(charstrings_at));
+    top.push_back(17);
+    dict_int(top, static_cast<std::int32_t>(priv.size()));
+    dict_int(top, static_cast<std::int32_t>(private_at));
+    top.push_back(18);
+    std::vector<std::uint8_t> out = std::move(head);
+    cff_index(out, std::span(&top, 1));
+    out.insert(out.end(), tail.begin(), tail.end());
+    out.insert(out.end(), charset.begin(), charset.end());
+    out.insert(out.end(), glyphs.begin(), glyphs.end());
+    out.insert(out.end(), priv.begin(), priv.end());
+    return out;
 }
 
 }  // namespace cff_wrap

@@ -38,6 +38,12 @@ std::vector<std::uint8_t> cmap(std::span<const CharPair> pairs);
 std::optional<std::vector<std::uint8_t>> cff_to_otf(std::span<const std::uint8_t> cff,
                                                     std::span<const WidthPair> widths);
 
+// A Type 1 program (as a PDF's /FontFile embeds it, or PFA / PFB) rewritten as a bare CFF
+// program with the same glyphs in the same order, their names and advances, so that it can be
+// wrapped and drawn as embedded CFF programs are. Outlines only: hints are dropped. None when
+// FreeType does not read the data as Type 1 or it has no glyphs or too many.
+std::optional<std::vector<std::uint8_t>> type1_to_cff(std::span<const std::uint8_t> program);
+
 // The glyph a one-byte code of a simple font draws through the program's own encoding, and that
 // glyph's name (from a CFF charset, a Type 1 program or a TrueType "post" table; empty when the
 // program names none). A TrueType program is read through its symbol map (the code at U+F000 +

@@ -120,13 +120,18 @@ TEST(PdfImportWidths, FontsGiveTheirWidths) {
          {"<< /MissingWidth 333 >>"}, {{0, 333}, {1, 7}, {2, 333}}, 333},
         {"real FirstChar reads as 0", "<< /Subtype /Type1 /FirstChar 2.0 /Widths [7 8] >>", {}, {{0, 7}, {1, 8}}, 0},
         {"negative FirstChar reads as 0", "<< /Subtype /Type1 /FirstChar -4 /Widths [7] >>", {}, {{0, 7}}, 0},
+        {"Type 3 in 2048 units", "<< /Subtype /Type3 /FontMatrix [0.00048828125 0 0 -0.00048828125 0 0] /FirstChar 1 "
+         "/Widths [2048 1024] >>", {}, {{1, 1000}, {2, 500}}, 0},
+        {"Type 3 in 100 units, MissingWidth too", "<< /Subtype /Type3 /FontMatrix [.01 0 0 .01 0 0] /Widths [50] "
+         "/FontDescriptor 3 0 R >>", {"<< /MissingWidth 10 >>"}, {{0, 500}, {1, 100}}, 100},
+        {"Type 3 with a matrix it cannot use", "<< /Subtype /Type3 /FontMatrix [0 0 0 1 0 0] /Widths [7] >>", {}, {{0, 7}}, 0},
     };
     for (const Case& c : cases) {
         const Doc doc = font_doc(c.font, c.extra);
         const auto fw = widths(doc);
         ASSERT_TRUE(fw) << c.name;
-        EXPECT_EQ(fw->default_width, c.default_width) << c.name;
-        for (const auto& [code, w] : c.probe) EXPECT_EQ(fw->width_of(code), w) << c.name << " code " << code;
+        EXPECT_NEAR(fw->default_width, c.default_width, 1e-3) << c.name;
+        for (const auto& [code, w] : c.probe) EXPECT_NEAR(fw->width_of(code), w, 1e-3) << c.name << " code " << code;
     }
 }
 

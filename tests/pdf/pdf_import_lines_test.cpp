@@ -131,6 +131,44 @@ TEST(PdfReconPlan, MedianAndInitials) {
     EXPECT_DOUBLE_EQ(plan.bounds[0].right, all.back().x + all.back().width);
 }
 
+// Text drawn again over itself reads once, the copy on top kept; repeated letters, accents over
+// their letters, text of another size and the next line stay.
+TEST(PdfReconPlan, TextDrawnOverItselfReadsOnce) {
+    const auto coloured = [](Frag f, float hue) {
+        f.color = color::Hsva{hue, 1, 1, 1};
+        return f;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Frag> frags;
+        std::vector<std::string> kept;
+    };
+    const std::vector<Case> cases = {
+        {"a copy in another colour at the same place",
+         {coloured(frag("g", 10, 100), 0), coloured(frag("u", 16, 100), 0), coloured(frag("g", 10, 100), 0.5f),
+          coloured(frag("u", 16, 100), 0.5f)},
+         {"g", "u"}},
+        {"a copy a little offset (a faked bold)", {frag("word", 10, 100), frag("word", 10.5, 100.3)}, {"word"}},
+        {"the same letter a letter on", {frag("l", 10, 100), frag("l", 15, 100)}, {"l", "l"}},
+        {"another letter at the same place", {frag("e", 10, 100), frag("\u00B4", 10, 100)}, {"e", "\u00B4"}},
+        {"the same text at another size", {frag("A", 10, 100, 10), frag("A", 10, 100, 20)}, {"A", "A"}},
+        {"the same text a line below", {frag("x", 10, 100), frag("x", 10, 112)}, {"x", "x"}},
+    };
+    for (const Case& c : cases) {
+        const FragPlan plan = plan_frags(c.frags);
+        std::vector<std::string> got;
+        for (const Frag& f : plan.frags) got.push_back(f.text);
+        std::ranges::sort(got);
+        std::vector<std::string> want = c.kept;
+        std::ranges::sort(want);
+        EXPECT_EQ(got, want) << c.name;
+    }
+    // The copy drawn last, on top, is the one kept.
+    const FragPlan plan = plan_frags(cases[0].frags);
+    ASSERT_EQ(plan.frags.size(), 2u);
+    for (const Frag& f : plan.frags) EXPECT_EQ(f.color.h, 0.5f) << f.text;
+}
+
 TEST(PdfReconPlan, FewOrBlankFragmentsHaveNoMedianAndNoInitials) {
     const std::vector<Frag> three = {frag("A", 10, 10, 40), frag("b", 100, 300), frag("c", 100, 400)};
     FragPlan plan = plan_frags(three);

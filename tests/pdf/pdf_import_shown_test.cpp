@@ -3,9 +3,11 @@
 // text and runs that follow the text rather than its fragments. Small PDFs written here.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
+#include "base/utf8.h"
 #include "export_fixture.h"
 #include "font_builder.h"
 #include "import_fixture.h"
@@ -16,7 +18,10 @@
 #include "project_fixture.h"
 #include "temp_dir.h"
 #include "text/char_map.h"
+#include "text/cff_wrap.h"
+#include "text/font_encoding.h"
 #include "text/text.h"
+#include "type1_fixture.h"
 #include "words_fixture.h"
 
 namespace {
@@ -162,6 +167,102 @@ TEST(PdfImportShown, SubsetsKeyedByCodesDrawTheGlyphsThePageDrew) {
             EXPECT_EQ(all, *c.text);
         }
     }
+}
+
+// ---- Type 1 programs -------------------------------------------------------------------------
+
+// A one-page file showing `codes` in a symbolic Type 1 font embedding `program` as /FontFile,
+// 600 wide each; object 5 is the font, 6 its descriptor, 7 the program.
+std::string type1_pdf(const Bytes& program, const std::vector<std::uint8_t>& codes) {
+    std::string hex, widths;
+    const std::uint8_t first = std::ranges::min(codes), last = std::ranges::max(codes);
+    for (std::uint8_t c : codes) {
+        hex += "0123456789ABCDEF"[c >> 4];
+        hex += "0123456789ABCDEF"[c & 15];
+    }
+    for (int c = first; c <= last; ++c) widths += " 600";
+    return import_fixture::pages_pdf(
+        {{"/MediaBox [0 0 612 792] /Resources << /Font << /F1 5 0 R >> >>",
+          "BT /F1 20 Tf 1 0 0 1 72 700 Tm <" + hex + "> Tj ET"}},
+        "", "",
+        {"<< /Type /Font /Subtype /Type1 /BaseFont /ABCDEF+Program /FirstChar " + std::to_string(first) +
+             " /LastChar " + std::to_string(last) + " /Widths [" + widths + "] /FontDescriptor 6 0 R >>",
+         "<< /Type /FontDescriptor /FontName /ABCDEF+Program /Flags 4 /FontBBox [0 0 1000 1000] /ItalicAngle 0 "
+         "/Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 /FontFile 7 0 R >>",
+         pdf_fixture::stream(std::string(program.begin(), program.end()))});
+}
+
+// The runs of the first page, in order.
+std::vector<richtext::TextRun> page_runs(const std::string& pdf) {
+    testing::internal::CaptureStderr();
+    const auto r = import_project(import_fixture::bytes(pdf), text::FontLibrary{});
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_TRUE(r);
+    std::vector<richtext::TextRun> out;
+    if (!r) return out;
+    for (const auto& o : r->pages[0].objects)
+        if (const auto* p = o.get_if<document::ParagraphText>())
+            for (const auto& para : p->content.paragraphs) out.insert(out.end(), para.runs.begin(), para.runs.end());
+    return out;
+}
+
+// An embedded Type 1 program draws its own glyphs: the characters its codes name reach, through
+// the program the import keeps, the glyphs those codes drew, 600 thousandths wide as the PDF
+// says, and the page's text is drawn in that program. A /FontFile that is no Type 1 program
+// leaves the font without a program and the text is still read.
+TEST(PdfImportShown, Type1ProgramsDrawTheirOwnGlyphs) {
+    {
+        const std::string junk = "%!PS-AdobeFont-1.0: Junk\nnot a program";
+        const std::string pdf = type1_pdf(Bytes(junk.begin(), junk.end()), {0x41, 0x42});
+        const auto font = load_font(pdf, 5);
+        ASSERT_TRUE(font);
+        EXPECT_FALSE(font->program);
+        const auto runs = page_runs(pdf);
+        ASSERT_FALSE(runs.empty());
+        EXPECT_FALSE(runs[0].embedded);
+    }
+
+    // The first installed program whose own encoding gives characters: up to four codes whose
+    // glyph names stand for one character each, not a space (a space is no glyph of the text's).
+    std::optional<type1_fixture::Program> type1;
+    std::vector<std::uint8_t> codes;
+    std::string text;
+    std::vector<std::pair<char32_t, std::uint16_t>> want;
+    for (auto& candidate : type1_fixture::installed_type1s()) {
+        const auto by_code = cff_wrap::code_glyphs(candidate.bytes);
+        for (std::size_t code = 0; code < by_code.size() && codes.size() < 4; ++code) {
+            const std::string t = font_encoding::glyph_name_text(by_code[code].name);
+            if (by_code[code].glyph == 0 || t.empty() || t == " " || utf8::len(t) != 1) continue;
+            const char32_t c = utf8::decode(t, 0).cp;
+            if (std::ranges::any_of(want, [&](const auto& w) { return w.first == c; })) continue;
+            codes.push_back(static_cast<std::uint8_t>(code));
+            text += t;
+            want.emplace_back(c, by_code[code].glyph);
+        }
+        if (!codes.empty()) {
+            type1 = std::move(candidate);
+            break;
+        }
+    }
+    if (!type1) GTEST_SKIP() << "no Type 1 font with an encoding of characters installed";
+    SCOPED_TRACE(type1->path.string());
+
+    const std::string pdf = type1_pdf(type1->bytes, codes);
+    const auto font = load_font(pdf, 5);
+    ASSERT_TRUE(font);
+    ASSERT_TRUE(font->program);
+    const auto program = char_map::read_program(*font->program);
+    ASSERT_TRUE(program);
+    for (const auto& [c, glyph] : want) {
+        SCOPED_TRACE(static_cast<std::uint32_t>(c));
+        EXPECT_EQ(program->map.glyph(c), glyph);
+        EXPECT_NEAR(advance_of(font->program, utf8::encode(c)), 600, 1);
+    }
+
+    const auto runs = page_runs(pdf);
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].text, text);
+    EXPECT_TRUE(runs[0].embedded);
 }
 
 // ---- fonts without a Unicode map of their own ---------------------------------------------

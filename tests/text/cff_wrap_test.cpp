@@ -5,6 +5,8 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_OUTLINE_H
+#include FT_FONT_FORMATS_H
 
 #include <filesystem>
 #include <fstream>
@@ -17,6 +19,7 @@
 #include "text/hmtx_fix.h"
 #include "text/sfnt.h"
 #include "text/text.h"
+#include "type1_fixture.h"
 
 namespace {
 
@@ -259,6 +262,87 @@ TEST(CffToOtf, ProgramCutFromARealFontOpensAndMapsItsCharacters) {
     ASSERT_TRUE(original && got);
     EXPECT_EQ(*got, *original);
     EXPECT_EQ(got->size(), utf8::len(text));
+}
+
+// ---- Type 1 programs ------------------------------------------------------------------------
+
+// A glyph's advance and outline box in thousandths of the em, read with FreeType.
+struct GlyphShape {
+    long advance = 0, x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    int contours = 0;
+};
+std::optional<GlyphShape> shape_of(FT_Face face, FT_UInt glyph) {
+    if (FT_Load_Glyph(face, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING) != 0) return std::nullopt;
+    const double k = 1000.0 / face->units_per_EM;
+    FT_BBox box{};
+    FT_Outline_Get_CBox(&face->glyph->outline, &box);
+    return GlyphShape{std::lround(face->glyph->metrics.horiAdvance * k), std::lround(box.xMin * k),
+                      std::lround(box.yMin * k), std::lround(box.xMax * k), std::lround(box.yMax * k),
+                      face->glyph->outline.n_contours};
+}
+
+// An installed Type 1 program rewritten as CFF keeps every glyph in its place, with its name,
+// advance and outline (to the unit rounding of a 1000-unit em); the CFF wraps into a font whose
+// characters come from those names. Data that is no Type 1 program gives nothing.
+TEST(Type1ToCff, GlyphsKeepTheirPlacesNamesAdvancesAndOutlines) {
+    for (const char* bad : {"", "%!PS-AdobeFont-1.0: Broken\n", "OTTO\0\0\0\0"}) {
+        const std::string_view b(bad);
+        EXPECT_FALSE(cff_wrap::type1_to_cff(std::span(reinterpret_cast<const std::uint8_t*>(b.data()), b.size())));
+    }
+    // A CFF program is not Type 1.
+    EXPECT_FALSE(cff_wrap::type1_to_cff(cfffix::build_cff({{"A"}, {}, "0.001"})));
+
+    const auto type1 = type1_fixture::installed_type1();
+    if (!type1) GTEST_SKIP() << "no Type 1 font installed";
+    SCOPED_TRACE(type1->path.string());
+    const auto cff = cff_wrap::type1_to_cff(type1->bytes);
+    ASSERT_TRUE(cff);
+
+    FT_Library lib = nullptr;
+    ASSERT_EQ(FT_Init_FreeType(&lib), 0);
+    FT_Face from = nullptr, to = nullptr;
+    ASSERT_EQ(FT_New_Memory_Face(lib, type1->bytes.data(), static_cast<FT_Long>(type1->bytes.size()), 0, &from), 0);
+    ASSERT_EQ(FT_New_Memory_Face(lib, cff->data(), static_cast<FT_Long>(cff->size()), 0, &to), 0);
+    EXPECT_STREQ(FT_Get_Font_Format(to), "CFF");
+    ASSERT_EQ(to->num_glyphs, from->num_glyphs);
+    std::size_t drawn = 0;
+    for (FT_UInt g = 0; g < static_cast<FT_UInt>(from->num_glyphs); ++g) {
+        SCOPED_TRACE(g);
+        if (g > 0) {
+            char a[128] = {}, b[128] = {};
+            ASSERT_EQ(FT_Get_Glyph_Name(from, g, a, sizeof a), 0);
+            ASSERT_EQ(FT_Get_Glyph_Name(to, g, b, sizeof b), 0);
+            EXPECT_STREQ(b, a);
+        }
+        const auto want = shape_of(from, g);
+        const auto got = shape_of(to, g);
+        ASSERT_TRUE(want && got);
+        EXPECT_EQ(got->advance, want->advance);
+        EXPECT_EQ(got->contours, want->contours);
+        for (auto [x, y] : {std::pair{got->x0, want->x0}, {got->y0, want->y0}, {got->x1, want->x1}, {got->y1, want->y1}})
+            EXPECT_NEAR(x, y, 1);
+        if (want->contours > 0) ++drawn;
+    }
+    EXPECT_GT(drawn, 0u);
+    FT_Done_Face(from);
+    FT_Done_Face(to);
+    FT_Done_FreeType(lib);
+
+    // Wrapped, the names give the characters: each code of the program's encoding that names a
+    // character reaches the same glyph through the wrapped font's map.
+    const auto otf = cff_wrap::cff_to_otf(*cff, {});
+    ASSERT_TRUE(otf);
+    const Wrapped w = read_back(*otf);
+    std::size_t mapped = 0;
+    const auto codes = cff_wrap::code_glyphs(type1->bytes);
+    for (const auto& c : codes) {
+        if (c.glyph == 0 || c.name.size() != 1) continue;  // single-letter names: their own character
+        const auto it = w.chars.find(static_cast<unsigned char>(c.name[0]));
+        ASSERT_NE(it, w.chars.end()) << c.name;
+        EXPECT_EQ(it->second, c.glyph) << c.name;
+        ++mapped;
+    }
+    RecordProperty("mapped", static_cast<int>(mapped));
 }
 
 }  // namespace
