@@ -41,47 +41,48 @@ std::uint64_t frame_revision(const Document& d) { return d.objects[0].get_if<Par
 std::uint64_t point_revision(const Document& d) { return d.objects[1].get_if<TextObject>()->revision; }
 
 TEST(TextRevision, EveryWriterRenewsIt) {
+    enum Writes { Frame, Point, Both };
     struct Writer {
         const char* name;
         std::function<void(Document&)> write;
-        bool point_text;  // the writer changes the point text, else the frame
+        Writes writes;
     };
     const std::vector<Writer> writers = {
-        {"typing", [](Document& d) { para_edit::insert(d, "x"); }, false},
+        {"typing", [](Document& d) { para_edit::insert(d, "x"); }, Frame},
         {"a paragraph break",
          [](Document& d) {
              para_edit::Session s = para_edit::session(d);
              para_edit::insert_newline(s);
          },
-         false},
+         Frame},
         {"paste",
          [](Document& d) {
              para_edit::Session s = para_edit::session(d);
              para_edit::insert_richtext(s, richtext::RichText::plain("pasted", 0, 12, kInk));
          },
-         false},
+         Frame},
         {"a selection deleted",
          [](Document& d) {
              d.anchor = 0;
              para_edit::delete_selection(d);
          },
-         false},
-        {"Backspace", [](Document& d) { para_edit::backspace(d); }, false},
+         Frame},
+        {"Backspace", [](Document& d) { para_edit::backspace(d); }, Frame},
         {"a named style applied",
          [](Document& d) {
              para_edit::Session s = para_edit::session(d);
              para_edit::apply_named_style(s, d.named_styles.back());
          },
-         false},
+         Frame},
         {"a style changed for the whole page",
-         [](Document& d) { document::reapply_style(d.objects, d.named_styles.front()); }, false},
+         [](Document& d) { document::reapply_style(d.objects, d.named_styles.front()); }, Both},
         {"a mark put on every text",
          [](Document& d) {
              for (Object& o : d.objects) o.for_rich_contents_mut([](richtext::RichText&) { return true; });
          },
-         false},
-        {"point text made bold", [](Document& d) { d.objects[1].get_if<TextObject>()->set_bold(true); }, true},
-        {"point text resized", [](Document& d) { d.objects[1].get_if<TextObject>()->set_size(20); }, true},
+         Frame},
+        {"point text made bold", [](Document& d) { d.objects[1].get_if<TextObject>()->set_bold(true); }, Point},
+        {"point text resized", [](Document& d) { d.objects[1].get_if<TextObject>()->set_size(20); }, Point},
         {"point text typed into",
          [](Document& d) {
              d.edit_para.reset();
@@ -89,20 +90,15 @@ TEST(TextRevision, EveryWriterRenewsIt) {
              d.caret = d.anchor = 0;
              para_edit::insert(d, "y");
          },
-         true},
+         Point},
     };
     for (const Writer& w : writers) {
         SCOPED_TRACE(w.name);
         Document d = page();
         const std::uint64_t frame = frame_revision(d), point = point_revision(d);
         w.write(d);
-        if (w.point_text) {
-            EXPECT_NE(point_revision(d), point);
-            EXPECT_EQ(frame_revision(d), frame);
-        } else {
-            EXPECT_NE(frame_revision(d), frame);
-            EXPECT_EQ(point_revision(d), point);
-        }
+        EXPECT_EQ(frame_revision(d) != frame, w.writes != Point);
+        EXPECT_EQ(point_revision(d) != point, w.writes != Frame);
     }
 }
 
