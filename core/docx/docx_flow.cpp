@@ -215,7 +215,7 @@ struct Flow {
             // Frames narrower than the minimum were widened to it; compare with what they became.
             if (pt && q(pt->xform.e) == q(f.x) && q(pt->xform.f) == q(f.y) && q(pt->frame.width()) == q(w)) {
                 pt->content.paragraphs.push_back(std::move(f.para));
-                pt->layout.reset();
+                document::mark_changed(*pt);
                 return;
             }
         }

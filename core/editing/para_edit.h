@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "editing/autocorrect.h"
+#include "model/revision.h"
 #include "text/richtext.h"
 
 namespace text_layout {
@@ -125,10 +126,12 @@ bool comment_range(RichText& rt, std::size_t start, std::size_t end, std::uint32
 
 // ---- Page-level operations --------------------------------------------------------------------
 
-// The edit block of a page, resolved once: its text and the slot of its layout cache.
+// The edit block of a page, resolved once: its text and the slots of its layout cache and of
+// its revision.
 struct Block {
     RichText* text = nullptr;
     std::shared_ptr<const text_layout::LaidOut>* cache = nullptr;
+    std::uint64_t* revision = nullptr;
 };
 
 // The edit block together with the page's caret fields.
@@ -140,9 +143,11 @@ struct Session {
     std::span<const NamedStyle> named_styles = {};
 
     const RichText* read() const noexcept { return block.text; }
-    // Writers empty the layout cache so that the next layout pass rebuilds it.
+    // Writers empty the layout cache so that the next layout pass rebuilds it, and renew the
+    // revision so that what was kept of the old text is known as old.
     RichText* write() const noexcept {
         if (block.cache) block.cache->reset();
+        if (block.revision) *block.revision = document::next_revision();
         return block.text;
     }
     // None when there is no block or its cache is empty.

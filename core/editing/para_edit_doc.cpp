@@ -40,18 +40,18 @@ Block edit_block(Document& doc) {
             if (auto* table = doc.objects[c.table].get_if<document::TableObject>()) {
                 document::TableCell* cell = table->cell_mut(c.row, c.col);
                 if (!cell) return {};  // a missing cell is no block; nothing else is tried
-                return {&cell->content, &cell->layout};
+                return {&cell->content, &cell->layout, &cell->revision};
             }
         }
         // A target that is no table falls through, for writing as for reading.
     }
     if (Object* obj = frame_object(doc)) {
         auto* frame = obj->get_if<document::ParagraphText>();
-        return {&frame->content, &frame->layout};
+        return {&frame->content, &frame->layout, &frame->revision};
     }
     if (doc.edit_text && *doc.edit_text < doc.objects.size()) {
         if (auto* text = doc.objects[*doc.edit_text].get_if<document::TextObject>())
-            return {&text->content, &text->layout};
+            return {&text->content, &text->layout, &text->revision};
     }
     return {};
 }

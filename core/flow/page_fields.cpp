@@ -37,17 +37,17 @@ void sub_rt(std::vector<richtext::Paragraph>& paragraphs, std::string_view numbe
 void substitute_page_fields(Object& obj, std::string_view number, std::string_view count) {
     if (auto* f = obj.get_if<ParagraphText>()) {
         sub_rt(f->content.paragraphs, number, count);
-        f->layout.reset();
+        document::mark_changed(*f);
     } else if (auto* t = obj.get_if<TextObject>()) {
         sub_rt(t->content.paragraphs, number, count);
-        t->layout.reset();
+        document::mark_changed(*t);
     } else if (auto* g = obj.get_if<Group>()) {
         for (Object& child : g->children) substitute_page_fields(child, number, count);
     } else if (auto* tb = obj.get_if<TableObject>()) {
         for (auto& row : tb->cells)
             for (TableCell& c : row) {
                 sub_rt(c.content.paragraphs, number, count);
-                c.layout.reset();
+                document::mark_changed(c);
             }
     }
 }

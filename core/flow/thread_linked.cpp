@@ -30,7 +30,7 @@ std::optional<double> height_limit(const ParagraphText& f) {
 void set_chunk(ParagraphText& f, RichText&& chunk) {
     if (f.content == chunk) return;
     f.content = std::move(chunk);
-    f.layout.reset();
+    document::mark_changed(f);
 }
 
 std::vector<document::WrapOutline> body_outlines(std::span<const Object> objects, const BodyWrap& wrap) {

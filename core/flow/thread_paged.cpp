@@ -591,7 +591,10 @@ std::optional<CaretLoc> flow_edit_near(std::span<Document* const> pages, std::si
             if (!lent) {
                 detail::set_chunk(t, sf.to_page(std::move(chunk), *pages[frames[j].page]));
             } else {
+                // The comparison above vouches for the layout, not for every character the
+                // frame held before: the text takes a new revision either way.
                 t.content = std::move(chunk);
+                t.revision = document::next_revision();
                 if (!unchanged[j - a]) t.layout.reset();
             }
         }

@@ -114,7 +114,7 @@ namespace {
 
 void drop_child_frame_layouts(Group& g) {
     for (Object& child : g.children) {
-        if (ParagraphText* p = child.get_if<ParagraphText>()) p->layout.reset();
+        if (ParagraphText* p = child.get_if<ParagraphText>()) document::mark_changed(*p);
     }
 }
 

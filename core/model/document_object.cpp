@@ -335,7 +335,7 @@ Object Object::transformed(const geom::Affine& a) const {
                 r.xform.c /= s;
                 r.xform.d /= s;
             }
-            r.layout.reset();
+            mark_changed(r);
             return r;
         }
         Object operator()(const Group& g) const {
@@ -416,11 +416,11 @@ void Object::rich_contents(std::vector<const richtext::RichText*>& out) const {
 
 void Object::for_rich_contents_mut(const std::function<bool(richtext::RichText&)>& edit) {
     if (auto* f = get_if<ParagraphText>()) {
-        if (!f->frame.note_area && edit(f->content)) f->layout.reset();
+        if (!f->frame.note_area && edit(f->content)) mark_changed(*f);
     } else if (auto* t = get_if<TableObject>()) {
         for (auto& row : t->cells)
             for (TableCell& c : row)
-                if (edit(c.content)) c.layout.reset();
+                if (edit(c.content)) mark_changed(c);
     } else if (auto* g = get_if<Group>()) {
         for (Object& c : g->children) c.for_rich_contents_mut(edit);
     }

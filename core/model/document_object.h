@@ -14,6 +14,7 @@
 #include <variant>
 #include <vector>
 
+#include "model/revision.h"
 #include "base/document_fill.h"
 #include "base/document_look.h"
 #include "model/document_path.h"
@@ -129,6 +130,9 @@ struct ParagraphText {
     // layout takes the paragraphs that did not change from it.
     std::shared_ptr<const text_layout::LaidOut> layout;
     std::shared_ptr<const text_layout::LayoutMemo> layout_memo;
+    // The state of `content`: renewed by every writer (mark_changed, para_edit's writes), kept
+    // by copies, so that caches compare it instead of the text.
+    std::uint64_t revision = next_revision();
     bool editing = false;
     bool has_next = false;  // the text continues in a later frame of the thread
     bool has_prev = false;  // the frame is not the first of its thread

@@ -130,17 +130,18 @@ bool tag_matches(const std::optional<std::string>& tag, std::string_view name) {
     return tag && *tag == name;
 }
 
-// Visits the paragraph lists of every text-holding object; `Objects` is const or not.
+// Visits the paragraph lists of every text-holding object with the text that holds them;
+// `Objects` is const or not.
 template <class Objects, class Visit>
 void each_text(Objects& objects, const Visit& visit) {
     for (auto& o : objects) {
         if (auto* t = o.template get_if<TextObject>()) {
-            visit(t->content.paragraphs, t->layout);
+            visit(t->content.paragraphs, *t);
         } else if (auto* p = o.template get_if<ParagraphText>()) {
-            visit(p->content.paragraphs, p->layout);
+            visit(p->content.paragraphs, *p);
         } else if (auto* tb = o.template get_if<TableObject>()) {
             for (auto& row : tb->cells) {
-                for (auto& cell : row) visit(cell.content.paragraphs, cell.layout);
+                for (auto& cell : row) visit(cell.content.paragraphs, cell);
             }
         } else if (auto* g = o.template get_if<Group>()) {
             each_text(g->children, visit);
@@ -166,9 +167,9 @@ void apply_style_run(const richtext::TextRun& from, richtext::TextRun& to) {
 
 void walk_richtext(std::vector<Object>& objects,
                    const std::function<void(std::vector<richtext::Paragraph>&)>& action) {
-    each_text(objects, [&](std::vector<richtext::Paragraph>& paras, auto& layout) {
+    each_text(objects, [&](std::vector<richtext::Paragraph>& paras, auto& text) {
         action(paras);
-        layout.reset();
+        mark_changed(text);
     });
 }
 

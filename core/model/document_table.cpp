@@ -469,12 +469,12 @@ void TableObject::merge_unchecked(std::size_t r0, std::size_t c0, std::size_t r1
             c.col_span = 0;
             c.row_span = 0;
             c.content.paragraphs.clear();
-            c.layout.reset();
+            mark_changed(c);
         }
     }
     anchor.col_span = std::uint32_t(right - left + 1);
     anchor.row_span = std::uint32_t(bottom - top + 1);
-    anchor.layout.reset();
+    mark_changed(anchor);
 }
 
 void TableObject::split(std::size_t row, std::size_t col) {
@@ -487,7 +487,7 @@ void TableObject::split(std::size_t row, std::size_t col) {
     const std::size_t c_end = std::size_t(std::min<std::uint64_t>(cols(), reach(col, a.col_span)));
     a.col_span = 1;
     a.row_span = 1;
-    a.layout.reset();
+    mark_changed(a);
     for (std::size_t i = row; i < r_end; ++i)
         for (std::size_t j = col; j < c_end; ++j)
             if (i != row || j != col) cells[i][j] = fresh;

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "model/revision.h"
 #include "base/color.h"
 #include "base/document_fill.h"
 #include "base/document_look.h"
@@ -52,6 +53,8 @@ struct TableCell {
     // layout survives edits, so that unchanged paragraphs are not laid out again.
     std::shared_ptr<const text_layout::LaidOut> layout;
     std::shared_ptr<const text_layout::LayoutMemo> layout_memo;
+    // The state of `content`, renewed by every writer (see document::mark_changed).
+    std::uint64_t revision = next_revision();
 
     bool is_anchor() const noexcept { return col_span != 0 && row_span != 0; }
 

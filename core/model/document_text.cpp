@@ -20,9 +20,10 @@ const richtext::TextRun* first_run(const richtext::RichText& rt) {
 constexpr double kDefaultSize = 16.0;
 
 template <class F>
-void for_each_run(richtext::RichText& rt, F&& f) {
-    for (richtext::Paragraph& p : rt.paragraphs)
+void for_each_run(TextObject& t, F&& f) {
+    for (richtext::Paragraph& p : t.content.paragraphs)
         for (richtext::TextRun& r : p.runs) f(r);
+    t.revision = next_revision();
 }
 
 }  // namespace
@@ -33,25 +34,25 @@ bool operator==(const TextObject& a, const TextObject& b) {
 }
 
 void TextObject::set_bold(bool on) {
-    for_each_run(content, [on](richtext::TextRun& r) { r.bold = on; });
+    for_each_run(*this, [on](richtext::TextRun& r) { r.bold = on; });
 }
 void TextObject::set_italic(bool on) {
-    for_each_run(content, [on](richtext::TextRun& r) { r.italic = on; });
+    for_each_run(*this, [on](richtext::TextRun& r) { r.italic = on; });
 }
 void TextObject::set_underline(bool on) {
-    for_each_run(content, [on](richtext::TextRun& r) { r.underline = on; });
+    for_each_run(*this, [on](richtext::TextRun& r) { r.underline = on; });
 }
 void TextObject::set_font(std::size_t f) {
-    for_each_run(content, [f](richtext::TextRun& r) {
+    for_each_run(*this, [f](richtext::TextRun& r) {
         r.font = f;
         r.embedded.reset();
     });
 }
 void TextObject::set_size(double s) {
-    for_each_run(content, [s](richtext::TextRun& r) { r.size = s; });
+    for_each_run(*this, [s](richtext::TextRun& r) { r.size = s; });
 }
 void TextObject::set_color(color::Hsva c) {
-    for_each_run(content, [c](richtext::TextRun& r) { r.color = c; });
+    for_each_run(*this, [c](richtext::TextRun& r) { r.color = c; });
 }
 
 std::uint64_t TextObject::font() const {
@@ -159,7 +160,7 @@ void TextObject::materialize_baseline() {
     const double det = xform.determinant();
     if (det != 0 && !std::isnan(det)) {
         const double s = std::sqrt(std::abs(det)) * size();
-        for_each_run(content, [s](richtext::TextRun& r) { r.size = s; });
+        for_each_run(*this, [s](richtext::TextRun& r) { r.size = s; });
     }
     path = std::move(base);
 }

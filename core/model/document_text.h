@@ -8,6 +8,7 @@
 #include <optional>
 #include <span>
 
+#include "model/revision.h"
 #include "base/color.h"
 #include "base/document_look.h"
 #include "model/document_path.h"
@@ -38,6 +39,8 @@ struct TextObject {
     // Run-time only, never saved; refreshed by relayout.
     std::shared_ptr<const text_layout::LaidOut> layout;  // point text only
     std::shared_ptr<const text_layout::LayoutMemo> layout_memo;  // what the next layout may keep
+    // The state of `content`, renewed by every writer (see document::mark_changed).
+    std::uint64_t revision = next_revision();
     double width = 0;
     double ascent = 0;
     double descent = 0;

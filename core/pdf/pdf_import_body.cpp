@@ -151,7 +151,7 @@ void convert_blocks_to_body(const page::PageLayout& layout, std::vector<document
     if (const auto o = body::body_frame_index(list.doc(0)))
         if (auto* frame = list.doc_mut(0).objects[*o].get_if<document::ParagraphText>()) {
             frame->content.paragraphs = std::move(collected);
-            frame->layout.reset();
+            document::mark_changed(*frame);
         }
     const std::vector<text::FontData> embedded = list.doc(0).embedded_font_data();
     body::reflow_and_clean(list, layout, std::nullopt, library, embedded);

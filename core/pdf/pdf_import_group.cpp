@@ -111,7 +111,7 @@ void merge_drop_caps(std::vector<document::Object>& objects) {
         first.style.first_indent = 0;
         first.style.left_indent = 0;
         kf.xform.e = jb.x0;
-        kf.layout.reset();
+        document::mark_changed(kf);
         removed.push_back(j);
     }
     std::ranges::sort(removed);

@@ -92,6 +92,7 @@ struct LayoutCache::Impl {
         std::size_t page = 0;
         Path path;
         richtext::RichText content;
+        std::uint64_t revision = 0;  // of the frame's text as last seen
         std::uint32_t seq = 0;
         std::string label;
         // The page's embedded fonts, held so that their identity cannot pass to other bytes.
@@ -178,11 +179,13 @@ bool same_blobs(const std::vector<document::FontBlob>& a, const std::vector<docu
 }  // namespace
 
 std::vector<Placed> placements(Pages pages, const text::FontLibrary& fonts, double column_width, double s,
-                               LayoutCache& cache) {
+                               LayoutCache& cache, std::vector<Placed> last) {
     if (!cache.impl_) cache.impl_ = std::make_unique<LayoutCache::Impl>();
     LayoutCache::Impl& impl = *cache.impl_;
     std::vector<Entry> old = std::move(impl.entries);
     impl.entries.clear();
+    // The blocks handed back belong to the entries one for one, or they are not used.
+    if (last.size() != old.size()) last.clear();
     impl.laid_out_last = 0;
     // Memos stay reachable after their entries move on: text that moved between neighbouring
     // frames (a body reflowed after an edit) keeps its paragraph layouts.
@@ -222,10 +225,13 @@ std::vector<Placed> placements(Pages pages, const text::FontLibrary& fonts, doub
             const std::optional<std::size_t> at = lookup.find(p, c.path);
             Entry entry;
             bool reuse = false;
+            bool same_seq = false;
             if (at) {
                 Entry& e = old[*at];
+                same_seq = e.seq == f.seq;
                 reuse = e.library == fonts.id() && e.width == width && e.wrap_min == wrap_min &&
-                        e.kerning == kerning && same_blobs(e.blobs, page.embedded_fonts) && e.content == f.content;
+                        e.kerning == kerning && same_blobs(e.blobs, page.embedded_fonts) &&
+                        (e.revision == f.revision || e.content == f.content);
                 entry = std::move(e);
             }
             if (!reuse) {
@@ -257,15 +263,27 @@ std::vector<Placed> placements(Pages pages, const text::FontLibrary& fonts, doub
                 entry.label = c.object->label();
                 entry.seq = f.seq;
             }
+            entry.revision = f.revision;
             if (!at) {  // an entry found by its place keeps it
                 entry.page = p;
                 entry.path = c.path;
             }
 
             Placed b;
-            b.laid = entry.laid;
+            // A block of the same frame, text and label at the same place, first on its page
+            // as before, is the one it gave then.
+            Placed* kept = reuse && same_seq && *at < last.size() && last[*at].page == p &&
+                                   (*at == 0 || last[*at - 1].page != p) == first
+                               ? &last[*at]
+                               : nullptr;
+            if (kept) {
+                b.laid = std::move(kept->laid);
+                b.label = std::move(kept->label);
+            } else {
+                b.laid = entry.laid;
+                b.label = first ? fmt::format("Page {} \u00b7 {}", p + 1, entry.label) : entry.label;
+            }
             b.path = std::move(c.path);
-            b.label = first ? fmt::format("Page {} \u00b7 {}", p + 1, entry.label) : entry.label;
             b.page = p;
             b.top = y + kBlockGap;
             b.height = std::max(kMinBlockHeight, b.laid.height) * s;
@@ -290,8 +308,9 @@ bool same_frames(const std::vector<Object>& objects, const Document& page, std::
         if (const auto* f = objects[i].get_if<ParagraphText>()) {
             if (!f->frame.note_area && !(body_mode && !f->frame.kind.is_page())) {
                 const Entry* e = k < entries.size() ? &entries[k++] : nullptr;
-                same = e && e->page == p && e->path == prefix && e->seq == f->seq &&
-                       same_blobs(e->blobs, page.embedded_fonts) && e->content == f->content;
+                // A text's revision changes with every write, so the text is not read.
+                same = e && e->page == p && e->path == prefix && e->seq == f->seq && e->revision == f->revision &&
+                       same_blobs(e->blobs, page.embedded_fonts);
             }
         } else if (const auto* g = objects[i].get_if<Group>()) {
             same = same_frames(g->children, page, p, body_mode, prefix, entries, k);

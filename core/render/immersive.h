@@ -136,19 +136,23 @@ public:
 
 private:
     std::unique_ptr<Impl> impl_;
-    friend std::vector<Placed> placements(Pages, const text::FontLibrary&, double, double, LayoutCache&);
+    friend std::vector<Placed> placements(Pages, const text::FontLibrary&, double, double, LayoutCache&,
+                                          std::vector<Placed>);
     friend bool unchanged(Pages, const text::FontLibrary&, double, LayoutCache&);
 };
 
 // The blocks of the column, page by page, in object order within a page. Every block is equal
-// to the frame's text laid out afresh; `cache` only saves the work.
+// to the frame's text laid out afresh; `cache` only saves the work. `last`, the blocks the last
+// call with this cache gave, may be handed back: a frame kept as it was then keeps its block
+// without a copy of its layout, so that an edit costs little more than its own frame.
 std::vector<Placed> placements(Pages pages, const text::FontLibrary& fonts, double column_width, double s,
-                               LayoutCache& cache);
+                               LayoutCache& cache, std::vector<Placed> last = {});
 
 // Whether `placements` of these pages at this column width would give what its last call with
-// the cache gave (at the same scale): the same frames at the same places with the same texts,
-// seqs and fonts, under the same layout settings. Allocates nothing once it has run, so that a
-// caller may keep the blocks of an unchanged document from frame to frame.
+// the cache gave (at the same scale): the same frames at the same places with the same texts
+// (by their revisions: no text is read), seqs and fonts, under the same layout settings.
+// Allocates nothing once it has run, so that a caller may keep the blocks of an unchanged
+// document from frame to frame.
 bool unchanged(Pages pages, const text::FontLibrary& fonts, double column_width, LayoutCache& cache);
 
 // Content extent, visible extent (H − (top + 28) − 28, at least 1) and the stored offset.

@@ -40,7 +40,7 @@ void select_list(Document& page, std::vector<std::size_t> indices) {
 // The frames of a text-wrap group lay their text out again around the changed members.
 void relayout_frames(Group& g) {
     for (Object& child : g.children)
-        if (ParagraphText* p = child.get_if<ParagraphText>()) p->layout.reset();
+        if (ParagraphText* p = child.get_if<ParagraphText>()) document::mark_changed(*p);
 }
 
 const Group* group_at(const Document& page, std::optional<std::size_t> i) {

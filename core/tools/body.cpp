@@ -68,7 +68,7 @@ bool in_long_flow(Pages& pages, std::size_t p, std::size_t o) {
 }
 
 void drop_layout(Pages& pages, std::size_t p, std::size_t o) {
-    if (ParagraphText* f = frame_of(pages.doc_mut(p), o)) f->layout.reset();
+    if (ParagraphText* f = frame_of(pages.doc_mut(p), o)) document::mark_changed(*f);
 }
 
 }  // namespace
@@ -290,6 +290,7 @@ std::optional<CaretLoc> backspace_before_frame(Pages& pages, std::size_t o, std:
         const std::size_t taken = std::min(count, len);
         if (taken == 0) continue;
         para_edit::remove_range(f->content, len - taken, len);
+        document::mark_changed(*f);
         count -= taken;
         ++frames_cut;
         caret = CaretLoc{it->page, it->object, len - taken};

@@ -129,7 +129,7 @@ std::optional<CaretLoc> click_type(Pages& pages, const page::PageLayout& layout,
             ParagraphText* tail = last_flow_frame(pages, flow);
             if (!tail) break;
             para_edit::click_type_pad(tail->content, need - w, align, tmpl);
-            tail->layout.reset();
+            document::mark_changed(*tail);
             prev_added_page = paginate(pages, layout, margins, fonts, embedded).first > 0;
             prev_w = w;
             p = pages.current();
@@ -144,7 +144,7 @@ std::optional<CaretLoc> click_type(Pages& pages, const page::PageLayout& layout,
         para_edit::align_caret_paragraph_if_empty(frame->content, pos, align);
     }
     frame = frame_at(pages, p, *f);
-    frame->layout.reset();
+    document::mark_changed(*frame);
     document::relayout(*frame, fonts, embedded);
     return CaretLoc{p, *f, pos};
 }
@@ -185,7 +185,7 @@ std::optional<CaretLoc> click_into_column(Pages& pages, const text::FontLibrary&
             document::relayout(col, fonts, embedded);
             const std::size_t pos = col.layout ? col.layout->index_at(local->x, local->y) : story::flat_len(col.content);
             para_edit::align_caret_paragraph_if_empty(col.content, pos, align);
-            col.layout.reset();
+            document::mark_changed(col);
             document::relayout(col, fonts, embedded);
             return CaretLoc{p, *at, pos};
         }
@@ -193,7 +193,7 @@ std::optional<CaretLoc> click_into_column(Pages& pages, const text::FontLibrary&
         ParagraphText* tail = last_flow_frame(pages, flow);
         if (!tail) return std::nullopt;
         para_edit::click_type_pad(tail->content, 1, align, tmpl);
-        tail->layout.reset();
+        document::mark_changed(*tail);
         reflow(pages, fonts, embedded);
     }
 }
@@ -235,7 +235,7 @@ void apply_body_template(Pages& pages, const page::PageTemplate& tmpl, const pag
         if (saved && pages.doc(0).objects.size() > placed_before) {
             ParagraphText& f = *frame_at(pages, 0, idx);
             f.content = std::move(*saved);
-            f.layout.reset();
+            document::mark_changed(f);
         }
     }
     paginate(pages, layout, new_margins, fonts, embedded);

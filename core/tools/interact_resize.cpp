@@ -62,7 +62,7 @@ void resize_frame(const ParagraphText& copy, ParagraphText& f, std::uint8_t knob
     }
     // One placement for both axes, so that a corner knob keeps the opposite corner fixed.
     f.xform = copy.xform * Affine::translate(dx, dy);
-    f.layout.reset();
+    document::mark_changed(f);
 }
 
 double sum(const std::vector<double>& v) {
@@ -87,7 +87,7 @@ void resize_table(const TableObject& copy, TableObject& t, std::uint8_t knob, do
     const double ty = top_knob(knob) ? sum(copy.row_heights) - sum(t.row_heights) : 0.0;
     t.xform = copy.xform * Affine::translate(tx, ty);
     for (auto& row : t.cells)
-        for (document::TableCell& c : row) c.layout.reset();
+        for (document::TableCell& c : row) document::mark_changed(c);
 }
 
 void resize_wrap_group(const document::Group& copy, document::Group& g, std::uint8_t knob, double sx) {
@@ -99,7 +99,7 @@ void resize_wrap_group(const document::Group& copy, document::Group& g, std::uin
         if (!c || !f) continue;
         const double shift = resize_frame_width(*c, *f, sx);
         f->xform = left_knob(knob) ? c->xform * Affine::translate(shift, 0) : c->xform;
-        f->layout.reset();
+        document::mark_changed(*f);
     }
 }
 
@@ -168,7 +168,7 @@ void apply_wrap_member(Document& page, const SelectDrag::WrapMember& m, Point at
     if (!g || m.index >= g->children.size()) return;
     g->children[m.index] = m.member.transformed(a);
     for (Object& c : g->children)
-        if (auto* f = c.get_if<ParagraphText>()) f->layout.reset();
+        if (auto* f = c.get_if<ParagraphText>()) document::mark_changed(*f);
 }
 
 }  // namespace interact::detail

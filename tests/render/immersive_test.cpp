@@ -557,10 +557,13 @@ struct ImmersiveCache : ::testing::Test {
             }
         }
     }
+    // A frame for writing: as every writer does, its layout goes and it takes a new revision.
     ParagraphText& at(std::size_t p, Path path) {
         Object* o = &pages[p].objects[path[0]];
         for (std::size_t k = 1; k < path.size(); ++k) o = &o->get_if<Group>()->children[path[k]];
-        return *o->get_if<ParagraphText>();
+        ParagraphText& f = *o->get_if<ParagraphText>();
+        document::mark_changed(f);
+        return f;
     }
     std::vector<Placed> fresh(double width, double s) {
         immersive::LayoutCache none;
@@ -570,9 +573,11 @@ struct ImmersiveCache : ::testing::Test {
 
 TEST_F(ImmersiveCache, KeptBlocksEqualFreshOnesAfterEdits) {
     immersive::LayoutCache cache;
+    std::vector<Placed> last;  // handed back, as the column does
     auto check = [&](const char* what, double width, double s, std::size_t relaid) {
         SCOPED_TRACE(what);
-        const std::vector<Placed> kept = immersive::placements(views(pages), fonts, width, s, cache);
+        const std::vector<Placed> kept = immersive::placements(views(pages), fonts, width, s, cache, std::move(last));
+        last = kept;
         EXPECT_EQ(cache.laid_out_last(), relaid);
         const std::vector<Placed> want = fresh(width, s);
         ASSERT_EQ(kept.size(), want.size());

@@ -39,10 +39,10 @@ Document page_of(const std::string& text) {
     return d;
 }
 
-// What a writer does: new characters, the layout dropped.
+// What a writer does: new characters, the layout dropped and a new revision.
 void write(ParagraphText& f, const std::string& text) {
     f.content = richtext::RichText::plain(text, 0, 12, kInk);
-    f.layout.reset();
+    document::mark_changed(f);
 }
 
 // What the reflow does afterwards for every frame without a layout.
@@ -127,7 +127,7 @@ TEST(MatchCountPerText, EqualsAFreshCountAndSearchesOnlyWhatChanged) {
         {"a query over a paragraph break",
          [](Book& b) {
              frame_of(b.pages, 0).content.paragraphs.push_back(frame_of(b.pages, 0).content.paragraphs[0]);
-             frame_of(b.pages, 0).layout.reset();
+             document::mark_changed(frame_of(b.pages, 0));
              b.find.query = "mat.\nCat";
          },
          true, 21},

@@ -41,8 +41,11 @@ Object frame(const std::string& text) {
     return Object(std::move(f));
 }
 
+// A frame's text for writing: as every writer does, its layout goes and it takes a new revision.
 richtext::RichText& text_of(std::vector<ui::Page>& pages, std::size_t p, std::size_t o) {
-    return pages[p].doc.objects[o].get_if<ParagraphText>()->content;
+    ParagraphText& f = *pages[p].doc.objects[o].get_if<ParagraphText>();
+    document::mark_changed(f);
+    return f.content;
 }
 
 std::vector<ui::Page> three_pages() {
@@ -182,6 +185,18 @@ TEST_F(FullTextColumnCache, KeptWhileNothingChangesAndEqualToFreshBlocks) {
          false},
         {"a page removed", [&] { pages.pop_back(); }, true},
         {"the selection only", [&] { pages[0].doc.select_only(0); }, false},
+        {"a named style applied in the editor",
+         [&] {
+             Document& d = pages[0].doc;
+             d.edit_para = 0;
+             d.anchor = 0;
+             d.caret = 3;
+             para_edit::Session s = para_edit::session(d);
+             para_edit::apply_named_style(s, d.named_styles.back());
+         },
+         true},
+        {"the caret only", [&] { pages[0].doc.caret = 1; }, false},
+        {"typed", [&] { para_edit::insert(pages[0].doc, "x"); }, true},
     };
     (void)kept();
     for (const Case& c : edits) {
@@ -274,11 +289,11 @@ void type_at_end(ui::Pass& p, const std::string& text) {
     para_edit::insert(d, text);
 }
 
-// What every writer of a text does: the new text, and its layout dropped.
+// What every writer of a text does: the new text, its layout dropped and a new revision.
 void write(ui::Page& page, const char* text) {
     auto& f = *page.doc.objects[0].get_if<ParagraphText>();
     f.content = richtext::RichText::plain(text, 0, 12, kInk);
-    f.layout.reset();
+    document::mark_changed(f);
 }
 
 void stop_editing(ui::Pass& p) {
@@ -321,6 +336,15 @@ TEST(MatchCountInFrames, FollowsEveryWayTheTextsChange) {
               });
               ASSERT_TRUE(f.app.pages[2].doc.objects[0].get_if<ParagraphText>()->layout);
           }}},
+        {"paste",
+         {[](FindFrames& f) {
+             f.frame_with(22, [](ui::Pass& p) {
+                 Document& d = p.page();
+                 ui::enter_para_edit(d, 0, 0);
+                 para_edit::Session s = para_edit::session(d);
+                 para_edit::insert_richtext(s, richtext::RichText::plain("cat cat ", 0, 12, kInk));
+             });
+         }}},
         {"Replace, then Replace All",
          {[](FindFrames& f) { f.frame_with(15, [](ui::Pass& p) { p.requests.find_step = ui::FindStep::Replace; }); },
           [](FindFrames& f) { f.frame_with(15, [](ui::Pass& p) { p.requests.find_step = ui::FindStep::ReplaceAll; }); }}},

@@ -29,7 +29,7 @@ std::span<const immersive::Placed> FullTextColumn::blocks(std::span<const Page> 
     if (!same) {
         views_.clear();
         for (const Page& p : pages) views_.push_back(&p.doc);
-        blocks_ = immersive::placements(views_, fonts, column, s, cache_);
+        blocks_ = immersive::placements(views_, fonts, column, s, cache_, std::move(blocks_));
         scale_ = s;
         column_ = column;
         valid_ = true;

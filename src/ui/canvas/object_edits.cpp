@@ -376,7 +376,7 @@ void set_text_block_border(Document& page, std::span<const std::size_t> listed, 
         f->frame.border = empty ? std::nullopt : std::optional(edited);
         if (!empty && was_empty && f->frame.inset < 2) {
             f->frame.inset = 6;
-            f->layout.reset();
+            document::mark_changed(*f);
         }
     }
 }
@@ -390,7 +390,7 @@ void set_text_block_padding(Document& page, std::span<const std::size_t> listed,
     for (std::size_t i : listed) {
         if (document::ParagraphText* f = frame_at(page, i)) {
             f->frame.inset = std::max(padding, 0.0);
-            f->layout.reset();
+            document::mark_changed(*f);
         }
     }
 }

@@ -45,7 +45,7 @@ document::Document master_snapshot(const document::Document& page) {
         frame->next.reset();
         frame->has_next = false;
         frame->has_prev = false;
-        frame->layout.reset();
+        document::mark_changed(*frame);
         frame->layout_memo.reset();
     }
     return m;

@@ -75,7 +75,7 @@ void renormalize_flow(std::vector<Page>& pages, std::uint32_t flow, const text::
             const text_layout::LaidOut lo = text_layout::layout(f.content, fonts, embedded, f.frame.usable_width());
             f.frame.height = lo.height + 2 * f.frame.inset;
         }
-        f.layout.reset();
+        document::mark_changed(f);
     }
 }
 
@@ -110,7 +110,7 @@ void thread_text_blocks(std::vector<Page>& pages, std::size_t current, const tex
     for (std::size_t i : frames) {
         auto& f = *page.objects[i].get_if<ParagraphText>();
         f.flow = g;
-        f.layout.reset();
+        document::mark_changed(f);
     }
     renormalize_flow(pages, g, fonts);
     // Each old chain once: the frames that stayed behind are refitted.
@@ -138,7 +138,7 @@ void split_chain_here(std::vector<Page>& pages, std::size_t current, const text:
     for (auto it = at; it != chain.end(); ++it) {
         ParagraphText& f = *frame_at(pages, *it);
         f.flow = g;
-        f.layout.reset();
+        document::mark_changed(f);
     }
     renormalize_flow(pages, old, fonts);
     renormalize_flow(pages, g, fonts);
@@ -155,7 +155,7 @@ void exclude_from_chain(std::vector<Page>& pages, std::size_t current, const tex
     auto& f = *pages[current].doc.objects[index].get_if<ParagraphText>();
     f.flow.reset();
     f.has_next = false;
-    f.layout.reset();
+    document::mark_changed(f);
     f.frame.height.reset();
     renormalize_flow(pages, old, fonts);
     unsaved = true;

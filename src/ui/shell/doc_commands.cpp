@@ -112,7 +112,7 @@ void toc_request(Pass& pass) {
                 f->content = std::move(content);
                 changed = true;
             }
-            f->layout.reset();
+            document::mark_changed(*f);
         }
     if (changed) pass.shell.unsaved = true;
 }

@@ -135,57 +135,30 @@ namespace {
 
 struct Searched {
     const richtext::RichText& text;
-    const std::shared_ptr<const text_layout::LaidOut>& layout;
+    std::uint64_t revision;
 };
 
 // The texts the search reads: every top-level paragraph frame and point text.
 std::optional<Searched> searched(const document::Object& o) {
-    if (const auto* f = o.get_if<document::ParagraphText>()) return Searched{f->content, f->layout};
-    if (const auto* t = o.get_if<document::TextObject>()) return Searched{t->content, t->layout};
+    if (const auto* f = o.get_if<document::ParagraphText>()) return Searched{f->content, f->revision};
+    if (const auto* t = o.get_if<document::TextObject>()) return Searched{t->content, t->revision};
     return std::nullopt;
 }
 
-// Whether two texts read the same to the search: the same runs of the same characters in the
-// same paragraphs (styles are not read, and a text split into runs otherwise counts as changed).
-bool same_characters(const richtext::RichText& a, const richtext::RichText& b) {
-    if (a.paragraphs.size() != b.paragraphs.size()) return false;
-    for (std::size_t p = 0; p < a.paragraphs.size(); ++p) {
-        const auto& ra = a.paragraphs[p].runs;
-        const auto& rb = b.paragraphs[p].runs;
-        if (ra.size() != rb.size()) return false;
-        for (std::size_t r = 0; r < ra.size(); ++r)
-            if (ra[r].text != rb[r].text) return false;
-    }
-    return true;
-}
+using RevisionAt = std::pair<std::uint64_t, std::size_t>;
 
-// Whether `was` counted the text `now` holds at (page, object): the same layout, wherever the
-// text stood, or the same characters at the same place.
-bool counted_before(const PassCaches::Matches::Seen& was, const Searched& now, std::size_t page,
-                    std::size_t object) {
-    if (now.layout && now.layout == was.layout) return true;
-    return was.text && was.page == page && was.object == object && same_characters(*was.text, now.text);
-}
-
-using LayoutAt = std::pair<const text_layout::LaidOut*, std::size_t>;
-
-// The entry of the last count that held `layout`, if any. The index is made the first time a
-// text is not where it was (pages inserted, moved or removed), once per count.
-PassCaches::Matches::Seen* counted_layout(PassCaches::Matches& m, const text_layout::LaidOut* layout,
-                                          bool& indexed) {
-    if (!layout) return nullptr;
+// The entry of the last count that held a text of this revision, if any. The index is made the
+// first time a text is not where it was (pages inserted, moved or removed), once per count.
+const PassCaches::Matches::Seen* counted_revision(PassCaches::Matches& m, std::uint64_t revision, bool& indexed) {
     if (!indexed) {
-        m.by_layout.clear();
-        for (std::size_t k = 0; k < m.seen.size(); ++k)
-            if (m.seen[k].layout) m.by_layout.emplace_back(m.seen[k].layout.get(), k);
-        std::ranges::sort(m.by_layout);
+        m.by_revision.clear();
+        for (std::size_t k = 0; k < m.seen.size(); ++k) m.by_revision.emplace_back(m.seen[k].revision, k);
+        std::ranges::sort(m.by_revision);
         indexed = true;
     }
-    const auto it = std::ranges::lower_bound(m.by_layout, layout, {}, &LayoutAt::first);
-    if (it == m.by_layout.end() || it->first != layout) return nullptr;
-    PassCaches::Matches::Seen& was = m.seen[it->second];
-    // Its layout has been moved on already when an earlier text shares it: the count stays.
-    return &was;
+    const auto it = std::ranges::lower_bound(m.by_revision, revision, {}, &RevisionAt::first);
+    if (it == m.by_revision.end() || it->first != revision) return nullptr;
+    return &m.seen[it->second];
 }
 
 }  // namespace
@@ -193,7 +166,7 @@ PassCaches::Matches::Seen* counted_layout(PassCaches::Matches& m, const text_lay
 std::size_t match_count(std::span<const Page> pages, const FindState& find, PassCaches& caches) {
     PassCaches::Matches& m = caches.matches;
     if (!find.open || find.query.empty()) {
-        // Nothing is held for a closed bar: no layout of a document long gone stays alive.
+        // Nothing is held for a closed bar.
         if (m.valid) m = PassCaches::Matches{};
         return 0;
     }
@@ -214,22 +187,17 @@ std::size_t match_count(std::span<const Page> pages, const FindState& find, Pass
             const std::optional<Searched> now = searched(objects[i]);
             if (!now) continue;
             const std::size_t k = m.next.size();
-            PassCaches::Matches::Seen* was =
-                k < m.seen.size() && counted_before(m.seen[k], *now, p, i) ? &m.seen[k] : nullptr;
-            if (!was) was = counted_layout(m, now->layout.get(), indexed);
+            const PassCaches::Matches::Seen* was =
+                k < m.seen.size() && m.seen[k].revision == now->revision ? &m.seen[k] : nullptr;
+            if (!was) was = counted_revision(m, now->revision, indexed);
             PassCaches::Matches::Seen& n = m.next.emplace_back();
-            n.page = p;
-            n.object = i;
+            n.revision = now->revision;
             if (was) {
                 n.count = was->count;
-                n.layout = now->layout;
-                if (!now->layout) n.text = std::move(was->text);
             } else {
                 m.starts.clear();
                 m.matcher->scan(now->text, m.starts);
                 n.count = m.starts.size();
-                n.layout = now->layout;
-                if (!now->layout) n.text = now->text;
                 ++m.recounted;
             }
             total += n.count;

@@ -149,16 +149,11 @@ struct PassCaches {
     // The match count with the query and, per searched text, the matches it holds, so that an
     // edit counts again only the texts it changed.
     struct Matches {
-        // A searched text as it was counted. Writers of a text drop its layout, so a layout that
-        // is still in place was made from the text as it stands: while the frame holds the same
-        // one, its text is the one counted, wherever the text has moved. The layout is held here
-        // so that no other can take its address. A text without a layout is kept as a copy until
-        // it has one, and compared by its characters alone.
+        // A searched text as it was counted, known by its revision: every writer renews a
+        // text's revision and copies keep it, so a text that holds the revision counted is the
+        // text counted, wherever it stands now.
         struct Seen {
-            std::size_t page = 0;
-            std::size_t object = 0;
-            std::shared_ptr<const text_layout::LaidOut> layout;
-            std::optional<richtext::RichText> text;
+            std::uint64_t revision = 0;
             std::size_t count = 0;
         };
         std::string query;
@@ -169,7 +164,7 @@ struct PassCaches {
         std::vector<Seen> seen;
         // Kept from count to count so that a count allocates nothing while the texts stay.
         std::vector<Seen> next;
-        std::vector<std::pair<const text_layout::LaidOut*, std::size_t>> by_layout;
+        std::vector<std::pair<std::uint64_t, std::size_t>> by_revision;
         std::vector<std::size_t> starts;
         std::optional<find::Matcher> matcher;
     } matches;
@@ -177,7 +172,7 @@ struct PassCaches {
 
 // The number of matches of the find bar's query over all pages; 0 while the bar is closed or
 // the query empty (what was kept for the count is then let go). Only the texts that changed since
-// the last count are searched again, and finding out which does not read the texts.
+// the last count are searched again, and finding out which compares revisions, not texts.
 std::size_t match_count(std::span<const Page> pages, const FindState& find, PassCaches& caches);
 
 }  // namespace ui

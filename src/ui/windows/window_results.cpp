@@ -55,13 +55,13 @@ bool strip(richtext::RichText& rt, std::uint32_t id) {
 // rich-content visit leaves out); a layout kept for a changed text would still show the mark.
 void strip_comment_obj(document::Object& obj, std::uint32_t id) {
     if (auto* t = obj.get_if<document::TextObject>()) {
-        if (strip(t->content, id)) t->layout.reset();
+        if (strip(t->content, id)) document::mark_changed(*t);
     } else if (auto* f = obj.get_if<document::ParagraphText>()) {
-        if (strip(f->content, id)) f->layout.reset();
+        if (strip(f->content, id)) document::mark_changed(*f);
     } else if (auto* tb = obj.get_if<document::TableObject>()) {
         for (auto& row : tb->cells)
             for (document::TableCell& c : row)
-                if (strip(c.content, id)) c.layout.reset();
+                if (strip(c.content, id)) document::mark_changed(c);
     } else if (auto* g = obj.get_if<document::Group>()) {
         for (document::Object& child : g->children) strip_comment_obj(child, id);
     }
