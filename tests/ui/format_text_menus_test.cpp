@@ -22,21 +22,17 @@ using richtext::Paragraph;
 using richtext::TextRun;
 using ui_test::MenuRig;
 
-// A frame of one paragraph per line of `text`, 12-point and centred, being edited with the caret
-// at its start.
-void edit_frame(Document& d, std::string_view text) {
+// A frame of these paragraphs, 12-point and centred, being edited with the caret at its start.
+void edit_frame(Document& d, std::vector<std::string> paragraphs) {
     document::ParagraphText f;
     f.frame.kind = document::FrameKind::Box{300};
     f.xform = geom::Affine::translate(40, 200);
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t end = std::min(text.find('\n', start), text.size());
-        richtext::RichText line = richtext::RichText::plain(std::string(text.substr(start, end - start)), 0, 12,
-                                                            richtext::default_text_color());
-        line.paragraphs.front().style.align = Align::Center;
-        f.content.paragraphs.push_back(std::move(line.paragraphs.front()));
-        if (end == text.size()) break;
-        start = end + 1;
+    for (std::string& text : paragraphs) {
+        Paragraph& p = f.content.paragraphs.emplace_back();
+        p.style.align = Align::Center;
+        TextRun& run = p.runs.emplace_back();
+        run.text = std::move(text);
+        run.size = 12;
     }
     d.push_object(document::Object(std::move(f)));
     ui::enter_para_edit(d, d.objects.size() - 1, 0);
@@ -49,10 +45,10 @@ const richtext::RichText& frame_text(const Document& d) {
 std::string plain(const Document& d) { return frame_text(d).plain_text(); }
 
 // A rig whose page edits the frame, drawn once; none when the interface font is missing.
-std::unique_ptr<MenuRig> editing(std::string_view text, std::size_t pages = 1) {
+std::unique_ptr<MenuRig> editing(std::vector<std::string> paragraphs, std::size_t pages = 1) {
     auto r = std::make_unique<MenuRig>(pages);
     if (!r->font_ok) return nullptr;
-    edit_frame(r->doc(), text);
+    edit_frame(r->doc(), std::move(paragraphs));
     r->pass();
     return r;
 }
@@ -83,7 +79,7 @@ TEST(FormatMenuPass, CharacterAndAlignmentItemsChangeTheSelectionOrItsParagraph)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.item);
-        auto r = editing("plain words\nnext");
+        auto r = editing({"plain words", "next"});
         if (!r) GTEST_SKIP() << "the interface font is not installed";
         para_edit::set_cursor(r->doc(), 0);
         para_edit::select_to(r->doc(), 5);
@@ -107,7 +103,7 @@ TEST(FormatMenuPass, CharacterAndAlignmentItemsChangeTheSelectionOrItsParagraph)
 // ---- Format: dialogs and copied styles -----------------------------------------------------------
 
 TEST(FormatMenuPass, FontAndParagraphOpenTheirDialogsOnTheSelection) {
-    auto r = editing("plain words\nnext");
+    auto r = editing({"plain words", "next"});
     if (!r) GTEST_SKIP() << "the interface font is not installed";
     richtext::Paragraph& first =
         r->doc().objects[0].get_if<document::ParagraphText>()->content.paragraphs[0];
@@ -137,7 +133,7 @@ TEST(FormatMenuPass, FontAndParagraphOpenTheirDialogsOnTheSelection) {
 }
 
 TEST(FormatMenuPass, PasteParagraphStyleTakesTheParagraphAndLeavesTheCharacters) {
-    auto r = editing("source\ntarget");
+    auto r = editing({"source", "target"});
     if (!r) GTEST_SKIP() << "the interface font is not installed";
     richtext::Paragraph& source =
         r->doc().objects[0].get_if<document::ParagraphText>()->content.paragraphs[0];
@@ -175,7 +171,7 @@ TEST(MenuWindowsPass, EachItemOpensItsWindowAndClosesTheMenu) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.item);
-        auto r = editing("one two three");
+        auto r = editing({"one two three"});
         if (!r) GTEST_SKIP() << "the interface font is not installed";
         ASSERT_EQ(r->ui.shown(c.window), nullptr);
         ASSERT_TRUE(choose(*r, c.menu, c.item));
@@ -188,9 +184,9 @@ TEST(MenuWindowsPass, EachItemOpensItsWindowAndClosesTheMenu) {
 }
 
 TEST(MenuWindowsPass, WordCountCountsThePagesWords) {
-    auto r = editing("one two three\nfour", 2);
+    auto r = editing({"one two three", "four"}, 2);
     if (!r) GTEST_SKIP() << "the interface font is not installed";
-    edit_frame(r->app.pages[1].doc, "five six");
+    edit_frame(r->app.pages[1].doc, {"five six"});
     ASSERT_TRUE(choose(*r, "Format", "Word Count\u2026"));
     r->pass();
     const ImGuiWindow* w = r->ui.shown("Word Count");
@@ -203,11 +199,16 @@ TEST(MenuWindowsPass, WordCountCountsThePagesWords) {
 }
 
 TEST(TextMenuPass, NotesOpensItsWindowAndThenClosesIt) {
-    auto r = editing("one");
+    auto r = editing({"one"});
     if (!r) GTEST_SKIP() << "the interface font is not installed";
     ASSERT_TRUE(choose(*r, "Text", "Notes\u2026"));
     r->pass();
     ASSERT_NE(r->ui.shown("Notes"), nullptr);
+    ASSERT_TRUE(r->open_menu("Text"));
+    const auto item = r->at("Notes\u2026");
+    ASSERT_TRUE(item);
+    EXPECT_TRUE(ui_test::filled_at(item->window, item->centre(), ImGui::GetColorU32(ImGuiCol_Header)))
+        << "the item shows the window open";
     ASSERT_TRUE(choose(*r, "Text", "Notes\u2026"));
     EXPECT_FALSE(r->app.shell.show_notes);
     r->pass();
@@ -215,7 +216,7 @@ TEST(TextMenuPass, NotesOpensItsWindowAndThenClosesIt) {
 }
 
 TEST(TextMenuPass, InsertCharacterOpensTheGridWhoseClickInsertsAtTheCaret) {
-    auto r = editing("Hello");
+    auto r = editing({"Hello"});
     if (!r) GTEST_SKIP() << "the interface font is not installed";
     r->doc().embedded_fonts = {ui_test::interface_font_blob()};
     r->doc().current_embedded = 0;
@@ -256,7 +257,7 @@ TEST(FormatMenuPass, AutoCorrectSwitchesDecideWhatTypingDoes) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.item);
-        auto r = editing(c.text);
+        auto r = editing({c.text});
         if (!r) GTEST_SKIP() << "the interface font is not installed";
         r->app.shell.autocorrect = ui::kAutocorrectAll;
         // Off, then on again: after each flip the menu is closed and the text typed afresh.
@@ -283,7 +284,7 @@ TEST(FormatMenuPass, AutoCorrectSwitchesDecideWhatTypingDoes) {
 }
 
 TEST(FormatMenuPass, TightWrappingReachesEveryPageOfALooseDocument) {
-    auto r = editing("words", 2);
+    auto r = editing({"words"}, 2);
     if (!r) GTEST_SKIP() << "the interface font is not installed";
     for (ui::Page& p : r->app.pages) p.doc.wrap_loose = true;
     r->app.shell.unsaved = false;
