@@ -6,27 +6,18 @@
 
 #include <imgui_internal.h>
 
-#include <fstream>
-#include <iterator>
-
 #include "base/utf8.h"
 #include "model/document.h"
 #include "text/text.h"
 #include "ui/drawn_at.h"
+#include "ui/char_grid_probe.h"
 #include "ui/ribbon_rig.h"
-#include "ui/shell/ui_font.h"
 
 namespace {
 
 using ui_test::run;
 
-document::FontBlob dejavu() {
-    const char* path = ui::find_ui_font();
-    if (!path) return nullptr;
-    std::ifstream in(path, std::ios::binary);
-    return std::make_shared<const std::vector<std::uint8_t>>(std::istreambuf_iterator<char>(in),
-                                                             std::istreambuf_iterator<char>());
-}
+document::FontBlob dejavu() { return ui_test::interface_font_blob(); }
 
 std::u32string hex_filter(char32_t c) {
     const std::array<char, 12> label = ui::code_point_label(c);
@@ -110,13 +101,7 @@ struct Window : ui_test::Ribbon {
         pass();
     }
     const ImGuiWindow* window() const { return rig.ui.shown("Insert Character"); }
-    // Where the grid (not the filter field) shows this character.
-    std::optional<ImVec2> cell(const char* c) {
-        for (const ui_test::Drawn& d : ui_test::find_drawn(rig.ui.ctx(), c))
-            if (d.window && std::string_view(d.window->Name).find("##char_grid") != std::string_view::npos)
-                return d.centre();
-        return std::nullopt;
-    }
+    std::optional<ImVec2> cell(const char* c) { return ui_test::char_grid_cell(rig.ui.ctx(), c); }
 };
 
 TEST(InsertCharacter, AClickInsertsAtTheCaretAndMarksTheDocumentUnsaved) {

@@ -1,5 +1,6 @@
-// The Styles window's Delete and Apply pressed where a headless pass drew them, Apply's hover text, and the
-// character-style name form's OK, each checked on the pages afterwards.
+// The Styles window's Delete, Apply and Cancel, the style editor's Cancel, Apply's hover text and
+// the character-style name form's OK, pressed where a headless pass drew them and each checked on
+// the pages afterwards.
 #include <imgui.h>
 #include <imgui_internal.h>
 
@@ -83,9 +84,11 @@ struct StylesRig {
         return rig.ui.shown("Styles");
     }
     // Where the last button drawn with the label lies (the character section's "Apply" and
-    // "New…" come before the window's own), or the first with `first`.
-    std::optional<ImVec2> find(std::u32string label, bool first = false) {
-        const ImGuiWindow* w = settle();
+    // "New…" come before the window's own), or the first with `first`; in the Styles window
+    // unless another is named.
+    std::optional<ImVec2> find(std::u32string label, bool first = false, const char* window = "Styles") {
+        settle();
+        const ImGuiWindow* w = rig.ui.shown(window);
         if (!w) return std::nullopt;
         const std::vector<ui_test::DrawnGlyph> g = ui_test::drawn_glyphs(w);
         std::optional<ImVec2> at;
@@ -97,8 +100,8 @@ struct StylesRig {
         }
         return at;
     }
-    void press(std::u32string label, bool first = false) {
-        const std::optional<ImVec2> at = find(std::move(label), first);
+    void press(std::u32string label, bool first = false, const char* window = "Styles") {
+        const std::optional<ImVec2> at = find(std::move(label), first, window);
         ASSERT_TRUE(at) << "no button drawn for it";
         ui_test::click_at([&] { rig.pass(); }, *at);
     }
@@ -181,6 +184,46 @@ TEST(StylesWindow, ApplyStylesTheCaretParagraphAndClosesOnlyWhileTextIsEdited) {
     EXPECT_EQ(body.runs[0].size, 20);
     EXPECT_EQ(text(s.rig.doc()).paragraphs[0].style_name, "Heading 1");
     EXPECT_EQ(text(s.rig.app.pages[1].doc), text(page())) << "another page is not the selection";
+}
+
+TEST(StylesWindow, CancelClosesTheWindowAndChangesNoPage) {
+    StylesRig s("Heading 1");
+    Document& d = s.rig.doc();
+    d.edit_para = 0;
+    d.anchor = d.caret = 7;  // in "Body": Apply would restyle it
+    const Document first = s.rig.app.pages[0].doc, second = s.rig.app.pages[1].doc;
+    s.press(U"Cancel");
+    EXPECT_EQ(s.state(), nullptr);
+    EXPECT_EQ(s.settle(), nullptr) << "the window is gone";
+    for (const auto& [page, before] : {std::pair{&s.rig.app.pages[0].doc, &first}, {&s.rig.app.pages[1].doc, &second}}) {
+        EXPECT_EQ(text(*page), text(*before));
+        EXPECT_EQ(page->named_styles, before->named_styles);
+    }
+}
+
+// The style editor's Cancel drops what was changed in it: the style stays as it was, and the
+// Styles window stays open.
+TEST(StyleEditor, CancelLeavesTheStyleAsItWasAndTheStylesWindowOpen) {
+    constexpr const char* kEditor = "###style_editor";
+    StylesRig s("Quote");
+    const Document before = s.rig.doc();
+    s.press(U"Modify\u2026");
+    ASSERT_NE(s.state(), nullptr);
+    ASSERT_TRUE(s.state()->editor) << "Modify… opens the editor";
+    ASSERT_NE(s.rig.ui.shown(kEditor), nullptr);
+    s.press(U"B", true, kEditor);
+    ASSERT_TRUE(s.state()->editor);
+    EXPECT_TRUE(s.state()->editor->bold) << "the editor's copy took the change";
+    s.press(U"Cancel", false, kEditor);
+    ASSERT_NE(s.state(), nullptr) << "the Styles window stays";
+    EXPECT_FALSE(s.state()->editor);
+    EXPECT_NE(s.settle(), nullptr);
+    EXPECT_EQ(s.rig.ui.shown(kEditor), nullptr);
+    for (const ui::Page& p : s.rig.app.pages) {
+        EXPECT_EQ(p.doc.named_styles, before.named_styles);
+        EXPECT_EQ(text(p.doc), text(before));
+    }
+    EXPECT_EQ(s.state()->selected_para, "Quote");
 }
 
 // The window's Apply says why it is disabled, and what it does once it is not.

@@ -35,7 +35,7 @@ using ui_test::text_of;
 const std::u32string kEmphasis = U"BIUZ";
 constexpr std::size_t kBold = 0, kItalic = 1;
 const std::u32string kEffects = U"SSABSCH";
-constexpr std::size_t kStrike = 0, kDoubleStrike = 1, kAllCaps = 2, kSmallCaps = 4;
+constexpr std::size_t kStrike = 0, kDoubleStrike = 1, kAllCaps = 2, kSmallCaps = 4, kHidden = 6;
 
 TEST(TextRibbon, BoldFollowsTheFirstSelectedCharacterAndOneClickMakesOneStep) {
     TextRun bold = run("He");
@@ -122,17 +122,54 @@ TEST(TextRibbon, SizePresetsMarkWhatIsWithinAHundredth) {
     }
 }
 
-// The swatches the ribbon drew in this colour (squares one control high).
-int swatches(const ImGuiWindow* w, std::array<std::uint8_t, 3> srgb) {
+// The middles of the swatches the ribbon drew in this colour (squares one control high).
+std::vector<ImVec2> swatches_of(const ImGuiWindow* w, std::array<std::uint8_t, 3> srgb) {
     const ImU32 colour = IM_COL32(srgb[0], srgb[1], srgb[2], 255);
     const ImVector<ImDrawVert>& v = w->DrawList->VtxBuffer;
-    int n = 0;
+    std::vector<ImVec2> out;
     for (int i = 0; i + 3 < v.Size; ++i) {
         if (v[i].col != colour || v[i + 2].col != colour) continue;
         const float width = v[i + 2].pos.x - v[i].pos.x, height = v[i + 2].pos.y - v[i].pos.y;
-        if (std::abs(width - height) < 1 && width > ImGui::GetFrameHeight() - 3) ++n;
+        if (std::abs(width - height) < 1 && width > ImGui::GetFrameHeight() - 3)
+            out.emplace_back(v[i].pos.x + width / 2, v[i].pos.y + height / 2);
     }
-    return n;
+    return out;
+}
+int swatches(const ImGuiWindow* w, std::array<std::uint8_t, 3> srgb) { return int(swatches_of(w, srgb).size()); }
+
+// Opens the text colour's picker from its swatch, drawn in `shown`, and clicks inside the
+// picker's saturation and value square, which starts its content.
+void pick_text_colour(Ribbon& r, std::array<std::uint8_t, 3> shown) {
+    const std::vector<ImVec2> at = swatches_of(r.window(), shown);
+    ASSERT_EQ(at.size(), 1u) << "the text colour's swatch, the highlight's being pale yellow";
+    r.click_at(at.front());
+    const ImGuiWindow* picker = r.popup();
+    ASSERT_NE(picker, nullptr) << "the swatch opens its picker";
+    const ImVec2 sv = picker->DC.CursorStartPos;
+    ui_test::click_at([&] { r.pass(); }, {sv.x + 37, sv.y + 22});
+}
+
+TEST(TextRibbon, AColourPickedAtTheTextColourReachesTheSelectedRunOnly) {
+    const color::Hsva red = document::paint_srgb(200, 0, 0);
+    TextRun t = run("Hello world");
+    t.color = red;
+    Ribbon r(text_of({t}), 0, 5);
+    pick_text_colour(r, {200, 0, 0});
+    ASSERT_EQ(r.runs().size(), 2u);
+    EXPECT_EQ(r.runs()[0].text, "Hello");
+    const color::Hsva picked = r.runs()[0].color;
+    EXPECT_EQ(picked.h, red.h) << "the square keeps the hue";
+    EXPECT_NE(picked.s, red.s);
+    EXPECT_NE(picked.v, red.v);
+    EXPECT_EQ(r.runs()[1].color, red) << "the unselected words keep their colour";
+
+    // With only a caret the colour waits in the typing style.
+    Ribbon caret(text_of({t}), 3, 3);
+    pick_text_colour(caret, {200, 0, 0});
+    EXPECT_EQ(caret.runs().size(), 1u);
+    EXPECT_EQ(caret.runs()[0].color, red);
+    ASSERT_TRUE(caret.rig.doc().typing_style);
+    EXPECT_EQ(caret.rig.doc().typing_style->color, picked);
 }
 
 TEST(TextRibbon, ClearingTheHighlightShowsThePaleYellowDefault) {
@@ -188,6 +225,21 @@ TEST(EffectsRow, StrikesAndCapitalsExcludeTheirPartners) {
         EXPECT_EQ(got.all_caps, s.all_caps) << s.toggle;
         EXPECT_EQ(got.small_caps, s.small_caps) << s.toggle;
     }
+}
+
+TEST(EffectsRow, HiddenHidesTheSelectionAndASecondClickShowsItAgain) {
+    Ribbon r(text_of({run("Hello")}), 0, 2);
+    EXPECT_FALSE(r.shows_selected(kEffects, kHidden));
+    r.click(kEffects, false, kHidden);
+    ASSERT_EQ(r.runs().size(), 2u);
+    EXPECT_EQ(r.runs()[0].text, "He");
+    EXPECT_TRUE(r.runs()[0].hidden);
+    EXPECT_FALSE(r.runs()[1].hidden) << "the unselected letters still show";
+    EXPECT_TRUE(r.shows_selected(kEffects, kHidden));
+
+    r.click(kEffects, false, kHidden);
+    for (const TextRun& t : r.runs()) EXPECT_FALSE(t.hidden) << t.text;
+    EXPECT_FALSE(r.shows_selected(kEffects, kHidden));
 }
 
 TEST(EffectsRow, UnderlineColourFollowsTheTextUntilTicked) {
