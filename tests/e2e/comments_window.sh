@@ -109,7 +109,11 @@ press_at $(((bx0 + bx1) / 2)) "$(band_y 2)"
 for _ in $(seq 1 100); do shot && [ -z "$(band_words 2)" ] && break; sleep 0.2; done
 [ -z "$(band_words 2)" ] || fail "the resolved comment is still listed"
 
-step "File › Save"
+step "the window closed by its title bar's cross, then File › Save"
+# Closed first: the menu's list is found closed by the rows of text under it, and the window's
+# rows lie there too.
+press_at $((WX1 - 12)) $((WY + 9))
+for _ in $(seq 1 100); do shot && ! "$PY" "$WORK/win.py" "$HERE" "$WORK/shot.ppm" >/dev/null && break; sleep 0.2; done
 choose 1 10 4
 wait_window 'Pagera — words.pgr'
 read_project "$WORK/words.pgr" >"$WORK/read.txt"
