@@ -92,12 +92,19 @@ struct Project {
     // One toolkit frame drawing the window as the pass does.
     void frame(const char* title, void (*window)(ui::Pass&)) {
         const std::uint64_t before = allocations();
-        gui.frame([&] {
-            ui::Pass p = pass();
+        // One reference captured, so that the frame's std::function holds it in place and the
+        // count is the window's own.
+        const struct {
+            Project* self;
+            const char* title;
+            void (*window)(ui::Pass&);
+        } call{this, title, window};
+        gui.frame([&call] {
+            ui::Pass p = call.self->pass();
             ImGui::SetNextWindowPos({0, 0});
             ImGui::SetNextWindowSize({320, 600});
-            ImGui::Begin(title);
-            window(p);
+            ImGui::Begin(call.title);
+            call.window(p);
             ImGui::End();
         });
         allocated += allocations() - before;

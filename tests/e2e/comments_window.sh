@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The Comments window in the real window, on the "text" project ("Heavy type"): View › Comments
 # opens it; with the word "Heavy" selected, a comment typed into its field and "+" marks the word
-# and lists the comment; "[ ]" resolves it, and the list hides it. File › Save writes all of it:
-# the saved project, read back, holds the thread (author from USER, text, resolved) and the
+# and lists the comment; "Reply" under it opens a field where a reply is typed and Enter adds it;
+# "[ ]" resolves it, and the list hides it. File › Save writes all of it:
+# the saved project, read back, holds the thread (author from USER, text, resolved), the reply and the
 # word's run carrying the thread's id.
 set -euo pipefail
 . "$(dirname "$0")/journey_lib.sh"
@@ -32,8 +33,8 @@ for y in range(22, s.h - 100):
             sys.exit(0)
 sys.exit(1)
 PYEOF
-# The window keeps the height it opened with (a title bar and two rows: the header, then "No
-# comments yet" or the first entry's byline); its rows are read in bands under the title bar.
+# The window opens tall enough for the header and an entry with its reply field; its first rows
+# are read in bands under the title bar.
 # "y0 y1" of the text in the n-th band (1 the header, 2 the row under it), and its words.
 band_row() {
     local top=$((WY + 25 + 30 * ($1 - 1)))
@@ -47,6 +48,11 @@ band_words() {
     screen words "$WORK/shot.ppm" "$1" "$(($2 + 1))" "$WX0" "$WX1"
 }
 band_y() { band_row "$1" | awk '{ print int(($1 + $2) / 2) }'; }
+# "y0 y1" of every row of text in the list under the header, top down; an entry's frame, a line,
+# is no row.
+list_rows() {
+    screen rows "$WORK/shot.ppm" $((WX0 + 8)) $((WX1 - 8)) $((WY + 52)) $((WY + 340)) | awk '$2 - $1 >= 5'
+}
 
 step "View › Comments"
 choose 4 22 12
@@ -75,6 +81,27 @@ point_at 200 500
 for _ in $(seq 1 100); do shot && [ "$(band_words 2 | wc -l)" -ge 3 ] && break; sleep 0.2; done
 [ "$(band_words 2 | wc -l)" -ge 3 ] || fail "no comment entry is listed"
 
+step "\"Reply\" under the entry, a reply typed into its field and Enter"
+# The entry's rows: the byline, the excerpt, the comment, then "Reply".
+reply_row=$(list_rows | sed -n 4p)
+[ -n "$reply_row" ] || fail "the entry shows no \"Reply\" (rows: $(list_rows | tr '\n' '|'))"
+read -r ry0 ry1 <<<"$reply_row"
+ry=$(((ry0 + ry1) / 2))
+read -r rx0 rx1 <<<"$(screen words "$WORK/shot.ppm" "$ry0" "$((ry1 + 1))" "$WX0" "$WX1" | head -1)"
+press_at $(((rx0 + rx1) / 2)) "$ry"
+# The button gives way to the reply field, wider than the button, on the same row.
+for _ in $(seq 1 100); do
+    shot && [ "$(screen words "$WORK/shot.ppm" "$ry0" "$((ry1 + 1))" "$WX0" "$WX1" | head -1)" != "$rx0 $rx1" ] && break
+    sleep 0.2
+done
+press_at $((rx0 + 40)) "$ry"
+xdotool type --delay 80 "Sure thing"
+xdotool key Return
+point_at 200 500
+# The reply's byline and text come in above the "Reply" button, two rows more.
+for _ in $(seq 1 100); do shot && [ "$(list_rows | wc -l)" -ge 6 ] && break; sleep 0.2; done
+[ "$(list_rows | wc -l)" -ge 6 ] || fail "the reply is not listed (rows: $(list_rows | tr '\n' '|'))"
+
 step "\"[ ]\" resolves the comment"
 read -r bx0 bx1 <<<"$(band_words 2 | tail -2 | head -1)"
 press_at $(((bx0 + bx1) / 2)) "$(band_y 2)"
@@ -82,13 +109,17 @@ press_at $(((bx0 + bx1) / 2)) "$(band_y 2)"
 for _ in $(seq 1 100); do shot && [ -z "$(band_words 2)" ] && break; sleep 0.2; done
 [ -z "$(band_words 2)" ] || fail "the resolved comment is still listed"
 
-step "File › Save"
+step "the window closed by its title bar's cross, then File › Save"
+# Closed first: the menu's list is found closed by the rows of text under it, and the window's
+# rows lie there too.
+press_at $((WX1 - 12)) $((WY + 9))
+for _ in $(seq 1 100); do shot && ! "$PY" "$WORK/win.py" "$HERE" "$WORK/shot.ppm" >/dev/null && break; sleep 0.2; done
 choose 1 10 4
 wait_window 'Pagera — words.pgr'
 read_project "$WORK/words.pgr" >"$WORK/read.txt"
 # The drag selects the word, with its space when the release is seen a little late.
 for line in 'run 1\.1 1 plain 48 "Heavy ?"' 'run 1\.1 2 plain 48 " ?type"' 'mark 1\.1 1 comment 1' \
-    'comment 1 resolved "ann" "Check this"'; do
+    'comment 1 resolved "ann" "Check this"' 'reply 1 "ann" "Sure thing"'; do
     grep -qxE "$line" "$WORK/read.txt" ||
         fail "the saved project lacks: $line ($(grep -E '^(run|mark|comment|reply)' "$WORK/read.txt" | tr '\n' '|'))"
 done

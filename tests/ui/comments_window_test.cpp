@@ -387,3 +387,133 @@ TEST(CommentsWindow, EnterTheToolkitDidNotSeeStillAdds) {
 }
 
 }  // namespace
+
+namespace {
+
+// The window's kept list, read after every kind of change, equals the list made afresh: each
+// change shows in the very next frame, and a frame with no change works nothing out again.
+TEST(CommentsWatch, EveryChangeShowsAtOnce) {
+    Comments c({"one two three", "four five", "six"});
+    c.select(0, 4, 7);
+    c.add("first");
+    c.select(1, 0, 4);
+    c.add("second");
+    // "six" marked with 3 as "s" and "x", the unmarked "i" between them joined into the range.
+    auto& six = c.pages[2].doc.objects[0].get_if<ParagraphText>()->content.paragraphs[0].runs;
+    six.assign(3, six[0]);
+    six[0].text = "s", six[1].text = "i", six[2].text = "x";
+    six[0].comment = six[2].comment = 3;
+    c.shell.comments[3] = comments::Comment{"ann", "", "third", {}, false};
+    c.shell.next_comment_id = 4;
+    auto runs = [&](std::size_t page) -> std::vector<richtext::TextRun>& {
+        return c.pages[page].doc.objects[0].get_if<ParagraphText>()->content.paragraphs[0].runs;
+    };
+
+    ui::CommentMarks w;
+    const auto check = [&](const char* what) {
+        SCOPED_TRACE(what);
+        const auto docs = ui::page_documents(c.pages, c.current, c.shell);
+        const std::vector<std::uint32_t> shown = ui::watch_comments(c.pages, c.current, c.shell, w);
+        const std::vector<std::uint32_t> live = ui::live_comments(docs, c.shell);
+        EXPECT_EQ(w.live, live);
+        EXPECT_EQ(shown, ui::shown_comments(live, c.shell));
+        for (std::uint32_t id : live) {
+            ASSERT_TRUE(w.listed.contains(id)) << id;
+            const std::optional<ui::CommentAnchor> anchor = ui::comment_anchor(docs, id);
+            EXPECT_EQ(w.listed.at(id).anchor, anchor) << id;
+            EXPECT_EQ(w.listed.at(id).excerpt, anchor ? ui::comment_excerpt(docs, *anchor) : "") << id;
+        }
+    };
+    const auto excerpt = [&](std::uint32_t id) { return w.listed.at(id).excerpt; };
+
+    check("first frame");
+    EXPECT_EQ(excerpt(3), "six");
+    const std::size_t rebuilds = w.rebuilds;
+    check("idle frame");
+    EXPECT_EQ(w.rebuilds, rebuilds) << "nothing changed, nothing worked out again";
+
+    (void)c.pages[0].history.checkpoint(c.pages[0].doc, false);
+    runs(0)[1].text = "twoo";
+    check("a character typed into the marked words");
+    EXPECT_EQ(excerpt(1), "twoo");
+    runs(0)[0].text = "my one ";
+    check("text typed before the marks");
+    EXPECT_EQ(w.listed.at(1).anchor, (ui::CommentAnchor{0, 0, 7, 11}));
+    (void)c.pages[0].history.checkpoint(c.pages[0].doc, false);
+    c.pages[0].history.undo(c.pages[0].doc);
+    check("undo");
+    EXPECT_EQ(excerpt(1), "two");
+    runs(2)[1].text = "a";
+    check("the unmarked character inside a range");
+    EXPECT_EQ(excerpt(3), "sax");
+    runs(2)[1].comment = 3;
+    runs(2)[0].comment.reset();
+    check("a mark moved without a character changing");
+    EXPECT_EQ(w.listed.at(3).anchor, (ui::CommentAnchor{2, 0, 1, 3}));
+
+    c.select(1, 5, 9);
+    c.add("fourth");
+    check("a comment added");
+    EXPECT_EQ(w.live.back(), 4u);
+    EXPECT_EQ(excerpt(4), "five");
+    c.shell.comments.at(1).resolved = true;
+    check("a comment resolved");
+    EXPECT_EQ(ui::watch_comments(c.pages, c.current, c.shell, w), (std::vector<std::uint32_t>{2, 3, 4}));
+    c.shell.comments.at(1).resolved = false;
+    check("and reopened");
+    (void)c.pages[1].history.checkpoint(c.pages[1].doc, false);
+    ui::delete_comment(c.pages, 1, c.shell, 2);
+    check("a comment deleted");
+    EXPECT_EQ(w.live, (std::vector<std::uint32_t>{1, 3, 4}));
+    (void)c.pages[1].history.checkpoint(c.pages[1].doc, false);
+    c.pages[1].history.undo(c.pages[1].doc);
+    check("the delete undone");
+    EXPECT_EQ(w.live, (std::vector<std::uint32_t>{1, 2, 3, 4}));
+
+    document::TableObject t;
+    t.col_widths = {40};
+    t.cells.assign(1, std::vector<document::TableCell>(1));
+    t.cells[0][0].content = richtext::RichText::plain("cell", 0, 12, richtext::default_text_color());
+    t.cells[0][0].content.paragraphs[0].runs[0].comment = 9;
+    c.shell.comments[9] = comments::Comment{"ann", "", "in a cell", {}, false};
+    c.pages[2].doc.push_object(Object(std::move(t)));
+    check("a mark in a cell only");
+    EXPECT_FALSE(w.listed.at(9).anchor);
+    c.pages.erase(c.pages.begin());
+    c.current = 0;
+    check("the first page removed");
+    EXPECT_EQ(w.listed.at(3).anchor->page, 1u);
+}
+
+// The window shows a change of the marked words in the next frame, and with many comments the
+// entries out of sight still take their place: the list scrolled to its end shows the last.
+TEST(CommentsWindow, KeptListFollowsEditsAndScrolls) {
+    ui_test::PassRig rig;
+    for (std::uint32_t id = 1; id <= 40; ++id) {
+        rig.doc().push_object(frame("words of " + std::to_string(id)));
+        rig.doc().objects.back().get_if<ParagraphText>()->content.paragraphs[0].runs[0].comment = id;
+        rig.app.shell.comments[id] = comments::Comment{"ann", "", "thread " + std::to_string(id), {}, false};
+    }
+    rig.app.shell.show_comments = true;
+    const auto list = [&]() -> ImGuiWindow* {
+        for (ImGuiWindow* child : ImGui::GetCurrentContext()->Windows)
+            if (child->ParentWindow == rig.ui.shown("Comments") && child->Active) return child;
+        return nullptr;
+    };
+    rig.pass();
+    rig.pass();
+    ASSERT_NE(list(), nullptr);
+    EXPECT_NE(ui_test::drawn_text(list()).find(U"wordsof1"), std::u32string::npos);
+    EXPECT_EQ(ui_test::drawn_text(list()).find(U"thread40"), std::u32string::npos) << "out of sight";
+
+    rig.doc().objects[0].get_if<ParagraphText>()->content.paragraphs[0].runs[0].text = "changed words";
+    rig.pass();
+    EXPECT_NE(ui_test::drawn_text(list()).find(U"changedwords"), std::u32string::npos);
+
+    ImGui::SetScrollY(list(), list()->ScrollMax.y);
+    rig.pass();
+    rig.pass();
+    EXPECT_NE(ui_test::drawn_text(list()).find(U"thread40"), std::u32string::npos);
+}
+
+}  // namespace

@@ -246,3 +246,52 @@ TEST(NotesWindow, ShowsTheHintOrTheNotesAndTheSection) {
 }
 
 }  // namespace
+
+namespace {
+
+// The field's kept text follows every change of the body made elsewhere (an undo, a file opened),
+// whatever its runs and paragraphs, and the text typed into it stays while the body reads the same.
+TEST(NotesWindow, KeptFieldTextFollowsTheBody) {
+    const auto body = [](std::vector<std::vector<std::string>> paras) {
+        richtext::RichText rt;
+        for (const auto& runs : paras) {
+            richtext::Paragraph p;
+            for (const std::string& t : runs) {
+                richtext::TextRun r;
+                r.text = t;
+                p.runs.push_back(std::move(r));
+            }
+            rt.paragraphs.push_back(std::move(p));
+        }
+        return rt;
+    };
+    struct Case {
+        const char* what;
+        richtext::RichText body;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"one run", body({{"abc"}}), "abc"},
+        {"the same characters in other runs", body({{"a", "bc"}}), "abc"},
+        {"a character added", body({{"abcd"}}), "abcd"},
+        {"a character removed", body({{"abc"}}), "abc"},
+        {"split into paragraphs", body({{"ab"}, {"c"}}), "ab\nc"},
+        {"an empty paragraph added", body({{"ab"}, {"c"}, {}}), "ab\nc\n"},
+        {"a newline typed in place of a break", body({{"ab\nc\n"}}), "ab\nc\n"},
+        {"emptied", body({}), ""},
+        {"an empty paragraph", body({{}}), ""},
+        {"written again", body({{"xyz"}}), "xyz"},
+    };
+    ui::NoteTexts kept;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(ui::note_text(kept, 7, c.body), c.shown);
+        EXPECT_EQ(c.body.plain_text(), c.shown) << "the case itself";
+    }
+    // What the field holds is returned again while the body reads the same.
+    std::string& field = ui::note_text(kept, 7, body({{"xyz"}}));
+    EXPECT_EQ(&ui::note_text(kept, 7, body({{"x", "yz"}})), &field);
+    EXPECT_EQ(ui::note_text(kept, 8, body({{"other"}})), "other") << "each note its own";
+}
+
+}  // namespace

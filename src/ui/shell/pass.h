@@ -22,6 +22,7 @@
 #include "ui/shell/memory.h"
 #include "ui/files/project_files.h"
 #include "ui/shell/shell.h"
+#include "ui/text/text_window_caches.h"
 
 namespace ui {
 
@@ -146,6 +147,8 @@ namespace ui {
 struct PassCaches {
     FullTextColumn column;
     NoteRefsWatch notes;
+    CommentMarks comments;
+    NoteTexts note_texts;
     // The match count with the query and, per searched text, the matches it holds, so that an
     // edit counts again only the texts it changed.
     struct Matches {

@@ -10,6 +10,7 @@
 #include "model/comments.h"
 #include "ui/shell/input.h"
 #include "ui/shell/memory.h"
+#include "ui/shell/pass.h"
 #include "ui/shell/slots.h"
 #include "ui/shell/widgets.h"
 
@@ -103,13 +104,106 @@ std::vector<std::uint32_t> live_comments(std::span<const document::Document* con
     return out;
 }
 
-std::vector<std::uint32_t> shown_comments(const std::vector<std::uint32_t>& live, const Shell& shell) {
+namespace {
+
+void shown_into(const std::vector<std::uint32_t>& live, const Shell& shell, std::vector<std::uint32_t>& out) {
+    out.clear();
     // `comments_switch` set means resolved threads are hidden.
-    if (!shell.comments_switch) return live;
-    std::vector<std::uint32_t> out;
     for (std::uint32_t id : live)
-        if (const auto it = shell.comments.find(id); it != shell.comments.end() && !it->second.resolved)
+        if (const auto it = shell.comments.find(id);
+            !shell.comments_switch || (it != shell.comments.end() && !it->second.resolved))
             out.push_back(id);
+}
+
+// The marks of one text into the watch's scratch; for a top-level text also its characters from
+// the first marked run to the last, which is all an excerpt reads.
+void read_marks(const richtext::RichText& rt, std::size_t page, std::size_t object, bool top, CommentMarks& w) {
+    const std::size_t from = w.scratch_chars.size();
+    std::size_t kept = from, at = 0;
+    bool marked = false;
+    for (std::size_t i = 0; i < rt.paragraphs.size(); ++i) {
+        if (i > 0) {
+            ++at;
+            if (top && marked) w.scratch_chars.push_back('\n');
+        }
+        for (const richtext::TextRun& run : rt.paragraphs[i].runs) {
+            const std::size_t n = run.char_len();
+            if (run.comment) {
+                w.scratch.push_back({page, object, i, at, n, *run.comment, top});
+                marked = true;
+            }
+            if (top && marked) {
+                w.scratch_chars += run.text;
+                if (run.comment) kept = w.scratch_chars.size();
+            }
+            at += n;
+        }
+    }
+    w.scratch_chars.resize(kept);
+}
+
+// Every text of the objects, cells and groups at any depth included, as comments::live_ids reads them.
+void read_object_marks(std::span<const document::Object> objects, std::size_t page,
+                       std::optional<std::size_t> top_object, CommentMarks& w) {
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        const document::Object& obj = objects[i];
+        const std::size_t object = top_object.value_or(i);
+        const bool top = !top_object;
+        if (const auto* t = obj.get_if<document::TextObject>()) {
+            read_marks(t->content, page, object, top, w);
+        } else if (const auto* f = obj.get_if<document::ParagraphText>()) {
+            read_marks(f->content, page, object, top, w);
+        } else if (const auto* tb = obj.get_if<document::TableObject>()) {
+            for (const auto& row : tb->cells)
+                for (const document::TableCell& c : row) read_marks(c.content, page, object, false, w);
+        } else if (const auto* g = obj.get_if<document::Group>()) {
+            read_object_marks(g->children, page, object, w);
+        }
+    }
+}
+
+}  // namespace
+
+const std::vector<std::uint32_t>& watch_comments(std::span<const Page> pages, std::size_t current,
+                                                 const Shell& shell, CommentMarks& w) {
+    w.docs.clear();
+    for (const Page& p : pages) w.docs.push_back(&p.doc);
+    if (shell.master_edit && shell.parked_page && current < w.docs.size()) w.docs[current] = &shell.parked_page->doc;
+    w.scratch.clear();
+    w.scratch_chars.clear();
+    for (std::size_t p = 0; p < w.docs.size(); ++p) read_object_marks(w.docs[p]->objects, p, std::nullopt, w);
+    if (!w.valid || w.scratch != w.marks || w.scratch_chars != w.chars) {
+        w.marks.swap(w.scratch);
+        w.chars.swap(w.scratch_chars);
+        w.marked.clear();
+        for (const CommentMarks::Mark& m : w.marks) w.marked.push_back(m.id);
+        std::sort(w.marked.begin(), w.marked.end());
+        w.marked.erase(std::unique(w.marked.begin(), w.marked.end()), w.marked.end());
+        const std::map<std::uint32_t, CommentAnchor> anchors = comment_anchors(w.docs);
+        std::map<std::uint32_t, CommentMarks::Listed> listed;
+        for (std::uint32_t id : w.marked) {
+            CommentMarks::Listed& l = listed[id];
+            if (const auto a = anchors.find(id); a != anchors.end()) {
+                l.anchor = a->second;
+                l.excerpt = comment_excerpt(w.docs, a->second);
+            }
+            // The height drawn last is only a guess at the entry's place until it is drawn again.
+            if (const auto was = w.listed.find(id); was != w.listed.end()) l.height = was->second.height;
+        }
+        w.listed = std::move(listed);
+        w.valid = true;
+        ++w.rebuilds;
+    }
+    w.live.clear();
+    for (std::uint32_t id : w.marked)
+        if (shell.comments.contains(id)) w.live.push_back(id);
+    shown_into(w.live, shell, w.shown);
+    return w.shown;
+}
+
+std::vector<std::uint32_t> shown_comments(const std::vector<std::uint32_t>& live, const Shell& shell) {
+    std::vector<std::uint32_t> out;
+    shown_into(live, shell, out);
     return out;
 }
 
@@ -183,6 +277,14 @@ void header(Pass& pass) {
     if (shell.comments_hint) ImGui::TextColored(ImVec4(200 / 255.f, 60 / 255.f, 60 / 255.f, 1), "Select some text first");
 }
 
+// comment_short_date drawn faint, through a buffer on the stack: a frame allocates nothing.
+void short_date(std::string_view date) {
+    char shown[17] = {};
+    const std::size_t n = std::min<std::size_t>(date.size(), 16);
+    std::replace_copy(date.begin(), date.begin() + std::ptrdiff_t(n), shown, 'T', ' ');
+    ImGui::TextDisabled("%s", shown);
+}
+
 // The buttons at the row's right end, the first given rightmost.
 bool right_button(const char* label, float& right) {
     const float w = button_width(label);
@@ -192,14 +294,11 @@ bool right_button(const char* label, float& right) {
     return ImGui::Button(label);
 }
 
-void entry(Pass& pass, std::span<const document::Document* const> docs,
-           const std::map<std::uint32_t, CommentAnchor>& anchors, std::uint32_t id, CommentRequests& req) {
+void entry(Pass& pass, const CommentMarks::Listed* listed, std::uint32_t id, CommentRequests& req) {
     Shell& shell = pass.shell;
     comments::Comment& c = shell.comments.at(id);
-    const auto found = anchors.find(id);
-    const std::optional<CommentAnchor> anchor =
-        found == anchors.end() ? std::nullopt : std::optional<CommentAnchor>(found->second);
-    const std::string excerpt = anchor ? comment_excerpt(docs, *anchor) : std::string();
+    const std::optional<CommentAnchor> anchor = listed ? listed->anchor : std::nullopt;
+    const std::string_view excerpt = listed ? std::string_view(listed->excerpt) : std::string_view();
 
     ImGui::PushID(int(id));
     ImDrawList* draw = ImGui::GetWindowDrawList();
@@ -215,7 +314,7 @@ void entry(Pass& pass, std::span<const document::Document* const> docs,
 
     bold_text(c.author.c_str());
     ImGui::SameLine();
-    ImGui::TextDisabled("%s", comment_short_date(c.date).c_str());
+    short_date(c.date);
     if (anchor) {
         ImGui::SameLine();
         ImGui::TextDisabled("p. %zu", anchor->page + 1);
@@ -229,7 +328,7 @@ void entry(Pass& pass, std::span<const document::Document* const> docs,
     }
     hover_text(c.resolved ? "Reopen" : "Resolve");
 
-    if (!excerpt.empty()) ImGui::TextDisabled("\u201C%s\u201D", excerpt.c_str());
+    if (!excerpt.empty()) ImGui::TextDisabled("\u201C%.*s\u201D", int(excerpt.size()), excerpt.data());
     if (c.resolved) ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
     if (ImGui::Selectable(c.text.c_str(), false)) req.go = id;
     if (c.resolved) {
@@ -244,7 +343,7 @@ void entry(Pass& pass, std::span<const document::Document* const> docs,
     for (const comments::Reply& r : c.replies) {
         bold_text(r.author.c_str());
         ImGui::SameLine();
-        ImGui::TextDisabled("%s", comment_short_date(r.date).c_str());
+        short_date(r.date);
         ImGui::TextWrapped("%s", r.text.c_str());
     }
     ImGui::Unindent();
@@ -274,16 +373,32 @@ void comments_window(Pass& pass) {
     Shell& shell = pass.shell;
     header(pass);
     ImGui::Separator();
-    const std::vector<const document::Document*> docs = page_documents(pass.pages, pass.current, shell);
-    const std::vector<std::uint32_t> live = live_comments(docs, shell);
-    const std::vector<std::uint32_t> shown = shown_comments(live, shell);
+    CommentMarks& w = pass.caches.comments;
+    const std::vector<std::uint32_t>& shown = watch_comments(pass.pages, pass.current, shell, w);
     CommentRequests req;
-    if (shown.empty()) ImGui::TextDisabled("%s", live.empty() ? "No comments yet" : "None unresolved");
-    const float height = std::min(360.0f, ImGui::GetTextLineHeightWithSpacing() * 5 * float(shown.size()) + 4);
+    if (shown.empty()) ImGui::TextDisabled("%s", w.live.empty() ? "No comments yet" : "None unresolved");
     if (!shown.empty()) {
-        ImGui::BeginChild("##comment_list", ImVec2(0, height));
-        const std::map<std::uint32_t, CommentAnchor> anchors = comment_anchors(docs);
-        for (std::uint32_t id : shown) entry(pass, docs, anchors, id, req);
+        // The list takes what the window has left, so a taller window shows more of it.
+        ImGui::BeginChild("##comment_list", ImVec2(0, 0));
+        const float spacing = ImGui::GetStyle().ItemSpacing.y;
+        // Entries out of sight take the height they had when last drawn, and only their place.
+        float skipped = 0;
+        for (std::uint32_t id : shown) {
+            const auto found = w.listed.find(id);
+            CommentMarks::Listed* listed = found == w.listed.end() ? nullptr : &found->second;
+            if (listed && listed->height > 0) {
+                const ImVec2 at = ImGui::GetCursorScreenPos();
+                if (!ImGui::IsRectVisible({at.x, at.y + skipped}, {at.x + 1, at.y + skipped + listed->height})) {
+                    skipped += listed->height;
+                    continue;
+                }
+            }
+            if (skipped > 0) ImGui::Dummy({0, std::exchange(skipped, 0.0f) - spacing});
+            const float top = ImGui::GetCursorPosY();
+            entry(pass, listed, id, req);
+            if (listed) listed->height = ImGui::GetCursorPosY() - top;
+        }
+        if (skipped > 0) ImGui::Dummy({0, skipped - spacing});
         ImGui::EndChild();
     }
     if (req.remove) delete_comment(pass.pages, pass.current, shell, *req.remove);

@@ -15,6 +15,7 @@
 
 #include "model/document.h"
 #include "ui/shell/shell.h"
+#include "ui/text/text_window_caches.h"
 #include "ui/windows/window_results.h"
 
 namespace ui {
@@ -50,6 +51,13 @@ std::vector<std::uint32_t> live_comments(std::span<const document::Document* con
 
 // The ids of the live list that are shown: resolved ones only while they are not hidden.
 std::vector<std::uint32_t> shown_comments(const std::vector<std::uint32_t>& live, const Shell& shell);
+
+// The ids the window lists this frame, as shown_comments(live_comments(…)) gives them over the
+// pages as the user sees them (page_documents). The marks are read again each frame without
+// allocating; anchors and excerpts are worked out again only when the marks or the characters
+// they cover changed. `w.live` holds the live ids and `w.listed` each one's anchor and excerpt.
+const std::vector<std::uint32_t>& watch_comments(std::span<const Page> pages, std::size_t current,
+                                                 const Shell& shell, CommentMarks& w);
 
 // Adds the draft as a comment on the current page's selected text, as one undo step of its own.
 // A blank draft does nothing; without selected text the hint is raised and no id is used.

@@ -5,6 +5,7 @@
 
 #include "base/utf8.h"
 #include "editing/para_edit.h"
+#include "ui/shell/pass.h"
 #include "ui/shell/slots.h"
 #include "ui/shell/widgets.h"
 
@@ -104,7 +105,27 @@ void outlet_rows(notes::NoteOutlet& o, bool& changed) {
     ImGui::Separator();
 }
 
+// Whether the text reads as `s`, as plain_text() gives it, without making that string.
+bool reads_as(const richtext::RichText& rt, std::string_view s) {
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < rt.paragraphs.size(); ++i) {
+        if (i > 0 && (at >= s.size() || s[at++] != '\n')) return false;
+        for (const richtext::TextRun& r : rt.paragraphs[i].runs) {
+            if (s.substr(at, r.text.size()) != r.text) return false;
+            at += r.text.size();
+        }
+    }
+    return at == s.size();
+}
+
 }  // namespace
+
+std::string& note_text(NoteTexts& kept, std::uint32_t id, const richtext::RichText& body) {
+    auto [it, added] = kept.texts.try_emplace(id);
+    // Whoever changed the body (an edit here, an undo, a file opened), the field shows it as it is.
+    if (added || !reads_as(body, it->second)) it->second = body.plain_text();
+    return it->second;
+}
 
 std::string_view note_kind(std::uint32_t outlet) { return outlet == kEndnoteOutlet ? "endnote" : "footnote"; }
 
@@ -172,10 +193,10 @@ void notes_window(Pass& pass) {
                 auto& [id, note] = *it;
                 ImGui::PushID(int(id));
                 ImGui::Text("Note %u (%s)", id, note_kind(note.outlet).data());
-                std::string text = note.content.plain_text();
+                std::string& text = note_text(pass.caches.note_texts, id, note.content);
                 if (ImGui::InputTextMultiline("##note_text", &text, {300, ImGui::GetTextLineHeight() * 2 +
                                                                           ImGui::GetStyle().FramePadding.y * 2})) {
-                    note.content = rewritten_note(note.content, std::move(text));
+                    note.content = rewritten_note(note.content, text);
                     changed = true;
                 }
                 ImGui::Separator();
@@ -186,6 +207,9 @@ void notes_window(Pass& pass) {
     }
     if (ImGui::CollapsingHeader("Numbering & Markers")) note_outlet_settings(shell.outlets, changed);
     if (changed) shell.note_layout_key.clear();
+    // Texts of notes gone from the list are let go.
+    if (pass.caches.note_texts.texts.size() > shell.notes.size())
+        std::erase_if(pass.caches.note_texts.texts, [&](const auto& kv) { return !shell.notes.contains(kv.first); });
 }
 
 }  // namespace ui

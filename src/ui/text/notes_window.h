@@ -10,6 +10,7 @@
 #include "flow/notes.h"
 #include "model/document.h"
 #include "ui/shell/shell.h"
+#include "ui/text/text_window_caches.h"
 
 namespace ui {
 
@@ -19,6 +20,10 @@ std::string_view note_kind(std::uint32_t outlet);
 // The body a note's edited text becomes: one paragraph and one run holding the text, line
 // breaks included, in the font, size and colour of the body's first run (font 0, 12 pt and black
 // without one); every other formatting is dropped.
+// The plain text of note `id` as its field edits it, kept in `kept` while the body reads the same
+// (compared without allocating) and made again when anything else changed the body.
+std::string& note_text(NoteTexts& kept, std::uint32_t id, const richtext::RichText& body);
+
 richtext::RichText rewritten_note(const richtext::RichText& body, std::string text);
 
 // The captions of the numbering formats and restarts, in value order.

@@ -40,7 +40,8 @@ inline constexpr WindowPlace kBookmarks{"Bookmarks", -1, -1, 240, 0, false, true
 inline constexpr WindowPlace kDocumentColors{"Document Colors", -1, -1, 0, 0, false, false, true};
 inline constexpr WindowPlace kWordCount{"Word Count", -1, -1, 0, 0, false, false, true};
 inline constexpr WindowPlace kImportText{"Import Text File", -1, -1, 440, 0, false, false, false};
-inline constexpr WindowPlace kComments{"Comments", -1, -1, 300, 0, false, true, true};
+// Tall enough for the header and an entry with its reply field; the list takes the rest.
+inline constexpr WindowPlace kComments{"Comments", -1, -1, 300, 360, false, true, true};
 inline constexpr WindowPlace kSwatches{"Swatches", -1, -1, 0, 0, false, false, true};
 inline constexpr WindowPlace kGraphicStyles{"Graphic Styles", -1, -1, 0, 0, false, false, true};
 inline constexpr WindowPlace kFontEditor{"Font Editor", 20, 100, 0, 0, false, false, true};
