@@ -261,6 +261,7 @@ TEST(StrokeWindowPass, APickedBrushReachesTheSelectedPathAndTheDefaults) {
     ASSERT_NE(path, nullptr);
     EXPECT_EQ(path->brush, std::optional<std::uint32_t>(want));
     EXPECT_EQ(rig.doc().current_brush, std::optional<std::uint32_t>(want));
+}
 
 const ImGuiWindow* layers_list() {
     const ImGuiWindow* list = nullptr;
