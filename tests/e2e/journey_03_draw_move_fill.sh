@@ -11,7 +11,7 @@ journey_begin
 
 outline=30,30,30      # a drawn path's default stroke
 handle=40,120,230     # the outline of a selection handle
-chosen=32,58,89       # a chosen palette button's face
+chosen=30,56,87       # a chosen palette button's face over the palette's opaque ground
 grey=200,200,200      # the colour a solid fill starts from
 red=255,0,0
 
@@ -19,7 +19,7 @@ red=255,0,0
 # what the control strip shows: the line is looked for down the window's left edge.
 palette_line() {
     convert "$WORK/shot.png" -crop 1x140+5+60 +repage -depth 8 txt:- |
-        awk -F'[(),:]' 'NR > 1 && $4 == 63 && $5 == 63 && $6 == 72 { print $2 + 60; exit }'
+        awk -F'[(),:]' 'NR > 1 && $4 == 62 && $5 == 62 && $6 == 71 { print $2 + 60; exit }'
 }
 tool_y() { echo $(($(palette_line) + 35 + 44 * $1)); }
 # Clicks the k-th button of the palette (0 = Selection) and waits for its face to show it chosen.
@@ -131,7 +131,7 @@ done
 xdotool mouseup 1
 wait_pixel $inside "$red"
 press_at 200 650  # a click on the canvas beside the page closes the picker (and selects nothing)
-wait_pixel 1230 200 46,46,48
+wait_pixel_not 1230 200 0,100,255  # the picker closed: its hue bar is gone (the Stroke window lies under it)
 
 # Each undo takes one step back: the red, the solid fill, then the move.
 step "undo the colour (Edit › Undo)"

@@ -60,7 +60,7 @@ x0=$(screen runs "$WORK/shot.ppm" 4 45,71,102 | awk '$1 > 700 { print $1; exit }
 [ -n "$x0" ] || fail "no body-text switch shown as on"
 click_at $((x0 + 30)) 10
 # The tool palette shows again, the Selection tool chosen: its face down the palette's edge.
-chosen_face() { convert "$WORK/shot.png" -crop 1x100+10+100 +repage -depth 8 txt:- | grep -c '(32,58,89)'; }
+chosen_face() { convert "$WORK/shot.png" -crop 1x100+10+100 +repage -depth 8 txt:- | grep -c '(30,56,87)'; }
 for _ in $(seq 1 100); do
     shoot && [ "$(chosen_face)" -ge 10 ] && break
     sleep 0.2
