@@ -37,6 +37,7 @@
 #include "tools/body.h"
 #include "ui/drawn_at.h"
 #include "ui/headless_ui.h"
+#include "ui/ui_probe.h"
 #include "ui/shell/memory.h"
 #include "ui/shell/pass.h"
 #include "ui/shell/slots.h"
@@ -72,16 +73,6 @@ struct Book {
     std::size_t tagged() const { return ui::style_usage(app.pages, "Heading 1"); }
 };
 
-// The window's own interface fonts in `gui`'s context, as the program loads them.
-void with_interface_fonts(ui_test::HeadlessUi& gui) {
-    ImGuiIO& io = ImGui::GetIO();
-    io.Fonts->Clear();
-    gui.memory().set(ui::mem::kTheme, ui::load_interface_fonts(*io.Fonts));
-    unsigned char* px = nullptr;
-    int w = 0, h = 0;
-    io.Fonts->GetTexDataAsRGBA32(&px, &w, &h);
-}
-
 // ---- The Styles window --------------------------------------------------------------------------
 
 void styles_window_frame(benchmark::State& state) {
@@ -89,7 +80,7 @@ void styles_window_frame(benchmark::State& state) {
     ImGui::SetAllocatorFunctions(bench_allocations::toolkit_alloc, bench_allocations::toolkit_free);
     Book b(500);
     ui_test::HeadlessUi gui;
-    with_interface_fonts(gui);
+    ui_test::use_interface_fonts(gui);
     if (state.range(0)) {
         ui::open_styles_window(gui.memory(), b.app.page().doc);
         gui.memory().find(ui::mem::kStylesDialog)->selected_para = "Heading 1";
@@ -227,7 +218,7 @@ struct FontWindows {
     explicit FontWindows(const text::FontLibrary& fonts) : app(text::FontLibrary(fonts.faces()), ui::Shell{}) {
         app.shell.show_start = false;
         ImGui::SetAllocatorFunctions(bench_allocations::toolkit_alloc, bench_allocations::toolkit_free);
-        with_interface_fonts(gui);
+        ui_test::use_interface_fonts(gui);
         ImGui::GetIO().MousePos = {1200, 780};  // away from every row: no hover text
     }
     // The editor on library face `face`, as Format ▸ Edit Font… opens it.

@@ -38,6 +38,7 @@
 #include "render/raster.h"
 #include "tools/body.h"
 #include "ui/headless_ui.h"
+#include "ui/ui_probe.h"
 #include "ui/shell/texture_sink.h"
 #include "ui/shell/theme.h"
 #include "ui/styles/font_picker.h"
@@ -66,14 +67,7 @@ struct Frames {
     std::uint64_t allocated = 0;
     std::size_t frames = 0;
 
-    Frames() {
-        ImGuiIO& io = ImGui::GetIO();
-        io.Fonts->Clear();
-        gui.memory().set(ui::mem::kTheme, ui::load_interface_fonts(*io.Fonts));
-        unsigned char* px = nullptr;
-        int w = 0, h = 0;
-        io.Fonts->GetTexDataAsRGBA32(&px, &w, &h);
-    }
+    Frames() { ui_test::use_interface_fonts(gui); }
     void frame(const std::function<void()>& body) {
         const std::uint64_t before = allocations();
         gui.frame(body);
