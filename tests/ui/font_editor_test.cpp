@@ -8,21 +8,12 @@
 #include <cmath>
 
 #include "text/text.h"
+#include "ui/square_glyph.h"
 #include "ui/windows/window_results.h"
 
 namespace {
 
-// A square glyph from (100, 0) to (500, 700), advance 600.
-font_edit::EditGlyph square() {
-    font_edit::EditGlyph g;
-    g.outline.move_to({100, 0});
-    g.outline.line_to({500, 0});
-    g.outline.line_to({500, 700});
-    g.outline.line_to({100, 700});
-    g.outline.close_path();
-    g.advance = 600;
-    return g;
-}
+font_edit::EditGlyph square() { return ui_test::square_glyph(); }
 
 font_edit::EditableFont font_of(std::u32string_view chars, std::int16_t ascender = 800, std::int16_t descender = 200) {
     font_edit::EditableFont f;

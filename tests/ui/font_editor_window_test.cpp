@@ -6,6 +6,7 @@
 #include <string>
 
 #include "ui/menu_rig.h"
+#include "ui/square_glyph.h"
 #include "ui/ui_probe.h"
 
 namespace {
@@ -13,20 +14,13 @@ namespace {
 using font_edit::EditMode;
 using ui_test::MenuRig;
 
-// A square glyph "A", advance 600.
+// A font of one square glyph "A".
 font_edit::EditableFont square_font() {
-    font_edit::EditGlyph g;
-    g.outline.move_to({100, 0});
-    g.outline.line_to({500, 0});
-    g.outline.line_to({500, 700});
-    g.outline.line_to({100, 700});
-    g.outline.close_path();
-    g.advance = 600;
     font_edit::EditableFont f;
     f.name = "Test Sans";
     f.ascender = 800;
     f.descender = 200;
-    f.glyphs[U'A'] = g;
+    f.glyphs[U'A'] = ui_test::square_glyph();
     return f;
 }
 
