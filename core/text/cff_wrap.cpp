@@ -59,6 +59,15 @@ struct FaceDel {
 };
 using FacePtr = std::unique_ptr<FT_FaceRec_, FaceDel>;
 
+// The program opened by this thread's FreeType; empty when it cannot be read.
+FacePtr open_face(std::span<const std::uint8_t> program) {
+    FT_Library lib = thread_library();
+    if (!lib || program.empty()) return nullptr;
+    FT_Face raw = nullptr;
+    if (FT_New_Memory_Face(lib, program.data(), static_cast<FT_Long>(program.size()), 0, &raw) != 0) return nullptr;
+    return FacePtr(raw);
+}
+
 // Glyph names longer than this are taken as damaged (a full buffer may hold a cut name).
 constexpr std::size_t kNameBuffer = 256;
 
@@ -126,11 +135,8 @@ void settle(std::vector<CharPair>& pairs) {
 }
 
 std::vector<CodeGlyph> code_glyphs(std::span<const std::uint8_t> program) {
-    FT_Library lib = thread_library();
-    if (!lib || program.empty()) return {};
-    FT_Face raw = nullptr;
-    if (FT_New_Memory_Face(lib, program.data(), static_cast<FT_Long>(program.size()), 0, &raw) != 0) return {};
-    const FacePtr face(raw);
+    const FacePtr face = open_face(program);
+    if (!face) return {};
     FT_Face f = face.get();
     bool symbol = false;
     if (FT_IS_SFNT(f)) {
@@ -203,11 +209,8 @@ std::vector<std::uint8_t> cmap(std::span<const CharPair> pairs) {
 
 std::optional<std::vector<std::uint8_t>> cff_to_otf(std::span<const std::uint8_t> cff,
                                                     std::span<const WidthPair> widths) {
-    FT_Library lib = thread_library();
-    if (!lib || cff.empty()) return std::nullopt;
-    FT_Face raw = nullptr;
-    if (FT_New_Memory_Face(lib, cff.data(), static_cast<FT_Long>(cff.size()), 0, &raw) != 0) return std::nullopt;
-    const FacePtr face(raw);
+    const FacePtr face = open_face(cff);
+    if (!face) return std::nullopt;
     // Only a CFF program goes in the CFF table; the driver also opens other formats.
     const char* format = FT_Get_Font_Format(face.get());
     if (!format || std::string_view(format) != "CFF" || FT_IS_SFNT(face.get())) return std::nullopt;
@@ -427,11 +430,8 @@ private:
 }  // namespace
 
 std::optional<std::vector<std::uint8_t>> type1_to_cff(std::span<const std::uint8_t> program) {
-    FT_Library lib = thread_library();
-    if (!lib || program.empty()) return std::nullopt;
-    FT_Face raw = nullptr;
-    if (FT_New_Memory_Face(lib, program.data(), static_cast<FT_Long>(program.size()), 0, &raw) != 0) return std::nullopt;
-    const FacePtr face(raw);
+    const FacePtr face = open_face(program);
+    if (!face) return std::nullopt;
     const char* format = FT_Get_Font_Format(face.get());
     if (!format || std::string_view(format) != "Type 1") return std::nullopt;
     if (face->num_glyphs < 1 || face->num_glyphs > 65535) return std::nullopt;
