@@ -397,9 +397,7 @@ std::optional<std::size_t> FontLibrary::find(std::string_view requested) const {
         std::lock_guard lock(names_->find_mu);
         if (auto it = names_->found.find(asked); it != names_->found.end()) return it->second;
     }
-    const std::optional<std::size_t> face = find_uncached(asked);
-    std::lock_guard lock(names_->find_mu);
-    return names_->found.try_emplace(asked, face).first->second;
+    return names_->remember_found(asked, find_uncached(asked));
 }
 
 std::optional<std::size_t> FontLibrary::by_prefix(std::string_view requested) const {
@@ -451,11 +449,8 @@ std::size_t FontLibrary::resolve_logged(std::string_view requested, std::size_t 
     std::string key(requested);
     for (char& c : key) c = utf8::ascii_lower(c);
     key += '\0' + std::to_string(face);
-    std::lock_guard lock(names_->alias_mu);
-    if (auto it = names_->alias_of.find(key); it != names_->alias_of.end()) return faces_.size() + it->second;
-    names_->aliases.emplace_back(std::string(requested), face);
-    names_->alias_of.emplace(std::move(key), names_->aliases.size() - 1);
-    return faces_.size() + names_->aliases.size() - 1;
+    const auto alias = names_->remember_alias(std::move(key), requested, face);
+    return alias ? faces_.size() + *alias : face;
 }
 
 std::vector<std::pair<std::string, std::string>> take_font_substitutions() {

@@ -47,9 +47,26 @@ struct FontLibrary::Names {
     std::unordered_map<std::string, std::size_t> alias_of;  // lower-cased name → position
 
     std::mutex fallback_mu;
-    std::map<std::pair<std::size_t, std::string>, std::vector<std::size_t>> orders;
+    std::map<std::pair<std::size_t, std::string>, std::shared_ptr<const std::vector<std::size_t>>> orders;
     std::unordered_map<std::string, std::optional<std::size_t>> fallbacks;  // "face|lang|c"
     std::unordered_map<std::size_t, std::shared_ptr<const CharSet>> char_sets;  // null: none
+
+    // Names, languages and characters come from documents, any number of them in a session:
+    // past these bounds a memo is forgotten at once and its answers worked out again, and
+    // names past kMaxAliases are no longer kept apart from their faces.
+    static constexpr std::size_t kMaxFound = 1024;
+    static constexpr std::size_t kMaxAliases = 1024;
+    static constexpr std::size_t kMaxOrders = 64;
+    static constexpr std::size_t kMaxFallbacks = std::size_t(1) << 15;
+
+    // Each takes its store's lock and gives what the store now holds for the key.
+    std::optional<std::size_t> remember_found(const std::string& name, std::optional<std::size_t> face);
+    std::shared_ptr<const std::vector<std::size_t>> remember_order(std::size_t face, const std::string& language,
+                                                                   std::vector<std::size_t> order);
+    std::optional<std::size_t> remember_fallback(const std::string& key, std::optional<std::size_t> face);
+    // The position of the alias `key` (a lower-cased name and its face) in `aliases`, added
+    // when new; none when new past kMaxAliases.
+    std::optional<std::size_t> remember_alias(std::string key, std::string_view name, std::size_t face);
 };
 
 }  // namespace text
@@ -66,6 +83,10 @@ bool is_alphanumeric(char32_t c);
 bool read_at(std::ifstream& f, std::uint64_t offset, std::uint8_t* buf, std::size_t n);
 // Whether a face with letters that draw nothing is fit to use.
 bool usable_uncached(const FontData& font);
+
+// The faces kept open for the process, and this thread's glyph tables, of fonts still alive.
+std::size_t cached_faces();
+std::size_t glyph_tables();
 
 // Shaping that asks the font reader for every character's glyph and advance,
 // with no glyph table: what the tables must reproduce exactly.

@@ -38,10 +38,12 @@ struct SetDel {
 };
 
 // An opened face. HarfBuzz objects are immutable once made, so one Face is
-// shared by every thread. `bytes` is declared first so that it outlives the
-// HarfBuzz objects that point into it.
+// shared by every thread. It does not keep its font's bytes: a face is used only
+// while its caller holds the font, so that the caches below let a closed
+// document's fonts go. Once the bytes are gone the face is never asked for
+// again (ids are never reused) and HarfBuzz does not read them to destroy it.
 struct Face {
-    std::shared_ptr<const std::vector<std::uint8_t>> bytes;
+    std::weak_ptr<const std::vector<std::uint8_t>> bytes;
     std::unique_ptr<hb_blob_t, BlobDel> blob;
     std::unique_ptr<hb_face_t, FaceDel> face;
     std::unique_ptr<hb_font_t, FontDel> font;
@@ -99,12 +101,16 @@ struct Face {
 };
 
 // The faces opened most recently, so that runs of the same face do not parse
-// it again. Bounded: ids of faces no longer in use would otherwise pile up.
+// it again. Bounded, and rid of faces whose fonts are gone.
 constexpr std::size_t kMaxOpenFaces = 64;
 
 struct FaceCache {
     std::mutex mu;
     std::list<std::pair<std::pair<std::uint64_t, std::uint32_t>, std::shared_ptr<Face>>> lru;
+
+    void prune() {
+        lru.remove_if([](const auto& e) { return e.second->bytes.expired(); });
+    }
 };
 
 FaceCache& face_cache() {
@@ -155,6 +161,7 @@ std::shared_ptr<Face> open_face(const FontData& fd) {
     auto f = make_face(fd);
     if (!f) return nullptr;
     std::lock_guard lock(c.mu);
+    c.prune();
     c.lru.emplace_front(key, f);
     if (c.lru.size() > kMaxOpenFaces) c.lru.pop_back();
     return f;
@@ -502,11 +509,14 @@ public:
         std::int32_t units = 0;
     };
 
-    GlyphTable(const FontData& font, std::shared_ptr<Face> face) : font_(font), face_(std::move(face)) {
+    GlyphTable(const FontData& font, std::shared_ptr<Face> face)
+        : bytes_(font.bytes), id_(font.id), index_(font.index), face_(std::move(face)) {
         fill_direct();
     }
 
-    bool is(const FontData& font) const { return font.id == font_.id && font.index == font_.index; }
+    bool is(const FontData& font) const { return font.id == id_ && font.index == index_; }
+    // The font was let go: the table can never be asked for again.
+    bool closed() const { return bytes_.expired(); }
     Face& face() const { return *face_; }
 
     // The entries of the characters below kDirect, by character.
@@ -534,7 +544,7 @@ public:
     // The face's kerning, looked up once: the pairs of every run read the same map.
     const kern::KernMap* kern_map() {
         if (!kern_looked_up_) {
-            kmap_ = kern::map_for(font_);
+            kmap_ = kern::map_for(FontData{bytes_.lock(), id_, index_});
             kern_looked_up_ = true;
             if (kmap_) {
                 // Every slot starts as the pair (0, 0) with its own answer, so none is empty.
@@ -641,7 +651,10 @@ private:
             if (s.c != kFree) insert(s.c, s.e);
     }
 
-    FontData font_;
+    // Not the font itself: a table kept by a thread does not keep its font alive.
+    std::weak_ptr<const std::vector<std::uint8_t>> bytes_;
+    std::uint64_t id_ = 0;
+    std::uint32_t index_ = 0;
     std::shared_ptr<Face> face_;
     std::array<Entry, kDirect> direct_;
     std::vector<Slot> slots_;  // open addressing, a power of two in size
@@ -668,12 +681,22 @@ public:
             }
         auto face = open_face(font);
         if (!face) return nullptr;
+        drop_closed();
         if (tables_.size() == kMaxTables) tables_.pop_back();
         tables_.insert(tables_.begin(), std::make_unique<GlyphTable>(font, std::move(face)));
         return tables_.front().get();
     }
 
+    std::size_t size() {
+        drop_closed();
+        return tables_.size();
+    }
+
 private:
+    void drop_closed() {
+        std::erase_if(tables_, [](const auto& t) { return t->closed(); });
+    }
+
     static constexpr std::size_t kMaxTables = 64;
     std::vector<std::unique_ptr<GlyphTable>> tables_;
 };
@@ -744,6 +767,15 @@ float measure_plain(GlyphTable& t, RunScale& rs, std::string_view text) {
 }
 
 }  // namespace
+
+std::size_t detail::cached_faces() {
+    auto& c = face_cache();
+    std::lock_guard lock(c.mu);
+    c.prune();
+    return c.lru.size();
+}
+
+std::size_t detail::glyph_tables() { return TABLES.size(); }
 
 void detail::layout_direct(const FontData& font, std::string_view text, float size, ShapedRun& run) {
     run.glyphs.clear();

@@ -272,6 +272,41 @@ std::string language_of_script(char32_t c) {
 
 }  // namespace
 
+// ---- what the library remembers ------------------------------------------------------------------
+
+std::optional<std::size_t> FontLibrary::Names::remember_found(const std::string& name,
+                                                              std::optional<std::size_t> face) {
+    std::lock_guard lock(find_mu);
+    if (found.size() >= kMaxFound) found.clear();
+    return found.try_emplace(name, face).first->second;
+}
+
+std::shared_ptr<const std::vector<std::size_t>> FontLibrary::Names::remember_order(std::size_t face,
+                                                                                 const std::string& language,
+                                                                                 std::vector<std::size_t> order) {
+    std::lock_guard lock(fallback_mu);
+    if (orders.size() >= kMaxOrders) orders.clear();
+    return orders.try_emplace({face, language}, std::make_shared<const std::vector<std::size_t>>(std::move(order)))
+        .first->second;
+}
+
+std::optional<std::size_t> FontLibrary::Names::remember_fallback(const std::string& key,
+                                                                 std::optional<std::size_t> face) {
+    std::lock_guard lock(fallback_mu);
+    if (fallbacks.size() >= kMaxFallbacks) fallbacks.clear();
+    return fallbacks.try_emplace(key, face).first->second;
+}
+
+std::optional<std::size_t> FontLibrary::Names::remember_alias(std::string key, std::string_view name,
+                                                              std::size_t face) {
+    std::lock_guard lock(alias_mu);
+    if (auto it = alias_of.find(key); it != alias_of.end()) return it->second;
+    if (aliases.size() >= kMaxAliases) return std::nullopt;
+    aliases.emplace_back(std::string(name), face);
+    alias_of.emplace(std::move(key), aliases.size() - 1);
+    return aliases.size() - 1;
+}
+
 // ---- the library's side ---------------------------------------------------------------------------
 
 FontLibrary::Names& FontLibrary::names() const {
@@ -337,10 +372,16 @@ std::string FontLibrary::family(std::size_t index) const {
 }
 
 const std::vector<std::size_t>& FontLibrary::fallback_order(std::size_t face, const std::string& language) const {
+    // The memo may forget an order while this thread walks it: the thread holds the order it
+    // was last given.
+    thread_local std::shared_ptr<const std::vector<std::size_t>> held;
     Names& n = names();
     {
         std::lock_guard lock(n.fallback_mu);
-        if (auto it = n.orders.find({face, language}); it != n.orders.end()) return it->second;
+        if (auto it = n.orders.find({face, language}); it != n.orders.end()) {
+            held = it->second;
+            return *held;
+        }
     }
     std::vector<std::size_t> order;
     std::vector<bool> taken(faces_.size(), false);
@@ -352,8 +393,8 @@ const std::vector<std::size_t>& FontLibrary::fallback_order(std::size_t face, co
     // Faces fontconfig does not know (an extra font folder) come after, in catalogue order.
     for (std::size_t i = 0; i < faces_.size(); ++i)
         if (!taken[i]) order.push_back(i);
-    std::lock_guard lock(n.fallback_mu);
-    return n.orders.try_emplace({face, language}, std::move(order)).first->second;
+    held = n.remember_order(face, language, std::move(order));
+    return *held;
 }
 
 std::optional<std::size_t> FontLibrary::fallback_for(std::size_t index, char32_t c, std::string_view language) const {
@@ -392,8 +433,7 @@ std::optional<std::size_t> FontLibrary::fallback_for(std::size_t index, char32_t
             break;
         }
     }
-    std::lock_guard lock(n.fallback_mu);
-    return n.fallbacks.try_emplace(key, found).first->second;
+    return n.remember_fallback(key, found);
 }
 
 }  // namespace text

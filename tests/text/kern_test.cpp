@@ -9,6 +9,7 @@
 
 #include "font_builder.h"
 #include "text/text.h"
+#include "text/text_detail.h"
 
 using namespace fontfix;
 
@@ -257,6 +258,49 @@ TEST(KernMapFor, CacheForgetsClosedFontsAndStaysBounded) {
     EXPECT_EQ(kern::map_for(open.front()), first);
     open.clear();
     EXPECT_LE(kern::cached_maps(), before);
+}
+
+// Text laid out in font after font, as documents are opened and closed: the face cache, this
+// thread's glyph tables and the kerning maps keep nothing of the fonts let go (a face that held
+// its bytes would keep its kerning map too), and a bounded number of those still open.
+TEST(KernMapFor, LayoutCachesForgetClosedFontsAndStayBounded) {
+    const Bytes font = font_with({gpos_table({{2, {pairpos1({{A, V, -80}})}}})});
+    struct Counts {
+        std::size_t faces, tables, maps;
+    };
+    auto counts = [] { return Counts{text::detail::cached_faces(), text::detail::glyph_tables(), kern::cached_maps()}; };
+    const Counts before = counts();
+    ASSERT_LT(before.faces, 32u);
+    ASSERT_LT(before.tables, 32u);
+    text::KERNING = true;
+    auto lay_out = [](const text::FontData& fd) { return text::layout(fd, "AVA", 10.0f).glyphs.size(); };
+    for (int i = 0; i < 100; ++i)
+        ASSERT_EQ(lay_out(text::FontData::from_bytes(std::make_shared<const Bytes>(font), 0)), 3u);
+    Counts after = counts();
+    EXPECT_LE(after.faces, before.faces);
+    EXPECT_LE(after.tables, before.tables);
+    EXPECT_LE(after.maps, before.maps);
+
+    std::vector<text::FontData> open;
+    for (int i = 0; i < 100; ++i) {
+        open.push_back(text::FontData::from_bytes(std::make_shared<const Bytes>(font), 0));
+        ASSERT_EQ(lay_out(open.back()), 3u);
+    }
+    after = counts();
+    EXPECT_LE(after.faces, 64u);
+    EXPECT_LE(after.tables, 64u);
+    EXPECT_LE(after.maps, 64u);
+    EXPECT_GT(after.faces, before.faces);
+    // A font whose face was evicted is opened again and kerned as before.
+    const auto again = text::layout(open.front(), "AV", 10.0f);
+    ASSERT_EQ(again.glyphs.size(), 2u);
+    EXPECT_LT(again.glyphs[1].x, text::layout(open.front(), "A", 10.0f).advance);
+    open.clear();
+    text::KERNING = false;
+    after = counts();
+    EXPECT_LE(after.faces, before.faces);
+    EXPECT_LE(after.tables, before.tables);
+    EXPECT_LE(after.maps, before.maps);
 }
 
 TEST(KernPairHasher, FibonacciHash) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "text/laid_out.h"
 #include "text/richtext.h"
 #include "text/text.h"
+#include "text/text_detail.h"
 #include "text/text_layout.h"
 
 namespace {
@@ -111,6 +113,50 @@ TEST(FontNames, AResolvedNameKeepsItsOwnNameAndShowsTheFaceFoundForIt) {
     EXPECT_EQ(lib.name(lib.faces().size() + 100), "");
     EXPECT_FALSE(lib.font_data(lib.faces().size() + 100));
     EXPECT_FALSE(lib.usable(lib.faces().size() + 100));
+}
+
+// A session of documents asks for any number of names, languages and characters: each store of
+// what the library worked out stays within its bound, and still answers what it was last told.
+TEST(FontNames, WhatTheLibraryRemembersStaysBounded) {
+    using Names = text::FontLibrary::Names;
+    struct Case {
+        const char* store;
+        std::size_t bound;
+        // Remembers the n-th answer and gives back what the store holds for it.
+        std::function<std::optional<std::size_t>(Names&, std::size_t)> remember;
+        std::function<std::size_t(const Names&)> size;
+    };
+    const auto key = [](std::size_t n) { return "name " + std::to_string(n); };
+    const std::vector<Case> cases = {
+        {"found", Names::kMaxFound, [&](Names& m, std::size_t n) { return m.remember_found(key(n), n % 7); },
+         [](const Names& m) { return m.found.size(); }},
+        {"fallbacks", Names::kMaxFallbacks, [&](Names& m, std::size_t n) { return m.remember_fallback(key(n), n % 7); },
+         [](const Names& m) { return m.fallbacks.size(); }},
+        {"orders", Names::kMaxOrders,
+         [&](Names& m, std::size_t n) -> std::optional<std::size_t> {
+             return m.remember_order(n % 3, key(n), {n % 7, 1, 2})->front();
+         },
+         [](const Names& m) { return m.orders.size(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.store);
+        Names memo;
+        for (std::size_t n = 0; n < 3 * c.bound; ++n) {
+            ASSERT_EQ(c.remember(memo, n), n % 7);
+            ASSERT_LE(c.size(memo), c.bound);
+        }
+        EXPECT_GT(c.size(memo), 0u);
+    }
+
+    // Aliases are indices documents hold: those made stay, and past the bound a new name is not
+    // kept apart from its face.
+    Names memo;
+    for (std::size_t n = 0; n < Names::kMaxAliases; ++n)
+        ASSERT_EQ(memo.remember_alias(key(n), key(n), n % 5), n);
+    EXPECT_FALSE(memo.remember_alias(key(Names::kMaxAliases), "new", 0));
+    EXPECT_EQ(memo.remember_alias(key(3), key(3), 3), 3u);
+    EXPECT_EQ(memo.aliases.size(), Names::kMaxAliases);
+    EXPECT_EQ(memo.aliases[3], (std::pair<std::string, std::size_t>{key(3), 3}));
 }
 
 // ---- characters a face lacks ------------------------------------------------------------------
