@@ -104,20 +104,10 @@ void BM_SessionOfProjects(benchmark::State& state) {
                                bench_text::library());
         if (!saved) return state.SkipWithError(saved.error().c_str());
     }
-    double after_10 = 0, after_all = 0;
     std::size_t lines = 0;
-    for (auto _ : state) {
-        for (int i = 0; i < kProjects; ++i) {
-            lines += open_and_close(paths[std::size_t(i)]);
-            if (i + 1 == 10) after_10 = double(bench_memory::status_bytes("VmRSS:"));
-        }
-        after_all = double(bench_memory::status_bytes("VmRSS:"));
-    }
+    bench_memory::session_growth(state, kProjects, [&](int i) { lines += open_and_close(paths[std::size_t(i)]); });
     if (lines == 0) state.SkipWithError("no project opened");
     benchmark::DoNotOptimize(lines);
-    state.counters["rss_after_10_MB"] = after_10 / 1e6;
-    state.counters["rss_after_200_MB"] = after_all / 1e6;
-    state.counters["growth_pct"] = after_10 > 0 ? 100.0 * (after_all - after_10) / after_10 : 0.0;
 }
 BENCHMARK(BM_SessionOfProjects)->Iterations(1)->Unit(benchmark::kMillisecond);
 

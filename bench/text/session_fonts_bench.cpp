@@ -46,20 +46,10 @@ void BM_SessionOfEmbeddedFonts(benchmark::State& state) {
     if (bench_text::fonts_missing(state)) return;
     const std::vector<std::string> paths = {bench_text::library().faces()[0].path.string(),
                                             bench_text::library().faces()[1].path.string()};
-    double after_10 = 0, after_all = 0;
+    bench_text::Words words;
     std::size_t glyphs = 0;
-    for (auto _ : state) {
-        bench_text::Words words;
-        for (int d = 0; d < kDocuments; ++d) {
-            glyphs += open_and_close(paths, words);
-            if (d + 1 == 10) after_10 = double(bench_memory::status_bytes("VmRSS:"));
-        }
-        after_all = double(bench_memory::status_bytes("VmRSS:"));
-    }
+    bench_memory::session_growth(state, kDocuments, [&](int) { glyphs += open_and_close(paths, words); });
     benchmark::DoNotOptimize(glyphs);
-    state.counters["rss_after_10_MB"] = after_10 / 1e6;
-    state.counters["rss_after_200_MB"] = after_all / 1e6;
-    state.counters["growth_pct"] = after_10 > 0 ? 100.0 * (after_all - after_10) / after_10 : 0.0;
 }
 BENCHMARK(BM_SessionOfEmbeddedFonts)->Iterations(1)->Unit(benchmark::kMillisecond);
 
