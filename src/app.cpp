@@ -396,9 +396,16 @@ void App::render() {
         if (auto t = tool_key(input.pressed)) tool = *t;
 
     tk.run_pass(*this);
-    if (std::string t = shell.window_title(); t != shell.title) {
-        a.presenter->set_title(t);
-        shell.title = std::move(t);
+    // The title is made again only when what it shows changed: making it allocates.
+    const bool same_path = shell.path ? titled_path && titled_path->native() == shell.path->native() : !titled_path;
+    if (!titled || titled_unsaved != shell.unsaved || !same_path) {
+        titled = true;
+        titled_unsaved = shell.unsaved;
+        titled_path = shell.path;
+        if (std::string t = shell.window_title(); t != shell.title) {
+            a.presenter->set_title(t);
+            shell.title = std::move(t);
+        }
     }
     phases.mark("ui_draw(canvas+panels)");
     tk.tessellate();

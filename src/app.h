@@ -149,6 +149,9 @@ public:
     std::vector<std::uint32_t> visible_pages;  // the frame's working list, kept for its memory
     // The phases of the last frame, while PAGERA_PROFILE is set.
     Phases last_phases;
+    // What the window's title was last made from.
+    bool titled = false, titled_unsaved = false;
+    std::optional<std::filesystem::path> titled_path;
 
 private:
     void history_keys(const FrameInput& input);
