@@ -149,6 +149,7 @@ public:
     std::vector<std::uint32_t> visible_pages;  // the frame's working list, kept for its memory
     // The phases of the last frame, while PAGERA_PROFILE is set.
     Phases last_phases;
+    bool first_frame_shown = false;
 
 private:
     void history_keys(const FrameInput& input);
