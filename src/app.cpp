@@ -268,6 +268,10 @@ public:
         if (auto r = slow_frame_report(phases_)) std::fputs(r->c_str(), stderr);
         out.swap(phases_);
     }
+    // Said once, so that a start can be timed from outside to the moment the window shows.
+    void first_frame() {
+        if (on_) std::fputs("[PAGERA_PROFILE] first frame\n", stderr);
+    }
 
 private:
     bool on_;
@@ -450,6 +454,8 @@ void App::render() {
     a.presenter->present();
     phases.mark("gpu_submit+present");
     phases.report(last_phases);
+    if (!first_frame_shown) phases.first_frame();
+    first_frame_shown = true;
     request_next_frame(*a.presenter, pointer_down);
 }
 

@@ -152,6 +152,7 @@ public:
     // What the window's title was last made from.
     bool titled = false, titled_unsaved = false;
     std::optional<std::filesystem::path> titled_path;
+    bool first_frame_shown = false;
 
 private:
     void history_keys(const FrameInput& input);

@@ -2,6 +2,7 @@
 #include "platform/event_loop.h"
 #include "platform/log.h"
 #include "platform/memory.h"
+#include "start_open.h"
 #include "text/text.h"
 #include "ui/shell/shell.h"
 
@@ -48,10 +49,11 @@ int main() {
 
     app::App app(text::FontLibrary::scan(), ui::Shell::make_default());
     // Set also when empty: an empty path fails to open like any other.
-    app.open_at_start(std::getenv("PAGERA_OPEN"));
+    app::StartOpen opening(std::getenv("PAGERA_OPEN"), app.fonts);
     const platform::EventLoop::Handler handler{
         [&](platform::EventLoop& l) { app.resumed(l); },
         [&](platform::EventLoop& l, std::uint32_t id, const platform::WindowEvent& e) {
+            if (e.kind == platform::WindowEvent::Kind::RedrawRequested) opening.finish(app);
             if (app.window_event(id, e)) l.exit();
         }};
     if (auto r = (*loop)->run(handler); !r) {

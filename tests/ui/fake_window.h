@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -60,5 +61,21 @@ struct FakeToolkit final : app::Toolkit {
     bool dark() const override { return true; }
     void draw(int, int) override {}
 };
+
+// Gives the app a fake window; the presenter and toolkit are the app's, reached through these.
+struct FakeWindow {
+    FakePresenter* presenter = nullptr;
+    FakeToolkit* toolkit = nullptr;
+};
+inline FakeWindow attach_fake_window(app::App& app) {
+    auto active = std::make_unique<app::Active>();
+    auto presenter = std::make_unique<FakePresenter>();
+    auto toolkit = std::make_unique<FakeToolkit>();
+    const FakeWindow w{presenter.get(), toolkit.get()};
+    active->presenter = std::move(presenter);
+    active->toolkit = std::move(toolkit);
+    app.active = std::move(active);
+    return w;
+}
 
 }  // namespace app_test

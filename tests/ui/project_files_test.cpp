@@ -3,10 +3,15 @@
 #include <gtest/gtest.h>
 
 #include "app.h"
+#include "start_open.h"
 #include "file/file_io.h"
 #include "text/text.h"
 #include "ui/config_env.h"
 #include "ui/files/recent.h"
+#include "flow/document_frame.h"
+#include "model/history.h"
+#include "ui/fake_window.h"
+#include "ui/pass_rig.h"
 
 namespace {
 
@@ -156,6 +161,97 @@ TEST(OpenAtStart, ProjectLeavesTheStartScreen) {
     EXPECT_FALSE(a.shell.show_start);
     EXPECT_EQ(a.pages.size(), 3u);
     EXPECT_EQ(a.current, 0u);
+}
+
+// A project of `n` pages, each with a frame of text in face 0 naming its page, and a footnote
+// referred to from every tenth page.
+file_io::Project long_project(std::size_t n) {
+    file_io::Project p;
+    p.pages.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        document::ParagraphText f;
+        f.frame.kind = document::FrameKind::Box{400};
+        f.xform = geom::Affine::translate(72, 72);
+        f.content = richtext::RichText::plain("Page " + std::to_string(i + 1) + " of the long project", 0, 12, {});
+        if (i % 10 == 0) {
+            const auto id = std::uint32_t(p.notes.size() + 1);
+            p.notes[id].content = richtext::RichText::plain("A note", 0, 9, {});
+            richtext::TextRun ref = f.content.paragraphs[0].runs[0];
+            ref.text = "*";
+            ref.note = id;
+            f.content.paragraphs[0].runs.push_back(std::move(ref));
+        }
+        p.pages[i].push_object(document::Object(std::move(f)));
+    }
+    p.next_note_id = std::uint32_t(p.notes.size() + 1);
+    return p;
+}
+
+// The project is read on a worker while the window is made and installed before the first
+// frame: that frame shows it as a plain open installs it, with the substitutions its reading
+// logged on the worker, and its first page laid out. Installed once only.
+TEST(StartOpen, FirstFrameShowsTheProjectAsAPlainOpenInstallsIt) {
+    test_files::TempDir dir;
+    const auto path = dir.path() / "long.pgr";
+    const text::FontLibrary written({{"Quillwort Missing Sans", "/nonexistent/quillwort.ttf", 0}});
+    ASSERT_TRUE(file_io::save_file(path, long_project(300), written));
+    ui_test::PassRig rig(1, ui::Shell::make_default());
+    rig.app.fonts = text::FontLibrary({{"Other Sans", "/nonexistent/other.ttf", 0}});
+    const text::FontLibrary& here = rig.app.fonts;
+    std::vector<ui::Page> want;
+    std::size_t want_current = 9;
+    page::PageLayout want_layout;
+    ui::Shell plain;
+    ASSERT_TRUE(ui::load_document(path, want, want_current, want_layout, here, plain));
+    const auto logged = text::take_font_substitutions();
+    ASSERT_EQ(logged.size(), 1u);
+
+    const app_test::FakeWindow window = app_test::attach_fake_window(rig.app);
+    bool start_in_pass = true;
+    window.toolkit->on_pass = [&](app::App& a) {
+        start_in_pass = a.shell.show_start;
+        rig.ui.pass(a);
+    };
+    app::StartOpen opening(path.c_str(), rig.app.fonts);
+    EXPECT_TRUE(opening.finish(rig.app));
+    rig.app.render();
+    EXPECT_FALSE(opening.finish(rig.app));
+    EXPECT_EQ(window.presenter->presented, 1);
+    EXPECT_FALSE(start_in_pass);
+    EXPECT_FALSE(rig.app.shell.show_start);
+    EXPECT_EQ(rig.app.current, 0u);
+    EXPECT_EQ(rig.app.layout, want_layout);
+    ASSERT_EQ(rig.app.pages.size(), want.size());
+    for (std::size_t i = 0; i < want.size(); ++i)
+        ASSERT_TRUE(history::same(rig.app.pages[i].doc.objects, want[i].doc.objects)) << "page " << i;
+    EXPECT_EQ(rig.app.shell.notes.size(), plain.notes.size());
+    EXPECT_EQ(rig.app.shell.note_layout_key, plain.note_layout_key);
+    EXPECT_EQ(rig.app.shell.font_substitutions, logged);
+    ASSERT_TRUE(rig.app.shell.path);
+    EXPECT_EQ(*rig.app.shell.path, path);
+    EXPECT_FALSE(rig.app.shell.unsaved);
+    EXPECT_FALSE(document::any_layout_missing(rig.app.pages[0].doc.objects));
+}
+
+// Without a path nothing is pending; an empty one fails as App::open_at_start fails, on the
+// start screen.
+TEST(StartOpen, NoPathOrAFailureKeepsTheStartScreen) {
+    struct Case {
+        const char* path;
+        bool pending;
+        bool failure_line;
+    };
+    for (const Case c : {Case{nullptr, false, false}, Case{"", true, true}}) {
+        ConfigHome home;
+        app::App a(text::FontLibrary{}, ui::Shell::make_default());
+        testing::internal::CaptureStderr();
+        app::StartOpen opening(c.path, a.fonts);
+        EXPECT_EQ(opening.finish(a), c.pending) << (c.path ? "empty" : "none");
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(err.rfind("Open failed: ", 0) == 0, c.failure_line) << err;
+        EXPECT_TRUE(a.shell.show_start);
+        EXPECT_EQ(a.pages.size(), 1u);
+    }
 }
 
 TEST(AppStart, FirstPageBaselineKeepsTheDefaultFont) {

@@ -1,5 +1,7 @@
 #include "ui/files/project_files.h"
 
+#include "ui/files/project_install.h"
+
 #include "file/file_io.h"
 #include "tools/note_layout.h"
 
@@ -42,13 +44,15 @@ void reset_project_lists(Shell& shell) {
     shell.note_layout_key.clear();
 }
 
-void recompose_notes(std::vector<Page>& pages, Shell& shell, const page::PageLayout& layout) {
-    if (shell.notes.empty() && shell.note_layout_key.empty() && shell.purged_notes.empty()) return;
+namespace {
+
+bool notes_to_place(const Shell& shell) {
+    if (shell.notes.empty() && shell.note_layout_key.empty() && shell.purged_notes.empty()) return false;
     // The page edited as a master is set aside: its references are not in the list.
-    if (shell.master_edit) return;
-    std::vector<document::Document> docs;
-    docs.reserve(pages.size());
-    for (Page& p : pages) docs.push_back(std::move(p.doc));
+    return !shell.master_edit;
+}
+
+void recompose_docs(std::vector<document::Document>& docs, Shell& shell, const page::PageLayout& layout) {
     if (!shell.purged_notes.empty()) restore_referenced(docs, shell);
     std::vector<std::pair<std::uint32_t, std::size_t>> key;
     for (const note_layout::NoteRef& r : note_layout::gather_note_refs(docs, shell.notes)) key.emplace_back(r.note, r.page);
@@ -71,12 +75,21 @@ void recompose_notes(std::vector<Page>& pages, Shell& shell, const page::PageLay
         note_layout::place_note_areas(docs, shell.outlets, shell.notes, layout);
         shell.note_layout_key = std::move(key);
     }
+}
+
+}  // namespace
+
+void recompose_notes(std::vector<Page>& pages, Shell& shell, const page::PageLayout& layout) {
+    if (!notes_to_place(shell)) return;
+    std::vector<document::Document> docs;
+    docs.reserve(pages.size());
+    for (Page& p : pages) docs.push_back(std::move(p.doc));
+    recompose_docs(docs, shell, layout);
     for (std::size_t i = 0; i < pages.size(); ++i) pages[i].doc = std::move(docs[i]);
 }
 
 void recompose_notes(std::vector<Page>& pages, Shell& shell, const page::PageLayout& layout, NoteRefsWatch& w) {
-    if (shell.notes.empty() && shell.note_layout_key.empty() && shell.purged_notes.empty()) return;
-    if (shell.master_edit) return;
+    if (!notes_to_place(shell)) return;
     w.scratch.clear();
     for (std::size_t p = 0; p < pages.size(); ++p) {
         w.texts.clear();
@@ -102,7 +115,11 @@ void recompose_notes(std::vector<Page>& pages, Shell& shell, const page::PageLay
 
 bool load_document(const std::filesystem::path& path, std::vector<Page>& pages, std::size_t& current,
                    page::PageLayout& layout, const text::FontLibrary& fonts, Shell& shell) {
-    auto opened = file_io::open_file(path, fonts);
+    return install_document(file_io::open_file(path, fonts), path, pages, current, layout, shell);
+}
+
+bool install_document(std::expected<file_io::Project, std::string> opened, const std::filesystem::path& path,
+                      std::vector<Page>& pages, std::size_t& current, page::PageLayout& layout, Shell& shell) {
     if (!opened) {
         shell.note_failure("Open failed: ", opened.error());
         return false;
@@ -110,10 +127,8 @@ bool load_document(const std::filesystem::path& path, std::vector<Page>& pages, 
     file_io::Project& project = *opened;
     layout = project.layout;
     current = 0;  // the page stored in the file is not used
-    pages.clear();
-    pages.reserve(std::max<std::size_t>(project.pages.size(), 1));
-    for (document::Document& d : project.pages) pages.emplace_back(std::move(d));
-    if (pages.empty()) pages.emplace_back(document::Document{});
+    std::vector<document::Document> docs = std::move(project.pages);
+    if (docs.empty()) docs.emplace_back();
 
     shell.path = path;
     shell.unsaved = false;
@@ -132,9 +147,11 @@ bool load_document(const std::filesystem::path& path, std::vector<Page>& pages, 
     shell.next_comment_id = project.next_comment_id;
     shell.note_recent(path);
 
-    recompose_notes(pages, shell, layout);
+    if (notes_to_place(shell)) recompose_docs(docs, shell, layout);
     // The placed note areas belong to the opened state: opening records no undo step.
-    for (Page& p : pages) p.history = history::History(p.doc);
+    pages.clear();
+    pages.reserve(docs.size());
+    for (document::Document& d : docs) pages.emplace_back(std::move(d));
     shell.unsaved = false;
     return true;
 }

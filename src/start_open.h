@@ -1,0 +1,32 @@
+// The project PAGERA_OPEN names, read on a worker while the window is made and installed before
+// the first frame: a long book then opens in the time the window takes to appear.
+#pragma once
+
+#include <memory>
+
+namespace text {
+class FontLibrary;
+}
+
+namespace app {
+
+class App;
+
+class StartOpen {
+public:
+    // Starts reading the file; nothing when `path` is null (an empty one fails as any other).
+    StartOpen(const char* path, const text::FontLibrary& fonts);
+    ~StartOpen();
+    StartOpen(const StartOpen&) = delete;
+    StartOpen& operator=(const StartOpen&) = delete;
+
+    // Installs the project read into the app as App::open_at_start does, waiting for the worker
+    // when it is not done; false when nothing was pending (no path, or installed already).
+    bool finish(App& app);
+
+private:
+    struct Read;
+    std::unique_ptr<Read> read_;
+};
+
+}  // namespace app
