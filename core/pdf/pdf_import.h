@@ -196,6 +196,11 @@ struct FontWidths {
 
 std::optional<FontWidths> font_widths_of(const Doc& doc, const Obj& font);
 
+// A composite font whose CMap writes downwards (Identity-V, a predefined CMap ending in "-V", an
+// embedded one of writing mode 1): the advance down the column of each glyph, in thousandths of
+// the text size (its descendant's DW2, 1000 without one). Nothing for a font writing across.
+std::optional<double> vertical_advance_of(const Doc& doc, const Obj& font);
+
 // The encoding of a simple font: /Encoding as a base name, or a dictionary with
 // /BaseEncoding and /Differences. A non-symbolic font without one gets Standard; a symbolic
 // one (descriptor flag 3) gets none, as do composite (Type0) fonts.
@@ -446,6 +451,9 @@ struct FontTables {
     std::unordered_map<std::string, std::uint32_t> font_slots;
     std::unordered_map<std::string, std::size_t> lib_fonts;
     std::unordered_map<std::string, FontWidths> font_widths;
+    // CID fonts that write downwards (a vertical CMap): each one's advance down the column per
+    // glyph, in thousandths of the text size.
+    std::unordered_map<std::string, double> vertical;
 };
 
 struct ResourceMaps {
@@ -744,6 +752,9 @@ struct Interp : TextState {
     void select_font(std::string_view name, double size);
     // Decodes, measures and records one shown string, and moves the text matrix past it.
     void show_text(std::span<const std::uint8_t> bytes);
+    // The same for a font writing downwards: `codes` glyphs, `spaces` of them one-byte spaces,
+    // each `down` thousandths of the text size below the last.
+    void show_down(std::string text, std::size_t codes, std::size_t spaces, double down);
 
     // Images. Appends the image object of an image XObject (a stream), or nothing.
     void place_image(const Obj& xobject);
@@ -772,6 +783,7 @@ private:
         const ToUnicodeMap* byte_map = nullptr;
         const font_encoding::Encoding* encoding = nullptr;
         const FontWidths* widths = nullptr;
+        const double* vertical = nullptr;  // the advance down of a font writing downwards
     };
     const FontView& font_view();
     std::optional<FontView> font_view_;
@@ -822,6 +834,7 @@ struct LoadedFont {
     document::FontBlob program;            // the embedded program, wrapped and repaired; null: none
     std::optional<std::size_t> lib_face;
     std::optional<FontWidths> widths;
+    std::optional<double> vertical;  // a font writing downwards: its advance down, thousandths
 };
 
 // The fonts of one import, shared by its workers: each font dictionary loaded once (by object
@@ -865,6 +878,14 @@ std::string_view trim_white(std::string_view s);
 
 // The font tables of a /Font resource map, its programs registered with the page.
 FontTables font_tables(const Doc& doc, const ResourceMap& fonts, ImportFonts& loaded, document::Document& page);
+
+// Annotations of one page whose appearances are drawn, at most.
+inline constexpr std::size_t max_annotations = 4096;
+// Content that draws a page's annotations over it as a reader shows them: each one's normal
+// appearance (the one its state names, when it has several) fitted to its rectangle, placed under
+// a name added to `xobjects`. Hidden ones, those not to be shown on screen and pop-up notes (open
+// only when asked for) are left out. Empty when there is nothing to draw.
+std::string annotation_content(const Doc& doc, const Obj& page, ResourceMap& xobjects);
 
 // Interprets one page into `page`: its embedded fonts and its objects, appended. `fonts` and
 // `faces` are the import's, shared by its workers; null: the call makes its own. `images`, when

@@ -15,7 +15,9 @@ namespace {
 struct Entry {
     std::size_t index;
     double x, y;
-    std::size_t column = 0;
+    geom::Rect box;
+    double size = 0;  // of its largest run
+    std::size_t band = 0, column = 0;
 };
 
 bool plain_frame(const document::Object& o) {
@@ -48,24 +50,20 @@ geom::Rect frame_box(const document::Object& o) {
 // down the page) over at least a quarter of the height the frames take (figures, listings and
 // tables across both columns take the rest of a paper's page). A lone indented or centred frame
 // beside a line or two of the text, or a title above it, is no column.
-bool in_columns(const document::Document& page, std::span<const Entry> entries) {
+bool in_columns(std::span<const Entry> entries) {
     // Past this many frames the pairs are not compared: such a page keeps the column rule.
     constexpr std::size_t max_frames = 400;
     if (entries.size() > max_frames) return true;
-    std::vector<geom::Rect> boxes;
-    boxes.reserve(entries.size());
     double top = std::numeric_limits<double>::infinity(), bottom = -top;
     for (const Entry& e : entries) {
-        const geom::Rect b = frame_box(page.objects[e.index]);
-        boxes.push_back(b);
-        top = std::fmin(top, b.y0);
-        bottom = std::fmax(bottom, b.y1);
+        top = std::fmin(top, e.box.y0);
+        bottom = std::fmax(bottom, e.box.y1);
     }
     if (!(bottom > top)) return false;
     std::vector<std::pair<double, double>> beside;  // stretches down the page with frames side by side
-    for (std::size_t i = 0; i < boxes.size(); ++i)
-        for (std::size_t j = i + 1; j < boxes.size(); ++j) {
-            const geom::Rect &a = boxes[i], &b = boxes[j];
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        for (std::size_t j = i + 1; j < entries.size(); ++j) {
+            const geom::Rect &a = entries[i].box, &b = entries[j].box;
             if (!(a.x1 <= b.x0 + 2 || b.x1 <= a.x0 + 2)) continue;
             const double y0 = std::fmax(a.y0, b.y0), y1 = std::fmin(a.y1, b.y1);
             if (y1 > y0) beside.emplace_back(y0, y1);
@@ -80,6 +78,65 @@ bool in_columns(const document::Document& page, std::span<const Entry> entries) 
     return covered >= 0.25 * (bottom - top);
 }
 
+// The columns' starts: a frame more than 24 points right of the last start opens a group, and
+// the groups whose frames stand a quarter of the tallest group's height or more are columns. A
+// caption, a centred line or a listing's comments right of a column's start belong to it.
+std::vector<double> column_starts(std::vector<Entry>& entries) {
+    std::ranges::stable_sort(entries, [](const Entry& a, const Entry& b) { return a.x < b.x; });
+    std::vector<std::pair<double, double>> groups;  // start, height of its frames
+    for (const Entry& e : entries) {
+        if (groups.empty() || e.x - groups.back().first > 24) groups.emplace_back(e.x, 0.0);
+        groups.back().second += e.box.y1 - e.box.y0;
+    }
+    double tallest = 0;
+    for (const auto& g : groups) tallest = std::fmax(tallest, g.second);
+    std::vector<double> starts;
+    for (const auto& [x, height] : groups)
+        if (height >= 0.25 * tallest) starts.push_back(x);
+    return starts;
+}
+
+// Frames read in columns, band by band: a frame across a gutter (a title, an author block, a
+// figure or table over several columns, a foot line) and one above every other column's text (a
+// running head) end the band above them and are read there, before the columns below them.
+void columns_and_bands(std::vector<Entry>& entries) {
+    const std::vector<double> starts = column_starts(entries);
+    if (starts.size() < 2) return;
+    std::vector<bool> across(entries.size(), false);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        Entry& e = entries[i];
+        const auto n = std::ranges::upper_bound(starts, e.x + 1e-6) - starts.begin();
+        e.column = n > 0 ? static_cast<std::size_t>(n - 1) : 0;
+        across[i] = e.column + 1 < starts.size() && e.box.x1 > starts[e.column + 1] + 2;
+    }
+    // The top of each column's own text; a line above all the other columns' is read first (a
+    // column's first paragraphs standing higher than the others' text, under a figure, are not).
+    std::vector<double> tops(starts.size(), std::numeric_limits<double>::infinity());
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        if (!across[i]) tops[entries[i].column] = std::fmin(tops[entries[i].column], entries[i].box.y0);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (across[i] || !(entries[i].box.y1 - entries[i].box.y0 < 2 * entries[i].size)) continue;
+        bool above = true, others = false;
+        for (std::size_t c = 0; c < starts.size(); ++c) {
+            if (c == entries[i].column || std::isinf(tops[c])) continue;
+            others = true;
+            above = above && entries[i].box.y1 <= tops[c];
+        }
+        across[i] = others && above;
+    }
+    std::vector<double> ends;  // the tops of the frames that end bands, down the page
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        if (across[i]) ends.push_back(entries[i].box.y0);
+    std::ranges::sort(ends);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        Entry& e = entries[i];
+        // A band's closing frame is read after the columns above it: the band below begins with it.
+        const auto below = std::ranges::lower_bound(ends, e.box.y0) - ends.begin();
+        e.band = 2 * static_cast<std::size_t>(below) + (across[i] ? 1 : 0);
+        if (across[i]) e.column = 0;
+    }
+}
+
 }  // namespace
 
 std::vector<std::size_t> body_reading_order(const document::Document& page) {
@@ -87,22 +144,15 @@ std::vector<std::size_t> body_reading_order(const document::Document& page) {
     for (std::size_t i = 0; i < page.objects.size(); ++i)
         if (plain_frame(page.objects[i])) {
             const auto& m = page.objects[i].get_if<document::ParagraphText>()->xform;
-            entries.push_back({i, m.e, m.f});
+            double size = 0;
+            for (const richtext::Paragraph& p : page.objects[i].get_if<document::ParagraphText>()->content.paragraphs)
+                for (const richtext::TextRun& r : p.runs) size = std::fmax(size, r.size);
+            entries.push_back({i, m.e, m.f, frame_box(page.objects[i]), size});
         }
     if (entries.empty()) return {};
-    // Column starts: a frame more than 24 points right of the last start opens the next, on a
-    // page whose text stands in columns.
-    if (in_columns(page, entries)) {
-        std::ranges::stable_sort(entries, [](const Entry& a, const Entry& b) { return a.x < b.x; });
-        std::vector<double> starts;
-        for (const Entry& e : entries)
-            if (starts.empty() || e.x - starts.back() > 24) starts.push_back(e.x);
-        for (Entry& e : entries) {
-            const auto n = std::ranges::upper_bound(starts, e.x + 1e-6) - starts.begin();
-            e.column = n > 0 ? static_cast<std::size_t>(n - 1) : 0;
-        }
-    }
+    if (in_columns(entries)) columns_and_bands(entries);
     std::ranges::stable_sort(entries, [](const Entry& a, const Entry& b) {
+        if (a.band != b.band) return a.band < b.band;
         if (a.column != b.column) return a.column < b.column;
         if (a.y != b.y) return a.y < b.y;
         return a.x < b.x;

@@ -9,6 +9,8 @@
 #include <map>
 #include <mutex>
 
+#include <fmt/format.h>
+
 #include "base/numeric.h"
 #include "base/utf8.h"
 #include "pdf/pdf_import.h"
@@ -376,9 +378,101 @@ std::optional<FontWidths> font_widths_of(const Doc& doc, const Obj& font_obj) {
     return fw;
 }
 
+std::optional<double> vertical_advance_of(const Doc& doc, const Obj& font_obj) {
+    const Obj font = resolve_dictionary(doc, font_obj);
+    if (!font || !font.get("Subtype").is_name("Type0")) return std::nullopt;
+    const Obj enc = resolve_obj(doc, font.get("Encoding"));
+    bool vertical = false;
+    if (const auto name = enc.name()) {
+        vertical = name->ends_with("-V");
+    } else if (enc.is_stream()) {
+        const Obj mode = resolve_obj(doc, enc.get("WMode"));
+        vertical = mode.int_value().value_or(0) == 1;
+        if (!mode)
+            if (const auto use = resolve_obj(doc, enc.get("UseCMap")).name()) vertical = use->ends_with("-V");
+    }
+    if (!vertical) return std::nullopt;
+    const Obj descendant = resolve_dictionary(doc, resolve_array(doc, font.get("DescendantFonts")).at(0));
+    const std::vector<double> dw2 = floats_of(doc, descendant.get("DW2"));
+    // Glyphs moving up the page, or not at all, would pile up: such a DW2 is not believed.
+    if (dw2.size() == 2 && std::isfinite(dw2[1]) && dw2[1] < 0) return -dw2[1];
+    return 1000.0;
+}
+
 // ---- simple-font encodings ----------------------------------------------------------
 
 namespace {
+
+// The encoding built into the standard Symbol font: its glyph names by code.
+constexpr std::pair<std::uint8_t, std::string_view> kSymbolNames[] = {
+    {0x20, "space"}, {0x21, "exclam"}, {0x22, "universal"}, {0x23, "numbersign"}, {0x24, "existential"}, {0x25, "percent"},
+    {0x26, "ampersand"}, {0x27, "suchthat"}, {0x28, "parenleft"}, {0x29, "parenright"}, {0x2A, "asteriskmath"}, {0x2B, "plus"},
+    {0x2C, "comma"}, {0x2D, "minus"}, {0x2E, "period"}, {0x2F, "slash"}, {0x30, "zero"}, {0x31, "one"},
+    {0x32, "two"}, {0x33, "three"}, {0x34, "four"}, {0x35, "five"}, {0x36, "six"}, {0x37, "seven"},
+    {0x38, "eight"}, {0x39, "nine"}, {0x3A, "colon"}, {0x3B, "semicolon"}, {0x3C, "less"}, {0x3D, "equal"},
+    {0x3E, "greater"}, {0x3F, "question"}, {0x40, "congruent"}, {0x41, "Alpha"}, {0x42, "Beta"}, {0x43, "Chi"},
+    {0x44, "Delta"}, {0x45, "Epsilon"}, {0x46, "Phi"}, {0x47, "Gamma"}, {0x48, "Eta"}, {0x49, "Iota"},
+    {0x4A, "theta1"}, {0x4B, "Kappa"}, {0x4C, "Lambda"}, {0x4D, "Mu"}, {0x4E, "Nu"}, {0x4F, "Omicron"},
+    {0x50, "Pi"}, {0x51, "Theta"}, {0x52, "Rho"}, {0x53, "Sigma"}, {0x54, "Tau"}, {0x55, "Upsilon"},
+    {0x56, "sigma1"}, {0x57, "Omega"}, {0x58, "Xi"}, {0x59, "Psi"}, {0x5A, "Zeta"}, {0x5B, "bracketleft"},
+    {0x5C, "therefore"}, {0x5D, "bracketright"}, {0x5E, "perpendicular"}, {0x5F, "underscore"}, {0x60, "radicalex"}, {0x61, "alpha"},
+    {0x62, "beta"}, {0x63, "chi"}, {0x64, "delta"}, {0x65, "epsilon"}, {0x66, "phi"}, {0x67, "gamma"},
+    {0x68, "eta"}, {0x69, "iota"}, {0x6A, "phi1"}, {0x6B, "kappa"}, {0x6C, "lambda"}, {0x6D, "mu"},
+    {0x6E, "nu"}, {0x6F, "omicron"}, {0x70, "pi"}, {0x71, "theta"}, {0x72, "rho"}, {0x73, "sigma"},
+    {0x74, "tau"}, {0x75, "upsilon"}, {0x76, "omega1"}, {0x77, "omega"}, {0x78, "xi"}, {0x79, "psi"},
+    {0x7A, "zeta"}, {0x7B, "braceleft"}, {0x7C, "bar"}, {0x7D, "braceright"}, {0x7E, "similar"}, {0xA0, "Euro"},
+    {0xA1, "Upsilon1"}, {0xA2, "minute"}, {0xA3, "lessequal"}, {0xA4, "fraction"}, {0xA5, "infinity"}, {0xA6, "florin"},
+    {0xA7, "club"}, {0xA8, "diamond"}, {0xA9, "heart"}, {0xAA, "spade"}, {0xAB, "arrowboth"}, {0xAC, "arrowleft"},
+    {0xAD, "arrowup"}, {0xAE, "arrowright"}, {0xAF, "arrowdown"}, {0xB0, "degree"}, {0xB1, "plusminus"}, {0xB2, "second"},
+    {0xB3, "greaterequal"}, {0xB4, "multiply"}, {0xB5, "proportional"}, {0xB6, "partialdiff"}, {0xB7, "bullet"}, {0xB8, "divide"},
+    {0xB9, "notequal"}, {0xBA, "equivalence"}, {0xBB, "approxequal"}, {0xBC, "ellipsis"}, {0xBD, "arrowvertex"}, {0xBE, "arrowhorizex"},
+    {0xBF, "carriagereturn"}, {0xC0, "aleph"}, {0xC1, "Ifraktur"}, {0xC2, "Rfraktur"}, {0xC3, "weierstrass"}, {0xC4, "circlemultiply"},
+    {0xC5, "circleplus"}, {0xC6, "emptyset"}, {0xC7, "intersection"}, {0xC8, "union"}, {0xC9, "propersuperset"}, {0xCA, "reflexsuperset"},
+    {0xCB, "notsubset"}, {0xCC, "propersubset"}, {0xCD, "reflexsubset"}, {0xCE, "element"}, {0xCF, "notelement"}, {0xD0, "angle"},
+    {0xD1, "gradient"}, {0xD2, "registerserif"}, {0xD3, "copyrightserif"}, {0xD4, "trademarkserif"}, {0xD5, "product"}, {0xD6, "radical"},
+    {0xD7, "dotmath"}, {0xD8, "logicalnot"}, {0xD9, "logicaland"}, {0xDA, "logicalor"}, {0xDB, "arrowdblboth"}, {0xDC, "arrowdblleft"},
+    {0xDD, "arrowdblup"}, {0xDE, "arrowdblright"}, {0xDF, "arrowdbldown"}, {0xE0, "lozenge"}, {0xE1, "angleleft"}, {0xE2, "registersans"},
+    {0xE3, "copyrightsans"}, {0xE4, "trademarksans"}, {0xE5, "summation"}, {0xE6, "parenlefttp"}, {0xE7, "parenleftex"}, {0xE8, "parenleftbt"},
+    {0xE9, "bracketlefttp"}, {0xEA, "bracketleftex"}, {0xEB, "bracketleftbt"}, {0xEC, "bracelefttp"}, {0xED, "braceleftmid"}, {0xEE, "braceleftbt"},
+    {0xEF, "braceex"}, {0xF1, "angleright"}, {0xF2, "integral"}, {0xF3, "integraltp"}, {0xF4, "integralex"}, {0xF5, "integralbt"},
+    {0xF6, "parenrighttp"}, {0xF7, "parenrightex"}, {0xF8, "parenrightbt"}, {0xF9, "bracketrighttp"}, {0xFA, "bracketrightex"}, {0xFB, "bracketrightbt"},
+    {0xFC, "bracerighttp"}, {0xFD, "bracerightmid"}, {0xFE, "bracerightbt"},
+};
+
+// The encoding built into the standard ZapfDingbats font: the character of each code's dingbat,
+// runs of consecutive code points from their first code.
+constexpr std::pair<std::uint8_t, char32_t> kDingbatRuns[] = {
+    {0x21, 0x2701}, {0x25, 0x260E}, {0x26, 0x2706}, {0x2A, 0x261B}, {0x2B, 0x261E}, {0x2C, 0x270C},
+    {0x48, 0x2605}, {0x49, 0x2729}, {0x6C, 0x25CF}, {0x6D, 0x274D}, {0x6E, 0x25A0}, {0x6F, 0x274F},
+    {0x73, 0x25B2}, {0x74, 0x25BC}, {0x75, 0x25C6}, {0x76, 0x2756}, {0x77, 0x25D7}, {0x78, 0x2758},
+    {0x7F, 0}, {0x80, 0x2768}, {0x8E, 0}, {0xA1, 0x2761}, {0xA8, 0x2663}, {0xA9, 0x2666},
+    {0xAA, 0x2665}, {0xAB, 0x2660}, {0xAC, 0x2460}, {0xB6, 0x2776}, {0xD4, 0x2794}, {0xD5, 0x2192},
+    {0xD6, 0x2194}, {0xD7, 0x2195}, {0xD8, 0x2798}, {0xF0, 0}, {0xF1, 0x27B1}, {0xFF, 0},
+};
+
+// The standard Symbol or ZapfDingbats font, not embedded: its codes draw the glyphs of its own
+// encoding, not the Latin letters of the standard one.
+std::optional<font_encoding::Encoding> built_in_encoding(const Obj& font, const Obj& descriptor) {
+    const auto name = font.get("BaseFont").name();
+    if (!name) return std::nullopt;
+    if (descriptor && (descriptor.get("FontFile") || descriptor.get("FontFile2") || descriptor.get("FontFile3")))
+        return std::nullopt;
+    const auto named = [&](std::string_view standard) { return *name == standard || name->starts_with(std::string(standard) + ","); };
+    font_encoding::Encoding out;
+    if (named("Symbol")) {
+        for (const auto& [code, glyph] : kSymbolNames) out.set_glyph(code, glyph);
+        return out;
+    }
+    if (!named("ZapfDingbats")) return std::nullopt;
+    out.set_glyph(0x20, "space");
+    for (std::size_t i = 0; i + 1 < std::size(kDingbatRuns); ++i) {
+        const auto [from, first] = kDingbatRuns[i];
+        if (first == 0) continue;
+        for (unsigned code = from; code < kDingbatRuns[i + 1].first; ++code)
+            out.set_glyph(static_cast<std::uint8_t>(code), fmt::format("uni{:04X}", static_cast<std::uint32_t>(first + (code - from))));
+    }
+    return out;
+}
 
 std::optional<font_encoding::Base> base_named(const Obj& name) {
     using font_encoding::Base;
@@ -401,12 +495,17 @@ std::optional<font_encoding::Encoding> font_encoding_of(const Doc& doc, const Ob
 
     const Obj enc = resolve_obj(doc, font.get("Encoding"));
     if (const auto base = base_named(enc)) return Encoding(*base);
+    std::optional<Encoding> built_in = built_in_encoding(font, descriptor);
     if (!enc.is_dict()) {
+        if (built_in) return built_in;
         if (symbolic) return std::nullopt;
         return Encoding(font_encoding::Base::Standard);
     }
     const auto base = base_named(enc.get("BaseEncoding"));
-    Encoding out = base ? Encoding(*base) : symbolic ? Encoding() : Encoding(font_encoding::Base::Standard);
+    Encoding out = base       ? Encoding(*base)
+                   : built_in ? std::move(*built_in)
+                   : symbolic ? Encoding()
+                              : Encoding(font_encoding::Base::Standard);
     std::int64_t code = -1;  // no code given yet: names before the first number change nothing
     for (const Obj& item : resolve_array(doc, enc.get("Differences")).items()) {
         if (item.is_int()) {

@@ -55,6 +55,7 @@ FontTables form_font_tables(const Doc& doc, const Obj& resources) {
         if (value.is_ref())
             if (auto enc = font_encoding_of(doc, font)) t.encodings.emplace(name, std::move(*enc));
         if (auto widths = font_widths_of(doc, font)) t.font_widths.emplace(name, std::move(*widths));
+        if (const auto down = vertical_advance_of(doc, font)) t.vertical.emplace(name, *down);
     }
     return t;
 }

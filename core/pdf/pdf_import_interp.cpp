@@ -211,11 +211,15 @@ void Interp::exec(const Operation& op) {
                 if (!o.empty()) string_operand(o[0]);
             } else if (is("TJ")) {
                 if (o.empty() || !o[0].is_array()) return;
+                // A number shifts the text position by its thousandths of the text size: in x on a
+                // line, in y down a column (where a negative one moves up, closing the column).
+                const bool down = font_view().vertical != nullptr;
                 for (const Operand& item : o[0].items()) {
                     if (item.is_string())
                         string_operand(item);
                     else if (const auto n = f32_number(item))
-                        tm = tm * geom::Affine::translate(-*n / 1000.0 * font_size * h_scale, 0);
+                        tm = tm * (down ? geom::Affine::translate(0, -*n / 1000.0 * font_size)
+                                        : geom::Affine::translate(-*n / 1000.0 * font_size * h_scale, 0));
                 }
             } else if (is("sh")) {
                 if (!o.empty()) shade(o[0]);

@@ -3,8 +3,11 @@
 // the page's content.
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <mutex>
 #include <unordered_set>
+
+#include <fmt/format.h>
 
 #include "base/numeric.h"
 #include "base/utf8.h"
@@ -398,6 +401,7 @@ struct ImportFonts::Impl {
         out->cid_map = cid_map_of(doc, font, out->code_map.get());
         out->byte_map = byte_map_of(font);
         out->widths = font_widths_of(doc, font);
+        out->vertical = vertical_advance_of(doc, font);
         // Each code's glyph and glyph name through the program's own encoding.
         std::vector<cff_wrap::CodeGlyph> codes;
         if (!font.get("Subtype").is_name("Type0"))
@@ -498,8 +502,50 @@ FontTables font_tables(const Doc& doc, const ResourceMap& fonts, ImportFonts& lo
         if (f->program) t.font_slots.emplace(name, register_font(page, f->program));
         if (f->lib_face) t.lib_fonts.emplace(name, *f->lib_face);
         if (f->widths) t.font_widths.emplace(name, *f->widths);
+        if (f->vertical) t.vertical.emplace(name, *f->vertical);
     }
     return t;
+}
+
+std::string annotation_content(const Doc& doc, const Obj& page, ResourceMap& xobjects) {
+    std::string out;
+    std::size_t placed = 0, named = 0;
+    for (const Obj& item : resolve_array(doc, page.get("Annots")).items()) {
+        if (placed == max_annotations) break;
+        const Obj annot = resolve_dictionary(doc, item);
+        if (!annot || annot.get("Subtype").is_name("Popup")) continue;
+        constexpr std::int64_t hidden = 2, no_view = 32;
+        if (resolve_obj(doc, annot.get("F")).int_value().value_or(0) & (hidden | no_view)) continue;
+        Obj ref = resolve_dictionary(doc, annot.get("AP")).get("N");
+        if (const Obj states = resolve_dictionary(doc, ref)) {
+            const auto state = resolve_obj(doc, annot.get("AS")).name();
+            if (!state) continue;
+            ref = states.get(*state);
+        }
+        if (!ref.is_ref()) continue;
+        const Obj stream = doc.fetch(ref);
+        if (!stream.is_stream()) continue;
+        const std::vector<double> r = floats_of(doc, annot.get("Rect")), b = floats_of(doc, stream.get("BBox"));
+        if (r.size() != 4 || b.size() != 4) continue;
+        // The box as the appearance's matrix turns it, fitted to the rectangle.
+        const geom::Affine m = form_matrix(resolve_obj(doc, stream.get("Matrix")));
+        double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+        for (const geom::Point corner : {geom::Point{b[0], b[1]}, geom::Point{b[2], b[1]}, geom::Point{b[0], b[3]},
+                                         geom::Point{b[2], b[3]}}) {
+            const geom::Point p = m.apply(corner);
+            x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+        }
+        const double rx0 = std::min(r[0], r[2]), ry0 = std::min(r[1], r[3]);
+        const double sx = (std::max(r[0], r[2]) - rx0) / (x1 - x0), sy = (std::max(r[1], r[3]) - ry0) / (y1 - y0);
+        if (!std::isfinite(sx) || !std::isfinite(sy) || !(sx > 0) || !(sy > 0)) continue;
+        std::string name;
+        do name = "Annot" + std::to_string(named++);
+        while (xobjects.contains(name));
+        xobjects.set(name, ref);
+        out += fmt::format("\nq {:.6f} 0 0 {:.6f} {:.6f} {:.6f} cm /{} Do Q", sx, sy, rx0 - sx * x0, ry0 - sy * y0, name);
+        ++placed;
+    }
+    return out;
 }
 
 namespace {
@@ -541,14 +587,17 @@ void interpret_page(const Doc& doc, std::uint32_t number, std::uint16_t generati
     const geom::Affine base = page_matrix(box, rotation);
     const auto [width, height] = page_dims(box, rotation);
     const FontTables tables = font_tables(doc, page_fonts(doc, id, fonts), *fonts, page);
-    const ResourceMaps maps{page_xobjects(doc, id), page_shadings(doc, id), page_extgstates(doc, id),
-                            page_colorspaces(doc, id)};
+    ResourceMaps maps{page_xobjects(doc, id), page_shadings(doc, id), page_extgstates(doc, id),
+                      page_colorspaces(doc, id)};
+    // The annotations are drawn after the page's own content, over it.
+    const std::string annotations = page_obj ? annotation_content(doc, page_obj, maps.xobjects) : std::string();
     PageContext context;
     prepare_forms(doc, maps.xobjects, *fonts, page, context);
 
     const std::size_t cap = static_cast<std::size_t>(std::min<std::uint64_t>(max_content_bytes, context.left.content_bytes));
-    const auto content = page_obj ? content_of(doc, page_obj.get("Contents"), cap) : std::nullopt;
-    if (!content) return;  // the fonts already added stay
+    auto content = page_obj ? content_of(doc, page_obj.get("Contents"), cap) : std::nullopt;
+    if (!content && annotations.empty()) return;  // the fonts already added stay
+    if (!content) content.emplace();
     context.left.content_bytes -= std::min<std::uint64_t>(context.left.content_bytes, content->size());
 
     ImageCache* const cache = images ? images : &context.images;
@@ -558,6 +607,14 @@ void interpret_page(const Doc& doc, std::uint32_t number, std::uint16_t generati
     const RunInputs in{doc,      library, tables, handles,        maps,  base, width, height, ocr_words, 0,
                        cache,    faces,   max_image_pixels, &context};
     std::vector<document::Object> objects = run_content(in, geom::Affine::identity(), *content);
+    // A run of their own, from a fresh state: whatever the page's content leaves open (a string,
+    // a saved state, a matrix) is not theirs.
+    if (!annotations.empty()) {
+        std::vector<document::Object> over = run_content(
+            in, geom::Affine::identity(),
+            std::span(reinterpret_cast<const std::uint8_t*>(annotations.data()), annotations.size()));
+        objects.insert(objects.end(), std::make_move_iterator(over.begin()), std::make_move_iterator(over.end()));
+    }
     // Objects are large: the page takes them all with one allocation, not by repeated growth.
     page.objects.reserve(page.objects.size() + objects.size());
     for (document::Object& o : objects) page.push_object(std::move(o));

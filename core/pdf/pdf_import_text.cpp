@@ -160,6 +160,16 @@ std::optional<text::ShapedRun> library_cover(const text::FontLibrary& library, s
     return run;
 }
 
+// The colour a shown string is drawn in: the fill colour under the fill opacity. Invisible text
+// (mode 3, or 7 which also clips), the words of a scan laid over its picture, is kept as text to
+// find and copy, and drawn as the page draws it, not at all.
+color::Hsva shown_color(const GState& gs, std::int64_t render_mode) {
+    color::Hsva color = gs.fill;
+    color.a = gs.fill.a * static_cast<float>(gs.fill_alpha);
+    if (render_mode == 3 || render_mode == 7) color.a = 0;
+    return color;
+}
+
 }  // namespace
 
 // ---- the font of "Tf" ------------------------------------------------------------------
@@ -242,6 +252,7 @@ const Interp::FontView& Interp::font_view() {
         v.byte_map = entry(in.fonts.byte_maps, font_name);
         v.encoding = entry(in.fonts.encodings, font_name);
         v.widths = entry(in.fonts.font_widths, font_name);
+        v.vertical = entry(in.fonts.vertical, font_name);
         font_view_ = std::move(v);
     }();
     return *font_view_;
@@ -291,6 +302,10 @@ void Interp::show_text(std::span<const std::uint8_t> bytes) {
         text.assign(1, ' ');
         shown = text;
         counts = {1, 1, true};
+    }
+    if (view.vertical) {
+        show_down(std::move(text), bytes.size() / 2, cmap_spaces, *view.vertical);
+        return;
     }
 
     const geom::Affine r = in.base * gs.ctm * tm;
@@ -343,14 +358,10 @@ void Interp::show_text(std::span<const std::uint8_t> bytes) {
                 space = widths->width_of(32) / 1000 * font_size;
             else
                 space = 0.25 * font_size;
-            color::Hsva color = gs.fill;
-            color.a = gs.fill.a * static_cast<float>(gs.fill_alpha);
-            // Invisible text (mode 3, or 7 which also clips), the words of a scan laid over its
-            // picture: kept as text to find and copy, and drawn as the page draws it, not at all.
-            if (render_mode == 3 || render_mode == 7) color.a = 0;
             // Every field given, in declaration order: the record is large, and one emplaced
             // empty is zeroed whole before its fields are set.
-            frags.emplace_back(std::move(text), embed_index, origin.x, origin.y, width, size, color, lib_font,
+            frags.emplace_back(std::move(text), embed_index, origin.x, origin.y, width, size,
+                               shown_color(gs, render_mode), lib_font,
                                m ? sy * (m->ascent + m->descent) : size,  // height
                                m ? sy * m->ascent : 0.8 * size,           // ascent
                                char_spacing * sx, shape.angle,
@@ -359,6 +370,41 @@ void Interp::show_text(std::span<const std::uint8_t> bytes) {
         }
     }
     tm = tm * geom::Affine::translate(tx, 0);
+}
+
+void Interp::show_down(std::string text, std::size_t codes, std::size_t spaces, double down) {
+    // Each glyph's advance moves the text position down its column, less the character spacing,
+    // as a reader following the page's own drawing moves it.
+    const double n = static_cast<double>(codes);
+    const double dy = n * (-down / 1000 * font_size + char_spacing) + static_cast<double>(spaces) * word_spacing;
+    if (!text.empty()) {
+        const geom::Affine r = in.base * gs.ctm * tm;
+        const geom::Point across = r.apply_vector({1, 0}), along = r.apply_vector({0, -1});
+        const double sx = std::hypot(across.x, across.y), sy = std::hypot(along.x, along.y);
+        double size = font_size * sx;
+        if (!(size >= 1)) size = 1;
+        const std::optional<text::FontData>& measure = measuring_font();
+        const TextMetrics* m = measure ? &metrics_of(*measure, font_size) : nullptr;
+        const double ascent = m ? m->ascent : 0.88 * font_size, descent = m ? m->descent : 0.12 * font_size;
+        // The column is read as a line turned a quarter: its glyphs stand centred on the
+        // column's middle, their tops towards the page's right, the first glyph's top where
+        // the text position is.
+        const geom::Point origin = r.apply({-(ascent - descent) / 2, 0});
+        const double width = std::max(-dy, 0.0) * sy;
+        const double angle = std::atan2(along.y, along.x);
+        const geom::Point end{origin.x + std::cos(angle) * width, origin.y + std::sin(angle) * width};
+        const bool off_page = in.page_w > 1 && in.page_h > 1 &&
+                              (std::min(origin.x, end.x) > in.page_w + size || std::max(origin.x, end.x) < -size ||
+                               std::max(origin.y, end.y) < -2 * size ||
+                               std::min(origin.y, end.y) > in.page_h + 2 * size);
+        if (!off_page) {
+            const double space = m && m->space > 0 ? m->space : 0.25 * font_size;
+            frags.emplace_back(std::move(text), embed_index, origin.x, origin.y, width, size,
+                               shown_color(gs, render_mode), lib_font, sx * (ascent + descent), sx * ascent,
+                               char_spacing * sy, angle, std::max(0.0, sx * space), render_mode == 2, false);
+        }
+    }
+    tm = tm * geom::Affine::translate(0, dy);
 }
 
 // ---- fonts that draw the fragments -------------------------------------------------------

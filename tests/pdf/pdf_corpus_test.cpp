@@ -28,9 +28,9 @@ namespace {
 namespace fs = std::filesystem;
 using namespace pdf_import;
 
-// The floor the corpus's word F1 must keep: just under what the import reaches today (0.9845),
+// The floor the corpus's word F1 must keep: just under what the import reaches today (0.9851),
 // so that a change losing words fails.
-constexpr double kCorpusF1Floor = 0.984;
+constexpr double kCorpusF1Floor = 0.9845;
 
 std::vector<fs::path> corpus_pdfs() {
     std::vector<fs::path> out;
@@ -220,18 +220,16 @@ std::vector<words_fixture::Words> reference_words(const fs::path& path, const pd
 }
 
 // Files whose text is laid out in columns: most of pdftotext's words must come in its order. The
-// floors sit just under what the import reaches today (0.938 and 0.891); the aim of 0.95 is not
-// met. Most of the shortfall is the column rule's: running heads, centred author blocks, figures,
-// code listings with a column of comments and unruled tables standing right of a column's start
-// are read after that column, where pdftotext reads them first or row by row, and a printer's
-// line at the foot, a little left of the first column, is read with it. The rest is pdftotext
-// reading some pages in an order of its own.
+// floors sit just under what the import reaches today (0.951 and 0.902); the aim of 0.95 is met
+// by the paper, not by the register. Code listings with a column of comments and unruled tables
+// are read frame by frame where pdftotext reads them row by row, and pdftotext reads some pages
+// in an order of its own.
 struct Ordered {
     std::string_view file;
     double floor;
 };
-constexpr Ordered kMultiColumn[] = {{"pdfjs__tracemonkey.pdf", 0.937},
-                                    {"pdfplumber__federal-register-2020-17221.pdf", 0.890}};
+constexpr Ordered kMultiColumn[] = {{"pdfjs__tracemonkey.pdf", 0.950},
+                                    {"pdfplumber__federal-register-2020-17221.pdf", 0.900}};
 
 // Every file through the whole import, the broken ones included: a result or the reader's
 // message, silently, every page of a file that opens, within the readers' limits. The words

@@ -18,10 +18,10 @@ using document::Document;
 using document::Object;
 using document::ParagraphText;
 
-Object frame(std::string text, double x, double y, geom::Affine linear = {}, double height = 12) {
+Object frame(std::string text, double x, double y, geom::Affine linear = {}, double height = 12, double width = 100) {
     ParagraphText f;
     f.content = richtext::RichText::plain(std::move(text), 0, 10, color::Hsva::from_srgb(0, 0, 0));
-    f.frame.kind = document::FrameKind::Box{100};
+    f.frame.kind = document::FrameKind::Box{width};
     f.frame.height = height;
     f.xform = geom::Affine::translate(x, y) * linear;
     return f;
@@ -59,6 +59,25 @@ TEST(PdfBody, ReadingOrderColumnByColumn) {
         {"frames over one another read down the page",
          {frame("late", 75, 10), frame("third", 74, 300), frame("first", 50, 100), frame("second", 60, 200)},
          {"late", "first", "second", "third"}},
+        // Across the gutter: a title over both columns ends the band above them, a line across
+        // the foot starts the one below.
+        {"a title over both columns first, a line across the foot last",
+         {frame("c", 320, 100, {}, 190), frame("foot", 40, 520, {}, 12, 500), frame("b", 50, 300, {}, 190),
+          frame("d", 320, 300, {}, 190), frame("title", 100, 40, {}, 20, 400), frame("a", 50, 100, {}, 190)},
+         {"title", "a", "b", "c", "d", "foot"}},
+        {"a running head above the other column's text first",
+         {frame("c", 320, 100, {}, 190), frame("b", 50, 300, {}, 190), frame("head", 400, 60, {}, 12, 150),
+          frame("d", 320, 300, {}, 190), frame("a", 50, 100, {}, 190)},
+         {"head", "a", "b", "c", "d"}},
+        // A column's paragraphs standing higher than the other column's text are no running head.
+        {"a column starting higher keeps its place",
+         {frame("c", 320, 60, {}, 230), frame("b", 50, 300, {}, 190), frame("d", 320, 300, {}, 190),
+          frame("a", 50, 100, {}, 190)},
+         {"a", "b", "c", "d"}},
+        {"a caption right of a column's start is read in that column",
+         {frame("c", 320, 100, {}, 190), frame("caption", 120, 295, {}, 12, 60), frame("b", 50, 310, {}, 190),
+          frame("d", 320, 300, {}, 190), frame("a", 50, 100, {}, 190)},
+         {"a", "caption", "b", "c", "d"}},
         {"a frame beside a short stretch of the text is no column",
          {frame("title", 200, 10), frame("body", 50, 40, {}, 300), frame("aside", 160, 100, {}, 20),
           frame("after", 50, 360, {}, 100)},

@@ -189,6 +189,19 @@ TEST(PdfImportEncoding, SimpleFontsGetTheirEncodings) {
         {"names before any code, codes past 255", "<< /Subtype /Type1 /Encoding << /Differences [/A 255 /B /C 300 /D] >> >>",
          {{0x00, ""}, {0xFF, "B"}, {0x41, "A"}}},
         {"symbolic without encoding", "<< /Subtype /TrueType /FontDescriptor << /Flags 4 >> >>", {}},
+        // The standard Symbol and ZapfDingbats fonts, not embedded, draw their own glyphs: Greek and
+    // dingbats, not Latin letters.
+        {"standard Symbol without encoding", "<< /Subtype /Type1 /BaseFont /Symbol >>",
+         {{0x61, "\u03B1"}, {0x22, "\u2200"}, {0x57, "\u2126"}, {0x31, "1"}, {0xE5, "\u2211"}}},
+        {"standard Symbol, symbolic, with differences only",
+         "<< /Subtype /Type1 /BaseFont /Symbol /FontDescriptor << /Flags 4 >> /Encoding << /Differences [66 /B] >> >>",
+         {{0x41, "\u0391"}, {0x42, "B"}, {0x62, "\u03B2"}}},
+        {"standard ZapfDingbats without encoding", "<< /Subtype /Type1 /BaseFont /ZapfDingbats >>",
+         {{0x21, "\u2701"}, {0x48, "\u2605"}, {0x61, "\u2741"}, {0xAC, "\u2460"}, {0xFE, "\u27BE"}, {0xF0, ""}}},
+        {"standard Symbol with a named encoding", "<< /Subtype /Type1 /BaseFont /Symbol /Encoding /WinAnsiEncoding >>",
+         {{0x61, "a"}}},
+        {"an embedded Symbol program keeps its encoding",
+         "<< /Subtype /Type1 /BaseFont /Symbol /FontDescriptor << /Flags 32 /FontFile 3 0 R >> >>", {{0x61, "a"}}},
         {"composite", "<< /Subtype /Type0 /Encoding /Identity-H >>", {}},
     };
     for (const Case& c : cases) {

@@ -320,6 +320,115 @@ TEST(InterpretPage, SubsetTextInFormsAndSimpleFontsReadsAsWritten) {
     }
 }
 
+// A font whose CMap writes downwards sets its glyphs one under the other: a column reads top to
+// bottom as one line, standing where the page shows it, one glyph wide, as long as its advances.
+TEST(InterpretPage, ColumnsWrittenDownwardsReadDownwards) {
+    const std::string tounicode = pdf_fixture::stream(cmap_text(
+        {{"0001", "0041"}, {"0002", "0042"}, {"0003", "0043"}, {"0041", "0041"}, {"0042", "0042"}, {"0043", "0043"}}));
+    auto font = [&](const std::string& encoding, const std::string& descendant_extra) {
+        return std::vector<std::string>{
+            "<< /Type /Font /Subtype /Type0 /BaseFont /Test /Encoding " + encoding +
+                " /DescendantFonts [6 0 R] /ToUnicode 8 0 R >>",
+            "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Test /FontDescriptor 7 0 R " + descendant_extra + " >>",
+            descriptor(""), tounicode};
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::string> objects;
+        std::string shown;
+        std::string text;
+        double length;  // down the column, from the first glyph's top at 92
+    };
+    const Case cases[] = {
+        {"Identity-V, a glyph an em", font("/Identity-V", ""), "<000100020003> Tj", "ABC", 60},
+        {"a predefined vertical CMap", font("/UniJIS-UCS2-V", ""), "<004100420043> Tj", "ABC", 60},
+        {"an embedded CMap of writing mode 1",
+         {font("9 0 R", "")[0], font("", "")[1], descriptor(""), tounicode,
+          pdf_fixture::stream("/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n1 begincodespacerange\n"
+                              "<0000> <FFFF>\nendcodespacerange\n1 begincidrange\n<0000> <FFFF> 0\nendcidrange\n"
+                              "endcmap end end\n",
+                              "/Type /CMap /CMapName /Test-V /WMode 1")},
+         "<000100020003> Tj", "ABC", 60},
+        {"DW2 sets the advance down", font("/Identity-V", "/DW2 [880 -500]"), "<000100020003> Tj", "ABC", 30},
+        {"negative numbers close the column up", font("/Identity-V", ""), "[<0001> -500 <0002> -500 <0003>] TJ", "ABC",
+         40},
+        {"strings go on down the column", font("/Identity-V", ""), "<0001> Tj <0002> Tj <0003> Tj", "ABC", 60},
+    };
+    const text::FontLibrary library;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string content = "BT /F1 20 Tf 1 0 0 1 300 700 Tm " + c.shown + " ET";
+        const pdf_reader::Doc doc = pdf_fixture::open_pdf(one_page(content, "<< /Font << /F1 5 0 R >> >>", c.objects));
+        document::Document page;
+        interpret_page(doc, 3, 0, {0, 0, 612, 792}, 0, library, page, {});
+        EXPECT_EQ(page_text(page), c.text);
+        ASSERT_EQ(page.objects.size(), 1u);
+        const geom::Rect b = page.objects[0].bbox();
+        // The frame reaches past its last glyph by no more than its padding.
+        EXPECT_NEAR(b.y0, 92, 4);
+        EXPECT_GE(b.y1, 92 + c.length - 4);
+        EXPECT_LE(b.y1, 92 + c.length + 12);
+        EXPECT_NEAR((b.x0 + b.x1) / 2, 300, 4);
+        EXPECT_LT(b.x1 - b.x0, 30);
+    }
+}
+
+// The annotations a reader shows are drawn over the page, each appearance fitted to its
+// rectangle; hidden ones, those not for the screen and pop-up notes are not.
+TEST(InterpretPage, AnnotationsDrawTheirAppearances) {
+    const std::string helvetica = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
+    auto appearance = [](const std::string& word, const std::string& extra = "") {
+        return pdf_fixture::stream("BT /F1 10 Tf 2 3 Td (" + word + ") Tj ET",
+                                   "/Type /XObject /Subtype /Form /BBox [0 0 50 20] /Resources << /Font << /F1 6 0 R >> >> " +
+                                       extra);
+    };
+    struct Case {
+        const char* name;
+        std::string annotation;  // object 7; its appearances are 8 and 9
+        std::string text;
+        double baseline = 0, size = 0;  // of the annotation's text, when shown
+    };
+    const Case cases[] = {
+        {"a stamp over its rectangle", "<< /Type /Annot /Subtype /Stamp /Rect [300 600 350 620] /AP << /N 8 0 R >> >>",
+         "Body|Stamped", 792 - 603, 10},
+        {"a box twice the appearance's size", "<< /Subtype /FreeText /Rect [300 560 400 600] /AP << /N 8 0 R >> >>",
+         "Body|Stamped", 792 - 566, 20},
+        {"the state the annotation is in",
+         "<< /Subtype /Widget /Rect [300 600 350 620] /AS /Off /AP << /N << /On 8 0 R /Off 9 0 R >> >> >>", "Body|Other",
+         792 - 603, 10},
+        {"hidden", "<< /Subtype /Stamp /F 2 /Rect [300 600 350 620] /AP << /N 8 0 R >> >>", "Body"},
+        {"not for the screen", "<< /Subtype /Stamp /F 36 /Rect [300 600 350 620] /AP << /N 8 0 R >> >>", "Body"},
+        {"a pop-up note", "<< /Subtype /Popup /Open true /Rect [300 600 350 620] /AP << /N 8 0 R >> >>", "Body"},
+        {"no appearance", "<< /Subtype /Text /Rect [300 600 350 620] /Contents (Note) >>", "Body"},
+    };
+    const text::FontLibrary library;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string pdf = one_page("BT /F1 12 Tf 72 700 Td (Body) Tj ET", "<< /Font << /F1 5 0 R >> >>",
+                                         {helvetica, helvetica, c.annotation, appearance("Stamped"), appearance("Other")},
+                                         "/Annots [7 0 R]");
+        const pdf_reader::Doc doc = pdf_fixture::open_pdf(pdf);
+        document::Document page;
+        interpret_page(doc, 3, 0, {0, 0, 612, 792}, 0, library, page, {});
+        EXPECT_EQ(page_text(page), c.text);
+        if (c.size == 0) continue;
+        // Drawn after the page's own text, as a figure of its own.
+        ASSERT_EQ(page.objects.size(), 2u);
+        const auto* g = page.objects[1].get_if<document::Group>();
+        ASSERT_TRUE(g);
+        ASSERT_EQ(g->children.size(), 1u);
+        const auto* frame = g->children[0].get_if<document::ParagraphText>();
+        ASSERT_TRUE(frame);
+        ASSERT_FALSE(frame->content.paragraphs.empty());
+        ASSERT_FALSE(frame->content.paragraphs[0].runs.empty());
+        EXPECT_NEAR(frame->content.paragraphs[0].runs[0].size, c.size, 0.01);
+        const geom::Rect b = g->children[0].bbox();
+        EXPECT_NEAR(b.x0, 300 + c.size / 5, 2);
+        EXPECT_LT(b.y0, c.baseline);
+        EXPECT_GT(b.y1, c.baseline);
+    }
+}
+
 // A standard font neither embedded nor given widths is measured in the installed face that
 // stands in for it with the same widths: words placed one standard space apart keep that space.
 TEST(InterpretPage, StandardFontsWithoutWidthsKeepTheirWordSpaces) {
