@@ -230,39 +230,42 @@ std::uint8_t paeth(std::uint8_t a, std::uint8_t b, std::uint8_t c) {
     return pb <= pc ? b : c;
 }
 
+// One RGBA row through filter `Type` into `dst`, and the filtered bytes' cost (their sum read
+// as signed magnitudes); given up, at a cost of `stop` or more, once it cannot be the least.
+template <int Type>
+std::uint64_t filter_into(const std::uint8_t* row, const std::uint8_t* prev, std::size_t n, std::uint8_t* dst,
+                          std::uint64_t stop) {
+    constexpr std::size_t bpp = 4;
+    std::uint64_t sum = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint8_t a = i >= bpp ? row[i - bpp] : 0;
+        const std::uint8_t b = prev ? prev[i] : 0;
+        std::uint8_t pred = 0;
+        if constexpr (Type == 1) pred = a;
+        else if constexpr (Type == 2) pred = b;
+        else if constexpr (Type == 3) pred = static_cast<std::uint8_t>((int{a} + int{b}) / 2);
+        else pred = paeth(a, b, prev && i >= bpp ? prev[i - bpp] : 0);
+        const auto v = static_cast<std::uint8_t>(row[i] - pred);
+        dst[i] = v;
+        sum += v < 128 ? v : 256 - v;
+        if ((i & 255) == 255 && sum >= stop) break;
+    }
+    return sum;
+}
+
 // One RGBA row as its filter type and filtered bytes (`out` holds 1 + n): of the five filters,
-// the one whose bytes, read as signed, sum to the least magnitude. `prev` is null on the first
+// the first whose bytes, read as signed, sum to the least magnitude. `prev` is null on the first
 // row; `trial` has room for n bytes.
 void filter_row(const std::uint8_t* row, const std::uint8_t* prev, std::size_t n, std::uint8_t* out,
                 std::uint8_t* trial) {
-    constexpr std::size_t bpp = 4;
-    const auto cost = [](const std::uint8_t* v, std::size_t len) {
-        std::uint64_t sum = 0;
-        for (std::size_t i = 0; i < len; ++i) sum += v[i] < 128 ? v[i] : 256 - v[i];
-        return sum;
-    };
-    const auto run = [&](int type, std::uint8_t* dst) {
-        for (std::size_t i = 0; i < n; ++i) {
-            const std::uint8_t a = i >= bpp ? row[i - bpp] : 0;
-            const std::uint8_t b = prev ? prev[i] : 0;
-            const std::uint8_t c = prev && i >= bpp ? prev[i - bpp] : 0;
-            std::uint8_t pred = 0;
-            switch (type) {
-                case 1: pred = a; break;
-                case 2: pred = b; break;
-                case 3: pred = static_cast<std::uint8_t>((int{a} + int{b}) / 2); break;
-                case 4: pred = paeth(a, b, c); break;
-                default: break;
-            }
-            dst[i] = static_cast<std::uint8_t>(row[i] - pred);
-        }
-    };
+    std::uint64_t best_cost = 0;
+    for (std::size_t i = 0; i < n; ++i) best_cost += row[i] < 128 ? row[i] : 256 - row[i];
     int best = 0;
-    std::uint64_t best_cost = cost(row, n);
     std::memcpy(out + 1, row, n);
+    using Filter = std::uint64_t (*)(const std::uint8_t*, const std::uint8_t*, std::size_t, std::uint8_t*, std::uint64_t);
+    constexpr Filter filters[] = {filter_into<1>, filter_into<2>, filter_into<3>, filter_into<4>};
     for (int type = 1; type <= 4; ++type) {
-        run(type, trial);
-        const std::uint64_t c = cost(trial, n);
+        const std::uint64_t c = filters[type - 1](row, prev, n, trial, best_cost);
         if (c < best_cost) {
             best_cost = c;
             best = type;
