@@ -9,9 +9,11 @@
 #include <deque>
 #include <exception>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
@@ -228,39 +230,42 @@ std::uint8_t paeth(std::uint8_t a, std::uint8_t b, std::uint8_t c) {
     return pb <= pc ? b : c;
 }
 
+// One RGBA row through filter `Type` into `dst`, and the filtered bytes' cost (their sum read
+// as signed magnitudes); given up, at a cost of `stop` or more, once it cannot be the least.
+template <int Type>
+std::uint64_t filter_into(const std::uint8_t* row, const std::uint8_t* prev, std::size_t n, std::uint8_t* dst,
+                          std::uint64_t stop) {
+    constexpr std::size_t bpp = 4;
+    std::uint64_t sum = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint8_t a = i >= bpp ? row[i - bpp] : 0;
+        const std::uint8_t b = prev ? prev[i] : 0;
+        std::uint8_t pred = 0;
+        if constexpr (Type == 1) pred = a;
+        else if constexpr (Type == 2) pred = b;
+        else if constexpr (Type == 3) pred = static_cast<std::uint8_t>((int{a} + int{b}) / 2);
+        else pred = paeth(a, b, prev && i >= bpp ? prev[i - bpp] : 0);
+        const auto v = static_cast<std::uint8_t>(row[i] - pred);
+        dst[i] = v;
+        sum += v < 128 ? v : 256 - v;
+        if ((i & 255) == 255 && sum >= stop) break;
+    }
+    return sum;
+}
+
 // One RGBA row as its filter type and filtered bytes (`out` holds 1 + n): of the five filters,
-// the one whose bytes, read as signed, sum to the least magnitude. `prev` is null on the first
+// the first whose bytes, read as signed, sum to the least magnitude. `prev` is null on the first
 // row; `trial` has room for n bytes.
 void filter_row(const std::uint8_t* row, const std::uint8_t* prev, std::size_t n, std::uint8_t* out,
                 std::uint8_t* trial) {
-    constexpr std::size_t bpp = 4;
-    const auto cost = [](const std::uint8_t* v, std::size_t len) {
-        std::uint64_t sum = 0;
-        for (std::size_t i = 0; i < len; ++i) sum += v[i] < 128 ? v[i] : 256 - v[i];
-        return sum;
-    };
-    const auto run = [&](int type, std::uint8_t* dst) {
-        for (std::size_t i = 0; i < n; ++i) {
-            const std::uint8_t a = i >= bpp ? row[i - bpp] : 0;
-            const std::uint8_t b = prev ? prev[i] : 0;
-            const std::uint8_t c = prev && i >= bpp ? prev[i - bpp] : 0;
-            std::uint8_t pred = 0;
-            switch (type) {
-                case 1: pred = a; break;
-                case 2: pred = b; break;
-                case 3: pred = static_cast<std::uint8_t>((int{a} + int{b}) / 2); break;
-                case 4: pred = paeth(a, b, c); break;
-                default: break;
-            }
-            dst[i] = static_cast<std::uint8_t>(row[i] - pred);
-        }
-    };
+    std::uint64_t best_cost = 0;
+    for (std::size_t i = 0; i < n; ++i) best_cost += row[i] < 128 ? row[i] : 256 - row[i];
     int best = 0;
-    std::uint64_t best_cost = cost(row, n);
     std::memcpy(out + 1, row, n);
+    using Filter = std::uint64_t (*)(const std::uint8_t*, const std::uint8_t*, std::size_t, std::uint8_t*, std::uint64_t);
+    constexpr Filter filters[] = {filter_into<1>, filter_into<2>, filter_into<3>, filter_into<4>};
     for (int type = 1; type <= 4; ++type) {
-        run(type, trial);
-        const std::uint64_t c = cost(trial, n);
+        const std::uint64_t c = filters[type - 1](row, prev, n, trial, best_cost);
         if (c < best_cost) {
             best_cost = c;
             best = type;
@@ -268,6 +273,27 @@ void filter_row(const std::uint8_t* row, const std::uint8_t* prev, std::size_t n
         }
     }
     out[0] = static_cast<std::uint8_t>(best);
+}
+
+// This thread's deflater at `png_level` with these settings, reset for the next stream: a fresh
+// one allocates and clears some 256 KiB, more than deflating a small picture costs. A reset one
+// writes the same bytes as a fresh one.
+z_stream* thread_deflater(int window_bits, int strategy) {
+    struct Held {
+        z_stream z{};
+        int window_bits = 0, strategy = 0;
+        ~Held() { deflateEnd(&z); }
+    };
+    thread_local std::vector<std::unique_ptr<Held>> held;
+    for (const auto& h : held)
+        if (h->window_bits == window_bits && h->strategy == strategy)
+            return deflateReset(&h->z) == Z_OK ? &h->z : nullptr;
+    auto h = std::make_unique<Held>();
+    if (deflateInit2(&h->z, png_level, Z_DEFLATED, window_bits, 8, strategy) != Z_OK) return nullptr;
+    h->window_bits = window_bits;
+    h->strategy = strategy;
+    held.push_back(std::move(h));
+    return &held.back()->z;
 }
 
 struct Stripe {
@@ -289,8 +315,9 @@ Stripe deflate_stripe(std::span<const std::uint8_t> px, std::size_t row_bytes, s
                    filtered.data() + (y - r0) * (row_bytes + 1), trial.data());
     s.filtered = filtered.size();
     s.adler = static_cast<std::uint32_t>(adler32(1, filtered.data(), static_cast<uInt>(filtered.size())));
-    z_stream z{};
-    if (deflateInit2(&z, png_level, Z_DEFLATED, -15, 8, Z_FILTERED) != Z_OK) return s;
+    z_stream* held = thread_deflater(-15, Z_FILTERED);
+    if (!held) return s;
+    z_stream& z = *held;
     Bytes scratch(deflateBound(&z, static_cast<uLong>(filtered.size())) + 16);
     z.next_in = filtered.data();
     z.avail_in = static_cast<uInt>(filtered.size());
@@ -300,7 +327,6 @@ Stripe deflate_stripe(std::span<const std::uint8_t> px, std::size_t row_bytes, s
     s.ok = (last ? rc == Z_STREAM_END : rc == Z_OK) && z.avail_in == 0;
     // Kept at its size: the scratch goes back to this worker's next stripe.
     s.deflated.assign(scratch.begin(), scratch.end() - static_cast<std::ptrdiff_t>(z.avail_out));
-    deflateEnd(&z);
     return s;
 }
 
@@ -317,15 +343,15 @@ void put_chunk(Bytes& out, const char (&type)[5], std::span<const std::uint8_t> 
     put_be32(out, static_cast<std::uint32_t>(crc));
 }
 
-// The PNG signature and header of an 8-bit picture of `color_type`: deflate, adaptive filters,
-// no interlace.
-void put_png_head(Bytes& out, std::uint32_t w, std::uint32_t h, std::uint8_t color_type) {
+// The PNG signature and header of a picture of `color_type`: deflate, adaptive filters, no
+// interlace.
+void put_png_head(Bytes& out, std::uint32_t w, std::uint32_t h, std::uint8_t color_type, std::uint8_t depth = 8) {
     const std::uint8_t signature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     out.insert(out.end(), std::begin(signature), std::end(signature));
     Bytes header;
     put_be32(header, w);
     put_be32(header, h);
-    header.insert(header.end(), {8, color_type, 0, 0, 0});
+    header.insert(header.end(), {depth, color_type, 0, 0, 0});
     put_chunk(out, "IHDR", header);
 }
 
@@ -397,8 +423,9 @@ Bytes striped_png(std::span<const std::uint8_t> px, std::uint32_t w, std::uint32
 Bytes write_png(std::span<const std::uint8_t> px, std::uint32_t w, std::uint32_t h, bool gray) {
     if (gray && w > 0 && h > 0 && std::uint64_t{w} * h <= image_io::kMaxPixels && px.size() == std::size_t{w} * h)
         if (auto png = bilevel_png(px, w, h)) return std::move(*png);
-    // Stripes pay only when other workers can take some: alone, libpng's single pass is quicker.
-    if (!gray && std::uint64_t{w} * h <= image_io::kMaxPixels && tbb::this_task_arena::max_concurrency() > 1)
+    // In stripes however many workers there are: the file is then the same with one as with
+    // eight.
+    if (!gray && std::uint64_t{w} * h <= image_io::kMaxPixels)
         if (Bytes png = striped_png(px, w, h); !png.empty()) return png;
     auto png = gray ? image_io::encode_gray_png(px, w, h, png_level) : image_io::encode_png(px, w, h, png_level);
     return png ? std::move(*png) : Bytes{};
@@ -452,12 +479,9 @@ Bytes palette_png(std::span<const std::uint8_t> indices, std::span<const std::ui
     int window_bits = 15;
     if (data_size <= 16384)
         for (std::uint64_t half = 1u << 14; data_size + 262 <= half; half >>= 1) --window_bits;
-    z_stream z{};
-    if (deflateInit2(&z, png_level, Z_DEFLATED, window_bits, 8, Z_DEFAULT_STRATEGY) != Z_OK) return {};
-    struct End {
-        z_stream& z;
-        ~End() { deflateEnd(&z); }
-    } end{z};
+    z_stream* held = thread_deflater(window_bits, Z_DEFAULT_STRATEGY);
+    if (!held) return {};
+    z_stream& z = *held;
     constexpr std::size_t kChunk = 8192;
     std::array<std::uint8_t, kChunk> chunk;
     bool first = true;
@@ -922,10 +946,11 @@ bool library_decoded(std::string_view filter) { return filter == "JBIG2Decode" |
 // What an image takes from the file, read on the thread that owns the parser: its pixels are then
 // made from this alone, on any thread.
 struct ImageInput {
-    enum class Kind : std::uint8_t { Decoded, Jpeg, Samples, Indexed };
+    enum class Kind : std::uint8_t { Decoded, Jpeg, Samples, Indexed, Stored };
     Kind kind = Kind::Samples;
     std::uint32_t w = 0, h = 0;          // the dictionary's
-    Bytes data;                          // Jpeg: the file; Samples and Indexed: the decoded samples
+    // Jpeg: the file; Samples and Indexed: the decoded samples; Stored: the stream as stored
+    Bytes data;
     std::int64_t bpc = 8;
     std::uint32_t components = 3;        // Samples outside an indexed space
     std::optional<IndexedPlane> plane;   // Indexed, and Samples of an indexed space at other depths
@@ -936,6 +961,8 @@ struct ImageInput {
     // Samples and Indexed: `data` is still the stored zlib data, to inflate to at most this many
     // bytes; 0 when it is decoded already.
     std::size_t inflate_to = 0;
+    // Stored: the PNG colour type (0 gray, 2 RGB, 3 palette) and bit depth its rows have.
+    std::uint8_t png_type = 0, png_depth = 8;
 };
 
 // Compressed by Flate alone, without a predictor: inflated by zlib, as the parser would.
@@ -946,14 +973,98 @@ bool plain_flate(const Obj& dict) {
     return f.is_name("FlateDecode");
 }
 
+// This thread's inflater, reset for the next stream: a fresh one would allocate its state and
+// window again for every small picture.
+z_stream* thread_inflater() {
+    struct Held {
+        z_stream z{};
+        bool ready = false;
+        ~Held() {
+            if (ready) inflateEnd(&z);
+        }
+    };
+    thread_local Held held;
+    if (!held.ready) {
+        if (inflateInit(&held.z) != Z_OK) return nullptr;
+        held.ready = true;
+    } else if (inflateReset(&held.z) != Z_OK) {
+        return nullptr;
+    }
+    return &held.z;
+}
+
+// The decode parameters of a Flate stream whose rows carry PNG predictor tags, as the PNG colour
+// type and depth of a picture of `components` (1 for an index) that holds those rows as they
+// are; none when the stream is otherwise coded or the rows are not laid out as a PNG's.
+std::optional<std::pair<std::uint8_t, std::uint8_t>> png_rows_of(const Doc& doc, const Obj& dict, std::uint32_t w,
+                                                                 std::int64_t bpc, std::uint32_t components,
+                                                                 bool indexed) {
+    const Obj f = dict.get("Filter");
+    if (!(f.is_name("FlateDecode") || (f.is_array() && f.size() == 1 && f.at(0).is_name("FlateDecode"))))
+        return std::nullopt;
+    Obj parms = dict.get("DecodeParms");
+    if (!parms) parms = dict.get("DP");
+    parms = resolve_obj(doc, parms);
+    if (parms.is_array()) parms = parms.size() == 1 ? resolve_obj(doc, parms.at(0)) : Obj{};
+    if (!parms.is_dict()) return std::nullopt;
+    const auto number = [&](std::string_view key, std::int64_t fallback) {
+        const Obj v = resolve_obj(doc, parms.get(key));
+        return v ? (v.is_int() ? v.int_value().value_or(-1) : -1) : fallback;
+    };
+    const std::int64_t predictor = number("Predictor", 1);
+    if (predictor < 10 || predictor > 15) return std::nullopt;
+    if (number("Colors", 1) != components || number("BitsPerComponent", 8) != bpc || number("Columns", 1) != w)
+        return std::nullopt;
+    if (indexed) {
+        if (bpc != 1 && bpc != 2 && bpc != 4 && bpc != 8) return std::nullopt;
+        return std::pair<std::uint8_t, std::uint8_t>{3, static_cast<std::uint8_t>(bpc)};
+    }
+    if (bpc != 8 || (components != 1 && components != 3)) return std::nullopt;
+    return std::pair<std::uint8_t, std::uint8_t>{components == 1 ? 0 : 2, 8};
+}
+
+// How many bytes of `raw` its zlib stream takes, when it inflates to exactly `rows` rows of
+// 1 + `row_bytes` bytes each led by a PNG filter type; none otherwise. Only inflated, in a small
+// buffer: the rows are checked, not kept.
+std::optional<std::size_t> png_rows_length(std::span<const std::uint8_t> raw, std::size_t row_bytes,
+                                           std::uint32_t rows) {
+    const std::uint64_t stride = std::uint64_t{row_bytes} + 1;
+    const std::uint64_t total = stride * rows;
+    if (raw.size() > std::numeric_limits<uInt>::max() || total == 0) return std::nullopt;
+    z_stream* held = thread_inflater();
+    if (!held) return std::nullopt;
+    z_stream& z = *held;
+    thread_local std::array<std::uint8_t, 32768> chunk;
+    z.next_in = const_cast<std::uint8_t*>(raw.data());
+    z.avail_in = static_cast<uInt>(raw.size());
+    std::uint64_t at = 0;           // bytes inflated before this chunk
+    std::uint64_t next_tag = 0;     // where the next row's filter type lies
+    for (;;) {
+        z.next_out = chunk.data();
+        z.avail_out = static_cast<uInt>(chunk.size());
+        const int rc = inflate(&z, Z_NO_FLUSH);
+        if (rc != Z_OK && rc != Z_STREAM_END) return std::nullopt;
+        const std::uint64_t got = chunk.size() - z.avail_out;
+        if (at + got > total) return std::nullopt;
+        for (; next_tag < at + got; next_tag += stride)
+            if (chunk[next_tag - at] > 4) return std::nullopt;
+        at += got;
+        if (rc == Z_STREAM_END) break;
+        if (got == 0 && z.avail_in == 0) return std::nullopt;  // cut short
+    }
+    if (at != total) return std::nullopt;
+    return static_cast<std::size_t>(z.total_in);
+}
+
 // The whole of a zlib stream of at most `limit` bytes, or none: anything else (damage, bytes past
 // the limit or after the stream's end) is left to the parser, whose handling of it stays the
 // one rule.
 std::optional<Bytes> inflate_whole(std::span<const std::uint8_t> raw, std::size_t limit) {
     if (limit == 0 || raw.size() > std::numeric_limits<uInt>::max() || limit > std::numeric_limits<uInt>::max())
         return std::nullopt;
-    z_stream z{};
-    if (inflateInit(&z) != Z_OK) return std::nullopt;
+    z_stream* held = thread_inflater();
+    if (!held) return std::nullopt;
+    z_stream& z = *held;
     Bytes out = pixels::buffer(limit, 0);
     z.next_in = const_cast<std::uint8_t*>(raw.data());
     z.avail_in = static_cast<uInt>(raw.size());
@@ -970,7 +1081,6 @@ std::optional<Bytes> inflate_whole(std::span<const std::uint8_t> raw, std::size_
     }
     const bool whole = rc == Z_STREAM_END && z.avail_in == 0;
     const std::size_t produced = z.total_out;
-    inflateEnd(&z);
     if (!whole) return std::nullopt;
     out.resize(produced);
     return out;
@@ -1043,10 +1153,16 @@ std::optional<Decoded> decode_tint_jpeg(std::span<const std::uint8_t> jpeg,
     return d;
 }
 
+bool all_opaque(const std::optional<Bytes>& alpha) {
+    return !alpha || std::ranges::all_of(*alpha, [](std::uint8_t a) { return a == 255; });
+}
+
 // With `defer_inflate`, samples compressed by Flate alone are read as stored, to be inflated
-// where the pixels are made.
+// where the pixels are made; with `keep_stored`, so is a Flate picture whose rows already carry
+// PNG filter types and that needs no soft mask, to become a PNG around the same zlib data.
 std::optional<ImageInput> gather_image(const Doc& doc, const Obj& stream, const Obj& dict, std::uint32_t w,
-                                       std::uint32_t h, std::uint64_t max_pixels, bool defer_inflate = false) {
+                                       std::uint32_t h, std::uint64_t max_pixels, bool defer_inflate = false,
+                                       bool keep_stored = false) {
     const std::string filter = deciding_filter(dict);
     ImageInput in;
     in.w = w;
@@ -1075,6 +1191,28 @@ std::optional<ImageInput> gather_image(const Doc& doc, const Obj& stream, const 
         in.bpc = bpc_obj.is_int() ? bpc_obj.int_value().value_or(8) : 8;
         const Obj cs_entry = dict.get("ColorSpace");
         const Obj cs = cs_entry ? resolve_obj(doc, cs_entry) : Obj{};
+        if (keep_stored && cs) {
+            const bool indexed = is_indexed(cs);
+            const std::uint32_t n = indexed ? 1 : components_of(doc, cs);
+            // A spot colour's tints take their colours through its transform: decoded.
+            const auto rows = png_rows_of(doc, dict, w, in.bpc, n, indexed);
+            if (rows && (indexed || n != 1 || !tint_colours(doc, cs_entry))) {
+                in.alpha = smask_alpha(doc, dict, w, h);
+                if (all_opaque(in.alpha)) {
+                    if (indexed) in.plane = indexed_palette(doc, cs);
+                    auto raw = (!indexed || in.plane) ? stream.raw_stream_data() : std::nullopt;
+                    if (raw) {
+                        in.kind = ImageInput::Kind::Stored;
+                        in.data = std::move(*raw);
+                        in.png_type = rows->first;
+                        in.png_depth = rows->second;
+                        in.alpha.reset();
+                        return in;
+                    }
+                }
+                in.plane.reset();
+            }
+        }
         const std::uint64_t need = std::min(raster_bytes(doc, cs, w, h, in.bpc), std::uint64_t{pdf_reader::max_stream_bytes});
         std::optional<Bytes> data;
         if (defer_inflate && need > 0 && plain_flate(dict))
@@ -1154,6 +1292,7 @@ std::optional<Decoded> decode_input(ImageInput& in) {
             d.h = h;
             return d;
         }
+        case ImageInput::Kind::Stored: break;  // made by `stored_record`
     }
     return std::nullopt;
 }
@@ -1171,10 +1310,6 @@ void expand(Decoded& d) {
         d.palette = std::move(plane.palette);
         d.source = std::move(plane.indices);
     }
-}
-
-bool all_opaque(const std::optional<Bytes>& alpha) {
-    return !alpha || std::ranges::all_of(*alpha, [](std::uint8_t a) { return a == 255; });
 }
 
 // A JPEG the page shows as it is stored keeps its bytes, decoded when first drawn; none when its
@@ -1252,6 +1387,37 @@ ImageCache::~ImageCache() {
 
 namespace {
 
+// A picture whose stream holds PNG rows, as a PNG around the stream's own zlib data: nothing is
+// deflated again, and its pixels are those the rows decode to. None when the rows do not check
+// out, for the parser to decode.
+std::optional<ImageRecord> stored_record(const ImageInput& in) {
+    const std::uint64_t channels = in.png_type == 2 ? 3 : 1;
+    const std::uint64_t row_bytes = (std::uint64_t{in.w} * channels * in.png_depth + 7) / 8;
+    const auto used = png_rows_length(in.data, static_cast<std::size_t>(row_bytes), in.h);
+    if (!used || *used > std::numeric_limits<std::int32_t>::max()) return std::nullopt;
+    Bytes png;
+    png.reserve(*used + 1024);
+    put_png_head(png, in.w, in.h, in.png_type, in.png_depth);
+    if (in.png_type == 3) {
+        // Every index the depth can hold has its entry: those past the table are black.
+        if (!in.plane) return std::nullopt;
+        std::array<std::uint8_t, 256 * 3> colors{};
+        const std::size_t count = std::size_t{1} << in.png_depth;
+        for (std::size_t e = 0; e < count && e < in.plane->entries && 4 * e + 3 < in.plane->palette.size(); ++e)
+            std::memcpy(colors.data() + 3 * e, in.plane->palette.data() + 4 * e, 3);
+        put_chunk(png, "PLTE", std::span<const std::uint8_t>(colors.data(), 3 * count));
+    }
+    put_chunk(png, "IDAT", std::span<const std::uint8_t>(in.data).first(*used));
+    put_chunk(png, "IEND", {});
+    ImageRecord r;
+    r.data = std::make_shared<const Bytes>(std::move(png));
+    r.ext = "png";
+    auto image = image_io::deferred(r.data);
+    if (!image) return std::nullopt;
+    r.image = std::move(*image);
+    return r;
+}
+
 std::optional<ImageRecord> record_of(ImageInput&& in) {
     if (auto r = deferred_jpeg(in)) return r;
     auto d = decode_input(in);
@@ -1317,7 +1483,11 @@ std::optional<ImageRecord> image_record(const Doc& doc, std::uint64_t max_pixels
     const auto w = dimension(dict, "Width"), h = dimension(dict, "Height");
     if (!w || !h || std::uint64_t{*w} * *h > max_pixels) return std::nullopt;
     const Lease lease(std::uint64_t{*w} * *h);
-    auto in = gather_image(doc, stream, dict, *w, *h, max_pixels);
+    auto in = gather_image(doc, stream, dict, *w, *h, max_pixels, false, true);
+    if (in && in->kind == ImageInput::Kind::Stored) {
+        if (auto r = stored_record(*in)) return r;
+        in = gather_image(doc, stream, dict, *w, *h, max_pixels);
+    }
     if (!in) return std::nullopt;
     return record_of(std::move(*in));
 }
@@ -1404,21 +1574,26 @@ struct AheadJob {
     ImageInput input;
     Lease lease;
     std::optional<ImageRecord> record;
-    bool to_parser = false;  // zlib data only the parser reads
+    bool to_parser = false;  // zlib data only the parser reads, or rows it must decode
     std::exception_ptr failed;
 
     void make() noexcept {
         try {
-            if (input.inflate_to) {
-                auto samples = inflate_whole(input.data, input.inflate_to);
-                if (!samples) {
-                    to_parser = true;
-                    return;
+            if (input.kind == ImageInput::Kind::Stored) {
+                record = stored_record(input);
+                to_parser = !record;
+            } else {
+                if (input.inflate_to) {
+                    auto samples = inflate_whole(input.data, input.inflate_to);
+                    if (!samples) {
+                        to_parser = true;
+                        return;
+                    }
+                    input.data = std::move(*samples);
+                    input.inflate_to = 0;
                 }
-                input.data = std::move(*samples);
-                input.inflate_to = 0;
+                record = record_of(std::move(input));
             }
-            record = record_of(std::move(input));
         } catch (...) {
             // Given to the page's thread: a worker that only helped must not be the one to fail.
             failed = std::current_exception();
@@ -1523,7 +1698,7 @@ void decode_ahead(const Doc& doc, const ResourceMap& xobjects, std::span<const s
             Lease lease = Lease::try_take(count);
             if (!lease) break;
             // Inflating is a good part of a small picture's cost: done by the workers too.
-            auto input = gather_image(doc, stream, dict, *w, *h, max_image_pixels, true);
+            auto input = gather_image(doc, stream, dict, *w, *h, max_image_pixels, true, true);
             if (!input) {
                 cache.records.emplace(id, std::nullopt);
                 continue;

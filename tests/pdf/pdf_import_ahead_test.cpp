@@ -134,19 +134,27 @@ ImagePage image_page() {
         image(pdf_fixture::zlib_deflated(up_rows(samples(3, 3, 3, 14), 9)),
               "/Width 3 /Height 3 /BitsPerComponent 8 /Filter /FlateDecode /ColorSpace /DeviceRGB "
               "/DecodeParms << /Predictor 12 /Colors 3 /Columns 3 >>"),
+        // Rows with PNG predictors kept as their zlib data: 26, a palette; 27, a row too many,
+        // for the parser to decode after all.
+        image(pdf_fixture::zlib_deflated(up_rows(samples(9, 7, 1, 15), 9)),
+              "/Width 9 /Height 7 /BitsPerComponent 8 /Filter /FlateDecode /ColorSpace " + palette +
+                  " /DecodeParms << /Predictor 15 /Columns 9 >>"),
+        image(pdf_fixture::zlib_deflated(up_rows(samples(3, 4, 3, 16), 9)),
+              "/Width 3 /Height 3 /BitsPerComponent 8 /Filter /FlateDecode /ColorSpace /DeviceRGB "
+              "/DecodeParms << /Predictor 15 /Colors 3 /Columns 3 >>"),
     };
     std::string names, content;
-    const int placed[] = {5, 6, 7, 8, 10, 11, 12, 13, 14, 15, 16, 17, 19, 21, 22, 23, 24, 25};
+    const int placed[] = {5, 6, 7, 8, 10, 11, 12, 13, 14, 15, 16, 17, 19, 21, 22, 23, 24, 25, 26, 27};
     for (int id : placed) names += "/X" + std::to_string(id) + " " + std::to_string(id) + " 0 R ";
     names += "/X20 20 0 R /X9 9 0 R";
     for (std::size_t i = 0; i < std::size(placed); ++i)
-        content += "q 30 0 0 20 " + std::to_string(20 + 32 * i) + " 100 cm /X" + std::to_string(placed[i]) + " Do Q\n";
+        content += "q 25 0 0 20 " + std::to_string(20 + 28 * i) + " 100 cm /X" + std::to_string(placed[i]) + " Do Q\n";
     // Placed twice, one record; a name the resources lack.
     content += "q 10 0 0 10 300 300 cm /X5 Do Q /Missing Do\n";
     content += "BT /F1 12 Tf 7 Tr 100 500 Td (clip) Tj ET q 10 0 0 10 100 500 cm /X20 Do Q\n";
     ImagePage p;
     p.file = page_fixture::one_page(content, "<< /XObject << " + names + " >> >>", extra);
-    p.ahead = {5, 6, 7, 8, 10, 11, 12, 13, 20, 21, 22, 23, 24, 25};
+    p.ahead = {5, 6, 7, 8, 10, 11, 12, 13, 20, 21, 22, 23, 24, 25, 26, 27};
     p.left = {17, 18, 19};
     p.not_placed = {14, 15, 16, 20, 24};
     return p;
@@ -186,25 +194,28 @@ std::vector<Placed> interpret_with(int workers, const std::string& file, ImageCa
 
 TEST(PdfImportAhead, PagesComeOutAsWhenEachImageIsDecodedWherePlaced) {
     const ImagePage p = image_page();
-    ImageCache alone, shared;
+    ImageCache alone, four_workers, eight_workers;
     const std::vector<Placed> one = interpret_with(1, p.file, alone);
-    const std::vector<Placed> four = interpret_with(4, p.file, shared);
-    // Fourteen images shown, one of them twice.
-    ASSERT_EQ(one.size(), 15u);
-    ASSERT_EQ(four.size(), one.size());
-    for (std::size_t i = 0; i < one.size(); ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(four[i].ext, one[i].ext);
-        EXPECT_TRUE(four[i].asset == one[i].asset);
-        EXPECT_EQ(four[i].w, one[i].w);
-        EXPECT_EQ(four[i].h, one[i].h);
-        EXPECT_TRUE(four[i].rgba == one[i].rgba);
-        EXPECT_EQ(four[i].xform, one[i].xform);
-        EXPECT_FALSE(four[i].asset.empty());
+    // Sixteen images shown, one of them twice.
+    ASSERT_EQ(one.size(), 17u);
+    for (const auto& [workers, cache] : {std::pair{4, &four_workers}, std::pair{8, &eight_workers}}) {
+        SCOPED_TRACE(workers);
+        const std::vector<Placed> many = interpret_with(workers, p.file, *cache);
+        ASSERT_EQ(many.size(), one.size());
+        for (std::size_t i = 0; i < one.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(many[i].ext, one[i].ext);
+            EXPECT_TRUE(many[i].asset == one[i].asset);
+            EXPECT_EQ(many[i].w, one[i].w);
+            EXPECT_EQ(many[i].h, one[i].h);
+            EXPECT_TRUE(many[i].rgba == one[i].rgba);
+            EXPECT_EQ(many[i].xform, one[i].xform);
+            EXPECT_FALSE(many[i].asset.empty());
+        }
+        EXPECT_EQ(many.front().record, many.back().record);
     }
-    EXPECT_EQ(four.front().record, four.back().record);
     // Every record was made: the same images, the same failures.
-    for (const ImageCache* cache : {&alone, &shared}) {
+    for (const ImageCache* cache : {&alone, &four_workers, &eight_workers}) {
         for (int id : p.not_placed)
             if (id != 20) EXPECT_FALSE(cache->records.at({id, 0})) << id;
         for (int id : p.ahead)

@@ -670,6 +670,113 @@ TEST(PdfImportImage, IndexedPixelsFromTheIndicesOrTheAssetAlike) {
     }
 }
 
+// Rows of `row_bytes` each behind PNG predictors, row y's filter type types[y % size]: each
+// byte less its prediction from the byte `bpp` to its left, the one above, or both.
+std::string png_predicted(const std::string& raw, std::size_t row_bytes, std::size_t bpp, const std::vector<int>& types) {
+    const auto at = [&](std::size_t y, std::size_t x) -> int {
+        return static_cast<std::uint8_t>(raw[y * row_bytes + x]);
+    };
+    std::string out;
+    for (std::size_t y = 0; y * row_bytes < raw.size(); ++y) {
+        const int type = types[y % types.size()];
+        out += static_cast<char>(type);
+        for (std::size_t x = 0; x < row_bytes; ++x) {
+            const int a = x >= bpp ? at(y, x - bpp) : 0, b = y > 0 ? at(y - 1, x) : 0;
+            const int c = x >= bpp && y > 0 ? at(y - 1, x - bpp) : 0;
+            const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+            const int paeth = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+            const int pred[] = {0, a, b, (a + b) / 2, paeth};
+            out += static_cast<char>(at(y, x) - pred[type]);
+        }
+    }
+    return out;
+}
+
+// Flate pictures whose rows carry PNG predictors become PNGs around the stream's own zlib data,
+// and show the pixels the parser's decoding of the stream gives; those whose rows a PNG cannot
+// hold as they are (a row too many, a broken checksum, 16 bits, a soft mask to apply) are
+// decoded and written again, to the same pixels.
+TEST(PdfImportImage, PngPredictedPicturesKeepTheirZlibData) {
+    std::string samples(64 * 3, '\0');
+    for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<char>((i * 53 + i / 7) & 0xFF);
+    std::string indices;
+    for (int i = 0; i < 18; ++i) indices += static_cast<char>(i % 6);  // the table has 3 entries
+    const std::string table = "[/Indexed /DeviceRGB 2 <FF0000 00FF00 0000FF>]";
+    const std::vector<int> all = {0, 1, 2, 3, 4};
+    struct Case {
+        const char* name;
+        std::string zlib;   // the stream
+        std::string dict;
+        bool kept;          // the asset holds the stream's zlib data
+        int alpha = 255;    // of every pixel
+        std::string after;  // bytes after the zlib data
+    };
+    const auto predicted = [&](std::size_t bytes, std::size_t row_bytes, std::size_t bpp, std::vector<int> types = {}) {
+        return pdf_fixture::zlib_deflated(png_predicted(samples.substr(0, bytes), row_bytes, bpp, types.empty() ? all : types));
+    };
+    const std::string rgb = "/Width 5 /Height 4 /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /FlateDecode "
+                            "/DecodeParms << /Predictor 15 /Colors 3 /Columns 5 >>";
+    const std::vector<Case> cases = {
+        {"RGB, every filter type", predicted(60, 15, 3), rgb, true},
+        {"gray behind Up", predicted(21, 7, 1, {2}),
+         "/Width 7 /Height 3 /ColorSpace /DeviceGray /Filter /FlateDecode /DecodeParms [<< /Predictor 12 /Columns 7 >>]",
+         true},
+        {"a palette, indices past its table",
+         pdf_fixture::zlib_deflated(png_predicted(indices, 6, 1, all)),
+         "/Width 6 /Height 3 /ColorSpace " + table +
+             " /BitsPerComponent 8 /Filter [/FlateDecode] /DecodeParms << /Predictor 15 /Columns 6 >>",
+         true},
+        {"a 4-bit palette, rows ending inside a byte",
+         pdf_fixture::zlib_deflated(png_predicted(bin({0x01, 0x23, 0x40, 0x21, 0x00, 0x10, 0x22, 0x11, 0x20}), 3, 1, all)),
+         "/Width 5 /Height 3 /ColorSpace " + table +
+             " /BitsPerComponent 4 /Filter /FlateDecode /DecodeParms << /Predictor 10 /BitsPerComponent 4 /Columns 5 >>",
+         true},
+        {"bytes after the zlib stream", predicted(60, 15, 3), rgb, true, 255, "\r\n"},
+        {"a row too many", predicted(75, 15, 3), rgb, false},
+        {"a wrong checksum", [&] { std::string z = predicted(60, 15, 3); z.back() ^= 1; return z; }(), rgb, false},
+        {"16 bits", predicted(120, 30, 6),
+         "/Width 5 /Height 4 /ColorSpace /DeviceRGB /BitsPerComponent 16 /Filter /FlateDecode "
+         "/DecodeParms << /Predictor 15 /Colors 3 /BitsPerComponent 16 /Columns 5 >>",
+         false},
+        {"a soft mask", predicted(60, 15, 3), rgb + " /SMask 3 0 R", false, 128},
+    };
+    const std::string mask = image(std::string(20, '\x80'), "/Width 5 /Height 4 /ColorSpace /DeviceGray /BitsPerComponent 8");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ImageRun r(image(c.zlib + c.after, c.dict), {mask});
+        const auto* img = r.place();
+        ASSERT_NE(img, nullptr);
+        EXPECT_EQ(img->ext, "png");
+        // What the parser decodes the stream to, through the colour space.
+        const Obj dict = r.run->doc.object({2, 0}).stream_dict();
+        const auto decoded = r.run->doc.object({2, 0}).stream_data();
+        ASSERT_TRUE(decoded);
+        const auto w = static_cast<std::uint32_t>(*dict.get("Width").int_value());
+        const auto h = static_cast<std::uint32_t>(*dict.get("Height").int_value());
+        const Obj cs = r.run->doc.fetch(dict.get("ColorSpace"));
+        const Obj bpc = dict.get("BitsPerComponent");
+        const auto rgba = decode_raster(r.run->doc, cs, *decoded, w, h, bpc ? *bpc.int_value() : 8);
+        ASSERT_TRUE(rgba);
+        std::vector<Px> want;
+        for (std::size_t i = 0; i + 3 < rgba->size(); i += 4)
+            want.push_back({(*rgba)[i], (*rgba)[i + 1], (*rgba)[i + 2], static_cast<std::uint8_t>(c.alpha)});
+        ASSERT_EQ(want.size(), std::size_t{w} * h);
+        EXPECT_EQ(pixels(img->image), want);
+        const auto back = image_io::decode(*img->data);
+        ASSERT_TRUE(back);
+        EXPECT_EQ(pixels(*back), want);
+        EXPECT_EQ(str(*img->data).find(c.zlib) != std::string::npos, c.kept);
+    }
+    // The palette's indices past its three entries show black.
+    ImageRun r(image(cases[2].zlib, cases[2].dict));
+    const auto* img = r.place();
+    ASSERT_NE(img, nullptr);
+    const std::vector<Px> shown = pixels(img->image);
+    ASSERT_EQ(shown.size(), 18u);
+    EXPECT_EQ(shown[1], (Px{0, 255, 0, 255}));
+    EXPECT_EQ(shown[4], (Px{0, 0, 0, 255}));
+}
+
 // Large pictures are deflated in stripes of whole rows joined into one stream: every filter's
 // neighbours (the row above across a stripe's edge, the pixel to the left), a last stripe of one
 // row, a single row longer than a stripe, and flat, smooth and noisy parts must all come back.

@@ -26,8 +26,8 @@ Bytes banded_noise(std::uint32_t w, std::uint32_t h) {
     return px;
 }
 
-// The stripes are only used with more than one worker: each size runs on several, whatever
-// the machine, and must decode (chunk checksums included) to the same pixels.
+// Each size runs on several workers, whatever the machine, and must decode (chunk checksums
+// included) to the same pixels, in the same file as one worker writes.
 TEST(PdfImportPngJoin, StripesFinishedOutOfOrderMakeTheSamePicture) {
     struct Case {
         std::uint32_t w, h;
@@ -37,10 +37,12 @@ TEST(PdfImportPngJoin, StripesFinishedOutOfOrderMakeTheSamePicture) {
     for (const Case& c : cases) {
         const std::string name = std::to_string(c.w) + "x" + std::to_string(c.h);
         const Bytes rgba = banded_noise(c.w, c.h);
-        Bytes png;
-        tbb::task_arena arena(c.workers);
+        Bytes png, alone;
+        tbb::task_arena arena(c.workers), one(1);
         arena.execute([&] { png = pdf_import::encode_png(rgba, c.w, c.h); });
+        one.execute([&] { alone = pdf_import::encode_png(rgba, c.w, c.h); });
         ASSERT_FALSE(png.empty()) << name;
+        EXPECT_TRUE(png == alone) << name;
         const auto back = image_io::decode(png);
         ASSERT_TRUE(back) << name;
         EXPECT_EQ(back->width, c.w) << name;
