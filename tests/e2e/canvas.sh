@@ -12,7 +12,7 @@ e2e_begin
 "$MAKE_PROJECT" "$WORK/empty.pgr" empty || fail "could not write the project"
 start_app PAGERA_OPEN="$WORK/empty.pgr"
 wait_window 'Pagera — empty.pgr'
-shot="$WORK/shot.png"
+shot="$WORK/shot.ppm"
 # The page's corner at (371, 111), right of the tool palette and the left ruler, below the ribbon
 # (its control strip one row high while nothing is selected) and the top ruler.
 wait_pixel 677 422 255,255,255
@@ -44,7 +44,7 @@ xdotool mousemove --window "$wid" 28 369 click 1
 # with the ribbon's height: the chosen face is looked for along the palette's edge.
 chosen_face() { convert "$shot" -crop 1x160+10+280 +repage -depth 8 txt:- | grep -c "($selected)"; }
 for _ in $(seq 1 100); do
-    shoot && [ "$(chosen_face)" -ge 10 ] && break
+    shot && [ "$(chosen_face)" -ge 10 ] && break
     sleep 0.2
 done
 [ "$(chosen_face)" -ge 10 ] || fail "the Type tool was not chosen"

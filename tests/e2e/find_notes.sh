@@ -97,15 +97,15 @@ wait_current() {  # the page that becomes current, the other
 # (a stroke of "Heavy"'s H and of "color"'s c lies at page point (105, 135)).
 ink_in_place() {
     local rgb
-    rgb=$(px "$WORK/shot.png" $(on_page 105 135))
+    rgb=$(px "$WORK/shot.ppm" $(on_page 105 135))
     awk -F, -v c="$rgb" 'BEGIN { split(c, v, ","); exit !(v[1] < 100 && v[2] < 100 && v[3] < 100) }'
 }
 # The match selected on the page: the word's place above its letters (page points (149, 116) and
 # (229, 116), inside the line but below the frame's edge) shows the selection's tint, not white.
 selected_word() {
-    shoot
-    [ "$(px "$WORK/shot.png" $(on_page 229 116))" != 255,255,255 ] ||
-        [ "$(px "$WORK/shot.png" $(on_page 149 116))" != 255,255,255 ]
+    shot
+    [ "$(px "$WORK/shot.ppm" $(on_page 229 116))" != 255,255,255 ] ||
+        [ "$(px "$WORK/shot.ppm" $(on_page 149 116))" != 255,255,255 ]
 }
 
 xdotool key ctrl+f
@@ -124,7 +124,7 @@ wait_current 1 2
 xdotool key Return
 wait_current 2 1
 for _ in $(seq 1 50); do selected_word && break; sleep 0.2; done
-ink_in_place || fail "the page moved from where it was found: $(px "$WORK/shot.png" $(on_page 105 135)) at its line"
+ink_in_place || fail "the page moved from where it was found: $(px "$WORK/shot.ppm" $(on_page 105 135)) at its line"
 selected_word || fail "the match on page 2 is not shown selected"
 xdotool key Return
 wait_current 1 2

@@ -34,8 +34,8 @@ row_y() { echo "$rows" | sed -n "$1p" | awk '{ print int(($1 + $2) / 2) }'; }
 # window's edge); the table's row keeps the window's ground.
 mark_x=$((layers + 25))
 selected_row() {  # n, the other path's row m
-    shoot && [ "$(px "$WORK/shot.png" $mark_x "$(row_y "$1")")" != "$(px "$WORK/shot.png" $mark_x "$(row_y 1)")" ] &&
-        [ "$(px "$WORK/shot.png" $mark_x "$(row_y "$2")")" = "$(px "$WORK/shot.png" $mark_x "$(row_y 1)")" ]
+    shot && [ "$(px "$WORK/shot.ppm" $mark_x "$(row_y "$1")")" != "$(px "$WORK/shot.ppm" $mark_x "$(row_y 1)")" ] &&
+        [ "$(px "$WORK/shot.ppm" $mark_x "$(row_y "$2")")" = "$(px "$WORK/shot.ppm" $mark_x "$(row_y 1)")" ]
 }
 select_row() {  # n m
     for _ in $(seq 1 10); do
@@ -60,7 +60,7 @@ select_row 3 2
 made=
 for _ in $(seq 1 5); do
     click_at "$button_x" 103
-    for _ in $(seq 1 25); do shoot && [ "$(px "$WORK/shot.png" 78 103)" = "$red" ] && { made=1; break; }; sleep 0.2; done
+    for _ in $(seq 1 25); do shot && [ "$(px "$WORK/shot.ppm" 78 103)" = "$red" ] && { made=1; break; }; sleep 0.2; done
     [ -n "$made" ] && break
 done
 [ -n "$made" ] || fail "no red swatch after \"+ New from Selection\""
@@ -83,7 +83,7 @@ folded=
 for _ in $(seq 1 20); do
     click_at 672 120
     for _ in $(seq 1 15); do
-        shoot && [ "$(px "$WORK/shot.png" "$gap_x" "$gap_y")" = 255,255,255 ] && { folded=1; break; }
+        shot && [ "$(px "$WORK/shot.ppm" "$gap_x" "$gap_y")" = 255,255,255 ] && { folded=1; break; }
         sleep 0.2
     done
     [ -n "$folded" ] && break

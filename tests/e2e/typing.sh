@@ -16,7 +16,7 @@ xdotool mousemove --window "$wid" 409 450 click 1  # the "Book" template
 # The editor: the page at the top of the canvas, below the text ribbon's Font group (its top
 # edge at y 134), the caret in its body.
 wait_pixel 650 300 255,255,255
-shot="$WORK/shot.png"
+shot="$WORK/shot.ppm"
 first_line="381 170 90 18"
 second_line="381 192 90 18"
 [ "$(dark_pixels "$shot" $first_line)" -eq 0 ] || fail "the body is not empty at the start"
