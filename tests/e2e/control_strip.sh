@@ -32,11 +32,7 @@ wait_pixel 745 168 "$selected"
 # The list is open once the strip's ground under it (17,17,17) gives way to the list's rows.
 pick_fill() {
     click_at 1025 70
-    for _ in $(seq 1 100); do
-        shot && [ "$(px "$WORK/shot.ppm" 1040 102)" != 17,17,17 ] && break
-        sleep 0.2
-    done
-    [ "$(px "$WORK/shot.ppm" 1040 102)" != 17,17,17 ] || fail "the fill list did not open"
+    wait_until "the fill list to open" pixel_is 1040 102 17,17,17 not
     click_at 1015 "$1"
 }
 pick_fill 96
@@ -64,11 +60,7 @@ for _ in 1 2 3; do
     xdotool key ctrl+a
     xdotool type --delay 60 7
     xdotool key Return
-    for _ in $(seq 1 50); do
-        shot && [ "$(px "$WORK/shot.ppm" $((stroke + 50)) 241)" = 61,133,224 ] && { typed=1; break; }
-        sleep 0.2
-    done
-    [ -n "$typed" ] && break
+    wait_until -q -t 10 "the stroke to take the typed width" pixel_is $((stroke + 50)) 241 61,133,224 && { typed=1; break; }
 done
 [ -n "$typed" ] || fail "the typed stroke width did not reach the Stroke window's slider"
 
