@@ -292,13 +292,13 @@ window_shown() {
 # Whether a window (by its id) no longer exists.
 window_gone() { ! xwininfo -id "$1" >/dev/null 2>&1; }
 
-# Whether the window (by its id) shows more than 200 dark pixels: text drawn.
+# A digest of the window (by its id) once it shows more than 200 dark pixels (text drawn), for
+# held_still; nothing before.
 window_drawn() {
     local w h
     shot "$WORK/window.ppm" "$1" || return 1
     { read -r _; read -r w h; } <"$WORK/window.ppm"
-    WAIT_SEEN="$(dark_pixels "$WORK/window.ppm" 0 0 "$w" "$h") dark pixels"
-    [ "${WAIT_SEEN%% *}" -gt 200 ]
+    [ "$(dark_pixels "$WORK/window.ppm" 0 0 "$w" "$h")" -gt 200 ] && md5sum <"$WORK/window.ppm"
 }
 
 # Answers the file chooser by typing a path into it.
@@ -306,15 +306,18 @@ answer_chooser() {
     local z
     z=$(shown_window "file chooser" --class '^zenity$')
     # The chooser maps before it has drawn its rows, and keys sent then are lost: its text shows
-    # once it can take them.
-    wait_until -t 30 "the file chooser to draw its rows" window_drawn "$z"
-    # The chooser's own completion can race the typed keys on a loaded machine and leave it on
-    # another path (it then stays open): the path is typed again, at most three times in all.
+    # once it can take them, and it is let settle (two looks alike) before the keys come.
+    wait_until -t 30 "the file chooser to draw its rows and hold still" held_still window_drawn "$z"
+    # The chooser's completion list, which opens while the path is typed, takes a Return given
+    # while it shows (and on a loaded machine it can be slow to go): the chooser is let settle
+    # again before the Return. Should it still stay open, the path is typed again, at most three
+    # times in all.
     local attempt
     for attempt in 1 2 3; do
         xdotool windowfocus --sync "$z" 2>/dev/null || true
         xdotool key --clearmodifiers ctrl+a
         xdotool type --delay 20 "$1"
+        wait_until -q -t 10 "the file chooser to settle" held_still window_drawn "$z" || true
         xdotool key Return
         wait_until -q -t 10 "the file chooser to close" window_gone "$z" && return 0
         echo "the file chooser is still open after typing $1 (attempt $attempt)" >&2
