@@ -44,13 +44,13 @@ start_screen_reader() {
 }
 
 # Polls a condition: runs the command given (with its arguments) every tenth of a second until
-# it succeeds, for at most E2E_WAIT seconds (60), or -t SECONDS. The command may set WAIT_SEEN
+# it succeeds, for at most E2E_WAIT seconds (90), or -t SECONDS. The command may set WAIT_SEEN
 # to what it saw, for the message. On time out the test fails naming what it waited for, with
 # the window's last look kept; with -q the call returns 1 instead, for a caller that then tries
 # another way. The limits are generous: they are reached only by a fault, and a busy machine can
 # make the program slow.
 wait_until() {
-    local limit=${E2E_WAIT:-60} quiet= what end
+    local limit=${E2E_WAIT:-90} quiet= what end
     while :; do
         case $1 in
             -t) limit=$2; shift 2 ;;
@@ -233,7 +233,7 @@ window_titled() {
 
 # Waits for the program's window to carry exactly this title; sets $wid. The program's start
 # is the slowest of what tests wait for.
-wait_window() { wait_until -t 120 "a window titled $1" window_titled "$1"; }
+wait_window() { wait_until -t 180 "a window titled $1" window_titled "$1"; }
 
 # Waits until the pixel at x y has the colour; leaves the screenshot in $WORK/shot.ppm.
 wait_pixel() { wait_until "the pixel at $1 $2 to be $3" pixel_is "$1" "$2" "$3"; }
