@@ -67,7 +67,7 @@ plural_count() {
 
 # The Pages panel draws the current page's button with an accent top edge.
 page_current() {
-    "$PY" - "$WORK/shot.ppm" "$1" "$HERE" <<'PYEOF'
+    "$PY" -I -S - "$WORK/shot.ppm" "$1" "$HERE" <<'PYEOF'
 import sys
 sys.path.insert(0, sys.argv[3])
 import screen
@@ -85,12 +85,9 @@ x = (groups[n - 1][0] + groups[n - 1][1]) // 2
 sys.exit(0 if any(shot.rgb(x, y) == (66, 150, 250) for y in range(ys[0] - 20, ys[0])) else 1)
 PYEOF
 }
+current_not() { page_current "$1" && ! page_current "$2"; }
 wait_current() {  # the page that becomes current, the other
-    for _ in $(seq 1 100); do
-        shot && page_current "$1" && ! page_current "$2" && return 0
-        sleep 0.2
-    done
-    fail "page $1 did not become current"
+    wait_until "page $1 to become current" on_shot current_not "$1" "$2"
 }
 # The panels that open above the canvas with the bar and the edited frame cover the page's top
 # without moving the view: the page stays where find_page saw it, which the line's ink confirms
@@ -110,11 +107,9 @@ selected_word() {
 
 xdotool key ctrl+f
 # The bar shows under the menus with "Find" at its left.
-for _ in $(seq 1 100); do shot && bar_shown && break; sleep 0.2; done
-bar_shown || fail "Ctrl+F showed no find bar"
+wait_until "Ctrl+F to show the find bar" on_shot bar_shown
 xdotool type --delay 80 color
-for _ in $(seq 1 100); do shot && plural_count && break; sleep 0.2; done
-plural_count || fail "the count's label is not plural: $(count_word)"
+wait_until "the count's label to be plural" on_shot plural_count
 two=$(count_digit)
 
 # Enter steps to page 1's match, Enter to page 2's, and Enter wraps back to page 1: two matches,

@@ -119,6 +119,9 @@ px() { screen px "$@"; }
 # is.
 dark_pixels() { screen dark "$@"; }
 
+# Takes a screenshot and runs the command given on it: a condition for wait_until.
+on_shot() { shot && "$@"; }
+
 # Takes a screenshot and succeeds when more than n pixels of a rectangle (x y width height) are
 # dark; leaves $WORK/shot.ppm. A condition for wait_until.
 dark_over() {
