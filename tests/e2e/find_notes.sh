@@ -67,7 +67,7 @@ plural_count() {
 
 # The Pages panel draws the current page's button with an accent top edge.
 page_current() {
-    "$PY" -I -S - "$WORK/shot.ppm" "$1" "$HERE" <<'PYEOF'
+    "$PY" -B -I -S - "$WORK/shot.ppm" "$1" "$HERE" <<'PYEOF'
 import sys
 sys.path.insert(0, sys.argv[3])
 import screen

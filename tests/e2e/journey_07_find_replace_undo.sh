@@ -86,7 +86,7 @@ elif what == "count" and len(words) >= 3:
         wide = words[2][1] - words[2][0] >= int(sys.argv[4])
         print(d.index(min(d)), "matches" if wide else "match")
 PYEOF
-bar() { shot && "$PY" -I -S "$WORK/bar.py" "$HERE" "$1" "$WORK/shot.ppm" "${@:2}"; }
+bar() { shot && "$PY" -B -I -S "$WORK/bar.py" "$HERE" "$1" "$WORK/shot.ppm" "${@:2}"; }
 # Whether the bar, read with the arguments, gives this answer (the last argument).
 bar_says() {
     WAIT_SEEN=$(bar "${@:1:$#-1}" || true)

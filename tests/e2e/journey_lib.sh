@@ -125,7 +125,7 @@ PY
 # accent edge of the current one) 34 pixels tall, taller than any other button there.
 pages_shown() {
     shot || return 1
-    "$PY" -I -S - "$WORK/shot.ppm" "$HERE" <<'PYEOF'
+    "$PY" -B -I -S - "$WORK/shot.ppm" "$HERE" <<'PYEOF'
 import sys
 sys.path.insert(0, sys.argv[2])
 import screen

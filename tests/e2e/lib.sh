@@ -14,6 +14,8 @@ E2E_KEEP=${E2E_KEEP:-$PWD/e2e-failures}
 # The system's python starts at once; a python found first on PATH may be a slow wrapper.
 PY=python3
 [ -x /usr/bin/python3 ] && PY=/usr/bin/python3
+# Scripts that import screen.py would leave its compiled copy in the source tree.
+export PYTHONDONTWRITEBYTECODE=1
 
 # Runs screen.py (see there); through the reader started by e2e_begin while it runs, which
 # answers without a program's start-up, a good part of every look at the screen. The whole answer
@@ -32,13 +34,13 @@ screen() {
         done
         return 1
     fi
-    "$PY" -I -S "$E2E_DIR/screen.py" "$@"
+    "$PY" -B -I -S "$E2E_DIR/screen.py" "$@"
 }
 
 # One screen reader for the test, on pipes of its own.
 start_screen_reader() {
     mkfifo "$WORK/screen.in" "$WORK/screen.out"
-    "$PY" -I -S "$E2E_DIR/screen.py" serve <"$WORK/screen.in" >"$WORK/screen.out" 2>"$WORK/screen.log" &
+    "$PY" -B -I -S "$E2E_DIR/screen.py" serve <"$WORK/screen.in" >"$WORK/screen.out" 2>"$WORK/screen.log" &
     SCREEN_PID=$!
     exec {SCREEN_IN}>"$WORK/screen.in" {SCREEN_OUT}<"$WORK/screen.out"
 }
