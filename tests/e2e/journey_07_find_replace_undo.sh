@@ -139,8 +139,13 @@ wait_count "3 matches"
 step "Ctrl+Shift+F shows the replace row"
 xdotool key ctrl+shift+f
 replace_row() { screen rows "$WORK/shot.ppm" 0 300 22 100 | sed -n 2p; }
-replace_row_shown() { shot && [ -n "$(replace_row)" ]; }
-wait_until -q "the replace row" replace_row_shown || true
+# The row's words once it shows: its first frames may lay it out otherwise, so they are read when
+# two looks agree.
+replace_row_words() {
+    local r
+    shot && r=$(replace_row) && [ -n "$r" ] && echo "$r: $(screen words "$WORK/shot.ppm" ${r% *} $((${r#* } + 1)) 0 700 | tr '\n' ' ')"
+}
+wait_until -q "the replace row to show and hold still" held_still replace_row_words || true
 read -r ry0 ry1 <<<"$(replace_row)"
 [ -n "$ry0" ] || fail "Ctrl+Shift+F showed no replace row"
 ry=$(((ry0 + ry1) / 2))
