@@ -12,7 +12,7 @@ e2e_begin
 "$MAKE_PROJECT" "$WORK/empty.pgr" empty || fail "could not write the project"
 start_app PAGERA_OPEN="$WORK/empty.pgr"
 wait_window 'Pagera — empty.pgr'
-shot="$WORK/shot.png"
+shot="$WORK/shot.ppm"
 # The page's corner at (371, 111), right of the tool palette and the left ruler, below the ribbon
 # (its control strip one row high while nothing is selected) and the top ruler.
 wait_pixel 677 422 255,255,255
@@ -42,22 +42,16 @@ page_edge=$(px "$shot" 371 600)
 xdotool mousemove --window "$wid" 28 369 click 1
 # The tool turns the ribbon to its Text tab with the point-text toolbar, and the palette moves
 # with the ribbon's height: the chosen face is looked for along the palette's edge.
-chosen_face() { convert "$shot" -crop 1x160+10+280 +repage -depth 8 txt:- | grep -c "($selected)"; }
-for _ in $(seq 1 100); do
-    shoot && [ "$(chosen_face)" -ge 10 ] && break
-    sleep 0.2
-done
-[ "$(chosen_face)" -ge 10 ] || fail "the Type tool was not chosen"
+chosen_face() {
+    shot && WAIT_SEEN=$(convert "$shot" -crop 1x160+10+280 +repage -depth 8 txt:- | grep -c "($selected)") &&
+        [ "$WAIT_SEEN" -ge 10 ]
+}
+wait_until "the Type tool to show chosen" chosen_face
 pointer_to 450 620
 xdotool click 1
 wait_pixel 450 640 40,120,230  # the new text's caret
 xdotool type --delay 60 "Hi-"
-for _ in $(seq 1 100); do
-    import -window "$wid" "$shot"
-    [ "$(dark_pixels "$shot" 440 580 120 60)" -gt 60 ] && break
-    sleep 0.2
-done
-[ "$(dark_pixels "$shot" 440 580 120 60)" -gt 60 ] || fail "the typed text does not show"
+wait_until "the typed text to show" dark_over 60 440 580 120 60
 [ "$(px "$shot" 371 600)" = "$page_edge" ] && [ "$(px "$shot" 373 600)" = "255,255,255" ] ||
     fail "the page moved: the hyphen zoomed"
 wait_pixel 60 520 0,180,200  # the guide stays where it was

@@ -78,8 +78,8 @@ wait_window '• Pagera — words.pgr'
 # The pointer leaves the button, and its hover text with it.
 point_at 200 500
 # The entry's byline ends in "[ ]" and "Del".
-for _ in $(seq 1 100); do shot && [ "$(band_words 2 | wc -l)" -ge 3 ] && break; sleep 0.2; done
-[ "$(band_words 2 | wc -l)" -ge 3 ] || fail "no comment entry is listed"
+entry_listed() { [ "$(band_words 2 | wc -l)" -ge 3 ]; }
+wait_until "a comment entry to be listed" on_shot entry_listed
 
 step "\"Reply\" under the entry, a reply typed into its field and Enter"
 # The entry's rows: the byline, the excerpt, the comment, then "Reply".
@@ -99,15 +99,15 @@ xdotool type --delay 80 "Sure thing"
 xdotool key Return
 point_at 200 500
 # The reply's byline and text come in above the "Reply" button, two rows more.
-for _ in $(seq 1 100); do shot && [ "$(list_rows | wc -l)" -ge 6 ] && break; sleep 0.2; done
-[ "$(list_rows | wc -l)" -ge 6 ] || fail "the reply is not listed (rows: $(list_rows | tr '\n' '|'))"
+reply_listed() { WAIT_SEEN=$(list_rows | tr '\n' '|') && [ "$(list_rows | wc -l)" -ge 6 ]; }
+wait_until "the reply to be listed (rows)" on_shot reply_listed
 
 step "\"[ ]\" resolves the comment"
 read -r bx0 bx1 <<<"$(band_words 2 | tail -2 | head -1)"
 press_at $(((bx0 + bx1) / 2)) "$(band_y 2)"
 # Resolved comments are hidden: only the faint "None unresolved" is left under the header.
-for _ in $(seq 1 100); do shot && [ -z "$(band_words 2)" ] && break; sleep 0.2; done
-[ -z "$(band_words 2)" ] || fail "the resolved comment is still listed"
+resolved_hidden() { [ -z "$(band_words 2)" ]; }
+wait_until "the resolved comment to be hidden" on_shot resolved_hidden
 
 step "the window closed by its title bar's cross, then File › Save"
 # Closed first: the menu's list is found closed by the rows of text under it, and the window's

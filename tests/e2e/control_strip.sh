@@ -32,20 +32,16 @@ wait_pixel 745 168 "$selected"
 # The list is open once the strip's ground under it (17,17,17) gives way to the list's rows.
 pick_fill() {
     click_at 1025 70
-    for _ in $(seq 1 100); do
-        shoot && [ "$(px "$WORK/shot.png" 1040 102)" != 17,17,17 ] && break
-        sleep 0.2
-    done
-    [ "$(px "$WORK/shot.png" 1040 102)" != 17,17,17 ] || fail "the fill list did not open"
+    wait_until "the fill list to open" pixel_is 1040 102 17,17,17 not
     click_at 1015 "$1"
 }
 pick_fill 96
 wait_pixel 521 381 255,255,255  # no fill: the page shows through
 pick_fill 134
 wait_pixel 1080 70 200,200,200  # the gradient's start colour on the strip's first colour button
-shoot
-read -r r0 g0 b0 <<<"$(px "$WORK/shot.png" 436 381 | tr , ' ')"
-read -r r1 g1 b1 <<<"$(px "$WORK/shot.png" 606 381 | tr , ' ')"
+shot
+read -r r0 g0 b0 <<<"$(px "$WORK/shot.ppm" 436 381 | tr , ' ')"
+read -r r1 g1 b1 <<<"$(px "$WORK/shot.ppm" 606 381 | tr , ' ')"
 [ "$r0" -gt 170 ] && [ "$g0" -gt 170 ] || fail "the gradient's left end is $r0,$g0,$b0, not light grey"
 [ "$r1" -lt 80 ] && [ "$b1" -gt "$((r1 + 10))" ] || fail "the gradient's right end is $r1,$g1,$b1, not dark slate"
 
@@ -64,11 +60,7 @@ for _ in 1 2 3; do
     xdotool key ctrl+a
     xdotool type --delay 60 7
     xdotool key Return
-    for _ in $(seq 1 50); do
-        shoot && [ "$(px "$WORK/shot.png" $((stroke + 50)) 241)" = 61,133,224 ] && { typed=1; break; }
-        sleep 0.2
-    done
-    [ -n "$typed" ] && break
+    wait_until -q -t 10 "the stroke to take the typed width" pixel_is $((stroke + 50)) 241 61,133,224 && { typed=1; break; }
 done
 [ -n "$typed" ] || fail "the typed stroke width did not reach the Stroke window's slider"
 
@@ -81,7 +73,7 @@ styles=$(screen words "$WORK/shot.ppm" 281 297 $((stroke + 1)) 1270)
 set -- $(echo "$styles" | sed -n 3p)
 click_at $((($1 + $2) / 2)) 289
 wait_pixel $((stroke + 20)) 283 35,69,109
-[ "$(px "$WORK/shot.png" $(($1 - 2)) 283)" = "$selected" ] || fail "Dotted does not show on"
+[ "$(px "$WORK/shot.ppm" $(($1 - 2)) 283)" = "$selected" ] || fail "Dotted does not show on"
 # The Wrap window's "Box" (x 758..789).
 click_at 773 168
 wait_pixel 760 162 "$selected"
@@ -95,8 +87,8 @@ click_at $((stroke + 12)) 120
 wait_pixel 1086 131 156,156,156  # the "Align left" glyph
 click_at 1090 131
 wait_pixel 335 596 0,0,255  # the ellipse's left edge now at the rectangle's (x 326)
-[ "$(px "$WORK/shot.png" 726 596)" = 255,255,255 ] || fail "the ellipse is still at its old place"
-[ "$(px "$WORK/shot.png" 323 596)" != 0,0,255 ] || fail "the ellipse passed the rectangle's left edge"
+[ "$(px "$WORK/shot.ppm" 726 596)" = 255,255,255 ] || fail "the ellipse is still at its old place"
+[ "$(px "$WORK/shot.ppm" 323 596)" != 0,0,255 ] || fail "the ellipse passed the rectangle's left edge"
 
 wait_window '• Pagera — shapes.pgr'
 choose 1 10 4  # Save

@@ -67,7 +67,7 @@ plural_count() {
 
 # The Pages panel draws the current page's button with an accent top edge.
 page_current() {
-    "$PY" - "$WORK/shot.ppm" "$1" "$HERE" <<'PYEOF'
+    "$PY" -B -I -S - "$WORK/shot.ppm" "$1" "$HERE" <<'PYEOF'
 import sys
 sys.path.insert(0, sys.argv[3])
 import screen
@@ -85,36 +85,31 @@ x = (groups[n - 1][0] + groups[n - 1][1]) // 2
 sys.exit(0 if any(shot.rgb(x, y) == (66, 150, 250) for y in range(ys[0] - 20, ys[0])) else 1)
 PYEOF
 }
+current_not() { page_current "$1" && ! page_current "$2"; }
 wait_current() {  # the page that becomes current, the other
-    for _ in $(seq 1 100); do
-        shot && page_current "$1" && ! page_current "$2" && return 0
-        sleep 0.2
-    done
-    fail "page $1 did not become current"
+    wait_until "page $1 to become current" on_shot current_not "$1" "$2"
 }
 # The panels that open above the canvas with the bar and the edited frame cover the page's top
 # without moving the view: the page stays where find_page saw it, which the line's ink confirms
 # (a stroke of "Heavy"'s H and of "color"'s c lies at page point (105, 135)).
 ink_in_place() {
     local rgb
-    rgb=$(px "$WORK/shot.png" $(on_page 105 135))
+    rgb=$(px "$WORK/shot.ppm" $(on_page 105 135))
     awk -F, -v c="$rgb" 'BEGIN { split(c, v, ","); exit !(v[1] < 100 && v[2] < 100 && v[3] < 100) }'
 }
 # The match selected on the page: the word's place above its letters (page points (149, 116) and
 # (229, 116), inside the line but below the frame's edge) shows the selection's tint, not white.
 selected_word() {
-    shoot
-    [ "$(px "$WORK/shot.png" $(on_page 229 116))" != 255,255,255 ] ||
-        [ "$(px "$WORK/shot.png" $(on_page 149 116))" != 255,255,255 ]
+    shot
+    [ "$(px "$WORK/shot.ppm" $(on_page 229 116))" != 255,255,255 ] ||
+        [ "$(px "$WORK/shot.ppm" $(on_page 149 116))" != 255,255,255 ]
 }
 
 xdotool key ctrl+f
 # The bar shows under the menus with "Find" at its left.
-for _ in $(seq 1 100); do shot && bar_shown && break; sleep 0.2; done
-bar_shown || fail "Ctrl+F showed no find bar"
+wait_until "Ctrl+F to show the find bar" on_shot bar_shown
 xdotool type --delay 80 color
-for _ in $(seq 1 100); do shot && plural_count && break; sleep 0.2; done
-plural_count || fail "the count's label is not plural: $(count_word)"
+wait_until "the count's label to be plural" on_shot plural_count
 two=$(count_digit)
 
 # Enter steps to page 1's match, Enter to page 2's, and Enter wraps back to page 1: two matches,
@@ -124,7 +119,7 @@ wait_current 1 2
 xdotool key Return
 wait_current 2 1
 for _ in $(seq 1 50); do selected_word && break; sleep 0.2; done
-ink_in_place || fail "the page moved from where it was found: $(px "$WORK/shot.png" $(on_page 105 135)) at its line"
+ink_in_place || fail "the page moved from where it was found: $(px "$WORK/shot.ppm" $(on_page 105 135)) at its line"
 selected_word || fail "the match on page 2 is not shown selected"
 xdotool key Return
 wait_current 1 2

@@ -23,7 +23,7 @@ find_page
 
 # The box of the ink of a typed letter near x y, as "WxH+X+Y" of the screenshot.
 ink_box() {
-    convert "$WORK/shot.png" -crop "160x170+$(($1 - 30))+$(($2 - 60))" -colorspace gray -threshold 45% \
+    convert "$WORK/shot.ppm" -crop "160x170+$(($1 - 30))+$(($2 - 60))" -colorspace gray -threshold 45% \
         -format '%@' info: | sed "s/+\([0-9]*\)+\([0-9]*\)$/ \1 \2/" |
         awk -v x=$(($1 - 30)) -v y=$(($2 - 60)) '{ print $1 "+" $2 + x "+" $3 + y }'
 }
@@ -40,19 +40,19 @@ type_tool_y() {
 # text is edited) and of the Stroke and Layers windows further right.
 type_a() {  # x y out.png
     local bare tool
-    shoot
-    bare=$(dark_pixels "$WORK/shot.png" $(($1 - 30)) $(($2 - 60)) 160 170)
+    shot
+    bare=$(dark_pixels "$WORK/shot.ppm" $(($1 - 30)) $(($2 - 60)) 160 170)
     for _ in $(seq 1 20); do
         tool=$(type_tool_y)
         press_at 28 "$tool"
         press_at "$1" "$2"
         xdotool type --delay 40 A
         for _ in $(seq 1 25); do
-            shoot && [ "$(dark_pixels "$WORK/shot.png" $(($1 - 30)) $(($2 - 60)) 160 170)" -gt $((bare + 300)) ] && {
+            shot && [ "$(dark_pixels "$WORK/shot.ppm" $(($1 - 30)) $(($2 - 60)) 160 170)" -gt $((bare + 300)) ] && {
                 xdotool key Escape
                 sleep 0.5
-                shoot
-                convert "$WORK/shot.png" -crop "$(ink_box "$1" "$2")" +repage "$3"
+                shot
+                convert "$WORK/shot.ppm" -crop "$(ink_box "$1" "$2")" +repage "$3"
                 return 0
             }
             sleep 0.2
@@ -145,10 +145,10 @@ read -r n0 n1 <<<"$name"
 # OK (bottom right of the 360-pixel window) empties the list: the window goes.
 press_at 398 246
 for _ in $(seq 1 100); do
-    shoot && [ "$(px "$WORK/shot.png" 200 70)" != "$title" ] && break
+    shot && [ "$(px "$WORK/shot.ppm" 200 70)" != "$title" ] && break
     sleep 0.2
 done
-[ "$(px "$WORK/shot.png" 200 70)" != "$title" ] || fail "Missing Fonts stayed after OK"
+[ "$(px "$WORK/shot.ppm" 200 70)" != "$title" ] || fail "Missing Fonts stayed after OK"
 close_app
 [ "$status" -eq 0 ] || fail "exit status $status"
 echo "font editor test passed"

@@ -22,7 +22,7 @@ wait_pixel $((word_x + 1)) "$line_y" 0,0,0
 
 edit_words
 select_word
-shoot
+shot
 word_box "$WORK/plain.png"
 
 # "Font…" (x 808..856, y 89..109, at the end of the character row) opens "Font" at (300, 170).
@@ -31,25 +31,25 @@ point_at 1200 600
 # The sample box (x 308..722, y 617..672) fills the toolkit's field colour and then shows the
 # sample in the run's own black; the placeholder "…" is grey.
 sample_ink() {
-    convert "$WORK/shot.png" -crop 400x50+315+620 +repage -colorspace gray -threshold 8% -negate \
+    convert "$WORK/shot.ppm" -crop 400x50+315+620 +repage -colorspace gray -threshold 8% -negate \
         -format '%[fx:int(w*h*mean+.5)]' info:
 }
 for _ in $(seq 1 50); do
-    shoot && [ "$(sample_ink)" -gt 500 ] && break
+    shot && [ "$(sample_ink)" -gt 500 ] && break
     sleep 0.2
 done
 [ "$(sample_ink)" -gt 500 ] || fail "the Font dialog shows no sample: $(sample_ink) black pixels in its box"
 
 # The "Style" box (x 490..590, y 213..233) lists "Regular", "Bold", "Italic", "Bold Italic".
 # Its second row, "Bold", lies at (505, 268); "OK" at (708, 699) writes the copy and closes.
-closed=$(px "$WORK/shot.png" 505 268)
+closed=$(px "$WORK/shot.ppm" 505 268)
 xdotool mousemove --window "$wid" 535 223 click 1
 point_at 1200 600
 for _ in $(seq 1 50); do
-    shoot && [ "$(px "$WORK/shot.png" 505 268)" != "$closed" ] && break
+    shot && [ "$(px "$WORK/shot.ppm" 505 268)" != "$closed" ] && break
     sleep 0.2
 done
-[ "$(px "$WORK/shot.png" 505 268)" != "$closed" ] || fail "the Style list did not open"
+[ "$(px "$WORK/shot.ppm" 505 268)" != "$closed" ] || fail "the Style list did not open"
 xdotool mousemove --window "$wid" 505 268 click 1
 point_at 1200 600
 sleep 0.5
@@ -57,12 +57,12 @@ xdotool mousemove --window "$wid" 708 699 click 1
 point_at 1200 600
 # The leftmost dark column of the line's band, inside the frame's dashed edges.
 ink_left() {
-    convert "$WORK/shot.png" -crop "$frame_band" +repage -colorspace gray -threshold 45% -negate -format '%@' info: |
+    convert "$WORK/shot.ppm" -crop "$frame_band" +repage -colorspace gray -threshold 45% -negate -format '%@' info: |
         awk -F'[x+]' '{ print $3 }'
 }
 heavier() { awk -v b="$(grey "$WORK/bold.png")" -v p="$(grey "$WORK/plain.png")" 'BEGIN { exit !(b < p - 0.01) }'; }
 for _ in $(seq 1 50); do
-    shoot && word_box "$WORK/bold.png" && heavier && break
+    shot && word_box "$WORK/bold.png" && heavier && break
     sleep 0.2
 done
 heavier || fail "the word is no heavier: grey $(grey "$WORK/bold.png") against $(grey "$WORK/plain.png")"
@@ -70,20 +70,20 @@ heavier || fail "the word is no heavier: grey $(grey "$WORK/bold.png") against $
 # The Paragraph group (its button at x 55..126, y 61..81) and its "¶…".
 xdotool mousemove --window "$wid" 90 71 click 1
 wait_pixel 60 64 "$selected"
-shoot
+shot
 before=$(ink_left)
 [ -n "$before" ] || fail "no line of text in the frame"
 
 # "¶…" (x 210..236, y 115..135) opens "Paragraph" at (340, 190): its "Left" field at (387, 367),
 # "OK" at (748, 757). A Ctrl+click on the field lets the value be typed.
-closed=$(px "$WORK/shot.png" 748 757)
+closed=$(px "$WORK/shot.ppm" 748 757)
 xdotool mousemove --window "$wid" 222 125 click 1
 point_at 1200 600
 for _ in $(seq 1 50); do
-    shoot && [ "$(px "$WORK/shot.png" 748 757)" != "$closed" ] && break
+    shot && [ "$(px "$WORK/shot.ppm" 748 757)" != "$closed" ] && break
     sleep 0.2
 done
-[ "$(px "$WORK/shot.png" 748 757)" != "$closed" ] || fail "the Paragraph dialog did not open"
+[ "$(px "$WORK/shot.ppm" 748 757)" != "$closed" ] || fail "the Paragraph dialog did not open"
 xdotool mousemove --window "$wid" 387 367 keydown ctrl click 1 keyup ctrl
 sleep 0.5
 xdotool key ctrl+a
@@ -94,7 +94,7 @@ xdotool mousemove --window "$wid" 748 757 click 1
 point_at 1200 600
 after=$before
 for _ in $(seq 1 50); do
-    shoot && after=$(ink_left) && [ "$((after - before))" -ge 33 ] && [ "$((after - before))" -le 39 ] && break
+    shot && after=$(ink_left) && [ "$((after - before))" -ge 33 ] && [ "$((after - before))" -le 39 ] && break
     sleep 0.2
 done
 [ "$((after - before))" -ge 33 ] && [ "$((after - before))" -le 39 ] ||

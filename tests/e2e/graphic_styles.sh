@@ -34,13 +34,13 @@ row_y() { echo "$rows" | sed -n "$1p" | awk '{ print int(($1 + $2) / 2) }'; }
 # window's edge); the table's row keeps the window's ground.
 mark_x=$((layers + 25))
 selected_row() {  # n, the other path's row m
-    shoot && [ "$(px "$WORK/shot.png" $mark_x "$(row_y "$1")")" != "$(px "$WORK/shot.png" $mark_x "$(row_y 1)")" ] &&
-        [ "$(px "$WORK/shot.png" $mark_x "$(row_y "$2")")" = "$(px "$WORK/shot.png" $mark_x "$(row_y 1)")" ]
+    shot && [ "$(px "$WORK/shot.ppm" $mark_x "$(row_y "$1")")" != "$(px "$WORK/shot.ppm" $mark_x "$(row_y 1)")" ] &&
+        [ "$(px "$WORK/shot.ppm" $mark_x "$(row_y "$2")")" = "$(px "$WORK/shot.ppm" $mark_x "$(row_y 1)")" ]
 }
 select_row() {  # n m
     for _ in $(seq 1 10); do
         click_at $((layers + 70)) "$(row_y "$1")"
-        for _ in $(seq 1 15); do selected_row "$1" "$2" && return 0; sleep 0.2; done
+        wait_until -q -t 5 "row $1 of Layers to show selected" selected_row "$1" "$2" && return 0
     done
     fail "the row $1 of Layers did not show selected"
 }
@@ -60,8 +60,7 @@ select_row 3 2
 made=
 for _ in $(seq 1 5); do
     click_at "$button_x" 103
-    for _ in $(seq 1 25); do shoot && [ "$(px "$WORK/shot.png" 78 103)" = "$red" ] && { made=1; break; }; sleep 0.2; done
-    [ -n "$made" ] && break
+    wait_until -q -t 8 "a red swatch" pixel_is 78 103 "$red" && { made=1; break; }
 done
 [ -n "$made" ] || fail "no red swatch after \"+ New from Selection\""
 style_word=
@@ -82,11 +81,7 @@ read -r gap_x gap_y <<<"$(on_page 329 150)"
 folded=
 for _ in $(seq 1 20); do
     click_at 672 120
-    for _ in $(seq 1 15); do
-        shoot && [ "$(px "$WORK/shot.png" "$gap_x" "$gap_y")" = 255,255,255 ] && { folded=1; break; }
-        sleep 0.2
-    done
-    [ -n "$folded" ] && break
+    wait_until -q -t 8 "the Wrap window to fold" pixel_is "$gap_x" "$gap_y" 255,255,255 && { folded=1; break; }
 done
 [ -n "$folded" ] || fail "the Wrap window did not fold"
 point_at 1200 700

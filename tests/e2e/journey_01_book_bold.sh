@@ -8,10 +8,12 @@ set -euo pipefail
 . "$(dirname "$0")/journey_lib.sh"
 journey_begin
 
-# How many pixels of a rectangle (x y width height) of the latest screenshot have the selection's
-# colour.
-selected_pixels() {
-    convert "$WORK/shot.png" -crop "$3x$4+$1+$2" +repage -depth 8 txt:- | grep -c '#C4DAF8' || true
+# Whether more than 150 pixels of a rectangle (x y width height) of a fresh screenshot have the
+# selection's colour.
+selection_shown() {
+    shot || return 1
+    WAIT_SEEN="$(convert "$WORK/shot.ppm" -crop "$3x$4+$1+$2" +repage -depth 8 txt:- | grep -c '#C4DAF8' || true) selected pixels"
+    [ "${WAIT_SEEN%% *}" -gt 150 ]
 }
 
 step "start the program and choose the Book template"
@@ -29,11 +31,7 @@ wait_ink $first_line some "the first line does not show"
 
 step "select the last word with Shift+Left"
 xdotool key --delay 60 shift+Left shift+Left shift+Left shift+Left
-for _ in $(seq 1 100); do
-    shoot && [ "$(selected_pixels $second_line)" -gt 150 ] && break
-    sleep 0.2
-done
-[ "$(selected_pixels $second_line)" -gt 150 ] || fail "no selection shows on the second line"
+wait_until "a selection on the second line" selection_shown $second_line
 
 step "Format › Bold"
 choose 3 25 8

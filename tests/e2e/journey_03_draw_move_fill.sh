@@ -18,21 +18,19 @@ red=255,0,0
 # The palette's buttons lie 44 pixels apart below the line under the ribbon, whose height follows
 # what the control strip shows: the line is looked for down the window's left edge.
 palette_line() {
-    convert "$WORK/shot.png" -crop 1x140+5+60 +repage -depth 8 txt:- |
+    convert "$WORK/shot.ppm" -crop 1x140+5+60 +repage -depth 8 txt:- |
         awk -F'[(),:]' 'NR > 1 && $4 == 62 && $5 == 62 && $6 == 71 { print $2 + 60; exit }'
 }
 tool_y() { echo $(($(palette_line) + 35 + 44 * $1)); }
 # Clicks the k-th button of the palette (0 = Selection) and waits for its face to show it chosen.
 choose_tool() {
+    shot
+    press_at 28 "$(tool_y "$1")"
+    wait_until "palette button $1 to show chosen" tool_chosen "$1"
+}
+tool_chosen() {
     local y
-    shoot
-    y=$(tool_y "$1")
-    press_at 28 "$y"
-    for _ in $(seq 1 100); do
-        shoot && y=$(tool_y "$1") && [ "$(px "$WORK/shot.png" 10 "$y")" = "$chosen" ] && return 0
-        sleep 0.2
-    done
-    fail "palette button $1 was not chosen"
+    shot && y=$(tool_y "$1") && [ -n "$y" ] && WAIT_SEEN=$(px "$WORK/shot.ppm" 10 "$y") && [ "$WAIT_SEEN" = "$chosen" ]
 }
 # The screen point of a page point; the page does not move when the ribbon grows.
 at() { on_page "$1" "$2"; }
@@ -59,7 +57,7 @@ canvas_drag $(at 80 80) $(at 230 180)
 wait_pixel $(at 79 130) "$outline"
 
 step "draw an ellipse, chosen from the shape button's flyout"
-shoot
+shot
 shape_y=$(tool_y 3)
 point_at 28 "$shape_y"
 xdotool click 3  # the secondary click opens the flyout: Ellipse, Rectangle, Polygon, Star
@@ -79,10 +77,7 @@ pen_anchor() {
         pointer_to $(at "$x" "$y")
         xdotool click 1
         pointer_to $(at $((x + 12)) "$y")
-        for _ in $(seq 1 25); do
-            shoot && [ "$(px "$WORK/shot.png" $(at $((x + 6)) "$y"))" != 255,255,255 ] && return 0
-            sleep 0.2
-        done
+        wait_until -q -t 5 "the pen's line" pixel_is $(at $((x + 6)) "$y") 255,255,255 not && return 0
         echo "the pen's click at $x $y was not seen (attempt $attempt)" >&2
     done
     fail "the pen tool took no anchor at $x $y"
@@ -124,10 +119,7 @@ point_at 1100 150
 xdotool mousedown 1
 wait_pixel_not $inside "$grey"
 point_at 1250 72
-for _ in $(seq 1 100); do
-    shoot && [ "$(px "$WORK/shot.png" $inside)" = "$red" ] && break
-    sleep 0.1
-done
+wait_pixel $inside "$red"
 xdotool mouseup 1
 wait_pixel $inside "$red"
 press_at 200 650  # a click on the canvas beside the page closes the picker (and selects nothing)
@@ -143,12 +135,12 @@ wait_pixel $inside 255,255,255
 step "undo the move"
 choose 2 10 1
 wait_pixel_not $(at 79 150) 255,255,255
-[ "$(px "$WORK/shot.png" $(at 129 150))" = 255,255,255 ] || fail "the rectangle is still drawn at its moved place"
+[ "$(px "$WORK/shot.ppm" $(at 129 150))" = 255,255,255 ] || fail "the rectangle is still drawn at its moved place"
 
 step "redo the move (Edit › Redo)"
 choose 2 10 2
 wait_pixel_not $(at 129 150) 255,255,255
-[ "$(px "$WORK/shot.png" $(at 79 150))" = 255,255,255 ] || fail "the rectangle is still drawn where it was before the move"
+[ "$(px "$WORK/shot.ppm" $(at 79 150))" = 255,255,255 ] || fail "the rectangle is still drawn where it was before the move"
 step "redo the fill and its colour"
 choose 2 10 2
 wait_pixel $inside "$grey"

@@ -13,23 +13,16 @@ line="Pictures placed beside words"
 blue=32,96,192
 convert -size 200x100 "xc:rgb($blue)" "png:$WORK/picture.png"
 
-# "w h x y" of the picture on the screen: the box of its colour's pixels.
-picture_box() {
-    shoot || return 1
-    convert "$WORK/shot.png" -fill black +opaque "rgb($blue)" -format '%@' info: | tr 'x+' '  '
+# Whether the picture's box on the screen (the box of its colour's pixels) satisfies an awk
+# condition on w, h, x and y; sets PIC_W, PIC_H, PIC_X and PIC_Y.
+picture_is() {
+    shot || return 1
+    read -r PIC_W PIC_H PIC_X PIC_Y <<<"$(screen box "$WORK/shot.ppm" "$blue")" || return 1
+    WAIT_SEEN="${PIC_W:-?} × ${PIC_H:-?} at ${PIC_X:-?} ${PIC_Y:-?}"
+    [ -n "$PIC_W" ] && awk -v w="$PIC_W" -v h="$PIC_H" -v x="$PIC_X" -v y="$PIC_Y" "BEGIN { exit !($1) }"
 }
-# Waits until the picture's box satisfies an awk condition on w, h, x and y; sets PIC_W, PIC_H,
-# PIC_X and PIC_Y.
-wait_picture() {
-    for _ in $(seq 1 100); do
-        if read -r PIC_W PIC_H PIC_X PIC_Y <<<"$(picture_box)" &&
-            awk -v w="$PIC_W" -v h="$PIC_H" -v x="$PIC_X" -v y="$PIC_Y" "BEGIN { exit !($1) }"; then
-            return 0
-        fi
-        sleep 0.2
-    done
-    fail "the picture on the screen is ${PIC_W:-?} × ${PIC_H:-?} at ${PIC_X:-?} ${PIC_Y:-?}, not $1"
-}
+# Waits until the picture's box satisfies the condition.
+wait_picture() { wait_until "the picture on the screen to be $1" picture_is "$1"; }
 
 start_app
 wait_window 'Pagera'
@@ -41,12 +34,7 @@ find_page
 
 step "type a line into the page's body"
 xdotool type --delay 40 "$line"
-for _ in $(seq 1 100); do
-    shoot && [ "$(dark_pixels "$WORK/shot.png" $((PAGE_X + 36)) $((PAGE_Y + 36)) 300 30)" -gt 100 ] && break
-    sleep 0.2
-done
-[ "$(dark_pixels "$WORK/shot.png" $((PAGE_X + 36)) $((PAGE_Y + 36)) 300 30)" -gt 100 ] ||
-    fail "the typed line does not show in the body"
+wait_until "the typed line in the body" dark_over 100 $((PAGE_X + 36)) $((PAGE_Y + 36)) 300 30
 
 step "place the PNG (File › Import › Image…)"
 choose_in_file_submenu 6 4 5  # Import, then its fourth row of five: Image…
@@ -60,12 +48,11 @@ x0=$(screen runs "$WORK/shot.ppm" 4 45,71,102 | awk '$1 > 700 { print $1; exit }
 [ -n "$x0" ] || fail "no body-text switch shown as on"
 click_at $((x0 + 30)) 10
 # The tool palette shows again, the Selection tool chosen: its face down the palette's edge.
-chosen_face() { convert "$WORK/shot.png" -crop 1x100+10+100 +repage -depth 8 txt:- | grep -c '(30,56,87)'; }
-for _ in $(seq 1 100); do
-    shoot && [ "$(chosen_face)" -ge 10 ] && break
-    sleep 0.2
-done
-[ "$(chosen_face)" -ge 10 ] || fail "the Selection tool did not come back"
+chosen_face() {
+    shot && WAIT_SEEN=$(convert "$WORK/shot.ppm" -crop 1x100+10+100 +repage -depth 8 txt:- | grep -c '(30,56,87)') &&
+        [ "$WAIT_SEEN" -ge 10 ]
+}
+wait_until "the Selection tool to come back" chosen_face
 
 step "move the picture 40 points to the right"
 wait_picture 'w >= 199 && w <= 201'
@@ -92,11 +79,9 @@ step "export the page (File › Export › PDF…)"
 choose_in_file_submenu 7 1 6  # Export, then its first row of six: PDF…
 answer_chooser "$WORK/picture.pdf"
 wait_file "$WORK/picture.pdf"
-for _ in $(seq 1 50); do  # written in full once qpdf can read it
-    qpdf --check "$WORK/picture.pdf" >"$WORK/qpdf.txt" 2>&1 && break
-    sleep 0.2
-done
-qpdf --check "$WORK/picture.pdf" >"$WORK/qpdf.txt" 2>&1 || fail "qpdf --check fails: $(cat "$WORK/qpdf.txt")"
+# Written in full once qpdf can read it.
+qpdf_passes() { qpdf --check "$WORK/picture.pdf" >"$WORK/qpdf.txt" 2>&1 || { WAIT_SEEN=$(cat "$WORK/qpdf.txt"); false; }; }
+wait_until -t 10 "qpdf --check to pass" qpdf_passes
 
 step "read the PDF with pdfimages and pdftotext"
 images=$(pdfimages -list "$WORK/picture.pdf")

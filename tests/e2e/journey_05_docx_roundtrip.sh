@@ -24,8 +24,8 @@ answer_chooser "$SOURCE"
 # An imported document is unsaved and has no name yet.
 wait_window '• Pagera'
 find_page
-shoot
-[ "$(dark_pixels "$WORK/shot.png" "$PAGE_X" "$PAGE_Y" 400 300)" -gt 200 ] || fail "the document's text does not show on the page"
+shot
+[ "$(dark_pixels "$WORK/shot.ppm" "$PAGE_X" "$PAGE_Y" 400 300)" -gt 200 ] || fail "the document's text does not show on the page"
 
 step "File › Save As… to a new project"
 choose 1 10 5 dialog

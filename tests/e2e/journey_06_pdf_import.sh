@@ -25,10 +25,7 @@ answer_question() {
     for _ in 1 2 3; do
         xdotool windowfocus --sync "$q" 2>/dev/null || true
         xdotool key --clearmodifiers "$2"
-        for _ in $(seq 1 25); do
-            xwininfo -id "$q" >/dev/null 2>&1 || return 0
-            sleep 0.2
-        done
+        wait_until -q -t 5 "the question to close" window_gone "$q" && return 0
     done
     fail "the question \"$1\" did not take $2"
 }
@@ -46,11 +43,7 @@ check_project() {
 # The page's ink once the import shows it: the first page's text.
 page_shows_text() {
     find_page
-    for _ in $(seq 1 100); do
-        shoot && [ "$(dark_pixels "$WORK/shot.png" "$PAGE_X" "$PAGE_Y" 500 400)" -gt 1000 ] && return 0
-        sleep 0.2
-    done
-    fail "the imported page shows no text ($(dark_pixels "$WORK/shot.png" "$PAGE_X" "$PAGE_Y" 500 400) dark pixels)"
+    wait_until "the imported page to show text" dark_over 1000 "$PAGE_X" "$PAGE_Y" 500 400
 }
 
 # Imports the PDF into a new window's empty page (an import into a page with objects asks first

@@ -86,25 +86,16 @@ elif what == "count" and len(words) >= 3:
         wide = words[2][1] - words[2][0] >= int(sys.argv[4])
         print(d.index(min(d)), "matches" if wide else "match")
 PYEOF
-bar() { shot && "$PY" "$WORK/bar.py" "$HERE" "$1" "$WORK/shot.ppm" "${@:2}"; }
-# Waits until the bar's row holds n words.
-wait_words() {
-    local got=
-    for _ in $(seq 1 100); do
-        got=$(bar words || true)
-        [ "$got" = "$1" ] && return 0
-        sleep 0.2
-    done
-    fail "the find bar's row shows ${got:-no} words, not $1"
+bar() { shot && "$PY" -B -I -S "$WORK/bar.py" "$HERE" "$1" "$WORK/shot.ppm" "${@:2}"; }
+# Whether the bar, read with the arguments, gives this answer (the last argument).
+bar_says() {
+    WAIT_SEEN=$(bar "${@:1:$#-1}" || true)
+    [ "$WAIT_SEEN" = "${!#}" ]
 }
+# Waits until the bar's row holds n words.
+wait_words() { wait_until "the find bar's row to show $1 words" bar_says words "$1"; }
 wait_count() {
-    local got=
-    for _ in $(seq 1 100); do
-        got=$(bar count "$SINGULAR_W" "${REF[@]}" || true)
-        [ "$got" = "$1" ] && return 0
-        sleep 0.2
-    done
-    fail "the find bar shows \"${got:-no count}\", not \"$1\" (its number: $(bar glyph 3 || true); the digits: ${REF[*]})"
+    wait_until "the find bar to show \"$1\" (the digits: ${REF[*]})" bar_says count "$SINGULAR_W" "${REF[@]}" "$1"
 }
 
 # Empties the search field: BackSpace is held until the bar's row is back to its six words. The
@@ -112,10 +103,7 @@ wait_count() {
 # frame may never reach the field; held, it deletes one character and then repeats.
 erase_query() {
     xdotool keydown BackSpace
-    for _ in $(seq 1 100); do
-        [ "$(bar words || true)" = 6 ] && break
-        sleep 0.1
-    done
+    wait_until -q "the query to be erased" bar_says words 6 || true
     xdotool keyup BackSpace
     wait_words 6
 }
@@ -151,7 +139,13 @@ wait_count "3 matches"
 step "Ctrl+Shift+F shows the replace row"
 xdotool key ctrl+shift+f
 replace_row() { screen rows "$WORK/shot.ppm" 0 300 22 100 | sed -n 2p; }
-for _ in $(seq 1 100); do shot && [ -n "$(replace_row)" ] && break; sleep 0.2; done
+# The row's words once it shows: its first frames may lay it out otherwise, so they are read when
+# two looks agree.
+replace_row_words() {
+    local r
+    shot && r=$(replace_row) && [ -n "$r" ] && echo "$r: $(screen words "$WORK/shot.ppm" ${r% *} $((${r#* } + 1)) 0 700 | tr '\n' ' ')"
+}
+wait_until -q "the replace row to show and hold still" held_still replace_row_words || true
 read -r ry0 ry1 <<<"$(replace_row)"
 [ -n "$ry0" ] || fail "Ctrl+Shift+F showed no replace row"
 ry=$(((ry0 + ry1) / 2))
@@ -164,11 +158,8 @@ step "\"hue\" typed into the replace field"
 press_at $((rx0 - 100)) "$ry"
 xdotool type --delay 80 hue
 # The field's text shows left of the buttons.
-for _ in $(seq 1 100); do
-    shot && [ "$(screen words "$WORK/shot.ppm" "$ry0" "$((ry1 + 1))" 0 700 | wc -l)" -ge 3 ] && break
-    sleep 0.2
-done
-[ "$(screen words "$WORK/shot.ppm" "$ry0" "$((ry1 + 1))" 0 700 | wc -l)" -ge 3 ] || fail "the replace field shows nothing typed"
+replace_typed() { shot && [ "$(screen words "$WORK/shot.ppm" "$ry0" "$((ry1 + 1))" 0 700 | wc -l)" -ge 3 ]; }
+wait_until "the replace field to show what was typed" replace_typed
 
 step "Replace All"
 press_at $(((ax0 + ax1) / 2)) "$ry"

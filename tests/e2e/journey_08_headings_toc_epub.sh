@@ -27,14 +27,10 @@ xdotool type --delay 40 "$SECOND"
 xdotool key Return
 xdotool type --delay 40 "The boats came home with the dark."
 find_page
-for _ in $(seq 1 100); do
-    shoot && [ "$(dark_pixels "$WORK/shot.png" "$PAGE_X" $((PAGE_Y + 40)) 500 120)" -gt 400 ] && break
-    sleep 0.2
-done
-[ "$(dark_pixels "$WORK/shot.png" "$PAGE_X" $((PAGE_Y + 40)) 500 120)" -gt 400 ] || fail "the typed lines do not show"
+wait_until "the typed lines to show" dark_over 400 "$PAGE_X" $((PAGE_Y + 40)) 500 120
 
 # The ink of the page's first lines, where the four paragraphs stand.
-lines_ink() { shoot && dark_pixels "$WORK/shot.png" "$PAGE_X" $((PAGE_Y + 30)) 500 160; }
+lines_ink() { shot && dark_pixels "$WORK/shot.ppm" "$PAGE_X" $((PAGE_Y + 30)) 500 160; }
 
 # The text ribbon's tabs (Font, Paragraph, Border, Styles) lie in the row below the menu bar; the
 # Styles tab shows a row of the style names, each at its style's size: ... Heading 1, Heading 2,
@@ -50,11 +46,7 @@ apply_heading() {
     [ -n "$x0" ] || fail "no Heading 1 in the Styles group"
     was=$(lines_ink)
     click_at $(((x0 + x1) / 2)) 66
-    for _ in $(seq 1 100); do
-        [ "$(lines_ink)" -gt $((was + 150)) ] && return 0
-        sleep 0.2
-    done
-    fail "the paragraph did not change to Heading 1 (ink $was, then $(lines_ink))"
+    wait_until "the paragraph to change to Heading 1 (ink $was before)" dark_over $((was + 150)) "$PAGE_X" $((PAGE_Y + 30)) 500 160
 }
 
 step "the caret into the third paragraph; Styles › Heading 1"

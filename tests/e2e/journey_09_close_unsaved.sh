@@ -16,15 +16,21 @@ prompt_words() {
     screen words "$WORK/shot.ppm" 428 444 470 810 | awk '$1 > 470 && $2 < 809'
 }
 
+# Whether the prompt shows n words (or with "not" after it, any other number); sets WAIT_SEEN to
+# them.
+prompt_shows() {
+    WAIT_SEEN=$(prompt_words)
+    if [ "${2:-}" = not ]; then
+        [ "$(echo "$WAIT_SEEN" | grep -c .)" -ne "$1" ]
+    else
+        [ "$(echo "$WAIT_SEEN" | grep -c .)" -eq "$1" ]
+    fi
+}
+
 # Prints the "x0 x1" of each of the three buttons, left to right, once all three show.
 prompt_buttons() {
-    local words=
-    for _ in $(seq 1 100); do
-        words=$(prompt_words)
-        [ "$(echo "$words" | grep -c .)" -eq 3 ] && { echo "$words"; return 0; }
-        sleep 0.2
-    done
-    fail "the quit prompt did not show its three buttons (words: ${words:-none})"
+    wait_until "the quit prompt to show its three buttons" prompt_shows 3
+    echo "$WAIT_SEEN"
 }
 
 # Clicks the prompt's n-th button (1 "Save & Close", 2 "Don't Save", 3 "Cancel").
@@ -39,43 +45,27 @@ press_prompt() {
 # of the body's first line ("x y w h").
 new_book() {
     wait_window Pagera
-    # The tile is clicked again while the start screen stays (a click before its first frame is
-    # lost), but never once the page shows: there it would be a click in the body.
-    local opened=
-    for _ in $(seq 1 10); do
-        press_at 409 450
-        for _ in $(seq 1 25); do
-            shoot && [ "$(px "$WORK/shot.png" 650 300)" = 255,255,255 ] && { opened=1; break; }
-            sleep 0.2
-        done
-        [ -n "$opened" ] && break
-    done
-    [ -n "$opened" ] || fail "the Book template did not open"
-    find_page
+    choose_book
     first_line="$((PAGE_X + 30)) $((PAGE_Y + 30)) 300 30"
 }
 
 # Types the words and waits until the body's first line shows ink.
 type_words() {
     xdotool type --delay 40 "$1"
-    for _ in $(seq 1 100); do
-        shoot && [ "$(dark_pixels "$WORK/shot.png" $first_line)" -gt "${2:-40}" ] && return 0
-        sleep 0.2
-    done
-    fail "the typed words do not show on the page"
+    wait_until "the typed words to show on the page" dark_over "${2:-40}" $first_line
 }
 
 step "start the program and choose the Book template"
 start_app GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1
 new_book
-shoot
+shot
 # The caret alone may show on the line.
-[ "$(dark_pixels "$WORK/shot.png" $first_line)" -lt 40 ] || fail "the new body is not empty"
+[ "$(dark_pixels "$WORK/shot.ppm" $first_line)" -lt 40 ] || fail "the new body is not empty"
 
 step "type a line of work"
 type_words "Keep this work"
 wait_window '• Pagera'
-ink=$(dark_pixels "$WORK/shot.png" $first_line)
+ink=$(dark_pixels "$WORK/shot.ppm" $first_line)
 
 step "close the window"
 "$CLOSE" "$wid"
@@ -83,16 +73,11 @@ prompt_buttons >/dev/null || exit 1
 
 step "answer Cancel"
 press_prompt 3
-gone=
-for _ in $(seq 1 100); do
-    [ "$(prompt_words | grep -c .)" -ne 3 ] && { gone=1; break; }
-    sleep 0.2
-done
-[ -n "$gone" ] || fail "the prompt stayed after Cancel"
+wait_until "the prompt to go after Cancel" prompt_shows 3 not
 kill -0 "$APP_PID" 2>/dev/null || fail "the program ended after Cancel"
 wait_window '• Pagera'
-shoot
-[ "$(dark_pixels "$WORK/shot.png" $first_line)" -ge "$ink" ] || fail "the typed line is gone after Cancel"
+shot
+[ "$(dark_pixels "$WORK/shot.ppm" $first_line)" -ge "$ink" ] || fail "the typed line is gone after Cancel"
 
 step "type more after Cancel"
 type_words " and more" $((ink + 20))

@@ -10,29 +10,29 @@ set -euo pipefail
 . "$(dirname "$0")/journey_lib.sh"
 journey_begin
 
-# The status bar's row in the 1280 × 800 window, below the canvas and above the pages panel.
-status_band="1280x24+0+722"
+# The status bar's row in the 1280 × 800 window, below the canvas and above the pages panel: x y
+# width height.
+status_band="0 722 1280 24"
 
 # "N X" of the failure line's red in the status bar: how many pixels, and the right end of the
 # rightmost (0 0 without one).
 failure_ink() {
-    shoot
-    convert "$WORK/shot.png" -crop "$status_band" +repage -depth 8 txt:- |
-        awk -F'[(),: ]+' 'NR > 1 { if ($3 > $4 + 60 && $3 > $5 + 60) { n++; if ($1 > x) x = $1 } }
-                          END { print n + 0, x + 0 }'
+    shot
+    screen red "$WORK/shot.ppm" $status_band
+}
+
+# Whether the status bar shows a failure line whose right end is not `was`.
+new_failure_line() {
+    WAIT_SEEN=$(failure_ink)
+    set -- "$1" $WAIT_SEEN
+    [ "$2" -gt 40 ] && [ "$3" != "$1" ]
 }
 
 # Waits until the status bar shows a failure line whose right end differs from `was` (each
 # message here has a length of its own); prints its "N X".
 wait_failure_line() {
-    local was=$1 got=
-    for _ in $(seq 1 100); do
-        got=$(failure_ink)
-        set -- $got
-        [ "$1" -gt 40 ] && [ "$2" != "$was" ] && { echo "$got"; return 0; }
-        sleep 0.2
-    done
-    fail "no new failure line in the status bar (red ink: $got)"
+    wait_until "a new failure line in the status bar (red ink)" new_failure_line "$1"
+    echo "$WAIT_SEEN"
 }
 
 # The "Open failed: " lines written so far.
@@ -103,12 +103,8 @@ answer_chooser "$WORK/after.pgr"
 wait_window 'Pagera — after.pgr'
 wait_file "$WORK/after.pgr"
 # The next file action started without the line.
-cleared=
-for _ in $(seq 1 50); do
-    [ "$(failure_ink)" = "0 0" ] && { cleared=1; break; }
-    sleep 0.2
-done
-[ -n "$cleared" ] || fail "the failure line stayed after Save As (red ink: $(failure_ink))"
+no_failure_line() { WAIT_SEEN=$(failure_ink) && [ "$WAIT_SEEN" = "0 0" ]; }
+wait_until "the failure line to go after Save As (red ink)" no_failure_line
 [ "$(open_failures)" -eq 3 ] || fail "more Open failed lines after Save As"
 
 step "read the saved project back"

@@ -3,9 +3,10 @@
 # an outside tool, or the screen). Sourced by tests/e2e/journey_*.sh after "set -euo pipefail"
 # with the test's arguments still in $1..$4; not a test itself.
 #
-# Each journey says what it does next with `step "…"`; a screenshot is taken at every step. When
-# a journey fails, the message names the step, and the screenshots are kept under
-# $E2E_KEEP/<journey>/ (by default e2e-failures/ in the directory the test ran in).
+# Each journey says what it does next with `step "…"`; a screenshot is taken at every step, and
+# the time each step took is printed at the end. When a journey fails, the message names the
+# step, and the screenshots are kept under $E2E_KEEP/<journey>/ (by default e2e-failures/ in the
+# directory the test ran in).
 
 BIN=$1
 CLOSE=$2
@@ -15,42 +16,35 @@ HERE="$(cd "$(dirname "$0")" && pwd)"
 . "$HERE/lib.sh"
 . "$HERE/menu_lib.sh"
 
-JOURNEY=$(basename "$0" .sh)
+JOURNEY=$E2E_NAME
 STEP="start-up"
 STEP_N=0
-E2E_KEEP=${E2E_KEEP:-$PWD/e2e-failures}
+STEP_TIMES=()
 
 # lib.sh's fail, kept to be called after the journey's own report.
 eval "lib_$(declare -f fail)"
 
 fail() {
-    echo "FAIL: $JOURNEY, step $STEP_N \"$STEP\": $*" >&2
-    journey_snap "failed" || true
-    if [ -d "$WORK/journey" ]; then
-        rm -rf "${E2E_KEEP:?}/$JOURNEY"
-        mkdir -p "$E2E_KEEP/$JOURNEY"
-        cp "$WORK/journey"/*.png "$E2E_KEEP/$JOURNEY/" 2>/dev/null || true
-        echo "screenshots kept in $E2E_KEEP/$JOURNEY" >&2
-    fi
+    echo "FAIL: $JOURNEY, step $STEP_N \"$STEP\" (at $(elapsed) s): $*" >&2
     lib_fail "$@"
 }
 
 # A screenshot of the window named after the step, while there is a window to take.
 journey_snap() {
     [ -n "${wid:-}" ] || return 0
-    mkdir -p "$WORK/journey"
-    local name
-    name=$(printf '%02d-%s' "$STEP_N" "$(echo "$1" | tr -c 'A-Za-z0-9\n' '-' | cut -c1-40)")
-    # A window gone with its program can leave import waiting for ever: ask first, and not long.
-    xwininfo -id "$wid" >/dev/null 2>&1 || return 0
-    timeout 10 import -window "$wid" "$WORK/journey/$name.png" 2>/dev/null || true
+    mkdir -p "$WORK/screens"
+    shot "$WORK/screens/$(printf '%02d-%s' "$STEP_N" "$(echo "$1" | tr -c 'A-Za-z0-9\n' '-' | cut -c1-40)").png" || true
 }
+
+# Notes when the step that ends began and ended, for the times printed at the end.
+step_time() { STEP_TIMES+=("$STEP_N $(elapsed)"); }
 
 # Names what the journey does next and takes a screenshot of where it starts from.
 step() {
+    step_time
     STEP_N=$((STEP_N + 1))
     STEP=$*
-    echo "step $STEP_N: $STEP"
+    echo "step $STEP_N ($(elapsed) s): $STEP"
     journey_snap "$STEP"
 }
 
@@ -65,9 +59,18 @@ read_project() {
     "$READ_PROJECT" "$1" 2>"$WORK/read_project.err" || fail "the saved project does not open: $(cat "$WORK/read_project.err")"
 }
 
-# Reports success; the journey's screenshots are not kept.
+# Reports success with the time each step took (step 0 is what came before the first); the
+# journey's screenshots are not kept.
 journey_passed() {
-    echo "journey $JOURNEY passed ($STEP_N steps)"
+    step_time
+    local was=0 t n times=
+    for t in "${STEP_TIMES[@]}"; do
+        read -r n t <<<"$t"
+        times+=" $n:$(awk -v a="$t" -v b="$was" 'BEGIN { printf "%.1f", a - b }')"
+        was=$t
+    done
+    echo "step times (s):$times"
+    echo "journey $JOURNEY passed ($STEP_N steps, $(elapsed) s)"
 }
 
 # The corpus of real documents beside the project (../shared/corpus), as a path without "..": the
@@ -122,7 +125,7 @@ PY
 # accent edge of the current one) 34 pixels tall, taller than any other button there.
 pages_shown() {
     shot || return 1
-    "$PY" - "$WORK/shot.ppm" "$HERE" <<'PYEOF'
+    "$PY" -B -I -S - "$WORK/shot.ppm" "$HERE" <<'PYEOF'
 import sys
 sys.path.insert(0, sys.argv[2])
 import screen
@@ -157,14 +160,8 @@ PYEOF
 }
 
 # Waits until the pages panel shows n pages with page c current.
-wait_pages_shown() {
-    local got=
-    for _ in $(seq 1 100); do
-        got=$(pages_shown) && [ "$got" = "$1 $2" ] && return 0
-        sleep 0.2
-    done
-    fail "the pages panel shows \"${got:-nothing}\" (pages, current), not \"$1 $2\""
-}
+wait_pages_shown() { wait_until "the pages panel to show $1 pages, page $2 current" pages_are "$1 $2"; }
+pages_are() { WAIT_SEEN=$(pages_shown) && [ "$WAIT_SEEN" = "$1" ]; }
 
 # Starts the program and chooses the start screen's "Book" template (the file chooser it may
 # open keeps no settings: there is no session bus to keep them on). The editor opens on the
@@ -172,22 +169,28 @@ wait_pages_shown() {
 start_book() {
     start_app GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1 "$@"
     wait_window Pagera
-    xdotool mousemove --window "$wid" 409 450 click 1  # the "Book" template
-    wait_pixel 650 300 255,255,255
-    find_page
+    choose_book
+}
+
+# Chooses the start screen's "Book" template and waits for its first page. The tile is clicked
+# again while the start screen stays (a click before its first frame is lost), but never once
+# the page shows: there it would be a click in the body. Sets PAGE_X, PAGE_Y and PAGE_W.
+choose_book() {
+    local _
+    for _ in $(seq 1 10); do
+        press_at 409 450
+        wait_until -q -t 5 "the Book template to open" pixel_is 650 300 255,255,255 && { find_page; return 0; }
+    done
+    fail "the Book template did not open"
 }
 
 # Waits until a rectangle (x y width height) of the window holds text's ink (more than 40 dark
-# pixels), or with "none" after it until it holds none; leaves $WORK/shot.png. Fails with the
+# pixels), or with "none" after it until it holds none; leaves $WORK/shot.ppm. Fails with the
 # message given last.
 wait_ink() {
-    local x=$1 y=$2 w=$3 h=$4 want=$5 why=$6 n=
-    for _ in $(seq 1 100); do
-        if shoot; then
-            n=$(dark_pixels "$WORK/shot.png" "$x" "$y" "$w" "$h")
-            if [ "$want" = none ]; then [ "$n" -eq 0 ] && return 0; else [ "$n" -gt 40 ] && return 0; fi
-        fi
-        sleep 0.2
-    done
-    fail "$why ($n dark pixels)"
+    wait_until "$5 ink in ${3}x$4+$1+$2 ($6)" ink_is "$@"
+}
+ink_is() {  # x y w h some|none
+    dark_over 40 "$@" && [ "$5" != none ] && return 0
+    [ "$5" = none ] && [ "${WAIT_SEEN%% *}" = 0 ]
 }

@@ -49,13 +49,13 @@ choose $PAGE 7 3
 wait_pixel 255 100 "$selected"
 click_at 548 107
 for _ in $(seq 1 50); do
-    shoot && [ "$(px "$WORK/shot.png" 525 100)" = "$selected" ] && break
+    shot && [ "$(px "$WORK/shot.ppm" 525 100)" = "$selected" ] && break
     sleep 0.2
 done
-[ "$(px "$WORK/shot.png" 525 100)" = "$selected" ] || fail "Header did not turn on"
+[ "$(px "$WORK/shot.ppm" 525 100)" = "$selected" ] || fail "Header did not turn on"
 click_at 950 103
 wait_pixel "$red_x" "$red_y" 255,0,0  # the page is back
-[ "$(px "$WORK/shot.png" 255 100)" != "$selected" ] || fail "the master bar is still shown"
+[ "$(px "$WORK/shot.ppm" 255 100)" != "$selected" ] || fail "the master bar is still shown"
 
 # ---- A guide, saved ----------------------------------------------------------------------------
 # Out of the top ruler (y 89 to 111 under the strip's one row) down to y 500: its mark on the
@@ -78,12 +78,12 @@ for _ in $(seq 1 50); do
     sleep 0.2
 done
 [ "$(echo "$words" | grep -c .)" -ge 4 ] || fail "the View ribbon shows no controls (words: $words)"
-guide_at() { [ "$(px "$WORK/shot.png" 200 500)" = 21,117,129 ]; }  # the guide across the pasteboard
-shoot
-guide_at || fail "the guide is not shown across the pasteboard: $(px "$WORK/shot.png" 200 500)"
+guide_at() { [ "$(px "$WORK/shot.ppm" 200 500)" = 21,117,129 ]; }  # the guide across the pasteboard
+shot
+guide_at || fail "the guide is not shown across the pasteboard: $(px "$WORK/shot.ppm" 200 500)"
 set -- $(echo "$words" | sed -n 2p)  # "Guides", right of its checkbox
 click_at $(($1 - 16)) 70
-for _ in $(seq 1 50); do shoot && ! guide_at && break; sleep 0.2; done
+for _ in $(seq 1 50); do shot && ! guide_at && break; sleep 0.2; done
 ! guide_at || fail "Guides off left the guide on screen"
 set -- $(echo "$words" | sed -n 4p)  # "Clear guides"
 click_at $((($1 + $2) / 2)) 70

@@ -2,12 +2,6 @@
 # words of the bar's row and the rows of text of an open list, counted from the top. Sourced
 # after lib.sh with $HERE set; not a test itself.
 
-# The system's python starts at once; a python found first on PATH may be a slow wrapper.
-PY=python3
-[ -x /usr/bin/python3 ] && PY=/usr/bin/python3
-screen() { "$PY" "$HERE/screen.py" "$@"; }
-shot() { import -window "$wid" -depth 8 "$WORK/shot.ppm" 2>/dev/null; }
-
 # "x0 x1" of the n-th word of the bar's row; a negative n counts from the row's right end.
 bar_word() {
     local n=$1 words
@@ -23,31 +17,24 @@ click_bar_word() {
     set -- $w
     click_at $((($1 + $2) / 2)) 10
 }
+# Whether at least n rows of text (or with "fewer" after the arguments, fewer than n) show
+# between x0 and x1 below y0 in a fresh screenshot; sets ROWS to them, "y0 y1" a row.
+rows_shown() {  # x0 x1 y0 n [fewer]
+    shot || return 1
+    ROWS=$(screen rows "$WORK/shot.ppm" "$1" "$2" "$3" 560)
+    WAIT_SEEN="rows $(echo $ROWS)"
+    local n
+    n=$(echo "$ROWS" | grep -c . || true)
+    if [ "${5:-}" = fewer ]; then [ "$n" -lt "$4" ]; else [ "$n" -ge "$4" ]; fi
+}
 # The rows of text between x0 and x1 below the bar (or below y0); waits until there are at least
 # n. Prints "y0 y1" a row.
 menu_rows() {
-    local x0=$1 x1=$2 n=$3 top=${4:-22} rows=
-    for _ in $(seq 1 100); do
-        if shot; then
-            rows=$(screen rows "$WORK/shot.ppm" "$x0" "$x1" "$top" 560)
-            [ "$(echo "$rows" | grep -c .)" -ge "$n" ] && { echo "$rows"; return 0; }
-        fi
-        sleep 0.2
-    done
-    fail "a list of $n rows between x $x0 and $x1 did not show (rows: $rows)"
+    wait_until "a list of $3 rows between x $1 and $2" rows_shown "$1" "$2" "${4:-22}" "$3"
+    echo "$ROWS"
 }
 # Waits until fewer than n rows of text show between x0 and x1 below the bar: the list closed.
-menu_closed() {
-    local x0=$1 x1=$2 n=$3 rows=
-    for _ in $(seq 1 100); do
-        if shot; then
-            rows=$(screen rows "$WORK/shot.ppm" "$x0" "$x1" 22 560)
-            [ "$(echo "$rows" | grep -c .)" -lt "$n" ] && return 0
-        fi
-        sleep 0.2
-    done
-    fail "the list between x $x0 and $x1 stayed open"
-}
+menu_closed() { wait_until "the list between x $1 and $2 to close" rows_shown "$1" "$2" 22 "$3" fewer; }
 # Opens the menu of the bar's n-th word, clicks its k-th row of m and waits for the menu to
 # close: a click that came before the last one took effect could land on a list still shown.
 # With "dialog" after them the item opens a file chooser, which holds the window's frames: the
@@ -74,21 +61,14 @@ white_runs() {
 }
 # The first white run along row y at least 100 long, once it differs from `was`.
 page_width() {
-    local y=$1 was=${2:-} got=
-    for _ in $(seq 1 100); do
-        got=$(white_runs "$y" 100 | head -1 | cut -d' ' -f1)
-        [ -n "$got" ] && [ "$got" != "$was" ] && { echo "$got"; return 0; }
-        sleep 0.2
-    done
-    fail "the page's width along row $y stayed ${was:-unknown}"
+    wait_until "the page's width along row $1 to change from ${2:-unknown}" width_changed "$1" "${2:-}"
+    echo "$WAIT_SEEN"
 }
-wait_file() {
-    for _ in $(seq 1 150); do
-        [ -s "$1" ] && return 0
-        sleep 0.2
-    done
-    fail "$1 was not written"
+width_changed() {
+    WAIT_SEEN=$(white_runs "$1" 100 | head -1 | cut -d' ' -f1)
+    [ -n "$WAIT_SEEN" ] && [ "$WAIT_SEEN" != "$2" ]
 }
+wait_file() { wait_until -t 30 "$1 to be written" test -s "$1"; }
 
 # Opens File, clicks its k-th row, a submenu, and then the j-th of the submenu's m rows.
 choose_in_file_submenu() {

@@ -88,8 +88,8 @@ click_at $((layers + 70)) "$(row_y 2)"  # the blue square
 # the window's edge); the table's row keeps the window's ground.
 mark_x=$((layers + 25))
 selected_row() {
-    shoot && [ "$(px "$WORK/shot.png" $mark_x "$(row_y 2)")" != "$(px "$WORK/shot.png" $mark_x "$(row_y 1)")" ] &&
-        [ "$(px "$WORK/shot.png" $mark_x "$(row_y 3)")" = "$(px "$WORK/shot.png" $mark_x "$(row_y 1)")" ]
+    shot && [ "$(px "$WORK/shot.ppm" $mark_x "$(row_y 2)")" != "$(px "$WORK/shot.ppm" $mark_x "$(row_y 1)")" ] &&
+        [ "$(px "$WORK/shot.ppm" $mark_x "$(row_y 3)")" = "$(px "$WORK/shot.ppm" $mark_x "$(row_y 1)")" ]
 }
 for _ in $(seq 1 100); do selected_row && break; sleep 0.2; done
 selected_row || fail "the blue square's row did not show selected"

@@ -18,10 +18,10 @@ red=255,0,0
 find_page
 wait_pixel $(on_page 306 402) "$red"
 for p in "160 250" "452 542"; do
-    got=$(px "$WORK/shot.png" $(on_page $p))
+    got=$(px "$WORK/shot.ppm" $(on_page $p))
     [ "$got" = "$red" ] || fail "square pixel at page point $p is $got"
 done
-got=$(px "$WORK/shot.png" $(on_page 306 145))
+got=$(px "$WORK/shot.ppm" $(on_page 306 145))
 [ "$got" = "255,255,255" ] || fail "page pixel above the square is $got"
 [ ! -s "$WORK/stderr.log" ] || fail "unexpected output on standard error"
 [ "$(head -1 "$WORK/config/pagera/recent.txt")" = "$WORK/report.pgr" ] || fail "not noted as a recent file"

@@ -26,17 +26,17 @@ IFS='x+' read -r _ _ band_x band_y <<<"$band"
 # Where the band's dark pixels lie in the latest screenshot: "left right" margins to the band's
 # edges, and their count.
 margins() {
-    convert "$WORK/shot.png" -crop "$band" +repage -colorspace gray -threshold 45% -negate -format '%@' info: |
+    convert "$WORK/shot.ppm" -crop "$band" +repage -colorspace gray -threshold 45% -negate -format '%@' info: |
         awk -F'[x+]' '{ print $3, 393 - $3 - $1 }'
 }
-ink() { dark_pixels "$WORK/shot.png" "$band_x" "$band_y" 393 60; }
+ink() { dark_pixels "$WORK/shot.ppm" "$band_x" "$band_y" 393 60; }
 
 # The ribbon opens on its Font group; "Paragraph" (x 55..126, y 61..81) chooses the group.
 edit_words
 fold_wrap_window
 xdotool mousemove --window "$wid" 90 71 click 1
 wait_pixel 60 64 "$selected"
-shoot
+shot
 plain_ink=$(ink)
 read -r left right <<<"$(margins)"
 [ "$((right - left))" -gt 60 ] || fail "the line does not start left aligned: margins $left and $right"
@@ -55,16 +55,16 @@ xdotool type --delay 80 'u+e9'
 point_at 300 300
 for _ in $(seq 1 100); do
     # (The first cell's middle now holds the é's ink, not the cell's ground.)
-    shoot && [ "$(px "$WORK/shot.png" 102 125)" != 62,93,129 ] && break
+    shot && [ "$(px "$WORK/shot.ppm" 102 125)" != 62,93,129 ] && break
     sleep 0.2
 done
-[ "$(px "$WORK/shot.png" 102 125)" != 62,93,129 ] || fail "the filter did not narrow the grid"
+[ "$(px "$WORK/shot.ppm" 102 125)" != 62,93,129 ] || fail "the filter did not narrow the grid"
 [ "$(window_title "$wid")" = 'Pagera — words.pgr' ] || fail "the filter marked the document: $(window_title "$wid")"
 xdotool mousemove --window "$wid" 79 125 click 1
 wait_window '• Pagera — words.pgr'
 point_at 700 600
 for _ in $(seq 1 50); do
-    shoot && [ "$(ink)" -gt "$((plain_ink + 150))" ] && break
+    shot && [ "$(ink)" -gt "$((plain_ink + 150))" ] && break
     sleep 0.2
 done
 [ "$(ink)" -gt "$((plain_ink + 150))" ] || fail "no new character in the line: $(ink) dark pixels against $plain_ink"
@@ -75,7 +75,7 @@ before="$left $right"
 xdotool mousemove --window "$wid" 46 100 click 1
 point_at 700 600
 for _ in $(seq 1 50); do
-    shoot
+    shot
     read -r left right <<<"$(margins)"
     [ "$left" -gt 20 ] && [ "$((left - right))" -le 3 ] && [ "$((right - left))" -le 3 ] && break
     sleep 0.2
@@ -86,13 +86,13 @@ done
 # Escape ends the editing (the ribbon's groups go); Ctrl+Z then puts the line back on the left.
 xdotool key Escape
 for _ in $(seq 1 50); do
-    shoot && [ "$(px "$WORK/shot.png" 60 64)" != "$selected" ] && break
+    shot && [ "$(px "$WORK/shot.ppm" 60 64)" != "$selected" ] && break
     sleep 0.2
 done
-[ "$(px "$WORK/shot.png" 60 64)" != "$selected" ] || fail "Escape left the frame edited"
+[ "$(px "$WORK/shot.ppm" 60 64)" != "$selected" ] || fail "Escape left the frame edited"
 xdotool key ctrl+z
 for _ in $(seq 1 50); do
-    shoot
+    shot
     read -r left right <<<"$(margins)"
     [ "$left $right" = "$before" ] && break
     sleep 0.2

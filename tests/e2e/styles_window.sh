@@ -22,29 +22,18 @@ wait_window 'Pagera — h.pgr'
 find_page
 selected=15,135,250
 read -r heading_x heading_y <<<"$(on_page 100 106)"
-heading_ink() { shoot && dark_pixels "$WORK/shot.png" "$heading_x" "$heading_y" $((655 - heading_x)) 80; }
+heading_ink() { shot && dark_pixels "$WORK/shot.ppm" "$heading_x" "$heading_y" $((655 - heading_x)) 80; }
 before=$(heading_ink)
 [ "$before" -gt 300 ] || fail "no heading on the first page: $before dark pixels"
 
-# Waits for the pixel at x y to differ from the colour given.
-wait_not() {
-    for _ in $(seq 1 100); do
-        shoot && [ "$(px "$WORK/shot.png" "$1" "$2")" != "$3" ] && return 0
-        sleep 0.2
-    done
-    fail "pixel at $1 $2 stayed $3"
-}
 # Clicks x y until the pixel at px py differs from its colour before the click.
 click_until_changed() {  # x y px py
     local was
-    shoot
-    was=$(px "$WORK/shot.png" "$3" "$4")
+    shot
+    was=$(px "$WORK/shot.ppm" "$3" "$4")
     for _ in $(seq 1 10); do
         xdotool mousemove --window "$wid" "$1" "$2" click 1
-        for _ in $(seq 1 15); do
-            shoot && [ "$(px "$WORK/shot.png" "$3" "$4")" != "$was" ] && return 0
-            sleep 0.2
-        done
+        wait_until -q -t 5 "the click at $1 $2 to be seen" pixel_is "$3" "$4" "$was" not && return 0
     done
     fail "clicking $1 $2 changed nothing at $3 $4"
 }
@@ -54,12 +43,12 @@ click_until_changed() {  # x y px py
 edit_text_frame $(on_page 149 128) 12 64
 xdotool mousemove --window "$wid" 219 70 click 1
 wait_pixel 200 64 "$selected"
-ribbon_before=$(px "$WORK/shot.png" 440 92)
-canvas=$(px "$WORK/shot.png" 300 250)
+ribbon_before=$(px "$WORK/shot.ppm" 440 92)
+canvas=$(px "$WORK/shot.ppm" 300 250)
 click_until_changed 462 99 300 250
 # Heading 1 is selected: its row (y 249..268) is filled, Normal's (y 206..225) is not.
-shoot
-[ "$(px "$WORK/shot.png" 405 258)" != "$(px "$WORK/shot.png" 405 215)" ] || fail "Heading 1 is not selected"
+shot
+[ "$(px "$WORK/shot.ppm" 405 258)" != "$(px "$WORK/shot.ppm" 405 215)" ] || fail "Heading 1 is not selected"
 
 # "Modify…" (y 426) opens the editor to the right at (780, 160); its "Size" field lies at
 # (1002, 379). A double click types into it; a click on the "Formatting" heading ends the typing.
@@ -69,8 +58,7 @@ sleep 1
 # The field's number is read as the width of its first word: "40.0" is as wide as "24.0" was, and
 # a key lost to a busy frame gives a narrower one, so the typing is done again.
 size_word() {
-    shoot && convert "$WORK/shot.png" "$WORK/shot.ppm" &&
-        python3 "$(dirname "$0")/screen.py" words "$WORK/shot.ppm" 370 388 968 1036 | head -1 | awk '{ print $2 - $1 }'
+    shot && screen words "$WORK/shot.ppm" 370 388 968 1036 | head -1 | awk '{ print $2 - $1 }'
 }
 seeded=$(size_word)
 typed=
@@ -104,7 +92,7 @@ click_until_changed 462 99 300 250
 click_until_changed 331 426 1100 250
 click_until_changed 801 580 1100 250
 click_until_changed 747 170 300 250
-wait_not 440 92 "$ribbon_before"
+wait_pixel_not 440 92 "$ribbon_before"
 
 # The second page's button (its left edge at x 93) takes the current page's outline; its heading
 # grew as well.

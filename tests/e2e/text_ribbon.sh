@@ -28,12 +28,12 @@ differing() { compare -metric AE "$1" "$2" null: 2>&1 || true; }
 # A double-click edits the frame: the ribbon opens on its Font group.
 edit_frame() { edit_words; }
 
-shoot
+shot
 word_box "$WORK/first.png"
 
 edit_frame
 select_word
-shoot
+shot
 word_box "$WORK/plain.png"
 [ "$(differing "$WORK/first.png" "$WORK/plain.png")" != 0 ] || fail "the selection is not shown"
 
@@ -42,7 +42,7 @@ xdotool mousemove --window "$wid" 373 99 click 1
 wait_pixel 367 92 "$selected"
 point_at 700 400
 for _ in $(seq 1 50); do
-    shoot && word_box "$WORK/bold.png"
+    shot && word_box "$WORK/bold.png"
     awk -v b="$(grey "$WORK/bold.png")" -v p="$(grey "$WORK/plain.png")" 'BEGIN { exit !(b < p - 0.01) }' && break
     sleep 0.2
 done
@@ -53,13 +53,13 @@ awk -v b="$(grey "$WORK/bold.png")" -v p="$(grey "$WORK/plain.png")" 'BEGIN { ex
 # it opened.
 xdotool key Escape
 for _ in $(seq 1 50); do
-    shoot && [ "$(px "$WORK/shot.png" 12 64)" != "$selected" ] && break
+    shot && [ "$(px "$WORK/shot.ppm" 12 64)" != "$selected" ] && break
     sleep 0.2
 done
-[ "$(px "$WORK/shot.png" 12 64)" != "$selected" ] || fail "Escape left the frame edited"
+[ "$(px "$WORK/shot.ppm" 12 64)" != "$selected" ] || fail "Escape left the frame edited"
 xdotool key ctrl+z
 for _ in $(seq 1 50); do
-    shoot && word_box "$WORK/undone.png"
+    shot && word_box "$WORK/undone.png"
     [ "$(differing "$WORK/first.png" "$WORK/undone.png")" = 0 ] && break
     sleep 0.2
 done
@@ -78,8 +78,8 @@ rows="140x38+10+112"
 previews=0
 brightest=0
 for _ in $(seq 1 50); do
-    shoot
-    convert "$WORK/shot.png" -crop "$rows" +repage "$WORK/rows.png"
+    shot
+    convert "$WORK/shot.ppm" -crop "$rows" +repage "$WORK/rows.png"
     previews=$(convert "$WORK/rows.png" -fill black +opaque 'rgb(235,235,235)' -fill white -opaque 'rgb(235,235,235)' \
         -format '%[fx:round(mean*w*h)]' info:)
     brightest=$(convert "$WORK/rows.png" -colorspace Gray -format '%[fx:round(maxima*255)]' info:)
@@ -94,7 +94,7 @@ word_box "$WORK/sans.png"
 xdotool mousemove --window "$wid" 40 140 click 1
 point_at 700 400
 for _ in $(seq 1 50); do
-    shoot && word_box "$WORK/serif.png"
+    shot && word_box "$WORK/serif.png"
     [ "$(differing "$WORK/sans.png" "$WORK/serif.png")" -gt 200 ] && break
     sleep 0.2
 done

@@ -25,8 +25,8 @@ find_page
 # window lies over the box's right part from x 660: until it is folded away only the word's
 # first letters, left of it, are counted.
 read -r box_x box_y <<<"$(on_page 99 89)"
-word_ink() { dark_pixels "$WORK/shot.png" "$box_x" "$box_y" 320 200; }
-first_letters_ink() { dark_pixels "$WORK/shot.png" "$box_x" "$box_y" $((655 - box_x)) 200; }
+word_ink() { dark_pixels "$WORK/shot.ppm" "$box_x" "$box_y" 320 200; }
+first_letters_ink() { dark_pixels "$WORK/shot.ppm" "$box_x" "$box_y" $((655 - box_x)) 200; }
 # The Type tool is the palette's "T"; a click on the page and "Word" typed show the word.
 typed=
 for _ in $(seq 1 20); do
@@ -34,7 +34,7 @@ for _ in $(seq 1 20); do
     press_at $(on_page 129 189)
     xdotool type --delay 40 Word
     for _ in $(seq 1 25); do
-        shoot && [ "$(first_letters_ink)" -gt 1000 ] && { typed=1; break 2; }
+        shot && [ "$(first_letters_ink)" -gt 1000 ] && { typed=1; break 2; }
         sleep 0.2
     done
 done
@@ -47,7 +47,7 @@ folded=
 for _ in $(seq 1 20); do
     press_at 672 120
     for _ in $(seq 1 15); do
-        shoot && [ "$(px "$WORK/shot.png" 760 250)" = 255,255,255 ] && { folded=1; break 2; }
+        shot && [ "$(px "$WORK/shot.ppm" 760 250)" = 255,255,255 ] && { folded=1; break 2; }
         sleep 0.2
     done
 done
@@ -59,13 +59,13 @@ plain_ink=$(word_ink)
 for _ in $(seq 1 20); do
     press_at 405 70
     for _ in $(seq 1 15); do
-        shoot && [ "$(px "$WORK/shot.png" 399 64)" = 15,135,250 ] && break 2
+        shot && [ "$(px "$WORK/shot.ppm" 399 64)" = 15,135,250 ] && break 2
         sleep 0.2
     done
 done
-[ "$(px "$WORK/shot.png" 399 64)" = 15,135,250 ] || fail "Bold did not show selected"
+[ "$(px "$WORK/shot.ppm" 399 64)" = 15,135,250 ] || fail "Bold did not show selected"
 for _ in $(seq 1 50); do
-    shoot && [ "$(word_ink)" -gt $((plain_ink * 6 / 5)) ] && break
+    shot && [ "$(word_ink)" -gt $((plain_ink * 6 / 5)) ] && break
     sleep 0.2
 done
 bold_ink=$(word_ink)
@@ -77,7 +77,7 @@ xdotool key ctrl+a
 xdotool type --delay 40 48
 xdotool key Return
 for _ in $(seq 1 50); do
-    shoot && [ "$(word_ink)" -lt $((bold_ink * 3 / 4)) ] && break
+    shot && [ "$(word_ink)" -lt $((bold_ink * 3 / 4)) ] && break
     sleep 0.2
 done
 [ "$(word_ink)" -lt $((bold_ink * 3 / 4)) ] || fail "the word did not get smaller at 48 points"

@@ -16,7 +16,7 @@ xdotool mousemove --window "$wid" 409 450 click 1  # the "Book" template
 # The editor: the page at the top of the canvas, below the text ribbon's Font group (its top
 # edge at y 134), the caret in its body.
 wait_pixel 650 300 255,255,255
-shot="$WORK/shot.png"
+shot="$WORK/shot.ppm"
 first_line="381 170 90 18"
 second_line="381 192 90 18"
 [ "$(dark_pixels "$shot" $first_line)" -eq 0 ] || fail "the body is not empty at the start"
@@ -24,33 +24,22 @@ second_line="381 192 90 18"
 xdotool type --delay 40 "Hello world"
 xdotool key Return
 xdotool type --delay 40 "Second line"
-for _ in $(seq 1 100); do
-    import -window "$wid" "$shot"
-    [ "$(dark_pixels "$shot" $second_line)" -gt 40 ] && break
-    sleep 0.2
-done
+wait_until -q "the second line to show" dark_over 40 $second_line || true
 [ "$(dark_pixels "$shot" $first_line)" -gt 40 ] || fail "the first line does not show"
 [ "$(dark_pixels "$shot" $second_line)" -gt 40 ] || fail "the second line does not show"
 
 # Empty paragraphs until the body runs over onto a second page, then a word there.
 xdotool key --delay 30 --repeat 45 Return
 xdotool type --delay 40 "Overleaf"
-for _ in $(seq 1 100); do
-    import -window "$wid" "$shot"
-    [ "$(dark_pixels "$shot" 381 160 540 550)" -gt 40 ] && [ "$(dark_pixels "$shot" $first_line)" -eq 0 ] && break
-    sleep 0.2
-done
+page_2_shown() { dark_over 40 381 160 540 550 && [ "$(dark_pixels "$shot" $first_line)" -eq 0 ]; }
+wait_until -q "page 2 to show" page_2_shown || true
 # Page 2 is shown: its word is on the page, the first page's lines are not.
 [ "$(dark_pixels "$shot" $first_line)" -eq 0 ] || fail "page 1 is still the one shown"
 [ "$(dark_pixels "$shot" 381 160 540 550)" -gt 40 ] || fail "the word typed on page 2 does not show"
 
 # Close: the prompt's "Save & Close", then the file chooser with its name field focused.
 "$CLOSE" "$wid"
-for _ in $(seq 1 50); do
-    import -window "$wid" "$shot"
-    [ "$(px "$shot" 500 355)" != "255,255,255" ] && break
-    sleep 0.2
-done
+wait_until -q "the quit prompt to show" pixel_is 500 355 255,255,255 not || true
 xdotool mousemove --window "$wid" 549 436 click 1
 answer_chooser "$WORK/book.pgr"
 wait_exit "saving"

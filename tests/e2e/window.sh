@@ -26,7 +26,7 @@ leave_start_screen
 # Near the page's corner: the first frames may still frame the page for another window size.
 wait_pixel 677 422 "$white"
 wait_pixel 376 119 "$white"
-shot="$WORK/shot.png"
+shot="$WORK/shot.ppm"
 
 # The Letter page (612 × 792) is centred across the canvas's work area, which lies right of the
 # 52-point tool palette and the 22-point ruler, below the menu bar, the ribbon (its tabs and body)

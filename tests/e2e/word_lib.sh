@@ -10,7 +10,7 @@ word="160x52+$word_x+$((line_y - 25))"
 frame_band="393x60+$((PAGE_X + 103))+$((PAGE_Y + 103))" # inside the frame's edges, around the line
 
 # The word's box in the latest screenshot, as a file of its own.
-word_box() { convert "$WORK/shot.png" -crop "$word" +repage "$1"; }
+word_box() { convert "$WORK/shot.ppm" -crop "$word" +repage "$1"; }
 # The mean grey of a picture: darker text gives a lower number.
 grey() { convert "$1" -colorspace Gray -format '%[fx:mean]' info:; }
 
@@ -43,10 +43,7 @@ edit_words() { edit_text_frame $((word_x + 63)) "$line_y" 12 64; }
 fold_wrap_window() {
     for _ in $(seq 1 20); do
         xdotool mousemove --window "$wid" 672 120 click 1
-        for _ in $(seq 1 15); do
-            shoot && [ "$(px "$WORK/shot.png" 700 302)" = 255,255,255 ] && return 0
-            sleep 0.2
-        done
+        wait_until -q -t 8 "the Wrap window to fold" pixel_is 700 302 255,255,255 && return 0
     done
     fail "the Wrap window did not fold"
 }
