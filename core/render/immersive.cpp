@@ -106,7 +106,7 @@ struct LayoutCache::Impl {
     };
     std::vector<Entry> entries;  // in column order
     std::size_t laid_out_last = 0;
-    // The last call's inputs beyond the entries, for `unchanged`.
+    // The last call's inputs beyond the entries, for `refresh`.
     bool called = false;
     bool body_mode = false;
     std::size_t pages = 0;
@@ -114,7 +114,7 @@ struct LayoutCache::Impl {
     double wrap_min = 0;
     bool kerning = false;
     std::uint64_t library = 0;
-    Path scratch;  // the path walked by `unchanged`, kept for its capacity
+    Path scratch;  // the path walked by `refresh`, kept for its capacity
 };
 
 LayoutCache::LayoutCache() : impl_(std::make_unique<Impl>()) {}
@@ -170,6 +170,11 @@ private:
     std::size_t next_ = 0;
     std::unordered_map<std::pair<std::size_t, const Path*>, std::size_t, KeyHash, KeyEq> index_;
 };
+
+// A block's label: the frame's, after its page's number on the page's first block.
+std::string block_label(bool first, std::size_t page, const std::string& label) {
+    return first ? fmt::format("Page {} \u00b7 {}", page + 1, label) : label;
+}
 
 bool same_blobs(const std::vector<document::FontBlob>& a, const std::vector<document::FontBlob>& b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(),
@@ -281,7 +286,7 @@ std::vector<Placed> placements(Pages pages, const text::FontLibrary& fonts, doub
                 b.label = std::move(kept->label);
             } else {
                 b.laid = entry.laid;
-                b.label = first ? fmt::format("Page {} \u00b7 {}", p + 1, entry.label) : entry.label;
+                b.label = block_label(first, p, entry.label);
             }
             b.path = std::move(c.path);
             b.page = p;
@@ -298,22 +303,56 @@ std::vector<Placed> placements(Pages pages, const text::FontLibrary& fonts, doub
 
 namespace {
 
-// Walks the frames of one page as `placements` collects them and compares each with the next
-// entry; false at the first difference.
-bool same_frames(const std::vector<Object>& objects, const Document& page, std::size_t p, bool body_mode,
-                 Path& prefix, const std::vector<Entry>& entries, std::size_t& k) {
+// The blocks' tops from block `from` on, as `placements` stacks them.
+void stack_from(std::vector<Placed>& blocks, std::size_t from) {
+    double y = from == 0 ? 0 : blocks[from - 1].top + blocks[from - 1].height;
+    for (std::size_t i = from; i < blocks.size(); ++i) {
+        blocks[i].top = y + kBlockGap;
+        y = blocks[i].top + blocks[i].height;
+    }
+}
+
+// Walks the frames of one page as `placements` collects them; a frame whose text changed is laid
+// out again in its entry and its block. False at the first other difference, with the frames
+// before it brought up to date.
+bool refresh_frames(const std::vector<Object>& objects, const Document& page, std::size_t p, bool body_mode,
+                    Path& prefix, LayoutCache::Impl& impl, const text::FontLibrary& fonts, double s,
+                    std::vector<Placed>& blocks, std::size_t& k, std::size_t& first_moved) {
     for (std::size_t i = 0; i < objects.size(); ++i) {
         prefix.push_back(i);
         bool same = true;
         if (const auto* f = objects[i].get_if<ParagraphText>()) {
             if (!f->frame.note_area && !(body_mode && !f->frame.kind.is_page())) {
-                const Entry* e = k < entries.size() ? &entries[k++] : nullptr;
-                // A text's revision changes with every write, so the text is not read.
-                same = e && e->page == p && e->path == prefix && e->seq == f->seq && e->revision == f->revision &&
+                Entry* e = k < impl.entries.size() ? &impl.entries[k] : nullptr;
+                same = e && e->page == p && e->path == prefix && e->seq == f->seq &&
                        same_blobs(e->blobs, page.embedded_fonts);
+                if (same && e->revision != f->revision) {
+                    if (!(e->content == f->content)) {
+                        const std::vector<text::FontData> embedded = page.embedded_font_data();
+                        std::vector<const text_layout::LayoutMemo*> previous;
+                        if (e->memo) previous.push_back(e->memo.get());
+                        text_layout::MemoLayout laid = text_layout::layout_excl_memo(
+                            f->content, fonts, embedded, {}, impl.width, 0.0, false, previous);
+                        e->laid = std::move(laid.layout);
+                        e->memo = std::move(laid.memo);
+                        e->content = f->content;
+                        // The label is a snippet of the text.
+                        e->label = objects[i].label();
+                        Placed& b = blocks[k];
+                        b.laid = e->laid;
+                        const bool first = k == 0 || blocks[k - 1].page != p;
+                        b.label = block_label(first, p, e->label);
+                        const double height = std::max(kMinBlockHeight, b.laid.height) * s;
+                        if (height != b.height) first_moved = std::min(first_moved, k);
+                        b.height = height;
+                        ++impl.laid_out_last;
+                    }
+                    e->revision = f->revision;
+                }
+                ++k;
             }
         } else if (const auto* g = objects[i].get_if<Group>()) {
-            same = same_frames(g->children, page, p, body_mode, prefix, entries, k);
+            same = refresh_frames(g->children, page, p, body_mode, prefix, impl, fonts, s, blocks, k, first_moved);
         }
         prefix.pop_back();
         if (!same) return false;
@@ -323,19 +362,28 @@ bool same_frames(const std::vector<Object>& objects, const Document& page, std::
 
 }  // namespace
 
-bool unchanged(Pages pages, const text::FontLibrary& fonts, double column_width, LayoutCache& cache) {
-    if (!cache.impl_ || !cache.impl_->called) return false;
+std::optional<bool> refresh(Pages pages, const text::FontLibrary& fonts, double column_width, double s,
+                            LayoutCache& cache, std::vector<Placed>& blocks) {
+    if (!cache.impl_ || !cache.impl_->called) return std::nullopt;
     LayoutCache::Impl& impl = *cache.impl_;
-    if (impl.pages != pages.size() || impl.width != std::max(column_width, kMinLayoutWidth) ||
-        impl.wrap_min != text_layout::WRAP_MIN_EM || impl.kerning != text::KERNING || impl.library != fonts.id())
-        return false;
+    if (blocks.size() != impl.entries.size() || impl.pages != pages.size() ||
+        impl.width != std::max(column_width, kMinLayoutWidth) || impl.wrap_min != text_layout::WRAP_MIN_EM ||
+        impl.kerning != text::KERNING || impl.library != fonts.id())
+        return std::nullopt;
     const bool body_mode = body::find_body_flow(pages).has_value();
-    if (body_mode != impl.body_mode) return false;
+    if (body_mode != impl.body_mode) return std::nullopt;
+    impl.laid_out_last = 0;
     std::size_t k = 0;
+    std::size_t first_moved = blocks.size();
+    bool same = true;
     impl.scratch.clear();
-    for (std::size_t p = 0; p < pages.size(); ++p)
-        if (!same_frames(pages[p]->objects, *pages[p], p, body_mode, impl.scratch, impl.entries, k)) return false;
-    return k == impl.entries.size();
+    for (std::size_t p = 0; p < pages.size() && same; ++p)
+        same = refresh_frames(pages[p]->objects, *pages[p], p, body_mode, impl.scratch, impl, fonts, s, blocks, k,
+                              first_moved);
+    // The blocks laid out again keep their places until the stack is made again below.
+    if (first_moved < blocks.size()) stack_from(blocks, first_moved);
+    if (!same || k != impl.entries.size()) return std::nullopt;
+    return impl.laid_out_last > 0;
 }
 
 // ---- Scrolling --------------------------------------------------------------------------------

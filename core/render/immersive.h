@@ -138,7 +138,8 @@ private:
     std::unique_ptr<Impl> impl_;
     friend std::vector<Placed> placements(Pages, const text::FontLibrary&, double, double, LayoutCache&,
                                           std::vector<Placed>);
-    friend bool unchanged(Pages, const text::FontLibrary&, double, LayoutCache&);
+    friend std::optional<bool> refresh(Pages, const text::FontLibrary&, double, double, LayoutCache&,
+                                       std::vector<Placed>&);
 };
 
 // The blocks of the column, page by page, in object order within a page. Every block is equal
@@ -148,12 +149,13 @@ private:
 std::vector<Placed> placements(Pages pages, const text::FontLibrary& fonts, double column_width, double s,
                                LayoutCache& cache, std::vector<Placed> last = {});
 
-// Whether `placements` of these pages at this column width would give what its last call with
-// the cache gave (at the same scale): the same frames at the same places with the same texts
-// (by their revisions: no text is read), seqs and fonts, under the same layout settings.
-// Allocates nothing once it has run, so that a caller may keep the blocks of an unchanged
-// document from frame to frame.
-bool unchanged(Pages pages, const text::FontLibrary& fonts, double column_width, LayoutCache& cache);
+// Brings the blocks the last call of `placements` with the cache gave (at scale `s`) up to date
+// when only texts changed: the same frames at the same places with the same seqs and fonts, under
+// the same layout settings. Only the changed frames are laid out again and the blocks below them
+// moved, so that a keystroke costs its own frame whatever the length of the document. Whether
+// any block changed; none when anything else differs, and `placements` must make them again.
+std::optional<bool> refresh(Pages pages, const text::FontLibrary& fonts, double column_width, double s,
+                            LayoutCache& cache, std::vector<Placed>& blocks);
 
 // Content extent, visible extent (H − (top + 28) − 28, at least 1) and the stored offset.
 ScrollMetrics scroll_metrics(std::span<const Placed> blocks, const document::Document& page, double H);

@@ -158,6 +158,7 @@ protected:
     page::PageLayout layout;
     text::FontLibrary fonts;
     ui::FullTextColumn column;
+    Object saved;  // an object as it was before an edit, for an undo
 };
 
 TEST_F(FullTextColumnCache, KeptWhileNothingChangesAndEqualToFreshBlocks) {
@@ -197,6 +198,29 @@ TEST_F(FullTextColumnCache, KeptWhileNothingChangesAndEqualToFreshBlocks) {
          true},
         {"the caret only", [&] { pages[0].doc.caret = 1; }, false},
         {"typed", [&] { para_edit::insert(pages[0].doc, "x"); }, true},
+        {"the first frame grown by lines, moving every block below it",
+         [&] {
+             saved = pages[0].doc.objects[0];
+             text_of(pages, 0, 0) = richtext::RichText::plain("one\ntwo\nthree\nfour\nfive", 0, 12, kInk);
+         },
+         true},
+        {"undone: the frame back as it was, with its old revision",
+         [&] { pages[0].doc.objects[0] = saved; }, true},
+        {"texts moved between frames of two pages",
+         [&] {
+             richtext::RichText first = pages[1].doc.objects[0].get_if<ParagraphText>()->content;
+             text_of(pages, 1, 0) = pages[0].doc.objects[0].get_if<ParagraphText>()->content;
+             text_of(pages, 0, 0) = std::move(first);
+         },
+         true},
+        {"a text written again as it was", [&] { (void)text_of(pages, 1, 0); }, false},
+        {"texts changed, then a frame added on a page after them",
+         [&] {
+             text_of(pages, 0, 0) = richtext::RichText::plain("short", 0, 12, kInk);
+             text_of(pages, 1, 0) = richtext::RichText::plain("a\nb\nc", 0, 12, kInk);
+             pages[1].doc.push_object(frame("new"));
+         },
+         true},
     };
     (void)kept();
     for (const Case& c : edits) {

@@ -352,6 +352,7 @@ Document busy_page() {
 TEST(StyleUsage, TheKeptCountEqualsAFreshOneAfterEveryKindOfChange) {
     std::vector<ui::Page> pages;
     for (int i = 0; i < 3; ++i) pages.emplace_back(busy_page());
+    const Document undone = pages[2].doc;
     ui::StyleUsageCache cache;
     struct Step {
         const char* what;
@@ -367,13 +368,22 @@ TEST(StyleUsage, TheKeptCountEqualsAFreshOneAfterEveryKindOfChange) {
         {"a page added", [&] { pages.emplace_back(busy_page()); }, "Heading 1"},
         {"a group's text untagged",
          [&] { document::untag_style(pages[2].doc.objects, "Heading 1"); }, "Heading 1"},
-        {"a text without a layout written in place",
+        {"a text written in place, as every writer does",
          [&] {
              auto& f = *pages[0].doc.objects[0].get_if<document::ParagraphText>();
-             f.layout.reset();
+             document::mark_changed(f);
              f.content.paragraphs[1].style_name = "Heading 1";
          },
          "Heading 1"},
+        {"a table cell written in place",
+         [&] {
+             auto& cell = pages[1].doc.objects[1].get_if<document::TableObject>()->cells[0][0];
+             document::mark_changed(cell);
+             cell.content.paragraphs[0].style_name = "Quote";
+         },
+         "Heading 1"},
+        {"a page's earlier copy put back, as an undo does",
+         [&] { pages[2].doc = undone; }, "Heading 1"},
     };
     for (const Step& step : steps) {
         step.change();
@@ -381,17 +391,21 @@ TEST(StyleUsage, TheKeptCountEqualsAFreshOneAfterEveryKindOfChange) {
     }
 }
 
-TEST(StyleUsage, APageWhoseTextsKeepTheirLayoutsIsNotReadAgain) {
+TEST(StyleUsage, APageWhoseTextsKeepTheirRevisionsIsNotReadAgain) {
     std::vector<ui::Page> pages;
     for (int i = 0; i < 2; ++i) pages.emplace_back(busy_page());
+    for (ui::Page& p : pages)
+        for (document::Object& o : p.doc.objects)
+            if (auto* f = o.get_if<document::ParagraphText>()) f->layout.reset();
     ui::StyleUsageCache cache;
     ASSERT_EQ(ui::style_usage(pages, "Heading 1", cache), 6u);
-    // Written behind the layout's back, which no writer does: the kept count shows the page unread.
+    // Written behind the revision's back, which no writer does: the kept count shows the page
+    // unread, though no text of it has a layout.
     auto& f = *pages[1].doc.objects[0].get_if<document::ParagraphText>();
     f.content.paragraphs[1].style_name = "Heading 1";
     EXPECT_EQ(ui::style_usage(pages, "Heading 1", cache), 6u);
-    f.layout.reset();
-    EXPECT_EQ(ui::style_usage(pages, "Heading 1", cache), 7u) << "a dropped layout has the page counted again";
+    document::mark_changed(f);
+    EXPECT_EQ(ui::style_usage(pages, "Heading 1", cache), 7u) << "a new revision has the page counted again";
 }
 
 // ---- The character-style name form --------------------------------------------------------------

@@ -25,7 +25,11 @@ std::span<const immersive::Placed> FullTextColumn::blocks(std::span<const Page> 
     const double s = scale(W, column);
     bool same = valid_ && s == scale_ && column == column_ && views_.size() == pages.size();
     for (std::size_t i = 0; same && i < pages.size(); ++i) same = views_[i] == &pages[i].doc;
-    if (same && !checked_) same = immersive::unchanged(views_, fonts, column, cache_);
+    if (same && !checked_) {
+        const std::optional<bool> changed = immersive::refresh(views_, fonts, column, s, cache_, blocks_);
+        same = changed.has_value();
+        if (changed.value_or(false)) ++made_;
+    }
     if (!same) {
         views_.clear();
         for (const Page& p : pages) views_.push_back(&p.doc);

@@ -4,7 +4,6 @@
 
 #include "editing/para_edit.h"
 #include "model/document.h"
-#include "text/laid_out.h"
 #include "ui/shell/memory.h"
 #include "ui/shell/shell.h"
 
@@ -31,44 +30,39 @@ std::size_t style_usage(const std::vector<Page>& pages, std::string_view name) {
 
 namespace {
 
-// Visits the layout of every text of the objects, in the order the tag count walks them.
+// Visits the revision of every text of the objects, in the order the tag count walks them.
 template <class Visit>
-void each_layout(const std::vector<document::Object>& objects, const Visit& visit) {
+void each_revision(const std::vector<document::Object>& objects, const Visit& visit) {
     for (const document::Object& o : objects) {
         if (const auto* t = o.get_if<document::TextObject>()) {
-            visit(t->layout);
+            visit(t->revision);
         } else if (const auto* f = o.get_if<document::ParagraphText>()) {
-            visit(f->layout);
+            visit(f->revision);
         } else if (const auto* tb = o.get_if<document::TableObject>()) {
             for (const auto& row : tb->cells)
-                for (const document::TableCell& cell : row) visit(cell.layout);
+                for (const document::TableCell& cell : row) visit(cell.revision);
         } else if (const auto* g = o.get_if<document::Group>()) {
-            each_layout(g->children, visit);
+            each_revision(g->children, visit);
         }
     }
 }
 
 bool unchanged(const document::Document& doc, const StyleUsageCache::PageCount& seen) {
-    if (!seen.vouched || seen.doc != &doc) return false;
+    if (!seen.valid) return false;
     std::size_t k = 0;
     bool same = true;
-    each_layout(doc.objects, [&](const std::shared_ptr<const text_layout::LaidOut>& layout) {
-        if (!same) return;
-        same = layout && k < seen.layouts.size() && seen.layouts[k] == layout;
+    each_revision(doc.objects, [&](std::uint64_t revision) {
+        same = same && k < seen.revisions.size() && seen.revisions[k] == revision;
         ++k;
     });
-    return same && k == seen.layouts.size();
+    return same && k == seen.revisions.size();
 }
 
 void recount(const document::Document& doc, std::string_view name, StyleUsageCache::PageCount& seen) {
-    seen.doc = &doc;
-    seen.layouts.clear();
-    seen.vouched = true;
-    each_layout(doc.objects, [&](const std::shared_ptr<const text_layout::LaidOut>& layout) {
-        seen.vouched = seen.vouched && layout != nullptr;
-        seen.layouts.push_back(layout);
-    });
+    seen.revisions.clear();
+    each_revision(doc.objects, [&](std::uint64_t revision) { seen.revisions.push_back(revision); });
     seen.count = document::count_style_tags(doc.objects, name);
+    seen.valid = true;
 }
 
 }  // namespace
@@ -76,7 +70,7 @@ void recount(const document::Document& doc, std::string_view name, StyleUsageCac
 std::size_t style_usage(const std::vector<Page>& pages, std::string_view name, StyleUsageCache& cache) {
     if (cache.name != name) {
         cache.name = name;
-        for (StyleUsageCache::PageCount& seen : cache.pages) seen.vouched = false;
+        for (StyleUsageCache::PageCount& seen : cache.pages) seen.valid = false;
     }
     if (cache.pages.size() != pages.size()) cache.pages.resize(pages.size());
     std::size_t n = 0;

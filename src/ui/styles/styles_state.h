@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
@@ -44,17 +45,15 @@ void correct_para_selection(StylesDlgState& state, std::span<const richtext::Nam
 // Paragraphs tagged with the name on every page; masters are not counted.
 std::size_t style_usage(const std::vector<Page>& pages, std::string_view name);
 
-// The Styles window's usage count, kept per page between frames. Writers of a text drop its
-// layout, so a text whose layout is the one seen when the page was counted still holds the tags
-// that were counted: a page all of whose texts are so is not read again. A page with a text not
-// laid out is counted afresh each time; so is every page when the name changes.
+// The Styles window's usage count, kept per page between frames. Every writer of a text gives it
+// a new revision, so a page whose texts hold the revisions seen when it was counted still holds
+// the tags that were counted and is not read again; every page is counted afresh when the name
+// changes.
 struct StyleUsageCache {
     struct PageCount {
-        const document::Document* doc = nullptr;
-        // Every text's layout in walk order, held so that no other layout can take its address.
-        std::vector<std::shared_ptr<const text_layout::LaidOut>> layouts;
+        std::vector<std::uint64_t> revisions;  // every text's, in walk order
         std::size_t count = 0;
-        bool vouched = false;  // every text had a layout when it was counted
+        bool valid = false;
     };
     std::string name;
     std::vector<PageCount> pages;
