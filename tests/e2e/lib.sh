@@ -324,6 +324,12 @@ answer_chooser() {
         xdotool type --delay 20 "$1"
         wait_until -q -t 10 "the file chooser to settle" held_still window_drawn "$z" || true
         xdotool key Return
+        wait_until -q -t 3 "the file chooser to close" window_gone "$z" && return 0
+        # A Return taken by the completion list leaves the typed path in place: once the chooser
+        # holds still again a second Return opens it, without typing the path anew.
+        wait_until -q -t 10 "the file chooser to settle" held_still window_drawn "$z" || true
+        window_gone "$z" && return 0
+        xdotool key Return
         wait_until -q -t 10 "the file chooser to close" window_gone "$z" && return 0
         echo "the file chooser is still open after typing $1 (attempt $attempt)" >&2
     done
