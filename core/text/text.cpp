@@ -449,8 +449,7 @@ std::size_t FontLibrary::resolve_logged(std::string_view requested, std::size_t 
     std::string key(requested);
     for (char& c : key) c = utf8::ascii_lower(c);
     key += '\0' + std::to_string(face);
-    const auto alias = names_->remember_alias(std::move(key), requested, face);
-    return alias ? faces_.size() + *alias : face;
+    return faces_.size() + names_->remember_alias(std::move(key), requested, face);
 }
 
 std::vector<std::pair<std::string, std::string>> take_font_substitutions() {

@@ -52,10 +52,10 @@ struct FontLibrary::Names {
     std::unordered_map<std::size_t, std::shared_ptr<const CharSet>> char_sets;  // null: none
 
     // Names, languages and characters come from documents, any number of them in a session:
-    // past these bounds a memo is forgotten at once and its answers worked out again, and
-    // names past kMaxAliases are no longer kept apart from their faces.
+    // past these bounds a memo is forgotten at once and its answers worked out again. Aliases
+    // are not bounded: documents hold their positions, and one forgotten would lose the name
+    // its document asked for at the next save.
     static constexpr std::size_t kMaxFound = 1024;
-    static constexpr std::size_t kMaxAliases = 1024;
     static constexpr std::size_t kMaxOrders = 64;
     static constexpr std::size_t kMaxFallbacks = std::size_t(1) << 15;
 
@@ -65,8 +65,8 @@ struct FontLibrary::Names {
                                                                    std::vector<std::size_t> order);
     std::optional<std::size_t> remember_fallback(const std::string& key, std::optional<std::size_t> face);
     // The position of the alias `key` (a lower-cased name and its face) in `aliases`, added
-    // when new; none when new past kMaxAliases.
-    std::optional<std::size_t> remember_alias(std::string key, std::string_view name, std::size_t face);
+    // when new.
+    std::size_t remember_alias(std::string key, std::string_view name, std::size_t face);
 };
 
 }  // namespace text

@@ -297,11 +297,9 @@ std::optional<std::size_t> FontLibrary::Names::remember_fallback(const std::stri
     return fallbacks.try_emplace(key, face).first->second;
 }
 
-std::optional<std::size_t> FontLibrary::Names::remember_alias(std::string key, std::string_view name,
-                                                              std::size_t face) {
+std::size_t FontLibrary::Names::remember_alias(std::string key, std::string_view name, std::size_t face) {
     std::lock_guard lock(alias_mu);
     if (auto it = alias_of.find(key); it != alias_of.end()) return it->second;
-    if (aliases.size() >= kMaxAliases) return std::nullopt;
     aliases.emplace_back(std::string(name), face);
     alias_of.emplace(std::move(key), aliases.size() - 1);
     return aliases.size() - 1;

@@ -148,14 +148,14 @@ TEST(FontNames, WhatTheLibraryRemembersStaysBounded) {
         EXPECT_GT(c.size(memo), 0u);
     }
 
-    // Aliases are indices documents hold: those made stay, and past the bound a new name is not
-    // kept apart from its face.
+    // Aliases are indices documents hold: every name keeps its own, however many came before,
+    // so that each document saves the name it asked for.
     Names memo;
-    for (std::size_t n = 0; n < Names::kMaxAliases; ++n)
-        ASSERT_EQ(memo.remember_alias(key(n), key(n), n % 5), n);
-    EXPECT_FALSE(memo.remember_alias(key(Names::kMaxAliases), "new", 0));
+    constexpr std::size_t kNames = 3000;
+    for (std::size_t n = 0; n < kNames; ++n) ASSERT_EQ(memo.remember_alias(key(n), key(n), n % 5), n);
     EXPECT_EQ(memo.remember_alias(key(3), key(3), 3), 3u);
-    EXPECT_EQ(memo.aliases.size(), Names::kMaxAliases);
+    EXPECT_EQ(memo.aliases.size(), kNames);
+    EXPECT_EQ(memo.aliases[kNames - 1], (std::pair<std::string, std::size_t>{key(kNames - 1), (kNames - 1) % 5}));
     EXPECT_EQ(memo.aliases[3], (std::pair<std::string, std::size_t>{key(3), 3}));
 }
 
