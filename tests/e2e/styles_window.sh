@@ -24,6 +24,7 @@ selected=15,135,250
 read -r heading_x heading_y <<<"$(on_page 100 106)"
 heading_ink() { shot && dark_pixels "$WORK/shot.ppm" "$heading_x" "$heading_y" $((655 - heading_x)) 80; }
 before=$(heading_ink)
+heading_grown() { local ink; ink=$(heading_ink) && [ "$ink" -gt "$((before * 2))" ]; }
 [ "$before" -gt 300 ] || fail "no heading on the first page: $before dark pixels"
 
 # Clicks x y until the pixel at px py differs from its colour before the click.
@@ -79,10 +80,7 @@ done
 click_until_changed 801 580 1100 250
 click_until_changed 747 170 300 250
 wait_window '• Pagera — h.pgr'
-for _ in $(seq 1 50); do
-    [ "$(heading_ink)" -gt "$((before * 2))" ] && break
-    sleep 0.2
-done
+wait_until -q -t 30 "the heading to grow" heading_grown || true
 after=$(heading_ink)
 [ "$after" -gt "$((before * 2))" ] || fail "the first page's heading did not grow: $before, then $after dark pixels"
 
@@ -98,11 +96,17 @@ wait_pixel_not 440 92 "$ribbon_before"
 # grew as well.
 xdotool key Escape
 click_until_changed 105 774 93 774
-for _ in $(seq 1 50); do
-    [ "$(heading_ink)" -gt "$((before * 2))" ] && break
-    sleep 0.2
+# The first page's heading grew too: the page is let come in and hold still before it is looked at.
+find_page
+wait_until -q -t 30 "the heading to grow" heading_grown || true
+# Going to a page can leave the previous page's foot showing above it, which moves the heading
+# down by a few tens of pixels: its ink is taken at the most of three heights.
+second=0
+shot
+for dy in 0 20 40; do
+    ink=$(dark_pixels "$WORK/shot.ppm" "$heading_x" "$((heading_y + dy))" $((655 - heading_x)) 80)
+    [ "$ink" -gt "$second" ] && second=$ink
 done
-second=$(heading_ink)
 [ "$second" -gt "$((before * 2))" ] || fail "the second page's heading did not grow: $before, then $second dark pixels"
 
 # Saved, every page holds Heading 1 at 40 points and Style1, and every heading run is 40 points.
