@@ -297,11 +297,6 @@ App::App(text::FontLibrary f, ui::Shell s) : fonts(std::move(f)), shell(std::mov
 
 App::~App() = default;
 
-void App::open_at_start(const char* path) {
-    if (!path) return;
-    if (ui::load_document(path, pages, current, layout, fonts, shell)) shell.show_start = false;
-}
-
 void App::resumed(platform::EventLoop& loop) {
     if (active) return;
     const std::vector<std::uint8_t> icon = platform::icon_rgba(kIconSize);

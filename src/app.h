@@ -106,10 +106,6 @@ public:
     // One frame.
     void render();
 
-    // Opens the project PAGERA_OPEN names, when it is set (also when empty): the start screen is
-    // left when that succeeds.
-    void open_at_start(const char* path);
-
     // The current page, clamped to the list.
     ui::Page& page() { return pages[std::min(current, pages.size() - 1)]; }
 

@@ -20,7 +20,7 @@ public:
     StartOpen(const StartOpen&) = delete;
     StartOpen& operator=(const StartOpen&) = delete;
 
-    // Installs the project read into the app as App::open_at_start does, waiting for the worker
+    // Installs the project read into the app and leaves the start screen, waiting for the worker
     // when it is not done; false when nothing was pending (no path, or installed already).
     bool finish(App& app);
 

@@ -133,7 +133,7 @@ TEST(OpenAtStart, EmptyValueFailsAndKeepsTheStartScreen) {
     ConfigHome home;
     app::App a(text::FontLibrary{}, ui::Shell::make_default());
     testing::internal::CaptureStderr();
-    a.open_at_start("");
+    app::StartOpen("", a.fonts).finish(a);
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(err.rfind("Open failed: ", 0), 0u);
     EXPECT_TRUE(a.shell.show_start);
@@ -146,7 +146,7 @@ TEST(OpenAtStart, UnsetDoesNothing) {
     ConfigHome home;
     app::App a(text::FontLibrary{}, ui::Shell::make_default());
     testing::internal::CaptureStderr();
-    a.open_at_start(nullptr);
+    app::StartOpen(nullptr, a.fonts).finish(a);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_TRUE(a.shell.show_start);
 }
@@ -157,7 +157,7 @@ TEST(OpenAtStart, ProjectLeavesTheStartScreen) {
     const auto path = dir.path() / "x.pgr";
     ASSERT_TRUE(file_io::save_file(path, sample_project(), text::FontLibrary{}));
     app::App a(text::FontLibrary{}, ui::Shell::make_default());
-    a.open_at_start(path.c_str());
+    app::StartOpen(path.c_str(), a.fonts).finish(a);
     EXPECT_FALSE(a.shell.show_start);
     EXPECT_EQ(a.pages.size(), 3u);
     EXPECT_EQ(a.current, 0u);
@@ -233,7 +233,7 @@ TEST(StartOpen, FirstFrameShowsTheProjectAsAPlainOpenInstallsIt) {
     EXPECT_FALSE(document::any_layout_missing(rig.app.pages[0].doc.objects));
 }
 
-// Without a path nothing is pending; an empty one fails as App::open_at_start fails, on the
+// Without a path nothing is pending; an empty one fails as any other path that cannot be opened, on the
 // start screen.
 TEST(StartOpen, NoPathOrAFailureKeepsTheStartScreen) {
     struct Case {
