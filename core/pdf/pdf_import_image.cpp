@@ -453,18 +453,17 @@ void fit_window(std::uint8_t* header, std::uint64_t data_size) {
 
 // One index byte a pixel and RGBA entries as a palette PNG, indices past the entries black;
 // empty when the sizes disagree or deflating fails. Byte for byte the file libpng writes with
-// the same settings (no filters, as it chooses for palettes; image data in chunks of 8 KiB; a
-// small image's window cut to its size), without libpng's work on every row: the rows go to
-// zlib a stripe at a time, which deflates them the same however they are split.
+// the same settings (no filters, as it chooses for palettes; image data in chunks of
+// 8 KiB; a small image's window cut to its size), without libpng's work on every row: the
+// rows go to zlib a stripe at a time, which deflates them the same however they are split.
 Bytes palette_png(std::span<const std::uint8_t> indices, std::span<const std::uint8_t> palette, std::uint32_t w,
                   std::uint32_t h) {
     if (w == 0 || h == 0 || std::uint64_t{w} * h > image_io::kMaxPixels || indices.size() != std::size_t{w} * h)
         return {};
-    std::array<bool, 256> used{};
-    for (const std::uint8_t i : indices) used[i] = true;
-    std::size_t count = 1;
-    for (std::size_t i = 0; i < 256; ++i)
-        if (used[i]) count = i + 1;
+    // The table runs to the highest index used; a plain maximum, which the compiler vectorizes.
+    std::uint8_t top = 0;
+    for (const std::uint8_t i : indices) top = std::max(top, i);
+    const std::size_t count = std::size_t{top} + 1;
     std::array<std::uint8_t, 256 * 3> colors{};
     for (std::size_t e = 0; e < count && 4 * e + 3 < palette.size(); ++e)
         std::memcpy(colors.data() + 3 * e, palette.data() + 4 * e, 3);
@@ -1479,13 +1478,27 @@ std::optional<ImageRecord> record_of(ImageInput&& in) {
     return r;
 }
 
+// Samples gathered as stored zlib data, inflated straight into their buffer; false when the
+// stream is not whole and plain, for the parser to read it.
+bool inflate_gathered(ImageInput& in) {
+    if (!in.inflate_to) return true;
+    auto samples = inflate_whole(in.data, in.inflate_to);
+    if (!samples) return false;
+    in.data = std::move(*samples);
+    in.inflate_to = 0;
+    return true;
+}
+
 std::optional<ImageRecord> image_record(const Doc& doc, std::uint64_t max_pixels, const Obj& stream, const Obj& dict) {
     const auto w = dimension(dict, "Width"), h = dimension(dict, "Height");
     if (!w || !h || std::uint64_t{*w} * *h > max_pixels) return std::nullopt;
     const Lease lease(std::uint64_t{*w} * *h);
-    auto in = gather_image(doc, stream, dict, *w, *h, max_pixels, false, true);
+    // Inflated here rather than through the parser's pipeline, which copies every byte twice.
+    auto in = gather_image(doc, stream, dict, *w, *h, max_pixels, true, true);
     if (in && in->kind == ImageInput::Kind::Stored) {
         if (auto r = stored_record(*in)) return r;
+        in = gather_image(doc, stream, dict, *w, *h, max_pixels);
+    } else if (in && !inflate_gathered(*in)) {
         in = gather_image(doc, stream, dict, *w, *h, max_pixels);
     }
     if (!in) return std::nullopt;
@@ -1583,14 +1596,9 @@ struct AheadJob {
                 record = stored_record(input);
                 to_parser = !record;
             } else {
-                if (input.inflate_to) {
-                    auto samples = inflate_whole(input.data, input.inflate_to);
-                    if (!samples) {
-                        to_parser = true;
-                        return;
-                    }
-                    input.data = std::move(*samples);
-                    input.inflate_to = 0;
+                if (!inflate_gathered(input)) {
+                    to_parser = true;
+                    return;
                 }
                 record = record_of(std::move(input));
             }
