@@ -223,43 +223,73 @@ std::optional<Bytes> bilevel_png(std::span<const std::uint8_t> gray, std::uint32
 // allocator maps fresh memory, so that each worker reuses its buffers from stripe to stripe.
 constexpr std::size_t kStripeBytes = std::size_t{120} << 10;
 
-std::uint8_t paeth(std::uint8_t a, std::uint8_t b, std::uint8_t c) {
-    const int p = int{a} + int{b} - int{c};
-    const int pa = std::abs(p - int{a}), pb = std::abs(p - int{b}), pc = std::abs(p - int{c});
-    if (pa <= pb && pa <= pc) return a;
-    return pb <= pc ? b : c;
+// A filtered byte's cost: its distance from 0 read as signed.
+inline std::uint8_t magnitude(std::uint8_t v) { return v < 128 ? v : static_cast<std::uint8_t>(-v); }
+
+// The prediction of filter `Type` from the left (a), upper (b) and upper left (c) bytes. Paeth
+// picks among them without branches, so that whole blocks of a row vectorize.
+template <int Type>
+std::uint8_t predict(std::uint8_t a, std::uint8_t b, std::uint8_t c) {
+    if constexpr (Type == 1) return a;
+    else if constexpr (Type == 2) return b;
+    else if constexpr (Type == 3) return static_cast<std::uint8_t>((int{a} + int{b}) / 2);
+    else {
+        const int pa = std::abs(int{b} - int{c}), pb = std::abs(int{a} - int{c}),
+                  pc = std::abs(int{a} + int{b} - 2 * int{c});
+        const int bc = pb <= pc ? b : c;
+        return static_cast<std::uint8_t>(pa <= pb && pa <= pc ? a : bc);
+    }
 }
 
-// One RGBA row through filter `Type` into `dst`, and the filtered bytes' cost (their sum read
-// as signed magnitudes); given up, at a cost of `stop` or more, once it cannot be the least.
+// Rows are costed in blocks of this many bytes: the sum of one block fits 32 bits, and a filter
+// is given up at a block's end once it cannot be the least.
+constexpr std::size_t kCostBlock = 256;
+
+// The cost of `n` bytes as they are (no filter).
+std::uint64_t cost_of(const std::uint8_t* p, std::size_t n) {
+    std::uint64_t sum = 0;
+    for (std::size_t i = 0; i < n;) {
+        const std::size_t end = std::min(n, i + kCostBlock);
+        std::uint32_t block = 0;
+        for (; i < end; ++i) block += magnitude(p[i]);
+        sum += block;
+    }
+    return sum;
+}
+
+// One RGBA row through filter `Type` into `dst`, and the filtered bytes' cost; given up, at a
+// cost of `stop` or more, at the end of a block once it cannot be the least. `prev` is the row
+// above, zeros on the first.
 template <int Type>
 std::uint64_t filter_into(const std::uint8_t* row, const std::uint8_t* prev, std::size_t n, std::uint8_t* dst,
                           std::uint64_t stop) {
     constexpr std::size_t bpp = 4;
     std::uint64_t sum = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        const std::uint8_t a = i >= bpp ? row[i - bpp] : 0;
-        const std::uint8_t b = prev ? prev[i] : 0;
-        std::uint8_t pred = 0;
-        if constexpr (Type == 1) pred = a;
-        else if constexpr (Type == 2) pred = b;
-        else if constexpr (Type == 3) pred = static_cast<std::uint8_t>((int{a} + int{b}) / 2);
-        else pred = paeth(a, b, prev && i >= bpp ? prev[i - bpp] : 0);
-        const auto v = static_cast<std::uint8_t>(row[i] - pred);
-        dst[i] = v;
-        sum += v < 128 ? v : 256 - v;
-        if ((i & 255) == 255 && sum >= stop) break;
+    std::size_t i = 0;
+    for (; i < std::min(n, bpp); ++i) {  // nothing to the left
+        dst[i] = static_cast<std::uint8_t>(row[i] - predict<Type>(0, prev[i], 0));
+        sum += magnitude(dst[i]);
+    }
+    while (i < n) {
+        const std::size_t end = std::min(n, (i / kCostBlock + 1) * kCostBlock);
+        std::uint32_t block = 0;
+        for (; i < end; ++i) {
+            const auto v = static_cast<std::uint8_t>(row[i] - predict<Type>(row[i - bpp], prev[i], prev[i - bpp]));
+            dst[i] = v;
+            block += magnitude(v);
+        }
+        sum += block;
+        if (end % kCostBlock == 0 && sum >= stop) break;
     }
     return sum;
 }
 
 // One RGBA row as its filter type and filtered bytes (`out` holds 1 + n): of the five filters,
-// the first whose bytes, read as signed, sum to the least magnitude. `prev` is null on the first
-// row; `trial` has room for n bytes.
+// the first whose bytes, read as signed, sum to the least magnitude. `prev` is the row above,
+// zeros on the first; `trial` has room for n bytes.
 void filter_row(const std::uint8_t* row, const std::uint8_t* prev, std::size_t n, std::uint8_t* out,
                 std::uint8_t* trial) {
-    std::uint64_t best_cost = 0;
-    for (std::size_t i = 0; i < n; ++i) best_cost += row[i] < 128 ? row[i] : 256 - row[i];
+    std::uint64_t best_cost = cost_of(row, n);
     int best = 0;
     std::memcpy(out + 1, row, n);
     using Filter = std::uint64_t (*)(const std::uint8_t*, const std::uint8_t*, std::size_t, std::uint8_t*, std::uint64_t);
@@ -310,8 +340,9 @@ Stripe deflate_stripe(std::span<const std::uint8_t> px, std::size_t row_bytes, s
     Stripe s;
     Bytes filtered((r1 - r0) * (row_bytes + 1));
     Bytes trial(row_bytes);
+    const Bytes above_first = r0 == 0 ? Bytes(row_bytes, 0) : Bytes{};
     for (std::size_t y = r0; y < r1; ++y)
-        filter_row(px.data() + y * row_bytes, y > 0 ? px.data() + (y - 1) * row_bytes : nullptr, row_bytes,
+        filter_row(px.data() + y * row_bytes, y > 0 ? px.data() + (y - 1) * row_bytes : above_first.data(), row_bytes,
                    filtered.data() + (y - r0) * (row_bytes + 1), trial.data());
     s.filtered = filtered.size();
     s.adler = static_cast<std::uint32_t>(adler32(1, filtered.data(), static_cast<uInt>(filtered.size())));
