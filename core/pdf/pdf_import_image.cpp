@@ -333,31 +333,60 @@ struct Stripe {
     bool ok = false;
 };
 
+// What this thread's buffers are kept for, one each.
+enum class Scratch : std::uint8_t { Filtered, Trial, Deflated, PaletteRows, Count };
+
+// Up to this size a buffer stays with its thread; a larger one is the caller's, for one use.
+constexpr std::size_t kKeptScratch = std::size_t{1} << 20;
+
+// At least `n` bytes of this thread's buffer for `use`, as the last use left them (nothing is
+// cleared): every stripe and small picture would otherwise allocate and clear fresh memory.
+// Valid until the thread's next call for the same use; larger than kKeptScratch, held by `own`.
+std::uint8_t* scratch(Scratch use, std::size_t n, std::unique_ptr<std::uint8_t[]>& own) {
+    if (n > kKeptScratch) {
+        own = std::make_unique_for_overwrite<std::uint8_t[]>(n);
+        return own.get();
+    }
+    struct Held {
+        std::unique_ptr<std::uint8_t[]> bytes;
+        std::size_t size = 0;
+    };
+    thread_local std::array<Held, static_cast<std::size_t>(Scratch::Count)> held;
+    Held& h = held[static_cast<std::size_t>(use)];
+    if (h.size < n) {
+        h.bytes = std::make_unique_for_overwrite<std::uint8_t[]>(n);
+        h.size = n;
+    }
+    return h.bytes.get();
+}
+
 // Rows [r0, r1) filtered and deflated as raw deflate blocks that end on a byte boundary (the
 // last stripe's final), so that the stripes joined in order are one stream.
 Stripe deflate_stripe(std::span<const std::uint8_t> px, std::size_t row_bytes, std::size_t r0, std::size_t r1,
                       bool last) {
     Stripe s;
-    Bytes filtered((r1 - r0) * (row_bytes + 1));
-    Bytes trial(row_bytes);
+    std::unique_ptr<std::uint8_t[]> own_filtered, own_trial, own_deflated;
+    const std::size_t size = (r1 - r0) * (row_bytes + 1);
+    std::uint8_t* filtered = scratch(Scratch::Filtered, size, own_filtered);
+    std::uint8_t* trial = scratch(Scratch::Trial, row_bytes, own_trial);
     const Bytes above_first = r0 == 0 ? Bytes(row_bytes, 0) : Bytes{};
     for (std::size_t y = r0; y < r1; ++y)
         filter_row(px.data() + y * row_bytes, y > 0 ? px.data() + (y - 1) * row_bytes : above_first.data(), row_bytes,
-                   filtered.data() + (y - r0) * (row_bytes + 1), trial.data());
-    s.filtered = filtered.size();
-    s.adler = static_cast<std::uint32_t>(adler32(1, filtered.data(), static_cast<uInt>(filtered.size())));
+                   filtered + (y - r0) * (row_bytes + 1), trial);
+    s.filtered = size;
+    s.adler = static_cast<std::uint32_t>(adler32(1, filtered, static_cast<uInt>(size)));
     z_stream* held = thread_deflater(-15, Z_FILTERED);
     if (!held) return s;
     z_stream& z = *held;
-    Bytes scratch(deflateBound(&z, static_cast<uLong>(filtered.size())) + 16);
-    z.next_in = filtered.data();
-    z.avail_in = static_cast<uInt>(filtered.size());
-    z.next_out = scratch.data();
-    z.avail_out = static_cast<uInt>(scratch.size());
+    const std::size_t room = deflateBound(&z, static_cast<uLong>(size)) + 16;
+    std::uint8_t* deflated = scratch(Scratch::Deflated, room, own_deflated);
+    z.next_in = filtered;
+    z.avail_in = static_cast<uInt>(size);
+    z.next_out = deflated;
+    z.avail_out = static_cast<uInt>(room);
     const int rc = deflate(&z, last ? Z_FINISH : Z_SYNC_FLUSH);
     s.ok = (last ? rc == Z_STREAM_END : rc == Z_OK) && z.avail_in == 0;
-    // Kept at its size: the scratch goes back to this worker's next stripe.
-    s.deflated.assign(scratch.begin(), scratch.end() - static_cast<std::ptrdiff_t>(z.avail_out));
+    s.deflated.assign(deflated, deflated + (room - z.avail_out));
     return s;
 }
 
@@ -525,14 +554,15 @@ Bytes palette_png(std::span<const std::uint8_t> indices, std::span<const std::ui
     z.next_out = chunk.data();
     z.avail_out = kChunk;
     const std::size_t rows_a_stripe = std::max<std::size_t>(1, (std::size_t{64} << 10) / row);
-    Bytes stripe(std::min<std::size_t>(h, rows_a_stripe) * row);
+    std::unique_ptr<std::uint8_t[]> own_stripe;
+    std::uint8_t* stripe = scratch(Scratch::PaletteRows, std::min<std::size_t>(h, rows_a_stripe) * row, own_stripe);
     for (std::size_t y0 = 0; y0 < h; y0 += rows_a_stripe) {
         const std::size_t rows = std::min<std::size_t>(h - y0, rows_a_stripe);
         for (std::size_t y = 0; y < rows; ++y) {
             stripe[y * row] = 0;
-            std::memcpy(stripe.data() + y * row + 1, indices.data() + (y0 + y) * w, w);
+            std::memcpy(stripe + y * row + 1, indices.data() + (y0 + y) * w, w);
         }
-        z.next_in = stripe.data();
+        z.next_in = stripe;
         z.avail_in = static_cast<uInt>(rows * row);
         while (z.avail_in > 0) {
             if (deflate(&z, Z_NO_FLUSH) != Z_OK) return {};
