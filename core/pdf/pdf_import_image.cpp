@@ -223,43 +223,73 @@ std::optional<Bytes> bilevel_png(std::span<const std::uint8_t> gray, std::uint32
 // allocator maps fresh memory, so that each worker reuses its buffers from stripe to stripe.
 constexpr std::size_t kStripeBytes = std::size_t{120} << 10;
 
-std::uint8_t paeth(std::uint8_t a, std::uint8_t b, std::uint8_t c) {
-    const int p = int{a} + int{b} - int{c};
-    const int pa = std::abs(p - int{a}), pb = std::abs(p - int{b}), pc = std::abs(p - int{c});
-    if (pa <= pb && pa <= pc) return a;
-    return pb <= pc ? b : c;
+// A filtered byte's cost: its distance from 0 read as signed.
+inline std::uint8_t magnitude(std::uint8_t v) { return v < 128 ? v : static_cast<std::uint8_t>(-v); }
+
+// The prediction of filter `Type` from the left (a), upper (b) and upper left (c) bytes. Paeth
+// picks among them without branches, so that whole blocks of a row vectorize.
+template <int Type>
+std::uint8_t predict(std::uint8_t a, std::uint8_t b, std::uint8_t c) {
+    if constexpr (Type == 1) return a;
+    else if constexpr (Type == 2) return b;
+    else if constexpr (Type == 3) return static_cast<std::uint8_t>((int{a} + int{b}) / 2);
+    else {
+        const int pa = std::abs(int{b} - int{c}), pb = std::abs(int{a} - int{c}),
+                  pc = std::abs(int{a} + int{b} - 2 * int{c});
+        const int bc = pb <= pc ? b : c;
+        return static_cast<std::uint8_t>(pa <= pb && pa <= pc ? a : bc);
+    }
 }
 
-// One RGBA row through filter `Type` into `dst`, and the filtered bytes' cost (their sum read
-// as signed magnitudes); given up, at a cost of `stop` or more, once it cannot be the least.
+// Rows are costed in blocks of this many bytes: the sum of one block fits 32 bits, and a filter
+// is given up at a block's end once it cannot be the least.
+constexpr std::size_t kCostBlock = 256;
+
+// The cost of `n` bytes as they are (no filter).
+std::uint64_t cost_of(const std::uint8_t* p, std::size_t n) {
+    std::uint64_t sum = 0;
+    for (std::size_t i = 0; i < n;) {
+        const std::size_t end = std::min(n, i + kCostBlock);
+        std::uint32_t block = 0;
+        for (; i < end; ++i) block += magnitude(p[i]);
+        sum += block;
+    }
+    return sum;
+}
+
+// One RGBA row through filter `Type` into `dst`, and the filtered bytes' cost; given up, at a
+// cost of `stop` or more, at the end of a block once it cannot be the least. `prev` is the row
+// above, zeros on the first.
 template <int Type>
 std::uint64_t filter_into(const std::uint8_t* row, const std::uint8_t* prev, std::size_t n, std::uint8_t* dst,
                           std::uint64_t stop) {
     constexpr std::size_t bpp = 4;
     std::uint64_t sum = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        const std::uint8_t a = i >= bpp ? row[i - bpp] : 0;
-        const std::uint8_t b = prev ? prev[i] : 0;
-        std::uint8_t pred = 0;
-        if constexpr (Type == 1) pred = a;
-        else if constexpr (Type == 2) pred = b;
-        else if constexpr (Type == 3) pred = static_cast<std::uint8_t>((int{a} + int{b}) / 2);
-        else pred = paeth(a, b, prev && i >= bpp ? prev[i - bpp] : 0);
-        const auto v = static_cast<std::uint8_t>(row[i] - pred);
-        dst[i] = v;
-        sum += v < 128 ? v : 256 - v;
-        if ((i & 255) == 255 && sum >= stop) break;
+    std::size_t i = 0;
+    for (; i < std::min(n, bpp); ++i) {  // nothing to the left
+        dst[i] = static_cast<std::uint8_t>(row[i] - predict<Type>(0, prev[i], 0));
+        sum += magnitude(dst[i]);
+    }
+    while (i < n) {
+        const std::size_t end = std::min(n, (i / kCostBlock + 1) * kCostBlock);
+        std::uint32_t block = 0;
+        for (; i < end; ++i) {
+            const auto v = static_cast<std::uint8_t>(row[i] - predict<Type>(row[i - bpp], prev[i], prev[i - bpp]));
+            dst[i] = v;
+            block += magnitude(v);
+        }
+        sum += block;
+        if (end % kCostBlock == 0 && sum >= stop) break;
     }
     return sum;
 }
 
 // One RGBA row as its filter type and filtered bytes (`out` holds 1 + n): of the five filters,
-// the first whose bytes, read as signed, sum to the least magnitude. `prev` is null on the first
-// row; `trial` has room for n bytes.
+// the first whose bytes, read as signed, sum to the least magnitude. `prev` is the row above,
+// zeros on the first; `trial` has room for n bytes.
 void filter_row(const std::uint8_t* row, const std::uint8_t* prev, std::size_t n, std::uint8_t* out,
                 std::uint8_t* trial) {
-    std::uint64_t best_cost = 0;
-    for (std::size_t i = 0; i < n; ++i) best_cost += row[i] < 128 ? row[i] : 256 - row[i];
+    std::uint64_t best_cost = cost_of(row, n);
     int best = 0;
     std::memcpy(out + 1, row, n);
     using Filter = std::uint64_t (*)(const std::uint8_t*, const std::uint8_t*, std::size_t, std::uint8_t*, std::uint64_t);
@@ -303,30 +333,60 @@ struct Stripe {
     bool ok = false;
 };
 
+// What this thread's buffers are kept for, one each.
+enum class Scratch : std::uint8_t { Filtered, Trial, Deflated, PaletteRows, Count };
+
+// Up to this size a buffer stays with its thread; a larger one is the caller's, for one use.
+constexpr std::size_t kKeptScratch = std::size_t{1} << 20;
+
+// At least `n` bytes of this thread's buffer for `use`, as the last use left them (nothing is
+// cleared): every stripe and small picture would otherwise allocate and clear fresh memory.
+// Valid until the thread's next call for the same use; larger than kKeptScratch, held by `own`.
+std::uint8_t* scratch(Scratch use, std::size_t n, std::unique_ptr<std::uint8_t[]>& own) {
+    if (n > kKeptScratch) {
+        own = std::make_unique_for_overwrite<std::uint8_t[]>(n);
+        return own.get();
+    }
+    struct Held {
+        std::unique_ptr<std::uint8_t[]> bytes;
+        std::size_t size = 0;
+    };
+    thread_local std::array<Held, static_cast<std::size_t>(Scratch::Count)> held;
+    Held& h = held[static_cast<std::size_t>(use)];
+    if (h.size < n) {
+        h.bytes = std::make_unique_for_overwrite<std::uint8_t[]>(n);
+        h.size = n;
+    }
+    return h.bytes.get();
+}
+
 // Rows [r0, r1) filtered and deflated as raw deflate blocks that end on a byte boundary (the
 // last stripe's final), so that the stripes joined in order are one stream.
 Stripe deflate_stripe(std::span<const std::uint8_t> px, std::size_t row_bytes, std::size_t r0, std::size_t r1,
                       bool last) {
     Stripe s;
-    Bytes filtered((r1 - r0) * (row_bytes + 1));
-    Bytes trial(row_bytes);
+    std::unique_ptr<std::uint8_t[]> own_filtered, own_trial, own_deflated;
+    const std::size_t size = (r1 - r0) * (row_bytes + 1);
+    std::uint8_t* filtered = scratch(Scratch::Filtered, size, own_filtered);
+    std::uint8_t* trial = scratch(Scratch::Trial, row_bytes, own_trial);
+    const Bytes above_first = r0 == 0 ? Bytes(row_bytes, 0) : Bytes{};
     for (std::size_t y = r0; y < r1; ++y)
-        filter_row(px.data() + y * row_bytes, y > 0 ? px.data() + (y - 1) * row_bytes : nullptr, row_bytes,
-                   filtered.data() + (y - r0) * (row_bytes + 1), trial.data());
-    s.filtered = filtered.size();
-    s.adler = static_cast<std::uint32_t>(adler32(1, filtered.data(), static_cast<uInt>(filtered.size())));
+        filter_row(px.data() + y * row_bytes, y > 0 ? px.data() + (y - 1) * row_bytes : above_first.data(), row_bytes,
+                   filtered + (y - r0) * (row_bytes + 1), trial);
+    s.filtered = size;
+    s.adler = static_cast<std::uint32_t>(adler32(1, filtered, static_cast<uInt>(size)));
     z_stream* held = thread_deflater(-15, Z_FILTERED);
     if (!held) return s;
     z_stream& z = *held;
-    Bytes scratch(deflateBound(&z, static_cast<uLong>(filtered.size())) + 16);
-    z.next_in = filtered.data();
-    z.avail_in = static_cast<uInt>(filtered.size());
-    z.next_out = scratch.data();
-    z.avail_out = static_cast<uInt>(scratch.size());
+    const std::size_t room = deflateBound(&z, static_cast<uLong>(size)) + 16;
+    std::uint8_t* deflated = scratch(Scratch::Deflated, room, own_deflated);
+    z.next_in = filtered;
+    z.avail_in = static_cast<uInt>(size);
+    z.next_out = deflated;
+    z.avail_out = static_cast<uInt>(room);
     const int rc = deflate(&z, last ? Z_FINISH : Z_SYNC_FLUSH);
     s.ok = (last ? rc == Z_STREAM_END : rc == Z_OK) && z.avail_in == 0;
-    // Kept at its size: the scratch goes back to this worker's next stripe.
-    s.deflated.assign(scratch.begin(), scratch.end() - static_cast<std::ptrdiff_t>(z.avail_out));
+    s.deflated.assign(deflated, deflated + (room - z.avail_out));
     return s;
 }
 
@@ -453,18 +513,17 @@ void fit_window(std::uint8_t* header, std::uint64_t data_size) {
 
 // One index byte a pixel and RGBA entries as a palette PNG, indices past the entries black;
 // empty when the sizes disagree or deflating fails. Byte for byte the file libpng writes with
-// the same settings (no filters, as it chooses for palettes; image data in chunks of 8 KiB; a
-// small image's window cut to its size), without libpng's work on every row: the rows go to
-// zlib a stripe at a time, which deflates them the same however they are split.
+// the same settings (no filters, as it chooses for palettes; image data in chunks of
+// 8 KiB; a small image's window cut to its size), without libpng's work on every row: the
+// rows go to zlib a stripe at a time, which deflates them the same however they are split.
 Bytes palette_png(std::span<const std::uint8_t> indices, std::span<const std::uint8_t> palette, std::uint32_t w,
                   std::uint32_t h) {
     if (w == 0 || h == 0 || std::uint64_t{w} * h > image_io::kMaxPixels || indices.size() != std::size_t{w} * h)
         return {};
-    std::array<bool, 256> used{};
-    for (const std::uint8_t i : indices) used[i] = true;
-    std::size_t count = 1;
-    for (std::size_t i = 0; i < 256; ++i)
-        if (used[i]) count = i + 1;
+    // The table runs to the highest index used; a plain maximum, which the compiler vectorizes.
+    std::uint8_t top = 0;
+    for (const std::uint8_t i : indices) top = std::max(top, i);
+    const std::size_t count = std::size_t{top} + 1;
     std::array<std::uint8_t, 256 * 3> colors{};
     for (std::size_t e = 0; e < count && 4 * e + 3 < palette.size(); ++e)
         std::memcpy(colors.data() + 3 * e, palette.data() + 4 * e, 3);
@@ -495,14 +554,15 @@ Bytes palette_png(std::span<const std::uint8_t> indices, std::span<const std::ui
     z.next_out = chunk.data();
     z.avail_out = kChunk;
     const std::size_t rows_a_stripe = std::max<std::size_t>(1, (std::size_t{64} << 10) / row);
-    Bytes stripe(std::min<std::size_t>(h, rows_a_stripe) * row);
+    std::unique_ptr<std::uint8_t[]> own_stripe;
+    std::uint8_t* stripe = scratch(Scratch::PaletteRows, std::min<std::size_t>(h, rows_a_stripe) * row, own_stripe);
     for (std::size_t y0 = 0; y0 < h; y0 += rows_a_stripe) {
         const std::size_t rows = std::min<std::size_t>(h - y0, rows_a_stripe);
         for (std::size_t y = 0; y < rows; ++y) {
             stripe[y * row] = 0;
-            std::memcpy(stripe.data() + y * row + 1, indices.data() + (y0 + y) * w, w);
+            std::memcpy(stripe + y * row + 1, indices.data() + (y0 + y) * w, w);
         }
-        z.next_in = stripe.data();
+        z.next_in = stripe;
         z.avail_in = static_cast<uInt>(rows * row);
         while (z.avail_in > 0) {
             if (deflate(&z, Z_NO_FLUSH) != Z_OK) return {};
@@ -1479,13 +1539,27 @@ std::optional<ImageRecord> record_of(ImageInput&& in) {
     return r;
 }
 
+// Samples gathered as stored zlib data, inflated straight into their buffer; false when the
+// stream is not whole and plain, for the parser to read it.
+bool inflate_gathered(ImageInput& in) {
+    if (!in.inflate_to) return true;
+    auto samples = inflate_whole(in.data, in.inflate_to);
+    if (!samples) return false;
+    in.data = std::move(*samples);
+    in.inflate_to = 0;
+    return true;
+}
+
 std::optional<ImageRecord> image_record(const Doc& doc, std::uint64_t max_pixels, const Obj& stream, const Obj& dict) {
     const auto w = dimension(dict, "Width"), h = dimension(dict, "Height");
     if (!w || !h || std::uint64_t{*w} * *h > max_pixels) return std::nullopt;
     const Lease lease(std::uint64_t{*w} * *h);
-    auto in = gather_image(doc, stream, dict, *w, *h, max_pixels, false, true);
+    // Inflated here rather than through the parser's pipeline, which copies every byte twice.
+    auto in = gather_image(doc, stream, dict, *w, *h, max_pixels, true, true);
     if (in && in->kind == ImageInput::Kind::Stored) {
         if (auto r = stored_record(*in)) return r;
+        in = gather_image(doc, stream, dict, *w, *h, max_pixels);
+    } else if (in && !inflate_gathered(*in)) {
         in = gather_image(doc, stream, dict, *w, *h, max_pixels);
     }
     if (!in) return std::nullopt;
@@ -1583,14 +1657,9 @@ struct AheadJob {
                 record = stored_record(input);
                 to_parser = !record;
             } else {
-                if (input.inflate_to) {
-                    auto samples = inflate_whole(input.data, input.inflate_to);
-                    if (!samples) {
-                        to_parser = true;
-                        return;
-                    }
-                    input.data = std::move(*samples);
-                    input.inflate_to = 0;
+                if (!inflate_gathered(input)) {
+                    to_parser = true;
+                    return;
                 }
                 record = record_of(std::move(input));
             }

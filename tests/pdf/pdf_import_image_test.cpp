@@ -810,6 +810,84 @@ TEST(PdfImportImage, LargePicturesEncodeInStripesToTheSamePixels) {
     }
 }
 
+// A PNG's image data inflated: each row's filter type and filtered bytes, whatever the deflater.
+Bytes png_rows(const Bytes& png) {
+    Bytes z;
+    for (std::size_t at = 8; at + 12 <= png.size();) {
+        const std::size_t n = (std::size_t{png[at]} << 24) | (std::size_t{png[at + 1]} << 16) |
+                              (std::size_t{png[at + 2]} << 8) | png[at + 3];
+        if (std::memcmp(png.data() + at + 4, "IDAT", 4) == 0)
+            z.insert(z.end(), png.begin() + static_cast<std::ptrdiff_t>(at + 8),
+                     png.begin() + static_cast<std::ptrdiff_t>(at + 8 + n));
+        at += n + 12;
+    }
+    Bytes rows(1 << 20);
+    for (;;) {
+        uLongf size = static_cast<uLongf>(rows.size());
+        const int rc = uncompress(rows.data(), &size, z.data(), static_cast<uLong>(z.size()));
+        if (rc == Z_BUF_ERROR) {
+            rows.resize(rows.size() * 2);
+            continue;
+        }
+        if (rc != Z_OK) return {};
+        rows.resize(size);
+        return rows;
+    }
+}
+
+// What libpng filters an RGBA picture to, trying every filter on each row.
+Bytes libpng_rgba_rows(const Bytes& rgba, std::uint32_t w, std::uint32_t h) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    Bytes out;
+    png_set_write_fn(png, &out, append_to, nullptr);
+    png_set_compression_level(png, png_level);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_ALL_FILTERS);
+    png_set_IHDR(png, info, w, h, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (std::uint32_t y = 0; y < h; ++y) png_write_row(png, rgba.data() + std::size_t{y} * w * 4);
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return png_rows(out);
+}
+
+// Each row of a large picture takes the filter libpng would choose (the least sum of bytes read
+// as signed, the first on a tie), the same filtered bytes: rows where one filter wins throughout
+// and rows where the lead changes late, widths around the block a trial is given up at, the first
+// row (nothing above) and rows past a stripe's edge.
+TEST(PdfImportImage, LargePicturesChooseEachRowsFilterAsLibpngDoes) {
+    struct Case {
+        std::uint32_t w, h;
+        int kind;  // 0 smooth ramps, 1 noise, 2 flat left and noisy right, 3 noisy left and ramps right
+    };
+    const Case cases[] = {{63, 2100, 0}, {64, 2100, 1}, {65, 2100, 2}, {700, 180, 3},
+                          {1000, 121, 0}, {257, 600, 2},  {2000, 40, 3}, {129, 1100, 1}};
+    for (const Case& c : cases) {
+        const std::string name = std::to_string(c.w) + "x" + std::to_string(c.h) + " kind " + std::to_string(c.kind);
+        Bytes rgba(std::size_t{c.w} * c.h * 4);
+        std::uint32_t seed = c.w * 131u + c.h + static_cast<std::uint32_t>(c.kind);
+        for (std::uint32_t y = 0; y < c.h; ++y)
+            for (std::uint32_t x = 0; x < c.w; ++x)
+                for (int k = 0; k < 4; ++k) {
+                    seed = seed * 1664525u + 1013904223u;
+                    const bool left = x < c.w / 2;
+                    const auto ramp = std::uint8_t(x * (k + 1) + y * (3 - k) + ((y / 17) % 2) * x * x / 7);
+                    const auto noise = std::uint8_t(seed >> 24);
+                    std::uint8_t v = ramp;
+                    if (c.kind == 1) v = noise;
+                    else if (c.kind == 2) v = left ? std::uint8_t(60 + k) : noise;
+                    else if (c.kind == 3) v = left ? noise : ramp;
+                    rgba[(std::size_t{y} * c.w + x) * 4 + std::size_t(k)] = v;
+                }
+        const Bytes png = encode_png(rgba, c.w, c.h);
+        ASSERT_FALSE(png.empty()) << name;
+        const Bytes ours = png_rows(png);
+        ASSERT_EQ(ours.size(), std::size_t{c.h} * (std::size_t{c.w} * 4 + 1)) << name;
+        EXPECT_TRUE(ours == libpng_rgba_rows(rgba, c.w, c.h)) << name;
+    }
+}
+
 // Black-and-white rows of every length around a byte, and rows that are nearly so, through the
 // stored PNG and back: bit order, the last partial byte and the choice of depth.
 TEST(PdfImportImage, BlackAndWhiteGrayImagesStoreOneBitPngs) {
