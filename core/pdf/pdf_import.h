@@ -609,6 +609,8 @@ document::VectorPath clip_mask_path(const ClipList& clip);
 // Runs of neighbouring objects under the very same clip become groups clipped by it; objects
 // without a clip stay as they are.
 std::vector<document::Object> clip_groups(std::vector<Produced> objects);
+// Removes the objects whose flag is set, the others closing up in their order.
+void remove_flagged(std::vector<document::Object>& objects, const std::vector<bool>& flagged);
 
 // =====================================================================================
 // The interpreter

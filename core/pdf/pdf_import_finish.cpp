@@ -127,11 +127,7 @@ void paragraph_backgrounds(std::vector<document::Object>& objects, const RunInpu
     bool any = false;
     for (const Box& b : boxes)
         if (b.used) any = drop[b.index] = true;
-    if (!any) return;
-    std::size_t w = 0;
-    for (std::size_t i = 0; i < objects.size(); ++i)
-        if (!drop[i]) objects[w++] = std::move(objects[i]);
-    objects.resize(w);
+    if (any) remove_flagged(objects, drop);
 }
 
 }  // namespace

@@ -86,6 +86,17 @@ std::vector<document::Object> clip_groups(std::vector<Produced> objects) {
     return out;
 }
 
+void remove_flagged(std::vector<document::Object>& objects, const std::vector<bool>& flagged) {
+    std::size_t w = 0;
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        if (i < flagged.size() && flagged[i]) continue;
+        // Moving an object onto itself would empty its lists (a group's children, a path's anchors).
+        if (w != i) objects[w] = std::move(objects[i]);
+        ++w;
+    }
+    objects.resize(w);
+}
+
 void Interp::flush_subpath() {
     if (subpath.size() < 2) {
         subpath.clear();

@@ -501,12 +501,7 @@ std::vector<document::TableObject> extract_tables::extract(std::vector<document:
         tables.push_back(std::move(t));
         for (const std::size_t r : set) remove[rules[r].object] = true;
     }
-    if (!tables.empty()) {
-        std::size_t w = 0;
-        for (std::size_t i = 0; i < objects.size(); ++i)
-            if (!remove[i]) objects[w++] = std::move(objects[i]);
-        objects.resize(w);
-    }
+    if (!tables.empty()) remove_flagged(objects, remove);
     return tables;
 }
 

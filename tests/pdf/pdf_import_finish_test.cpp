@@ -409,6 +409,48 @@ TEST(PdfFinish, AFormGetsItsOwnTablesAndFrames) {
     EXPECT_EQ(count<VectorPath>(children), 0u);
 }
 
+// A table's rulings and a paragraph's background box leave the page's objects; whatever was
+// drawn before them keeps all it holds: a form's text, a path's points.
+TEST(PdfFinish, ObjectsBeforeTakenOnesKeepWhatTheyHold) {
+    struct Case {
+        const char* name;
+        std::string after;  // drawn after a stroked line and a form with a line of text
+        std::size_t tables;
+        bool background;
+    };
+    const std::string rulings = "100 100 m 160 100 l S 100 120 m 160 120 l S 100 140 m 160 140 l S "
+                                "100 100 m 100 140 l S 130 100 m 130 140 l S 160 100 m 160 140 l S ";
+    const std::vector<Case> cases = {
+        {"a ruled table", rulings + "BT 110 108 Td (a) Tj 300 300 Td (free) Tj ET", 1, false},
+        {"a paragraph's background box", "0 0 1 rg 40 100 200 50 re f 0 g BT 50 128 Td (H) Tj ET", 0, true},
+    };
+    for (const Case& c : cases) {
+        PageRun run(pdf_fixture::build_pdf({
+            "<< /Type /Catalog >>",
+            pdf_fixture::stream("BT 300 400 Td (Header) Tj ET", "/Type /XObject /Subtype /Form /BBox [0 0 612 792]"),
+        }));
+        run.resources.xobjects.set("F", run.doc.object({2, 0}));
+        run.restart();
+        const auto out = run_content(*run.inputs, geom::Affine::identity(), bytes("5 5 m 50 5 l S /F Do " + c.after));
+        EXPECT_EQ(count<TableObject>(out), c.tables) << c.name;
+        const auto frame = std::ranges::find_if(out, [](const Object& o) { return o.get_if<document::ParagraphText>(); });
+        ASSERT_NE(frame, out.end()) << c.name;
+        EXPECT_EQ(frame->get_if<document::ParagraphText>()->content.paragraphs.at(0).style.background.has_value(),
+                  c.background)
+            << c.name;
+        ASSERT_GE(out.size(), 2u) << c.name;
+        const auto* path = out[0].get_if<VectorPath>();
+        ASSERT_TRUE(path) << c.name;
+        EXPECT_EQ(path->anchors.size(), 2u) << c.name;
+        const auto* form = out[1].get_if<document::Group>();
+        ASSERT_TRUE(form) << c.name;
+        ASSERT_EQ(form->children.size(), 1u) << c.name;
+        const auto* text = form->children[0].get_if<document::ParagraphText>();
+        ASSERT_TRUE(text) << c.name;
+        EXPECT_EQ(text->content.plain_text(), "Header") << c.name;
+    }
+}
+
 TEST(PdfFinish, BackgroundSamples) {
     using S = BgSampler;
     const color::Hsva grey = color::Hsva::from_srgb(100, 100, 100);
