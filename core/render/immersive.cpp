@@ -105,6 +105,17 @@ struct LayoutCache::Impl {
         std::shared_ptr<const text_layout::LayoutMemo> memo;
     };
     std::vector<Entry> entries;  // in column order
+    // What `refresh` compares of each entry, side by side: a frame that did not change costs a
+    // few words read, not a walk through its entry.
+    struct Key {
+        std::size_t page = 0;
+        std::size_t top = 0;  // the path's first index
+        std::uint64_t revision = 0;
+        std::uint32_t seq = 0;
+        std::uint32_t depth = 0;  // the path's length
+        bool no_blobs = false;    // laid out without embedded fonts
+    };
+    std::vector<Key> keys;  // one per entry
     std::size_t laid_out_last = 0;
     // The last call's inputs beyond the entries, for `refresh`.
     bool called = false;
@@ -189,6 +200,7 @@ std::vector<Placed> placements(Pages pages, const text::FontLibrary& fonts, doub
     LayoutCache::Impl& impl = *cache.impl_;
     std::vector<Entry> old = std::move(impl.entries);
     impl.entries.clear();
+    impl.keys.clear();
     // The blocks handed back belong to the entries one for one, or they are not used.
     if (last.size() != old.size()) last.clear();
     impl.laid_out_last = 0;
@@ -295,6 +307,8 @@ std::vector<Placed> placements(Pages pages, const text::FontLibrary& fonts, doub
             y = b.top + b.height;
             first = false;
             out.push_back(std::move(b));
+            impl.keys.push_back({entry.page, entry.path.empty() ? 0 : entry.path[0], entry.revision, entry.seq,
+                                 std::uint32_t(entry.path.size()), entry.blobs.empty()});
             impl.entries.push_back(std::move(entry));
         }
     }
@@ -323,10 +337,13 @@ bool refresh_frames(const std::vector<Object>& objects, const Document& page, st
         bool same = true;
         if (const auto* f = objects[i].get_if<ParagraphText>()) {
             if (!f->frame.note_area && !(body_mode && !f->frame.kind.is_page())) {
-                Entry* e = k < impl.entries.size() ? &impl.entries[k] : nullptr;
-                same = e && e->page == p && e->path == prefix && e->seq == f->seq &&
-                       same_blobs(e->blobs, page.embedded_fonts);
-                if (same && e->revision != f->revision) {
+                LayoutCache::Impl::Key* key = k < impl.keys.size() ? &impl.keys[k] : nullptr;
+                same = key && key->page == p && key->seq == f->seq && key->depth == prefix.size() &&
+                       key->top == prefix[0] && (key->depth == 1 || impl.entries[k].path == prefix) &&
+                       ((key->no_blobs && page.embedded_fonts.empty()) ||
+                        same_blobs(impl.entries[k].blobs, page.embedded_fonts));
+                if (same && key->revision != f->revision) {
+                    Entry* e = &impl.entries[k];
                     if (!(e->content == f->content)) {
                         const std::vector<text::FontData> embedded = page.embedded_font_data();
                         std::vector<const text_layout::LayoutMemo*> previous;
@@ -348,6 +365,7 @@ bool refresh_frames(const std::vector<Object>& objects, const Document& page, st
                         ++impl.laid_out_last;
                     }
                     e->revision = f->revision;
+                    key->revision = f->revision;
                 }
                 ++k;
             }

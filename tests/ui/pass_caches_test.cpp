@@ -139,6 +139,111 @@ TEST(NoteRefsWatch, PlacesAsAFreshCompositionThroughEdits) {
     }
 }
 
+// A frame holding a reference to a note, as the page's last run.
+Object frame_with_ref(const std::string& text, std::uint32_t note) {
+    Object o = frame(text);
+    auto& runs = o.get_if<ParagraphText>()->content.paragraphs[0].runs;
+    richtext::TextRun ref = runs[0];
+    ref.note = note;
+    runs.push_back(ref);
+    return o;
+}
+
+// The references are read again only from the texts an edit changed (known by their revisions),
+// and the placement equals one composed afresh after every kind of edit.
+TEST(NoteRefsWatch, ReadsOnlyTheChangedTextsAndPlacesAsAFreshComposition) {
+    struct Case {
+        const char* name;
+        Edit edit;
+        std::size_t reread;  // texts whose runs the next look reads
+    };
+    const auto add_note = [](ui::Shell& s, std::uint32_t id) {
+        s.notes[id] = notes::Note{richtext::RichText::plain("note", 0, 9, kInk), 1};
+    };
+    const std::vector<Case> edits = {
+        {"nothing", [](std::vector<ui::Page>&, ui::Shell&) {}, 0},
+        {"typed into a text without references",
+         [](std::vector<ui::Page>& p, ui::Shell&) {
+             Document& d = p[0].doc;
+             d.edit_para = 0;
+             d.edit_path = {0};
+             d.caret = d.anchor = 1;
+             para_edit::insert(d, "x");
+         },
+         1},
+        {"typed into a text with a reference",
+         [](std::vector<ui::Page>& p, ui::Shell&) { text_of(p, 1, 0).paragraphs[0].runs[0].text += "y"; }, 1},
+        {"a style change", [](std::vector<ui::Page>& p, ui::Shell&) { text_of(p, 2, 0).paragraphs[0].runs[0].size = 20; }, 1},
+        {"a footnote added",
+         [&](std::vector<ui::Page>& p, ui::Shell& s) {
+             add_note(s, 3);
+             p[0].doc.push_object(frame_with_ref("new", 3));
+         },
+         1},
+        {"a footnote's reference removed", [](std::vector<ui::Page>& p, ui::Shell&) { text_of(p, 1, 0).paragraphs[0].runs.pop_back(); }, 1},
+        {"pasted: a copy of a frame with a reference on another page",
+         [](std::vector<ui::Page>& p, ui::Shell&) { p[1].doc.push_object(p[2].doc.objects[0]); }, 0},
+        {"undone and redone through the page's history",
+         [](std::vector<ui::Page>& p, ui::Shell&) {
+             p[2].history.checkpoint(p[2].doc, false);
+             text_of(p, 2, 0).paragraphs[0].runs.pop_back();
+             p[2].history.checkpoint(p[2].doc, false);
+             ASSERT_TRUE(p[2].history.undo(p[2].doc));
+         },
+         0},
+        {"redone", [](std::vector<ui::Page>& p, ui::Shell&) { ASSERT_TRUE(p[2].history.redo(p[2].doc)); }, 1},
+        {"texts moved between the frames of two pages",
+         [](std::vector<ui::Page>& p, ui::Shell&) {
+             richtext::RichText first = p[0].doc.objects[0].get_if<ParagraphText>()->content;
+             text_of(p, 0, 0) = p[1].doc.objects[0].get_if<ParagraphText>()->content;
+             text_of(p, 1, 0) = std::move(first);
+         },
+         2},
+        {"a page deleted", [](std::vector<ui::Page>& p, ui::Shell&) { p.erase(p.begin()); }, 0},
+        {"a page inserted before the others", [](std::vector<ui::Page>& p, ui::Shell&) { p.insert(p.begin(), ui::Page(Document{})); }, 0},
+        {"a reference in a grouped frame",
+         [&](std::vector<ui::Page>& p, ui::Shell& s) {
+             add_note(s, 4);
+             document::Group g;
+             g.children = {frame("in a group"), frame_with_ref("grouped", 4)};
+             p[1].doc.push_object(Object(std::move(g)));
+         },
+         2},
+        {"a reference in a table cell",
+         [&](std::vector<ui::Page>& p, ui::Shell& s) {
+             add_note(s, 5);
+             document::TableObject t;
+             t.col_widths = {50, 50};
+             t.cells.resize(1, std::vector<document::TableCell>(2));
+             t.cells[0][1].content = frame_with_ref("cell", 5).get_if<ParagraphText>()->content;
+             p[2].doc.push_object(Object(std::move(t)));
+         },
+         2},
+    };
+    Notes watched, fresh;
+    ui::NoteRefsWatch watch;
+    const auto look = [&] { ui::recompose_notes(watched.pages, watched.shell, watched.layout, watch); };
+    look();
+    look();
+    for (const Case& c : edits) {
+        c.edit(watched.pages, watched.shell);
+        c.edit(fresh.pages, fresh.shell);
+        look();
+        EXPECT_EQ(watch.reread, c.reread) << c.name;
+        ui::recompose_notes(fresh.pages, fresh.shell, fresh.layout);
+        EXPECT_EQ(watched.shell.note_layout_key, fresh.shell.note_layout_key) << c.name;
+        EXPECT_EQ(watched.shell.notes.size(), fresh.shell.notes.size()) << c.name;
+        ASSERT_EQ(watched.pages.size(), fresh.pages.size());
+        for (std::size_t i = 0; i < fresh.pages.size(); ++i)
+            EXPECT_EQ(watched.pages[i].doc.objects, fresh.pages[i].doc.objects) << c.name << " page " << i;
+        // The placement may have written marks into the texts: once those are read, a look over
+        // unchanged pages reads nothing.
+        look();
+        look();
+        EXPECT_EQ(watch.reread, 0u) << c.name;
+    }
+}
+
 class FullTextColumnCache : public ::testing::Test, public test_layout::FixedLayout {
 protected:
     FullTextColumnCache() : pages(three_pages()) {}

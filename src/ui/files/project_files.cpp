@@ -1,6 +1,7 @@
 #include "ui/files/project_files.h"
 
 #include "ui/files/project_install.h"
+#include "ui/shell/revision_lookup.h"
 
 #include "file/file_io.h"
 #include "tools/note_layout.h"
@@ -88,16 +89,69 @@ void recompose_notes(std::vector<Page>& pages, Shell& shell, const page::PageLay
     for (std::size_t i = 0; i < pages.size(); ++i) pages[i].doc = std::move(docs[i]);
 }
 
+namespace {
+
+// Reads the note references of the texts of one object into the watch's next lists, in the
+// order of Object::rich_contents; a text whose revision was read before gives what it gave then.
+class RefReader {
+public:
+    explicit RefReader(NoteRefsWatch& w) : w_(w), read_(w.texts, w.newest, w.by_revision) {
+        w_.next_texts.clear();
+        w_.next_notes.clear();
+        w_.reread = 0;
+    }
+    ~RefReader() {
+        w_.newest = newest_;
+        w_.texts.swap(w_.next_texts);
+        w_.text_notes.swap(w_.next_notes);
+    }
+    RefReader(const RefReader&) = delete;
+    RefReader& operator=(const RefReader&) = delete;
+
+    void object(const document::Object& obj, std::size_t page) {
+        if (const auto* f = obj.get_if<document::ParagraphText>()) {
+            if (!f->frame.note_area) text(f->revision, f->content, page);
+        } else if (const auto* t = obj.get_if<document::TableObject>()) {
+            for (const auto& row : t->cells)
+                for (const document::TableCell& c : row) text(c.revision, c.content, page);
+        } else if (const auto* g = obj.get_if<document::Group>()) {
+            for (const document::Object& c : g->children) object(c, page);
+        }
+    }
+
+private:
+    void text(std::uint64_t revision, const richtext::RichText& rt, std::size_t page) {
+        const NoteRefsWatch::Text* was = read_.find(w_.next_texts.size(), revision);
+        NoteRefsWatch::Text& n = w_.next_texts.emplace_back();
+        n.revision = revision;
+        newest_ = std::max(newest_, revision);
+        n.first = std::uint32_t(w_.next_notes.size());
+        if (was) {
+            for (std::uint32_t i = 0; i < was->count; ++i) w_.next_notes.push_back(w_.text_notes[was->first + i]);
+        } else {
+            ++w_.reread;
+            for (const richtext::Paragraph& para : rt.paragraphs)
+                for (const richtext::TextRun& run : para.runs)
+                    if (run.note) w_.next_notes.push_back(*run.note);
+        }
+        n.count = std::uint32_t(w_.next_notes.size()) - n.first;
+        for (std::uint32_t i = n.first; i < w_.next_notes.size(); ++i) w_.scratch.emplace_back(page, w_.next_notes[i]);
+    }
+
+    NoteRefsWatch& w_;
+    RevisionLookup<NoteRefsWatch::Text> read_;
+    std::uint64_t newest_ = 0;
+};
+
+}  // namespace
+
 void recompose_notes(std::vector<Page>& pages, Shell& shell, const page::PageLayout& layout, NoteRefsWatch& w) {
     if (!notes_to_place(shell)) return;
     w.scratch.clear();
-    for (std::size_t p = 0; p < pages.size(); ++p) {
-        w.texts.clear();
-        for (const document::Object& obj : pages[p].doc.objects) obj.rich_contents(w.texts);
-        for (const richtext::RichText* rt : w.texts)
-            for (const richtext::Paragraph& para : rt->paragraphs)
-                for (const richtext::TextRun& run : para.runs)
-                    if (run.note) w.scratch.emplace_back(p, *run.note);
+    {
+        RefReader read(w);
+        for (std::size_t p = 0; p < pages.size(); ++p)
+            for (const document::Object& obj : pages[p].doc.objects) read.object(obj, p);
     }
     bool same = w.valid && w.scratch == w.refs && w.key == shell.note_layout_key && w.ids.size() == shell.notes.size();
     if (same) {

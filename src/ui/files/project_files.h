@@ -71,9 +71,22 @@ struct NoteRefsWatch {
     std::vector<std::uint32_t> ids;                            // the notes' ids
     std::vector<std::pair<std::uint32_t, std::size_t>> key;    // the shell's note-layout key after it
     bool valid = false;
+    // Every text the references are read from, in reading order, known by its revision: a text
+    // holding a revision read before holds the same references, so its runs are not read again.
+    struct Text {
+        std::uint64_t revision = 0;
+        std::uint32_t first = 0;  // its note ids in `text_notes`
+        std::uint32_t count = 0;
+    };
+    std::vector<Text> texts;
+    std::vector<std::uint32_t> text_notes;
+    std::uint64_t newest = 0;  // the highest revision in `texts`
     // Kept for their capacity.
     std::vector<std::pair<std::size_t, std::uint32_t>> scratch;
-    std::vector<const richtext::RichText*> texts;
+    std::vector<Text> next_texts;
+    std::vector<std::uint32_t> next_notes;
+    std::vector<std::pair<std::uint64_t, std::size_t>> by_revision;
+    std::size_t reread = 0;  // texts whose runs the last look read
 };
 
 // The same, but looks for the references first: while they, the notes and the placement are as

@@ -2,6 +2,7 @@
 
 #include "editing/para_edit.h"
 #include "ui/pages/pages_panel.h"
+#include "ui/shell/revision_lookup.h"
 
 #include <algorithm>
 
@@ -145,22 +146,6 @@ std::optional<Searched> searched(const document::Object& o) {
     return std::nullopt;
 }
 
-using RevisionAt = std::pair<std::uint64_t, std::size_t>;
-
-// The entry of the last count that held a text of this revision, if any. The index is made the
-// first time a text is not where it was (pages inserted, moved or removed), once per count.
-const PassCaches::Matches::Seen* counted_revision(PassCaches::Matches& m, std::uint64_t revision, bool& indexed) {
-    if (!indexed) {
-        m.by_revision.clear();
-        for (std::size_t k = 0; k < m.seen.size(); ++k) m.by_revision.emplace_back(m.seen[k].revision, k);
-        std::ranges::sort(m.by_revision);
-        indexed = true;
-    }
-    const auto it = std::ranges::lower_bound(m.by_revision, revision, {}, &RevisionAt::first);
-    if (it == m.by_revision.end() || it->first != revision) return nullptr;
-    return &m.seen[it->second];
-}
-
 }  // namespace
 
 std::size_t match_count(std::span<const Page> pages, const FindState& find, PassCaches& caches) {
@@ -179,19 +164,18 @@ std::size_t match_count(std::span<const Page> pages, const FindState& find, Pass
     }
     m.next.clear();
     m.recounted = 0;
-    bool indexed = false;
+    RevisionLookup<PassCaches::Matches::Seen> counted(m.seen, m.newest, m.by_revision);
+    std::uint64_t newest = 0;
     std::size_t total = 0;
     for (std::size_t p = 0; p < pages.size(); ++p) {
         const auto& objects = pages[p].doc.objects;
         for (std::size_t i = 0; i < objects.size(); ++i) {
             const std::optional<Searched> now = searched(objects[i]);
             if (!now) continue;
-            const std::size_t k = m.next.size();
-            const PassCaches::Matches::Seen* was =
-                k < m.seen.size() && m.seen[k].revision == now->revision ? &m.seen[k] : nullptr;
-            if (!was) was = counted_revision(m, now->revision, indexed);
+            const PassCaches::Matches::Seen* was = counted.find(m.next.size(), now->revision);
             PassCaches::Matches::Seen& n = m.next.emplace_back();
             n.revision = now->revision;
+            newest = std::max(newest, n.revision);
             if (was) {
                 n.count = was->count;
             } else {
@@ -204,6 +188,7 @@ std::size_t match_count(std::span<const Page> pages, const FindState& find, Pass
         }
     }
     std::swap(m.seen, m.next);
+    m.newest = newest;
     m.count = total;
     return total;
 }

@@ -165,6 +165,7 @@ struct PassCaches {
         std::size_t count = 0;
         std::size_t recounted = 0;  // texts searched again by the last count
         std::vector<Seen> seen;
+        std::uint64_t newest = 0;  // the highest revision in `seen`
         // Kept from count to count so that a count allocates nothing while the texts stay.
         std::vector<Seen> next;
         std::vector<std::pair<std::uint64_t, std::size_t>> by_revision;
