@@ -4,6 +4,7 @@
 // body, spread evenly.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -61,7 +62,10 @@ inline Book make(const Contents& c) {
         const auto id = std::uint32_t(n + 1);
         book.notes[id].content = richtext::RichText::plain("A footnote of a few words, number " + std::to_string(id),
                                                            0, 9, {});
-        richtext::Paragraph& p = paras[(std::size_t(n) * paras.size()) / std::size_t(c.footnotes) + 1];
+        // In the paragraph after the one its share of the story starts with; a short book has
+        // fewer paragraphs than notes, and the last notes share its last paragraph.
+        const std::size_t at = (std::size_t(n) * paras.size()) / std::size_t(c.footnotes) + 1;
+        richtext::Paragraph& p = paras[std::min(at, paras.size() - 1)];
         richtext::TextRun ref = p.runs.back();
         ref.text = std::to_string(id);
         ref.note = id;

@@ -5,6 +5,7 @@
 
 #include "bench_book.h"
 #include "file/file_io.h"
+#include "tools/body.h"
 
 int main(int argc, char** argv) {
     if (argc != 3 || std::atoi(argv[2]) < 1) {
@@ -12,6 +13,11 @@ int main(int argc, char** argv) {
         return 2;
     }
     bench_book::Book book = bench_book::make({.pages = std::atoi(argv[2])});
+    // The body is cut around the objects placed on its pages, as the program leaves a book it
+    // saves: opened, no page's text is cut anew before it is edited.
+    body::PageList settled(std::move(book.pages));
+    body::paginate(settled, bench_body::letter(), std::nullopt, bench_text::library(), {});
+    book.pages = std::move(settled.pages());
     file_io::Project project;
     project.layout = bench_body::letter();
     project.pages = std::move(book.pages);
