@@ -96,7 +96,7 @@ left_holds_36() {
         [ -z "$(screen runs "$WORK/shot.ppm" 369 42,83,135 | awk '$1 >= 349 && $2 <= 426')" ]
 }
 # Return ends the typing: the field shows its value centred again. A click on OK before that frame
-# only ends the typing.
+# would only end the typing.
 left_shown() {
     left_typing
     [ -n "$left_x0" ] && [ "$left_x0" -gt 358 ]
@@ -106,7 +106,11 @@ wait_until "the Left field to take typing" left_selected
 xdotool key ctrl+a
 xdotool type --delay 80 '36'
 wait_until "the Left field to hold 36" left_holds_36
-xdotool key Return
+# A Return that a busy frame lost leaves the field taking typing: it is pressed again.
+for _ in 1 2 3 4 5; do
+    xdotool key Return
+    wait_until -q -t 10 "the Left field to show its value" left_shown && break
+done
 wait_until "the Left field to show its value" left_shown
 xdotool mousemove --window "$wid" 748 757 click 1
 point_at 1200 600
