@@ -96,7 +96,9 @@ struct Book {
         a->toolkit = std::move(t);
         app.active = std::move(a);
         canvas_pass({});
-        for (int i = 0; i < 3; ++i) frame();  // lay out the visible pages and fill the tiles
+        // Lay out the visible pages and fill the tiles, through one whole blink of the caret: the
+        // scene's kept command slots take the kinds of both looks once, at the first blinks.
+        for (int i = 0; i < 3 + int(app::kBlinkPeriod / kFrame); ++i) frame();
         phase_ms.clear();
         frames = tiles_drawn = 0;
         allocations = 0;
