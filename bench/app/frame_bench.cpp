@@ -13,7 +13,8 @@
 // BM_FrameIdleColumns: page 175 of a two-column body with a drawing the columns wrap around,
 // looked at with the Selection tool: nothing is edited, nothing changes.
 // Arg: pages of the book (35 and 350, to show what grows with the page count).
-// allocations_per_frame counts the frame's calls of operator new.
+// allocations_per_frame counts the frame's calls of operator new. With PAGERA_BENCH_ALLOC_TRACE
+// set, each of them after the warm-up prints its call stack (see bench_allocations.h).
 #include <benchmark/benchmark.h>
 
 #include "bench_allocations.h"
@@ -65,6 +66,7 @@ struct Book {
     std::map<std::string, double> phase_ms;
     std::size_t frames = 0, tiles_drawn = 0;
     std::uint64_t allocations = 0;
+    bool trace = false;  // after the warm-up, under PAGERA_BENCH_ALLOC_TRACE
 
     // `columns`: a two-column body with a drawing on the current page, nothing edited.
     explicit Book(int page_count, bool columns = false)
@@ -94,10 +96,13 @@ struct Book {
         a->toolkit = std::move(t);
         app.active = std::move(a);
         canvas_pass({});
-        for (int i = 0; i < 3; ++i) frame();  // lay out the visible pages and fill the tiles
+        // Lay out the visible pages and fill the tiles, through one whole blink of the caret: the
+        // scene's kept command slots take the kinds of both looks once, at the first blinks.
+        for (int i = 0; i < 3 + int(app::kBlinkPeriod / kFrame); ++i) frame();
         phase_ms.clear();
         frames = tiles_drawn = 0;
         allocations = 0;
+        trace = std::getenv("PAGERA_BENCH_ALLOC_TRACE") != nullptr;
     }
 
     // The interface pass: the canvas below a menu bar, and what the test does on top.
@@ -112,8 +117,14 @@ struct Book {
     void frame() {
         toolkit->time += kFrame;
         const std::uint64_t before = bench_allocations::count.load(std::memory_order_relaxed);
+        bench_allocations::tracing = trace;
         app.render();
+        bench_allocations::tracing = false;
         allocations += bench_allocations::count.load(std::memory_order_relaxed) - before;
+        // The stand-in's logs of what the frame asked for are for tests: kept growing, they would
+        // count as the frame's allocations.
+        presenter->timed.clear();
+        presenter->bases.clear();
         for (const auto& [name, d] : app.last_phases) phase_ms[name] += std::chrono::duration<double, std::milli>(d).count();
         tiles_drawn += tiles.stats().rendered;
         ++frames;

@@ -543,6 +543,10 @@ struct CairoRenderer::Impl {
     std::unordered_map<FaceKey, CachedFace, FaceKeyHash> faces;
     std::uint64_t render_count = 0;
     std::vector<cairo_glyph_t> glyph_buf;
+    // The open layers of a draw: kept, so that redrawing a tile allocates nothing for them.
+    std::vector<bool> layers;
+    std::vector<float> layer_alpha;
+    std::vector<BlendMode> layer_blend;
 
     CachedFace& face(const FontRef& font) {
         const FaceKey key{font.id, font.index};
@@ -749,9 +753,11 @@ void draw_glyph_run(cairo_t* cr, const GlyphRunCmd& run, const geom::Affine& t,
 void draw_scene(cairo_t* cr, const Scene& scene, const RenderTarget& target,
                 CairoRenderer::Impl* renderer_cache,
                 std::optional<std::span<const std::uint32_t>> subset = std::nullopt) {
-    // Without the renderer's caches (a one-off raster), local ones last for this draw.
-    CairoRenderer::Impl local;
-    CairoRenderer::Impl& cache = renderer_cache ? *renderer_cache : local;
+    // Without the renderer's caches (a one-off raster), local ones last for this draw; made only
+    // then, since making them allocates.
+    std::optional<CairoRenderer::Impl> local;
+    if (!renderer_cache) local.emplace();
+    CairoRenderer::Impl& cache = renderer_cache ? *renderer_cache : *local;
     cairo_identity_matrix(cr);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     cairo_set_source_rgba(cr, target.base.r, target.base.g, target.base.b, target.base.a);
@@ -761,9 +767,12 @@ void draw_scene(cairo_t* cr, const Scene& scene, const RenderTarget& target,
 
     // Layers whose push was skipped (unusable clip transform) still need their
     // pop to be skipped, so track which pushes took effect.
-    std::vector<bool> layers;
-    std::vector<float> layer_alpha;
-    std::vector<BlendMode> layer_blend;
+    std::vector<bool>& layers = cache.layers;
+    std::vector<float>& layer_alpha = cache.layer_alpha;
+    std::vector<BlendMode>& layer_blend = cache.layer_blend;
+    layers.clear();
+    layer_alpha.clear();
+    layer_blend.clear();
     auto pop_layer = [&] {
         layers.pop_back();
         cairo_pop_group_to_source(cr);

@@ -139,9 +139,13 @@ void reflow_with(std::vector<Object>& objects, std::uint32_t id, const text::Fon
         return;
     }
     const std::size_t n = frames.size();
-    std::vector<double> widths;
-    std::vector<std::optional<double>> limits;
-    std::vector<KeptObstacles> obstacles(n);
+    // Kept as the list above: an idle page with body columns asks each frame again.
+    thread_local std::vector<double> widths;
+    thread_local std::vector<std::optional<double>> limits;
+    thread_local std::vector<KeptObstacles> obstacles;
+    widths.clear();
+    limits.clear();
+    obstacles.assign(n, nullptr);
     bool any_body = false;
     for (std::size_t k = 0; k < n; ++k) {
         widths.push_back(detail::text_width(*frames[k]));
@@ -191,8 +195,8 @@ void reflow_with(std::vector<Object>& objects, std::uint32_t id, const text::Fon
     }
     m.wrap_min = text_layout::WRAP_MIN_EM;
     m.kerning = text::KERNING;
-    m.widths = std::move(widths);
-    m.limits = std::move(limits);
+    m.widths = widths;
+    m.limits = limits;
     m.obstacles = std::move(cut_around);
     m.chunks.resize(n);
     for (std::size_t k = 0; k < n; ++k) m.chunks[k] = frames[k]->content;

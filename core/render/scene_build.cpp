@@ -274,7 +274,13 @@ void draw_object_inner(vg::Scene& scene, const document::Object& obj,
 
 void draw_path(vg::Scene& scene, const document::VectorPath& path, const Affine& view,
                std::span<const brush::BrushDef> brushes) {
-    const BezPath bez = path.to_bez();
+    // The scene copies the outline into a slot of its own: one kept buffer serves every path of
+    // every frame.
+    thread_local BezPath kept;
+    kept.clear();
+    document::append_contour(kept, path.anchors, path.closed);
+    for (const auto& sub : path.subpaths) document::append_contour(kept, sub, true);
+    const BezPath& bez = kept;
     if (path.fill) {
         if (const auto box = geom::bounding_box(bez))
             fill_shape_ruled(scene, *path.fill, view, bez, *box,

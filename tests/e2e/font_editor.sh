@@ -38,25 +38,38 @@ type_tool_y() {
 # bare before; once typing ends its ink is cut out into the file given. The letter's box must lie
 # on the page, clear of the Wrap window (which shows from x 660 over the top of the page while the
 # text is edited) and of the Stroke and Layers windows further right.
+# Escape ends the typing: the caret goes, and the letter's box holds still for longer than the
+# caret's blink would let it (0.53 s shown, as long hidden).
 type_a() {  # x y out.png
     local bare tool
     shot
     bare=$(dark_pixels "$WORK/shot.ppm" $(($1 - 30)) $(($2 - 60)) 160 170)
+    a_shown() {  # x y bare
+        shot || return 1
+        WAIT_SEEN="$(dark_pixels "$WORK/shot.ppm" $(($1 - 30)) $(($2 - 60)) 160 170) dark pixels where $3 were"
+        [ "${WAIT_SEEN%% *}" -gt $(($3 + 300)) ]
+    }
+    a_settled() {  # x y
+        local now=${EPOCHREALTIME//[!0-9]/} box
+        shot && box=$(ink_box "$1" "$2") || return 1
+        if [ "$box" != "${WAIT_SEEN:-}" ]; then
+            WAIT_SEEN=$box
+            a_since=$now
+            return 1
+        fi
+        ((now - a_since > 700000))
+    }
     for _ in $(seq 1 20); do
         tool=$(type_tool_y)
         press_at 28 "$tool"
         press_at "$1" "$2"
         xdotool type --delay 40 A
-        for _ in $(seq 1 25); do
-            shot && [ "$(dark_pixels "$WORK/shot.ppm" $(($1 - 30)) $(($2 - 60)) 160 170)" -gt $((bare + 300)) ] && {
-                xdotool key Escape
-                sleep 0.5
-                shot
-                convert "$WORK/shot.ppm" -crop "$(ink_box "$1" "$2")" +repage "$3"
-                return 0
-            }
-            sleep 0.2
-        done
+        if wait_until -q -t 5 "the typed A to show" a_shown "$1" "$2" "$bare"; then
+            xdotool key Escape
+            wait_until "the typed A to hold still" a_settled "$1" "$2"
+            convert "$WORK/shot.ppm" -crop "$WAIT_SEEN" +repage "$3"
+            return 0
+        fi
     done
     fail "the typed A did not show at $1 $2"
 }
@@ -72,24 +85,17 @@ set -- $(menu_rows $((x0 - 8)) $((x0 + 112)) 20 | tail -1)
 press_at $((x0 + 20)) $((($1 + $2) / 2))
 
 # The editor shows its canvas with the outline's points of "A" (the tool is Points).
-corner=
-for _ in $(seq 1 100); do
-    shot && corner=$(canvas canvas "$WORK/shot.ppm") && apex=$(canvas apex "$WORK/shot.ppm" $corner) && break
-    corner=
-    sleep 0.2
-done
-[ -n "$corner" ] || fail "the font editor's canvas did not show"
+editor_shown() {
+    shot && corner=$(canvas canvas "$WORK/shot.ppm") && apex=$(canvas apex "$WORK/shot.ppm" $corner)
+}
+wait_until "the font editor's canvas to show" editor_shown
 read -r L T <<<"$corner"
 read -r ax ay <<<"$apex"
 
 # The pressed corner shows selected, in the link colour, and follows the pointer in steps, each
 # waited for: frames come while the button is held.
 seen_at() {  # x y: the selected point is drawn there
-    for _ in $(seq 1 50); do
-        shot && canvas selected "$WORK/shot.ppm" "$1" "$2" && return 0
-        sleep 0.1
-    done
-    fail "the dragged point is not at $1 $2"
+    wait_until "the dragged point to show at $1 $2" on_shot canvas selected "$WORK/shot.ppm" "$1" "$2"
 }
 point_at "$ax" "$ay"
 xdotool mousedown 1
@@ -106,11 +112,8 @@ press_at $((L + 296)) $((T + 338))
 wait_window '• Pagera — font.pgr'
 # With nothing left unsaved in the editor its close button closes it at once.
 press_at $((L + 471)) $((T - 162))
-for _ in $(seq 1 100); do
-    shot && ! canvas canvas "$WORK/shot.ppm" >/dev/null && break
-    sleep 0.2
-done
-canvas canvas "$WORK/shot.ppm" >/dev/null && fail "the font editor did not close"
+editor_gone() { shot && ! canvas canvas "$WORK/shot.ppm" >/dev/null; }
+wait_until "the font editor to close" editor_gone
 
 # New text typed on the page is set in the saved font: its A is not the one typed before. It
 # goes below the first, clear of the Wrap window that shows while it is typed.
@@ -144,11 +147,7 @@ read -r n0 n1 <<<"$name"
 [ -n "$n0" ] && [ "$n0" -le 72 ] && [ $((n1 - n0)) -gt 120 ] || fail "the missing face is not listed (row: $name)"
 # OK (bottom right of the 360-pixel window) empties the list: the window goes.
 press_at 398 246
-for _ in $(seq 1 100); do
-    shot && [ "$(px "$WORK/shot.ppm" 200 70)" != "$title" ] && break
-    sleep 0.2
-done
-[ "$(px "$WORK/shot.ppm" 200 70)" != "$title" ] || fail "Missing Fonts stayed after OK"
+wait_until "Missing Fonts to go after its OK" pixel_is 200 70 "$title" not
 close_app
 [ "$status" -eq 0 ] || fail "exit status $status"
 echo "font editor test passed"

@@ -54,25 +54,46 @@ shot
 # "Modify…" (y 426) opens the editor to the right at (780, 160); its "Size" field lies at
 # (1002, 379). A double click types into it; a click on the "Formatting" heading ends the typing.
 click_until_changed 395 426 1100 250
-# A window that sizes itself settles over its first frames: the field is pressed after them.
-sleep 1
-# The field's number is read as the width of its first word: "40.0" is as wide as "24.0" was, and
-# a key lost to a busy frame gives a narrower one, so the typing is done again.
-size_word() {
-    shot && screen words "$WORK/shot.ppm" 370 388 968 1036 | head -1 | awk '{ print $2 - $1 }'
+# The field's text, as the first and last column of its first word: "24.0 pt" centred while the
+# field shows its value, the number alone from the field's left edge (x 973) while it is typed
+# into.
+size_span() { shot && screen words "$WORK/shot.ppm" 370 388 968 1036 | head -1; }
+# A window that sizes itself settles over its first frames: the field is pressed once its text
+# holds still.
+wait_until "the style editor to settle" held_still size_span
+read -r x0 x1 <<<"$STILL"
+seeded=$((x1 - x0))
+# The field takes typing: its text starts at its left edge.
+size_typing() {
+    local x0 x1
+    read -r x0 x1 <<<"$(size_span)"
+    WAIT_SEEN="the field's text at ${x0:-?}..${x1:-?}"
+    [ -n "$x0" ] && [ "$x0" -le 976 ]
 }
-seeded=$(size_word)
+# "40" typed: two digits, narrower than "24.0" and wider than one digit alone.
+size_typed_40() {
+    local x0 x1
+    read -r x0 x1 <<<"$(size_span)"
+    WAIT_SEEN="the field's text at ${x0:-?}..${x1:-?}"
+    [ -n "$x0" ] && [ "$x0" -le 976 ] && [ "$((x1 - x0))" -ge 12 ] && [ "$((x1 - x0))" -le 20 ]
+}
+# The field shows its value again, "40.0 pt" as wide as "24.0 pt" was.
+size_shown() {
+    local x0 x1
+    read -r x0 x1 <<<"$(size_span)"
+    WAIT_SEEN="the field's text at ${x0:-?}..${x1:-?}"
+    [ -n "$x0" ] && [ "$x0" -gt 976 ] && [ "$((x1 - x0 - seeded))" -le 1 ] && [ "$((seeded - x1 + x0))" -le 1 ]
+}
+# A key lost to a busy frame leaves other digits, so the typing is done again.
 typed=
 for _ in 1 2 3 4 5; do
     xdotool mousemove --window "$wid" 1002 379 click --repeat 2 --delay 60 1
-    sleep 0.5
+    wait_until -q -t 10 "the size field to take typing" size_typing || continue
     xdotool key ctrl+a
     xdotool type --delay 120 '40'
-    sleep 0.3
+    wait_until -q -t 10 "the size field to hold 40" size_typed_40 || true
     xdotool mousemove --window "$wid" 900 338 click 1
-    sleep 0.5
-    w=$(size_word)
-    [ -n "$w" ] && [ "$((w - seeded))" -le 1 ] && [ "$((seeded - w))" -le 1 ] && { typed=1; break; }
+    wait_until -q -t 10 "the size field to show 40" size_shown && { typed=1; break; }
 done
 [ -n "$typed" ] || fail "the size field did not take 40"
 # OK (x 790..812, y 570..590) applies the style everywhere; the close button (747, 170) closes

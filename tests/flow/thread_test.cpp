@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -198,6 +199,45 @@ TEST_F(Linked, AnUnchangedThreadIsNotCutAgain) {
                                            chars(at(objects, 3))};
         EXPECT_EQ(got, c.chars);
     }
+}
+
+// Threads of different lengths and widths cut in one pass, one after another, each come out as
+// the same thread cut on its own: what one thread's cut keeps for the next frame leaves nothing
+// in the next thread's.
+TEST_F(Linked, ThreadsCutTogetherEqualEachCutAlone) {
+    const auto wide = [] {
+        std::vector<Object> o;
+        o.emplace_back(frame(80, 30, text_of(400), 1));
+        o.emplace_back(frame(80, 30, empty_text(), 1));
+        o.emplace_back(frame(80, 30, empty_text(), 1));
+        return o;
+    };
+    const auto narrow = [] {
+        std::vector<Object> o;
+        o.emplace_back(frame(30, 50, text_of(120), 2));
+        o.emplace_back(frame(30, 50, empty_text(), 2));
+        return o;
+    };
+    const auto cut = [&](std::vector<Object> o) {
+        thread::reflow_threads(o, fonts, {});
+        std::vector<std::size_t> out;
+        for (std::size_t i = 0; i < o.size(); ++i) out.push_back(chars(at(o, i)));
+        return out;
+    };
+    std::vector<std::size_t> alone = cut(wide());
+    const std::vector<std::size_t> narrow_alone = cut(narrow());
+    alone.insert(alone.end(), narrow_alone.begin(), narrow_alone.end());
+    for (int order = 0; order < 2; ++order) {
+        std::vector<Object> both = order ? narrow() : wide(), second = order ? wide() : narrow();
+        both.insert(both.end(), second.begin(), second.end());
+        std::vector<std::size_t> got = cut(both);
+        // Listed as the wide thread's frames, then the narrow one's.
+        if (order) std::rotate(got.begin(), got.begin() + 2, got.end());
+        EXPECT_EQ(got, alone) << (order ? "narrow first" : "wide first");
+    }
+    // The fixed layout sets a character in 5 points and a line in 10: 16 × 3 in the wide frames, 6 × 5
+    // in the narrow ones, and the last frame of each takes the rest.
+    EXPECT_EQ(alone, (std::vector<std::size_t>{48, 48, 304, 30, 90}));
 }
 
 TEST_F(Linked, BodyColumnsAreCutAroundTheirObstacles) {

@@ -499,3 +499,29 @@ TEST(ObjectDrawing, LayerClipCoversBordersOfImagesFramesAndTables) {
         EXPECT_NEAR(clip.y1, b.y1 + c.grow, 1e-9);
     }
 }
+
+// Paths drawn one after another, long after short and short after long, each record exactly
+// their own outline in fill and stroke: the outline is built in a buffer kept between paths.
+TEST(ObjectDrawing, EachPathRecordsItsOwnOutline) {
+    document::VectorPath holed = filled_rect({0, 0, 200, 200});
+    holed.subpaths.push_back({{{50, 50}}, {{150, 50}}, {{150, 150}}, {{50, 150}}});
+    holed.stroke = kBlack;
+    holed.stroke_on = true;
+    document::VectorPath curved = corner_path();
+    curved.anchors[1].handle_out = Point{120, 10};
+    curved.anchors[2].handle_in = Point{110, 60};
+    document::VectorPath dot;
+    dot.anchors = {{{5, 5}}};
+    dot.fill = document::FillStyle::solid(kBlue);
+    const document::VectorPath paths[] = {holed, filled_rect({10, 10, 20, 20}), corner_path(), holed, curved, dot,
+                                          filled_rect({-5, -5, 5, 5})};
+    Drawer d;
+    for (const document::VectorPath& p : paths) {
+        const vg::Scene& s = d.draw(document::Object(p));
+        const geom::BezPath want = p.to_bez();
+        for (const auto* f : all<vg::FillCmd>(s)) EXPECT_EQ(f->path, want) << want.size() << " elements";
+        for (const auto* st : all<vg::StrokeCmd>(s)) EXPECT_EQ(st->path, want) << want.size() << " elements";
+        EXPECT_EQ(all<vg::FillCmd>(s).size(), p.fill ? 1u : 0u);
+        EXPECT_EQ(all<vg::StrokeCmd>(s).size(), p.stroke_on ? 1u : 0u);
+    }
+}

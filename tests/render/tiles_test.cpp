@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 
 #include "model/document.h"
 #include "render/scene_build.h"
@@ -224,4 +225,58 @@ TEST(CanvasTiles, HashesTellCommandsApart) {
     const auto& c = s.commands();
     EXPECT_EQ(tiles::command_hash(c[0]), tiles::command_hash(c[1]));
     for (std::size_t i = 2; i < c.size(); ++i) EXPECT_NE(tiles::command_hash(c[0]), tiles::command_hash(c[i])) << i;
+}
+
+// One cache draws scene after scene (a new anchor each time, so every tile is drawn again) with
+// the renderer's kept working state: layers left open, popped once too often or nested in the
+// scene before must leave nothing behind, each scene's tiles equal a fresh cache's exactly.
+TEST(CanvasTiles, AKeptRendererDrawsWhatAFreshOneDraws) {
+    const auto fill = [](vg::Scene& s, Rect r, vg::Color c) {
+        s.fill_rect(vg::FillRule::NonZero, Affine::identity(), c, std::nullopt, r);
+    };
+    const vg::Color red = vg::Color::rgb8(220, 30, 30), blue = vg::Color::rgb8(30, 30, 220);
+    const std::function<void(vg::Scene&)> scenes[] = {
+        // A half-transparent layer left open at the end.
+        [&](vg::Scene& s) {
+            fill(s, {0, 0, 300, 300}, red);
+            s.push_layer(vg::BlendMode::Normal, 0.5f, Affine::identity(), geom::rect_path({20, 20, 280, 280}));
+            fill(s, {0, 0, 300, 300}, blue);
+        },
+        // Plain fills, no layer.
+        [&](vg::Scene& s) {
+            fill(s, {10, 10, 200, 120}, blue);
+            fill(s, {100, 60, 400, 300}, red);
+        },
+        // A pop with no push, then layers two deep, both closed.
+        [&](vg::Scene& s) {
+            s.pop_layer();
+            s.push_layer(vg::BlendMode::Multiply, 0.8f, Affine::identity(), geom::rect_path({0, 0, 260, 260}));
+            fill(s, {0, 0, 300, 300}, red);
+            s.push_layer(vg::BlendMode::Normal, 0.3f, Affine::identity(), geom::rect_path({50, 50, 200, 200}));
+            fill(s, {0, 0, 300, 300}, blue);
+            s.pop_layer();
+            s.pop_layer();
+            fill(s, {240, 240, 300, 300}, blue);
+        },
+        // A layer whose clip cannot be drawn hides what it holds, and is closed.
+        [&](vg::Scene& s) {
+            s.push_layer(vg::BlendMode::Normal, 1.0f, Affine::scale(0), geom::rect_path({0, 0, 100, 100}));
+            fill(s, {0, 0, 300, 300}, red);
+            s.pop_layer();
+            fill(s, {0, 0, 40, 40}, blue);
+        },
+    };
+    constexpr int W = 520, H = 400;
+    tiles::TileCache kept;
+    std::uint32_t anchor = 0;
+    for (int round = 0; round < 2; ++round)
+        for (std::size_t k = 0; k < std::size(scenes); ++k) {
+            vg::Scene s;
+            scenes[k](s);
+            const vg::Raster again = tiles::composite(kept.frame(++anchor, 1, 1, s, {}, {7, 9}, W, H, kBase), W, H, kBase);
+            tiles::TileCache fresh;
+            const vg::Raster first = tiles::composite(fresh.frame(0, 1, 1, s, {}, {7, 9}, W, H, kBase), W, H, kBase);
+            const Difference d = compare(again, first);
+            EXPECT_EQ(d.pixels, 0u) << "scene " << k << " in round " << round;
+        }
 }
