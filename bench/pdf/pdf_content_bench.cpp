@@ -297,6 +297,30 @@ Bytes scanned_page() {
     return px;
 }
 
+// A 2000 × 1000 picture of two inks through a calculator transform into RGB. Posterised to
+// eight tints an ink it holds 64 distinct samples, as spot-colour artwork does; the noisy one
+// holds thousands, the most the remembered colours save nothing on.
+void devicen_run(benchmark::State& state, std::uint8_t levels) {
+    constexpr std::uint32_t w = 2000, h = 1000;
+    Bytes px = photo(w, h, 2);
+    const std::uint8_t step = static_cast<std::uint8_t>(256 / levels);
+    for (std::uint8_t& v : px) v = static_cast<std::uint8_t>(v / step * step);
+    const std::string pdf = pdf_fixture::build_pdf({
+        "<< /Type /Catalog >>",
+        image_obj(zlib(px), dims(w, h) + "/ColorSpace [/DeviceN [/Cyan /Magenta] /DeviceRGB 3 0 R] /BitsPerComponent 8 "
+                                         "/Filter /FlateDecode"),
+        pdf_fixture::stream("{ 1 exch sub exch 1 exch sub exch 2 copy mul }",
+                            "/FunctionType 4 /Domain [0 1 0 1] /Range [0 1 0 1 0 1]"),
+    });
+    run_image(state, pdf, std::uint64_t{w} * h);
+}
+
+void BM_ImageDeviceNTwoInksPosterised2MP(benchmark::State& state) { devicen_run(state, 8); }
+BENCHMARK(BM_ImageDeviceNTwoInksPosterised2MP)->Unit(benchmark::kMillisecond);
+
+void BM_ImageDeviceNTwoInksNoisy2MP(benchmark::State& state) { devicen_run(state, 255); }
+BENCHMARK(BM_ImageDeviceNTwoInksNoisy2MP)->Unit(benchmark::kMillisecond);
+
 struct Scan {
     test_files::TempDir dir;
     std::string tiff;  // the file libtiff wrote

@@ -222,16 +222,24 @@ public:
     FunctionCache(FunctionCache&&) noexcept;
     FunctionCache& operator=(FunctionCache&&) noexcept;
     struct Sampled;
+    struct Calculator;
     std::shared_ptr<const Sampled> sampled(const Doc& doc, const Obj& fn);
+    std::shared_ptr<const Calculator> calculator(const Doc& doc, const Obj& fn);
 
 private:
     std::unordered_map<ObjId, std::shared_ptr<const Sampled>, pdf_reader::ObjIdHash> sampled_;
+    std::unordered_map<ObjId, std::shared_ptr<const Calculator>, pdf_reader::ObjIdHash> calculators_;
 };
 
-// Evaluates a one-input function (types 0, 2 and 3) at x; nothing for anything it cannot
+// Evaluates a function at one input x (types 0, 2, 3 and 4); nothing for anything it cannot
 // evaluate. `fn` is used as given (a reference gives nothing); sub-functions are resolved.
 std::optional<std::vector<double>> eval_function_d(const Doc& doc, const Obj& fn, std::uint32_t depth, double x,
                                                    FunctionCache* cache = nullptr);
+// The same at several inputs: sampled (type 0) and calculator (type 4) functions take them all,
+// exponential and stitching ones the first. Inputs are clamped to the Domain, calculator outputs
+// to the Range; a program that fails (a stack error, a bad operand) gives nothing.
+std::optional<std::vector<double>> eval_function(const Doc& doc, const Obj& fn, std::span<const double> x,
+                                                 FunctionCache* cache = nullptr);
 
 // The end colours of a shading's function dictionary, from its C0 and C1 entries.
 std::optional<std::pair<color::Hsva, color::Hsva>> fn_endpoints(const Doc& doc, const Obj& fn);
@@ -244,13 +252,19 @@ color::Hsva cmyk(double c, double m, double y, double k);
 // "sc"/"scn" without a Separation: 1, 3 or 4 numeric operands; anything else is black.
 color::Hsva generic_color(std::span<const Obj> operands);
 
-// A Separation colour space in force.
+// A Separation or DeviceN colour space in force.
 struct Sep {
     Obj tint_transform;  // references already followed
     std::uint32_t alt_components = 4;
+    std::uint32_t inks = 1;  // components of the space: 1 for a Separation
 
     color::Hsva color(const Doc& doc, std::span<const Obj> operands, FunctionCache* cache = nullptr) const;
+    // The colour of one tint per ink, each 0..1.
+    color::Hsva color_of(const Doc& doc, std::span<const double> tints, FunctionCache* cache = nullptr) const;
 };
+
+// A Separation or DeviceN space given as its array (references followed); nothing for any other.
+std::optional<Sep> spot_space(const Doc& doc, const Obj& cs);
 
 // Components of a Separation's alternate space (references followed).
 std::uint32_t sep_alt_components(const Doc& doc, const Obj& alt);

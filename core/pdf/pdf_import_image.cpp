@@ -11,6 +11,8 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -1173,24 +1175,54 @@ std::optional<Decoded> decode_library(const Doc& doc, const Obj& stream, const O
 // The sRGB colour of each of the 256 tints of a one-component Separation or DeviceN space,
 // through its tint transform; none for any other space.
 std::optional<std::vector<std::array<std::uint8_t, 4>>> tint_colours(const Doc& doc, const Obj& cs_entry) {
-    const Obj cs = resolve_array(doc, cs_entry);
-    if (cs.size() < 4) return std::nullopt;
-    if (!cs.at(0).is_name("Separation") &&
-        !(cs.at(0).is_name("DeviceN") && resolve_array(doc, cs.at(1)).size() == 1))
-        return std::nullopt;
-    Sep sep;
-    sep.alt_components = sep_alt_components(doc, cs.at(2));
-    sep.tint_transform = resolve_obj(doc, cs.at(3));
-    if (!sep.tint_transform) return std::nullopt;
+    const auto sep = spot_space(doc, resolve_array(doc, cs_entry));
+    if (!sep || sep->inks != 1) return std::nullopt;
     FunctionCache cache;
     std::vector<std::array<std::uint8_t, 4>> out(256);
     for (int t = 0; t < 256; ++t) {
         char digits[16];
         std::snprintf(digits, sizeof digits, "%.6f", t / 255.0);
         const Obj tint = Obj::make_real(digits);
-        out[static_cast<std::size_t>(t)] = sep.color(doc, std::span(&tint, 1), &cache).to_srgba_unmultiplied();
+        out[static_cast<std::size_t>(t)] = sep->color(doc, std::span(&tint, 1), &cache).to_srgba_unmultiplied();
     }
     return out;
+}
+
+// A DeviceN space of several inks, whose pictures take their colours through its transform.
+std::optional<Sep> ink_space(const Doc& doc, const Obj& cs) {
+    auto sep = spot_space(doc, cs);
+    if (!sep || sep->inks < 2) return std::nullopt;
+    return sep;
+}
+
+// The pixels of samples of several inks. Such pictures use few distinct tints, so each distinct
+// sample is taken through the transform once and its colour remembered.
+std::optional<Decoded> decode_inks(const Doc& doc, const Sep& space, std::span<const std::uint8_t> data,
+                                   std::uint32_t w, std::uint32_t h, std::int64_t bpc) {
+    // Past this many distinct samples the remembered colours are dropped and gathered again.
+    constexpr std::size_t max_remembered = std::size_t{1} << 16;
+    const std::uint32_t n = space.inks;
+    Decoded d;
+    d.rgba = pixels::buffer(std::size_t{w} * h * 4, 0);
+    FunctionCache functions;
+    std::unordered_map<std::string, std::array<std::uint8_t, 4>> seen;
+    std::string key;
+    std::array<double, 32> tints{};
+    const bool ok = each_pixel(data, n, w, h, bpc, [&](std::size_t i, const std::uint8_t* c) {
+        key.assign(reinterpret_cast<const char*>(c), n);
+        auto it = seen.find(key);
+        if (it == seen.end()) {
+            if (seen.size() >= max_remembered) seen.clear();
+            for (std::uint32_t k = 0; k < n; ++k) tints[k] = c[k] / 255.0;
+            const auto colour = space.color_of(doc, std::span(tints.data(), n), &functions).to_srgba_unmultiplied();
+            it = seen.emplace(key, colour).first;
+        }
+        put_rgb(d.rgba.data() + i * 4, it->second[0], it->second[1], it->second[2]);
+    });
+    if (!ok) return std::nullopt;
+    d.w = w;
+    d.h = h;
+    return d;
 }
 
 // A JPEG of a spot colour holds tints, not grays: decoded now and each tint coloured through
@@ -1251,6 +1283,8 @@ std::optional<ImageInput> gather_image(const Doc& doc, const Obj& stream, const 
         in.bpc = bpc_obj.is_int() ? bpc_obj.int_value().value_or(8) : 8;
         const Obj cs_entry = dict.get("ColorSpace");
         const Obj cs = cs_entry ? resolve_obj(doc, cs_entry) : Obj{};
+        const auto inks = ink_space(doc, cs);
+        if (inks) defer_inflate = keep_stored = false;  // coloured here, from the inflated samples
         if (keep_stored && cs) {
             const bool indexed = is_indexed(cs);
             const std::uint32_t n = indexed ? 1 : components_of(doc, cs);
@@ -1286,6 +1320,11 @@ std::optional<ImageInput> gather_image(const Doc& doc, const Obj& stream, const 
             // At these depths it is kept as a palette image: a quarter of the bytes to deflate,
             // and no filters to try.
             if (in.bpc == 1 || in.bpc == 2 || in.bpc == 4 || in.bpc == 8) in.kind = ImageInput::Kind::Indexed;
+        } else if (inks) {
+            in.decoded = decode_inks(doc, *inks, in.data, w, h, in.bpc);
+            if (!in.decoded) return std::nullopt;
+            in.kind = ImageInput::Kind::Decoded;
+            Bytes{}.swap(in.data);
         } else {
             in.components = components_of(doc, cs);
             if (in.components == 1) in.tints = tint_colours(doc, cs_entry);

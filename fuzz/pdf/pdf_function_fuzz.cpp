@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!same(plain, eval_function_d(*doc, fn, 0, x, &cache))) __builtin_trap();
         if (!same(plain, eval_function_d(*doc, fn, 0, x, &cache))) __builtin_trap();
     }
+    // Several inputs at once, as a DeviceN space gives them.
+    for (std::size_t n = 1; n <= 4; ++n) {
+        const std::span<const double> x(xs, n);
+        const auto plain = eval_function(*doc, fn, x);
+        if (!same(plain, eval_function(*doc, fn, x, &cache))) __builtin_trap();
+    }
     (void)fn_endpoints(*doc, raw);
     (void)cs_components(*doc, fn);
     (void)indexed_lookup(*doc, raw);
@@ -51,6 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const Sep sep{fn, alt};
         (void)sep.color(*doc, operands, &cache);
         (void)sep.color(*doc, {});
+        const Sep inks{fn, alt, 3};
+        (void)inks.color(*doc, operands, &cache);
     }
     return 0;
 }

@@ -52,13 +52,15 @@ struct ColorFile {
         "/CS << /SepPS [/Separation /Spot /DeviceGray 2 0 R] /SepCMYK [/Separation /Spot /DeviceCMYK 3 0 R] "
         "/SepRGB [/Separation /Spot /DeviceRGB 3 0 R] /SepGray [/Separation /Spot /DeviceGray 4 0 R] "
         "/SepRef 5 0 R /DevN [/DeviceN [/A /B /C] /DeviceCMYK 3 0 R] /ICC [/ICCBased 6 0 R] /Short [/Separation /S /DeviceGray] "
-        "/Broken [/Separation /S /DeviceGray 99 0 R] >> "
-        "/Names [/SepPS /SepCMYK /SepRGB /SepGray /SepRef /DevN /ICC /Short /Broken /Missing /DeviceRGB /Pattern] >>",
+        "/Broken [/Separation /S /DeviceGray 99 0 R] /Inks [/DeviceN [/A /B] /DeviceRGB 7 0 R] >> "
+        "/Names [/SepPS /SepCMYK /SepRGB /SepGray /SepRef /DevN /ICC /Short /Broken /Missing /DeviceRGB /Pattern /Inks] >>",
         stream("{ 1 exch sub }", "/FunctionType 4 /Domain [0 1] /Range [0 1]"),
         "<< /FunctionType 2 /Domain [0 1] /C0 [0 0 0] /C1 [1 0.5 0] /N 1 >>",
         "<< /FunctionType 2 /Domain [0 1] /C0 [1] /C1 [0] /N 1 >>",
         "[/Separation /Spot /DeviceRGB 3 0 R]",
         stream("profile", "/N 4"),
+        // Two inks: the first takes red away, the second green.
+        stream("{ 1 exch sub exch 1 exch sub exch 1 }", "/FunctionType 4 /Domain [0 1 0 1] /Range [0 1 0 1 0 1]"),
     }));
     text::FontLibrary library;
     FontTables fonts;
@@ -105,13 +107,16 @@ TEST(PdfImportColor, SeparationsThroughTheirTintTransform) {
         RGB want;
     };
     const std::vector<Case> cases = {
-        {"SepPS", "quarter", {191, 191, 191}},  // type 4 is not evaluated: the inverted tint
+        {"SepPS", "quarter", {191, 191, 191}},  // the program inverts the tint
         {"SepPS", "empty", {0, 0, 0}},          // no tint: 1
         {"SepPS", "name", {0, 0, 0}},
         {"SepCMYK", "quarter", {0, 0, 0}},      // three values for a CMYK alternate
         {"SepRGB", "one", {128, 64, 0}},
         {"SepGray", "quarter", {191, 191, 191}},
         {"SepRef", "one", {128, 64, 0}},
+        {"Inks", "two", {229, 204, 255}},       // 0.1 read as a float is just over a tenth
+        {"Inks", "quarter", {191, 0, 255}},     // a missing tint is full ink
+        {"DevN", "one", {0, 0, 0}},             // three values for a CMYK alternate
     };
     for (const Case& c : cases) {
         const auto s = sep(c.name);
@@ -121,7 +126,8 @@ TEST(PdfImportColor, SeparationsThroughTheirTintTransform) {
     }
     EXPECT_EQ(sep("SepCMYK")->alt_components, 4u);
     EXPECT_EQ(sep("SepRGB")->alt_components, 3u);
-    for (const char* none : {"DevN", "ICC", "Short", "Broken", "Missing", "DeviceRGB", "Pattern"})
+    EXPECT_EQ(sep("Inks")->inks, 2u);
+    for (const char* none : {"ICC", "Short", "Broken", "Missing", "DeviceRGB", "Pattern"})
         EXPECT_FALSE(sep(none)) << none;
     EXPECT_FALSE(interp.resolve_sep(Obj{}));
     EXPECT_FALSE(interp.resolve_sep(f.ops("one")[0]));

@@ -45,6 +45,9 @@ void expect_outputs(const Out& got, const Out& want, const char* name, double to
     for (std::size_t i = 0; i < got->size(); ++i) EXPECT_NEAR((*got)[i], (*want)[i], tolerance) << name;
 }
 
+// Bytes as a string, zeros included.
+std::string bin(std::initializer_list<unsigned char> b) { return std::string(b.begin(), b.end()); }
+
 std::string sampled(const std::string& dict, const std::string& samples) {
     return stream(samples, "/FunctionType 0 " + dict);
 }
@@ -72,7 +75,10 @@ TEST(PdfImportFunction, ExponentialAndStitching) {
         {"Domain past the float range", "<< /FunctionType 2 /Domain [0 1" + std::string(40, '0') + ".0] /N 1 >>", {}, 0.5,
          std::vector{0.5}},
         {"FunctionType not an integer", "<< /FunctionType 2.0 >>", {}, 0.5, std::nullopt},
-        {"type 4 is not evaluated", stream("{ }", "/FunctionType 4 /Domain [0 1] /Range [0 1]"), {}, 0.5, std::nullopt},
+        {"type 4: an empty program gives its input", stream("{ }", "/FunctionType 4 /Domain [0 1] /Range [0 1]"), {}, 0.5,
+         std::vector{0.5}},
+        {"type 4 as a stitched piece", "<< /FunctionType 3 /Domain [0 1] /Functions [3 0 R] >>",
+         {stream("{ 2 mul }", "/FunctionType 4 /Domain [0 1] /Range [0 1]")}, 0.25, std::vector{0.5}},
         {"bound belongs to the upper piece", stitch, pieces, 0.5, std::vector{10.0}},
         {"lower piece", stitch, pieces, 0.25, std::vector{0.5}},
         {"more bounds than pieces", "<< /FunctionType 3 /Domain [0 1] /Bounds [0.5] /Functions [3 0 R] >>", pieces, 0.75,
@@ -154,6 +160,138 @@ TEST(PdfImportFunction, SampledFunctions) {
     // Flate-compressed samples decode through the stream's filter.
     const Fn flate(stream(zlib_stored(b0_255), "/FunctionType 0 /Size [2] /BitsPerSample 8 /Range [0 1] /Filter /FlateDecode"));
     EXPECT_EQ(flate.at(1.0), (std::vector{1.0}));
+}
+
+// A function of several inputs, evaluated at x.
+struct InputsCase {
+    const char* name;
+    std::string fn;
+    std::vector<double> x;
+    Out want;
+};
+
+// Each case alone, and twice through one cache: a function read once gives what reading it
+// every time gives.
+void expect_cases(const std::vector<InputsCase>& cases) {
+    for (const InputsCase& c : cases) {
+        const Fn f(c.fn);
+        expect_outputs(eval_function(f.doc, f.fn(), c.x), c.want, c.name, 1e-9);
+        FunctionCache cache;
+        expect_outputs(eval_function(f.doc, f.fn(), c.x, &cache), c.want, c.name, 1e-9);
+        expect_outputs(eval_function(f.doc, f.fn(), c.x, &cache), c.want, c.name, 1e-9);
+    }
+}
+
+// Calculator programs of several inputs: each operator family, results clamped to the Range,
+// and malformed programs or stack faults giving nothing rather than a wrong colour.
+TEST(PdfImportFunction, CalculatorOfSeveralInputs) {
+    auto calc = [](const std::string& program, const std::string& domain, const std::string& range) {
+        return stream(program, "/FunctionType 4 /Domain [" + domain + "] /Range [" + range + "]");
+    };
+    const std::string two = "0 1 0 1";
+    const std::string three = "0 1 0 1 0 1";
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::vector<InputsCase> cases = {
+        {"add", calc("{ add }", two, "0 2"), {0.25, 0.5}, std::vector{0.75}},
+        {"mul", calc("{ mul }", two, "0 1"), {0.5, 0.5}, std::vector{0.25}},
+        {"exch sub", calc("{ exch sub }", two, "-1 1"), {0.25, 0.75}, std::vector{0.5}},
+        {"sub keeps the order", calc("{ sub }", two, "-1 1"), {0.25, 0.75}, std::vector{-0.5}},
+        {"dup", calc("{ dup mul add }", two, "0 2"), {0.5, 0.5}, std::vector{0.75}},
+        {"index", calc("{ 1 index }", two, three), {0.2, 0.7}, std::vector{0.2, 0.7, 0.2}},
+        {"copy", calc("{ 2 copy }", two, "0 1 0 1 0 1 0 1"), {0.2, 0.7}, std::vector{0.2, 0.7, 0.2, 0.7}},
+        {"roll up", calc("{ 3 1 roll }", three, three), {0.1, 0.2, 0.3}, std::vector{0.3, 0.1, 0.2}},
+        {"roll down", calc("{ 3 -1 roll }", three, three), {0.1, 0.2, 0.3}, std::vector{0.2, 0.3, 0.1}},
+        {"pop", calc("{ pop }", two, "0 1"), {0.2, 0.7}, std::vector{0.2}},
+        {"gt ifelse, true", calc("{ gt { 1 } { 0 } ifelse }", two, "0 1"), {0.7, 0.3}, std::vector{1.0}},
+        {"gt ifelse, false", calc("{ gt { 1 } { 0 } ifelse }", two, "0 1"), {0.3, 0.7}, std::vector{0.0}},
+        {"le on equal inputs", calc("{ le { 1 } { 0 } ifelse }", two, "0 1"), {0.4, 0.4}, std::vector{1.0}},
+        {"lt on equal inputs", calc("{ lt { 1 } { 0 } ifelse }", two, "0 1"), {0.4, 0.4}, std::vector{0.0}},
+        {"ge, eq, ne", calc("{ 2 copy ge 3 1 roll 2 copy eq 3 1 roll ne { 1 } { 0 } ifelse 3 1 roll "
+                            "{ 1 } { 0 } ifelse exch { 1 } { 0 } ifelse }", two, three),
+         {0.6, 0.4}, std::vector{1.0, 0.0, 1.0}},
+        {"if taken", calc("{ dup 0.5 lt { pop 0 } if }", "0 1", "0 1"), {0.25}, std::vector{0.0}},
+        {"if not taken", calc("{ dup 0.5 lt { pop 0 } if }", "0 1", "0 1"), {0.75}, std::vector{0.75}},
+        {"nested if", calc("{ 0.5 gt { 0.5 gt { 1 } { 0.5 } ifelse } { pop 0 } ifelse }", two, "0 1"), {0.2, 0.9},
+         std::vector{0.5}},
+        {"and, or, not on booleans",
+         calc("{ 0.5 gt exch 0.5 gt 2 copy and 3 1 roll or not { 1 } { 0 } ifelse exch { 1 } { 0 } ifelse }", two, two),
+         {0.9, 0.1}, std::vector{0.0, 0.0}},
+        {"integer arithmetic", calc("{ 7 2 mod 7 2 idiv add 1 3 bitshift add 16 -2 bitshift add 100 div }", "0 1", "0 1"),
+         {0.5}, std::vector{0.16}},
+        {"xor and not on integers", calc("{ 6 3 xor 0 not add 10 div }", "0 1", "0 1"), {0.5}, std::vector{0.4}},
+        {"rounding", calc("{ pop 2.5 round 2.5 neg round add 2.7 truncate add 1.2 ceiling add 1.8 floor add 10 div }",
+                          "0 1", "0 1"),
+         {0.5}, std::vector{0.6}},
+        {"degrees", calc("{ pop 90 sin 180 cos add 1 1 atan 45 div add }", "0 1", "0 2"), {0.5}, std::vector{1.0}},
+        {"sqrt, exp, ln, log", calc("{ pop 16 sqrt 2 3 exp add 100 log add 1 ln add 20 div }", "0 1", "0 1"), {0.5},
+         std::vector{0.7}},
+        {"output clamped to the Range", calc("{ add }", two, "0 1"), {1.0, 1.0}, std::vector{1.0}},
+        {"inputs clamped to the Domain", calc("{ }", two, "0 5 0 5"), {2.0, -1.0}, std::vector{1.0, 0.0}},
+        {"a NaN input is the Domain's start", calc("{ }", "0.25 1", "0 1"), {nan}, std::vector{0.25}},
+        {"comments and line breaks", calc("{ % first\n add\r\n}", two, "0 2"), {0.5, 0.5}, std::vector{1.0}},
+        {"never closed", calc("{ add", two, "0 2"), {0.5, 0.5}, std::nullopt},
+        {"not opened", calc("add }", two, "0 2"), {0.5, 0.5}, std::nullopt},
+        {"text after the program", calc("{ add } add", two, "0 2"), {0.5, 0.5}, std::nullopt},
+        {"unknown operator", calc("{ add foo }", two, "0 2"), {0.5, 0.5}, std::nullopt},
+        {"stack underflow", calc("{ pop pop pop }", two, "0 1"), {0.5, 0.5}, std::nullopt},
+        {"fewer values than outputs", calc("{ add }", two, "0 1 0 1"), {0.5, 0.5}, std::nullopt},
+        {"division by zero", calc("{ pop pop 1 0 div }", two, "0 1"), {0.5, 0.5}, std::nullopt},
+        {"idiv of a real", calc("{ pop pop 1.5 1 idiv }", two, "0 1"), {0.5, 0.5}, std::nullopt},
+        {"if without a procedure", calc("{ gt if }", two, "0 1"), {0.5, 0.5}, std::nullopt},
+        {"if on a number", calc("{ pop { 1 } if }", two, "0 1"), {0.5, 0.5}, std::nullopt},
+        {"a procedure left over", calc("{ pop { 1 } }", two, "0 1"), {0.5, 0.5}, std::nullopt},
+        {"arithmetic on a boolean", calc("{ pop pop true 1 add }", two, "0 1"), {0.5, 0.5}, std::nullopt},
+        {"roll of more than the stack", calc("{ 3 1 roll }", two, two), {0.5, 0.5}, std::nullopt},
+        {"index past the stack", calc("{ 2 index }", two, "0 1"), {0.5, 0.5}, std::nullopt},
+        {"copy past the stack", calc("{ 3 copy }", two, "0 1"), {0.5, 0.5}, std::nullopt},
+        {"stack past its limit", calc("{ " + [] {
+             std::string s;
+             for (int i = 0; i < 120; ++i) s += "1 ";
+             return s;
+         }() + "}", two, "0 1"),
+         {0.5, 0.5}, std::nullopt},
+        {"nesting past its limit", calc(std::string(200, '{') + std::string(200, '}'), two, "0 1"), {0.5, 0.5},
+         std::nullopt},
+        {"a number too large", calc("{ pop pop 1e999 }", two, "0 1"), {0.5, 0.5}, std::nullopt},
+        {"too few inputs", calc("{ add }", two, "0 2"), {0.5}, std::nullopt},
+        {"no Range", stream("{ add }", "/FunctionType 4 /Domain [0 1 0 1]"), {0.5, 0.5}, std::nullopt},
+        {"reversed Domain", calc("{ add }", "0 1 1 0", "0 2"), {0.5, 0.5}, std::nullopt},
+        {"a dictionary is no program", "<< /FunctionType 4 /Domain [0 1 0 1] /Range [0 2] >>", {0.5, 0.5},
+         std::nullopt},
+    };
+    expect_cases(cases);
+}
+
+// Sampled functions of two inputs: exact at the grid's corners, multilinear between them, with
+// the first input varying fastest through the samples.
+TEST(PdfImportFunction, SampledOfTwoInputs) {
+    // Corners: (0,0) 0, (1,0) 1, (0,1) 0.2, (1,1) 0.4.
+    const std::string square = sampled("/Domain [0 1 0 1] /Size [2 2] /BitsPerSample 8 /Range [0 1]", bin({0, 255, 51, 102}));
+    // A 3 × 2 grid of two outputs: the first 10x + 100y, the second 200 - x (x, y grid indices).
+    const std::string grid = sampled("/Domain [0 1 0 1] /Size [3 2] /BitsPerSample 8 /Range [0 255 0 255]",
+                                     bin({0, 200, 10, 199, 20, 198, 100, 200, 110, 199, 120, 198}));
+    const std::vector<InputsCase> cases = {
+        {"corner 0 0", square, {0, 0}, std::vector{0.0}},
+        {"corner 1 0", square, {1, 0}, std::vector{1.0}},
+        {"corner 0 1", square, {0, 1}, std::vector{0.2}},
+        {"corner 1 1", square, {1, 1}, std::vector{0.4}},
+        {"middle", square, {0.5, 0.5}, std::vector{0.4}},
+        {"along an edge", square, {1, 0.5}, std::vector{0.7}},
+        {"a quarter in", square, {0.25, 0.25}, std::vector{0.25}},
+        {"outside the Domain", square, {2, -1}, std::vector{1.0}},
+        {"grid corner", grid, {1, 1}, std::vector{120.0, 198.0}},
+        {"grid between samples", grid, {0.75, 0.5}, std::vector{65.0, 198.5}},
+        {"grid at a sample", grid, {0.5, 0}, std::vector{10.0, 199.0}},
+        {"Encode per input", sampled("/Domain [0 1 0 1] /Size [2 2] /BitsPerSample 8 /Range [0 1] /Encode [1 0 0 1]",
+                                     bin({0, 255, 51, 102})),
+         {0, 1}, std::vector{0.4}},
+        {"too few inputs", square, {0.5}, std::nullopt},
+        {"a grid larger than its stream", sampled("/Size [100 100] /BitsPerSample 8 /Range [0 1]", bin({1, 2})), {0.5, 0.5},
+         std::nullopt},
+        {"a Size of 1 in one input", sampled("/Size [2 1] /BitsPerSample 8 /Range [0 1]", bin({1, 2})), {0.5, 0.5},
+         std::nullopt},
+    };
+    expect_cases(cases);
 }
 
 TEST(PdfImportFunction, ShadingEndColours) {

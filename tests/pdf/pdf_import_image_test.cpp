@@ -72,8 +72,9 @@ TEST(PdfImportImage, SamplesOfEachColourSpaceAndDepth) {
          std::vector<Px>{{1, 2, 3, 255}, {4, 5, 6, 255}}},
         {"16 bits keep the high byte", "\x12\x34", "/Width 1 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 16",
          std::vector<Px>{gray(0x12)}},
-        {"two components", "\x0A\x14", "/Width 1 /Height 1 /ColorSpace [/DeviceN [/A /B] /DeviceRGB 5 0 R] /BitsPerComponent 8",
-         std::vector<Px>{{10, 20, 0, 255}}},
+        {"two inks without a usable transform: the gray of their coverage", "\x0A\x14",
+         "/Width 1 /Height 1 /ColorSpace [/DeviceN [/A /B] /DeviceRGB 5 0 R] /BitsPerComponent 8",
+         std::vector<Px>{gray(225)}},
         {"no colour space: three components", "\x07\x08\x09", "/Width 1 /Height 1 /BitsPerComponent 8",
          std::vector<Px>{{7, 8, 9, 255}}},
         {"no depth: 8 bits", "\x07\x08\x09", "/Width 1 /Height 1 /ColorSpace /DeviceRGB", std::vector<Px>{{7, 8, 9, 255}}},
@@ -149,6 +150,51 @@ TEST(PdfImportImage, JpegsOfSpotColoursGoThroughTheTintTransform) {
         ASSERT_TRUE(placed);
         EXPECT_EQ(pixels(placed->image), (std::vector<Px>{{255, 255, 255, 255}, {127, 127, 255, 255}, {0, 0, 255, 255}}));
     }
+}
+
+// A picture of two inks takes each pixel's colour through the space's transform of both tints,
+// into whichever alternate space it names.
+TEST(PdfImportImage, PicturesOfSeveralInksGoThroughTheirTransform) {
+    // Object 3: the first ink takes red away, the second green, into RGB; objects 4 and 5 give
+    // the same through CMYK and gray; object 6 a profile of three components.
+    const std::vector<std::string> objects = {
+        pdf_fixture::stream("{ 1 exch sub exch 1 exch sub exch 1 }", "/FunctionType 4 /Domain [0 1 0 1] /Range [0 1 0 1 0 1]"),
+        pdf_fixture::stream("{ 0 0 }", "/FunctionType 4 /Domain [0 1 0 1] /Range [0 1 0 1 0 1 0 1]"),
+        pdf_fixture::stream("{ add 2 div 1 exch sub }", "/FunctionType 4 /Domain [0 1 0 1] /Range [0 1]"),
+        pdf_fixture::stream("profile", "/N 3"),
+    };
+    const std::vector<Px> coloured = {{255, 255, 255, 255}, {0, 255, 255, 255}, {255, 0, 255, 255}, {0, 0, 255, 255}};
+    struct Case {
+        const char* name;
+        std::string space;
+        std::string data;
+        std::string dict;
+        std::vector<Px> want;
+    };
+    const std::string eight = "/Width 4 /Height 1 /BitsPerComponent 8";
+    const std::string tuples = bin({0, 0, 255, 0, 0, 255, 255, 255});
+    const std::vector<Case> cases = {
+        {"RGB alternate", "[/DeviceN [/A /B] /DeviceRGB 3 0 R]", tuples, eight, coloured},
+        {"CMYK alternate", "[/DeviceN [/A /B] /DeviceCMYK 4 0 R]", tuples, eight, coloured},
+        {"gray alternate", "[/DeviceN [/A /B] /DeviceGray 5 0 R]", tuples, eight,
+         {gray(255), gray(128), gray(128), gray(0)}},
+        {"profile of three components", "[/DeviceN [/A /B] [/ICCBased 6 0 R] 3 0 R]", tuples, eight, coloured},
+        {"1-bit inks", "[/DeviceN [/A /B] /DeviceRGB 3 0 R]", bin({0x27}), "/Width 4 /Height 1 /BitsPerComponent 1",
+         coloured},
+        {"Flate-compressed inks", "[/DeviceN [/A /B] /DeviceRGB 3 0 R]", pdf_fixture::zlib_deflated(tuples),
+         eight + " /Filter /FlateDecode", coloured},
+        {"repeated tuples keep their colours", "[/DeviceN [/A /B] /DeviceRGB 3 0 R]",
+         bin({255, 0, 0, 255, 255, 0, 0, 255}), eight, {coloured[1], coloured[2], coloured[1], coloured[2]}},
+    };
+    for (const Case& c : cases) {
+        ImageRun r(image(c.data, c.dict + " /ColorSpace " + c.space), objects);
+        const auto* img = r.place();
+        ASSERT_TRUE(img) << c.name;
+        EXPECT_EQ(pixels(img->image), c.want) << c.name;
+    }
+    // Short samples are skipped rather than read past.
+    ImageRun short_run(image(bin({0, 0, 255}), eight + " /ColorSpace [/DeviceN [/A /B] /DeviceRGB 3 0 R]"), objects);
+    EXPECT_FALSE(short_run.place());
 }
 
 TEST(PdfImportImage, SizeLimit) {
