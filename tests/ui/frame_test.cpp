@@ -279,6 +279,7 @@ TEST_F(Frame, TheFirstCanvasNamesTheCurrentPageAndTheNextFrameFollows) {
 }
 
 TEST_F(Frame, AHeldButtonAndARunningUpdateCheckKeepFramesComing) {
+    app.render();  // the window's first frame asks for the next at once
     app.render();
     ASSERT_EQ(presenter->timed.size(), 1u);
     const int before = presenter->redraws;
