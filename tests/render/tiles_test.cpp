@@ -280,3 +280,55 @@ TEST(CanvasTiles, AKeptRendererDrawsWhatAFreshOneDraws) {
             EXPECT_EQ(d.pixels, 0u) << "scene " << k << " in round " << round;
         }
 }
+
+// A window's first sight drawn from the part given first (the current page): only the tiles
+// touching it are drawn, the next frame draws the rest, and the window then shows exactly what
+// one frame drawing everything shows. A part that misses the window, or has no area, holds
+// nothing back.
+TEST(CanvasTiles, AFirstPartIsDrawnAloneAndTheNextFrameCompletesTheSamePixels) {
+    Canvas c(std::filesystem::exists(kFont));
+    struct Case {
+        double zoom;
+        Point origin;
+        Rect first;
+        bool held_back;  // whether some tiles must wait
+    };
+    const Case cases[] = {
+        {1.0, {200, -400}, {0, 0, 612, 792}, true},   // the page's foot and the next page below
+        {0.5, {300.4, 20}, {0, 0, 306, 396}, true},   // the whole page, the next one beneath it
+        {1.0, {200, -400}, {0, 0, 612, 768}, true},   // ending on a tile border takes no next row
+        {1.0, {200, -400}, {5000, 5000, 6000, 6000}, false},  // outside the window
+        {1.0, {200, -400}, {10, 10, 10, 400}, false},          // no area
+        {1.0, {200, -400}, {-1e6, -1e6, 1e6, 1e6}, false},     // the whole window
+    };
+    constexpr int W = 1000, H = 700;
+    constexpr double T = tiles::kTileSize;
+    for (const Case& k : cases) {
+        const std::string what = "zoom " + std::to_string(k.zoom) + ", first to " + std::to_string(k.first.y1);
+        // The page and, below it, the next page as the window stacks them.
+        vg::Scene s = c.build(k.zoom, 1.0);
+        s.append(c.build(k.zoom, 1.0), Affine::translate(0, (792 + 24) * k.zoom));
+
+        tiles::TileCache whole;
+        const vg::Raster all = tiles::composite(whole.frame(0, k.zoom, 1, s, {}, k.origin, W, H, kBase), W, H, kBase);
+        const std::size_t under = whole.stats().visible;
+
+        tiles::TileCache cache;
+        const auto part = cache.frame(0, k.zoom, 1, s, {}, k.origin, W, H, kBase, k.first);
+        const tiles::FrameStats first = cache.stats();
+        EXPECT_EQ(first.rendered + first.deferred, under) << what;
+        EXPECT_EQ(first.visible, first.rendered) << what;
+        EXPECT_EQ(first.deferred > 0, k.held_back) << what;
+        if (k.held_back)
+            for (const tiles::Placed& p : part) {
+                const double x = p.x - std::round(k.origin.x), y = p.y - std::round(k.origin.y);
+                EXPECT_TRUE(x < k.first.x1 && x + T > k.first.x0 && y < k.first.y1 && y + T > k.first.y0)
+                    << what << ": a tile at " << x << ", " << y << " away from the first part";
+            }
+
+        const auto rest = cache.frame(0, k.zoom, 1, s, {}, k.origin, W, H, kBase);
+        EXPECT_EQ(cache.stats().rendered, first.deferred) << what << ": the kept tiles are not drawn again";
+        EXPECT_EQ(cache.stats().deferred, 0u) << what;
+        EXPECT_EQ(compare(tiles::composite(rest, W, H, kBase), all).pixels, 0u) << what;
+    }
+}
