@@ -16,6 +16,7 @@
 #include <string_view>
 #include <tuple>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -468,6 +469,8 @@ struct FontTables {
     // CID fonts that write downwards (a vertical CMap): each one's advance down the column per
     // glyph, in thousandths of the text size.
     std::unordered_map<std::string, double> vertical;
+    // Every name the resources give a font under: text in a font named otherwise shows nothing.
+    std::unordered_set<std::string> names;
 };
 
 struct ResourceMaps {
@@ -706,6 +709,8 @@ struct TextState {
     std::optional<std::uint32_t> font_index;
     std::optional<std::uint32_t> embed_index;
     std::size_t lib_font = 0;
+    // A "Tf" named a font the resources have: until then strings show nothing and take no room.
+    bool font_set = false;
     double font_size = 12.0;
     double leading = 0;
     std::int64_t render_mode = 0;

@@ -52,6 +52,7 @@ FontTables form_font_tables(const Doc& doc, const Obj& resources) {
     for (auto& [name, value] : fonts.entries()) {
         const Obj font = resolve_dictionary(doc, value);
         if (!font) continue;
+        t.names.insert(name);
         if (value.is_ref())
             if (auto enc = font_encoding_of(doc, font)) t.encodings.emplace(name, std::move(*enc));
         if (auto widths = font_widths_of(doc, font)) t.font_widths.emplace(name, std::move(*widths));

@@ -210,7 +210,7 @@ void Interp::exec(const Operation& op) {
             } else if (is("Tj")) {
                 if (!o.empty()) string_operand(o[0]);
             } else if (is("TJ")) {
-                if (o.empty() || !o[0].is_array()) return;
+                if (o.empty() || !o[0].is_array() || !font_set) return;
                 // A number shifts the text position by its thousandths of the text size: in x on a
                 // line, in y down a column (where a negative one moves up, closing the column).
                 const bool down = font_view().vertical != nullptr;

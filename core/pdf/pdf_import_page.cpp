@@ -495,6 +495,7 @@ FontTables font_tables(const Doc& doc, const ResourceMap& fonts, ImportFonts& lo
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const std::string& name = entries[i].first;
         const std::shared_ptr<const LoadedFont>& f = fonts_loaded[i];
+        t.names.insert(name);
         if (f->encoding) t.encodings.emplace(name, *f->encoding);
         if (f->cid_map) t.cid_maps.emplace(name, *f->cid_map);
         if (f->code_map) t.code_maps.emplace(name, f->code_map);

@@ -182,6 +182,7 @@ std::size_t map_font(const text::FontLibrary& library, const std::unordered_map<
 
 void Interp::select_font(std::string_view name, double size) {
     font_name = std::string(name);
+    font_set = in.fonts.names.contains(*font_name);
     const auto slot = in.fonts.font_slots.find(*font_name);
     font_index = slot == in.fonts.font_slots.end() ? std::nullopt : std::optional(slot->second);
     lib_font = map_font(in.library, in.fonts.lib_fonts, name);
@@ -283,6 +284,8 @@ const Interp::TextShape& Interp::text_shape(const geom::Affine& r) {
 }
 
 void Interp::show_text(std::span<const std::uint8_t> bytes) {
+    // Without a font there are no glyphs to draw nor widths to move by.
+    if (!font_set) return;
     if (render_mode >= 4) gs.text_clip = true;
     const FontView& view = font_view();
     // Codes of a CMap other than Identity are read as the CIDs they stand for, which the font's

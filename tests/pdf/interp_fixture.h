@@ -43,6 +43,13 @@ struct PageRun {
     std::optional<pdf_import::Interp> interp;
 };
 
+// Names a font among the page's resources, with no tables of its own (as a standard 14 font
+// named without widths), and selects it: text shows only in a font the resources have.
+inline void set_font(PageRun& run, const std::string& name = "F", double size = 12) {
+    run.fonts.names.insert(name);
+    run->select_font(name, size);
+}
+
 // The path operators as the content stream gives them ("m", "l", "c", "re", "h").
 inline void move_to(pdf_import::Interp& in, double x, double y) {
     if (in.subpath.size() >= 2) in.subpaths.push_back({std::move(in.subpath), false});

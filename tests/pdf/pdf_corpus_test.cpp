@@ -28,9 +28,9 @@ namespace {
 namespace fs = std::filesystem;
 using namespace pdf_import;
 
-// The floor the corpus's word F1 must keep: just under what the import reaches today (0.9854),
+// The floor the corpus's word F1 must keep: just under what the import reaches today (0.9855),
 // so that a change losing words fails.
-constexpr double kCorpusF1Floor = 0.9848;
+constexpr double kCorpusF1Floor = 0.9849;
 
 std::vector<fs::path> corpus_pdfs() {
     std::vector<fs::path> out;

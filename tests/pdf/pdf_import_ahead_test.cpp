@@ -153,7 +153,10 @@ ImagePage image_page() {
     content += "q 10 0 0 10 300 300 cm /X5 Do Q /Missing Do\n";
     content += "BT /F1 12 Tf 7 Tr 100 500 Td (clip) Tj ET q 10 0 0 10 100 500 cm /X20 Do Q\n";
     ImagePage p;
-    p.file = page_fixture::one_page(content, "<< /XObject << " + names + " >> >>", extra);
+    p.file = page_fixture::one_page(content,
+                                    "<< /XObject << " + names +
+                                        " >> /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>",
+                                    extra);
     p.ahead = {5, 6, 7, 8, 10, 11, 12, 13, 20, 21, 22, 23, 24, 25, 26, 27};
     p.left = {17, 18, 19};
     p.not_placed = {14, 15, 16, 20, 24};

@@ -19,6 +19,9 @@ using document::Object;
 using document::TableObject;
 using document::VectorPath;
 
+// A form's own font, for text it shows.
+const std::string kFormFont = "/Resources << /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>";
+
 Object line(double x0, double y0, double x1, double y1, double width = 1) {
     VectorPath p = paint_path({}, color::Hsva::from_srgb(200, 0, 0), width, false, true, std::nullopt);
     p.anchors = {{{x0, y0}, {}, {}}, {{x1, y1}, {}, {}}};
@@ -396,8 +399,8 @@ TEST(PdfFinish, AFormGetsItsOwnTablesAndFrames) {
         "<< /Type /Catalog >>",
         pdf_fixture::stream("100 100 m 160 100 l S 100 120 m 160 120 l S 100 140 m 160 140 l S "
                             "100 100 m 100 140 l S 130 100 m 130 140 l S 160 100 m 160 140 l S "
-                            "BT 110 108 Td (a) Tj 300 300 Td (free) Tj ET",
-                            "/Type /XObject /Subtype /Form /BBox [0 0 1 1]"),
+                            "BT /F1 10 Tf 110 108 Td (a) Tj 300 300 Td (free) Tj ET",
+                            "/Type /XObject /Subtype /Form /BBox [0 0 1 1] " + kFormFont),
     }));
     run.resources.xobjects.set("F", run.doc.object({2, 0}));
     run.restart();
@@ -421,14 +424,16 @@ TEST(PdfFinish, ObjectsBeforeTakenOnesKeepWhatTheyHold) {
     const std::string rulings = "100 100 m 160 100 l S 100 120 m 160 120 l S 100 140 m 160 140 l S "
                                 "100 100 m 100 140 l S 130 100 m 130 140 l S 160 100 m 160 140 l S ";
     const std::vector<Case> cases = {
-        {"a ruled table", rulings + "BT 110 108 Td (a) Tj 300 300 Td (free) Tj ET", 1, false},
-        {"a paragraph's background box", "0 0 1 rg 40 100 200 50 re f 0 g BT 50 128 Td (H) Tj ET", 0, true},
+        {"a ruled table", rulings + "BT /F1 10 Tf 110 108 Td (a) Tj 300 300 Td (free) Tj ET", 1, false},
+        {"a paragraph's background box", "0 0 1 rg 40 100 200 50 re f 0 g BT /F1 10 Tf 50 128 Td (H) Tj ET", 0, true},
     };
     for (const Case& c : cases) {
         PageRun run(pdf_fixture::build_pdf({
             "<< /Type /Catalog >>",
-            pdf_fixture::stream("BT 300 400 Td (Header) Tj ET", "/Type /XObject /Subtype /Form /BBox [0 0 612 792]"),
+            pdf_fixture::stream("BT /F1 10 Tf 300 400 Td (Header) Tj ET",
+                                "/Type /XObject /Subtype /Form /BBox [0 0 612 792] " + kFormFont),
         }));
+        run.fonts.names.insert("F1");
         run.resources.xobjects.set("F", run.doc.object({2, 0}));
         run.restart();
         const auto out = run_content(*run.inputs, geom::Affine::identity(), bytes("5 5 m 50 5 l S /F Do " + c.after));

@@ -47,6 +47,7 @@ struct Fixture : PageRun {
         resources.extgstates.set("Big", doc.object({7, 0}));
         resources.extgstates.set("Neg", doc.object({8, 0}));
         resources.colorspaces.set("Spot", doc.object({9, 0}));
+        fonts.names.insert("F1");
         restart();
     }
 };
@@ -197,13 +198,13 @@ TEST(PdfInterp, TextStateAndShowing) {
          }},
         {"Tm then BT resets the matrices", "2 0 0 2 5 5 Tm BT",
          [](const Interp& in) { EXPECT_EQ(in.tm, geom::Affine::identity()); }},
-        {"' shows its last operand after a line", "BT 10 TL 1 2 (Hi) '",
+        {"' shows its last operand after a line", "/F1 10 Tf BT 10 TL 1 2 (Hi) '",
          [](const Interp& in) {
              ASSERT_EQ(in.frags.size(), 1u);
              EXPECT_EQ(in.frags[0].text, "Hi");
              EXPECT_EQ(in.frags[0].y, -10);
          }},
-        {"the double quote with only a string sets both spacings to 0", "5 Tw 5 Tc BT (Hi) \"",
+        {"the double quote with only a string sets both spacings to 0", "/F1 10 Tf 5 Tw 5 Tc BT (Hi) \"",
          [](const Interp& in) {
              EXPECT_EQ(in.word_spacing, 0);
              EXPECT_EQ(in.char_spacing, 0);
@@ -215,7 +216,7 @@ TEST(PdfInterp, TextStateAndShowing) {
              ASSERT_EQ(in.frags.size(), 2u);
              EXPECT_DOUBLE_EQ(in.frags[1].x - in.frags[0].x - in.frags[0].width, 5);
          }},
-        {"Tj without a string shows nothing", "BT 5 Tj [(A)] Tj", [](const Interp& in) { EXPECT_TRUE(in.frags.empty()); }},
+        {"Tj without a string shows nothing", "/F1 10 Tf BT 5 Tj [(A)] Tj", [](const Interp& in) { EXPECT_TRUE(in.frags.empty()); }},
     };
     run_cases(cases);
 }
@@ -267,7 +268,7 @@ TEST(PdfInterp, XObjectsAndTextClips) {
         {"a direct stream is skipped", "/Direct Do", 0, 0},
         {"a missing name", "/Nope Do (Im0) Do", 0, 0},
         {"after clipping text an image waits for Q; a form does not",
-         "q 7 Tr BT (x) Tj ET /Im0 Do /Fm0 Do Q /Im0 Do", 1, 1},
+         "q 7 Tr BT /F1 10 Tf (x) Tj ET /Im0 Do /Fm0 Do Q /Im0 Do", 1, 1},
     };
     for (const Case& c : cases) {
         Fixture f;

@@ -36,7 +36,7 @@ FontWidths simple_widths(std::uint32_t first, std::vector<double> widths) {
 TEST(PdfImportText, ShownBytesDecodeThroughTheFontsTables) {
     struct Case {
         const char* name;
-        std::string font;  // "cid", "enc" or none
+        std::string font;  // "cid", "enc" or none: a font without tables
         std::string shown;
         std::optional<std::string> text;  // none: no fragment
     };
@@ -61,8 +61,9 @@ TEST(PdfImportText, ShownBytesDecodeThroughTheFontsTables) {
         PageRun run;
         run.fonts.cid_maps["cid"] = {{0x24, "A"}, {0x26, "C"}, {0x27, "\x01"}};
         run.fonts.encodings.emplace("enc", font_encoding::Encoding(font_encoding::Base::WinAnsi));
+        run.fonts.names = {"cid", "enc", "plain"};
         run.restart();
-        if (!c.font.empty()) run->select_font(c.font, 10);
+        run->select_font(c.font.empty() ? "plain" : c.font, 10);
         run->show_text(bytes(c.shown));
         if (!c.text) {
             EXPECT_TRUE(run->frags.empty()) << c.name;
@@ -105,6 +106,7 @@ TEST(PdfImportText, AdvancesComeFromWidthsFontsOrEstimates) {
         PageRun run;
         if (c.widths) run.fonts.font_widths["F"] = *c.widths;
         run.fonts.font_slots["F"] = 7;  // a slot with no font: no measuring font
+        run.fonts.names.insert("F");
         run.restart();
         Interp& in = *run;
         in.select_font("F", c.size);
@@ -129,6 +131,7 @@ TEST(PdfImportText, EachStringTakesTheTablesOfItsOwnFont) {
     run.fonts.font_widths["F2"] = simple_widths(97, {250});
     run.fonts.font_widths["G"] = simple_widths(97, {1000});
     run.fonts.byte_maps["F2"] = {{0x61, "z"}};
+    run.fonts.names = {"F1", "F2", "G"};
     run.restart();
     Interp& in = *run;
     struct Step {
@@ -172,6 +175,7 @@ TEST(PdfImportText, SavedStatesRestoreTheTextState) {
         PageRun run;
         run.fonts.font_widths["F1"] = simple_widths(32, std::vector<double>(70, 500));
         run.fonts.font_widths["F2"] = simple_widths(32, std::vector<double>(70, 900));
+        run.fonts.names = {"F1", "F2"};
         run.restart();
         interp_fixture::run(*run, content);
         EXPECT_FALSE(run->frags.empty()) << content;
@@ -190,11 +194,57 @@ TEST(PdfImportText, SavedStatesRestoreTheTextState) {
     EXPECT_EQ(nested, plain);
     PageRun run;
     run.fonts.font_widths["F1"] = simple_widths(97, {500});
+    run.fonts.names.insert("F1");
     run.restart();
     interp_fixture::run(*run, "BT /F1 10 Tf ET q BT /F1 20 Tf ET q BT /F1 30 Tf ET Q BT (a) Tj ET Q BT (a) Tj ET");
     ASSERT_EQ(run->frags.size(), 2u);
     EXPECT_DOUBLE_EQ(run->frags[0].size, 20);
     EXPECT_DOUBLE_EQ(run->frags[1].size, 10);
+}
+
+// Text needs a font the resources name: shown before any "Tf", after one naming a font the
+// page lacks, or in a form that sets none of its own, it draws nothing and does not move on,
+// so the next string shown in a real font starts where the missing one would have.
+TEST(PdfImportText, TextWithoutAFontShowsNothing) {
+    struct Case {
+        const char* name;
+        std::string content;
+        std::string shown;       // the texts drawn, in order, each with "|" after it
+        double first_x = 0;      // where the first drawn text starts
+        std::size_t groups = 0;  // forms that drew something
+    };
+    const std::vector<Case> cases = {
+        {"before any Tf", "BT 10 700 Td (a) Tj ET", ""},
+        {"TJ before any Tf", "BT 10 700 Td [(a) -500 (b)] TJ ET", ""},
+        {"quote before any Tf", "BT 10 700 Td 12 TL (a) ' 1 2 (b) \" ET", ""},
+        {"a Tf without a name", "BT 12 Tf 10 700 Td (a) Tj ET", ""},
+        {"missing resource name", "BT /F9 12 Tf 10 700 Td (a) Tj ET", ""},
+        {"valid Tf", "BT /F1 12 Tf 10 700 Td (a) Tj [(b)] TJ ET", "a|b|", 10},
+        {"valid then missing", "BT /F1 12 Tf /F9 12 Tf 10 700 Td (a) Tj ET", ""},
+        {"missing then valid, not moved", "BT /F9 12 Tf 10 700 Td (aaaa) Tj [(a) -9000] TJ /F1 12 Tf (b) Tj ET",
+         "b|", 10},
+        {"a Q undoes the valid Tf", "q BT /F1 12 Tf ET Q BT 10 700 Td (a) Tj ET", ""},
+        {"form that inherits no font", "q 1 0 0 1 10 700 cm /N Do Q", ""},
+        {"form with its own font", "q 1 0 0 1 10 700 cm /O Do Q", "", 0, 1},
+    };
+    for (const Case& c : cases) {
+        PageRun run(pdf_fixture::build_pdf({
+            "<< /Type /Catalog >>",
+            form_xobject("BT 0 0 Td (a) Tj ET"),
+            form_xobject("BT /G 10 Tf 0 0 Td (a) Tj ET",
+                         "/Resources << /Font << /G << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>"),
+        }));
+        run.fonts.names.insert("F1");
+        run.resources.xobjects.set("N", run.doc.object({2, 0}));
+        run.resources.xobjects.set("O", run.doc.object({3, 0}));
+        run.restart();
+        interp_fixture::run(*run, c.content);
+        std::string shown;
+        for (const Frag& f : run->frags) shown += f.text + "|";
+        EXPECT_EQ(shown, c.shown) << c.name;
+        if (!run->frags.empty()) EXPECT_DOUBLE_EQ(run->frags.front().x, c.first_x) << c.name;
+        EXPECT_EQ(run->objects.size(), c.groups) << c.name;
+    }
 }
 
 TEST(PdfImportText, StringsWithoutTextStillTakeTheirRoom) {
@@ -205,6 +255,7 @@ TEST(PdfImportText, StringsWithoutTextStillTakeTheirRoom) {
     run.fonts.font_widths["F"] = cid;
     run.fonts.cid_maps["F"] = {{2, "B"}};
     run.fonts.font_slots["F"] = 9;
+    run.fonts.names.insert("F");
     run.restart();
     Interp& in = *run;
     in.select_font("F", 10);
@@ -238,6 +289,7 @@ TEST(PdfImportText, PositionDirectionAndShearFollowTheMatrices) {
         PageRun run;
         run.base = geom::Affine{1, 0, 0, -1, 0, 792};
         run.restart();
+        set_font(run);
         Interp& in = *run;
         in.tm = c.tm;
         in.rise = c.rise;
@@ -255,8 +307,8 @@ TEST(PdfImportText, FragmentsOffThePageAreDroppedButAdvance) {
     PageRun run;
     run.base = geom::Affine{1, 0, 0, -1, 0, 792};
     run.restart();
+    set_font(run, "F", 10);
     Interp& in = *run;
-    in.font_size = 10;
     in.tm = geom::Affine::translate(100, -31);  // 3.1 sizes below the bottom
     in.show_text(bytes("ab"));
     EXPECT_TRUE(in.frags.empty());
@@ -267,6 +319,7 @@ TEST(PdfImportText, FragmentsOffThePageAreDroppedButAdvance) {
     EXPECT_DOUBLE_EQ(in.frags[0].x, 110);
     // A page of 1 point culls nothing.
     PageRun tiny(pdf_fixture::build_pdf({"<< /Type /Catalog >>"}), 1, 1);
+    set_font(tiny);
     tiny->tm = geom::Affine::translate(-5000, -5000);
     tiny->show_text(bytes("a"));
     EXPECT_EQ(tiny->frags.size(), 1u);
@@ -275,6 +328,7 @@ TEST(PdfImportText, FragmentsOffThePageAreDroppedButAdvance) {
 TEST(PdfImportText, RenderModesAndColours) {
     for (std::int64_t mode = 0; mode <= 7; ++mode) {
         PageRun run;
+        set_font(run);
         Interp& in = *run;
         in.render_mode = mode;
         in.gs.fill = color::Hsva::from_srgb(255, 0, 0);
@@ -293,6 +347,7 @@ TEST(PdfImportText, MeasuringFontGivesHeightsAndSpaceWidth) {
     run.embedded.push_back(text::FontData::from_bytes(font_with(U"ab "), 0));
     run.fonts.font_slots["E"] = 0;
     run.fonts.font_widths["W"] = simple_widths(32, {400});
+    run.fonts.names = {"E", "W"};
     run.restart();
     Interp& in = *run;
     in.select_font("E", 12);
@@ -335,6 +390,7 @@ TEST(PdfImportText, KeptSetUpsFollowSizeFontAndMatrix) {
     PageRun run;
     run.embedded = {face(800, -200, 250), face(900, -300, 500)};
     run.fonts.font_slots = {{"A", 0}, {"B", 1}};
+    run.fonts.names = {"A", "B"};
     run.restart();
     Interp& in = *run;
     const geom::Affine turned{0, 1, -1, 0, 0, 0};
@@ -428,6 +484,7 @@ TEST(PdfImportText, EveryFieldOfAFragmentComesFromItsOwnSource) {
         widths[0] = 400;   // the space
         widths[65] = 600;  // "a"
         run.fonts.font_widths["W"] = simple_widths(32, widths);
+        run.fonts.names = {"E", "W"};
         run.restart();
         Interp& in = *run;
         in.select_font(c.font, c.size);
