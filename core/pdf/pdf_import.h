@@ -701,6 +701,9 @@ struct RunInputs {
     std::uint64_t max_image_pixels = pdf_import::max_image_pixels;
     // Shared by the runs of one page; null: `run_ops` makes one for the run.
     PageContext* page = nullptr;
+    // A form's caller had selected a font: text the form shows before a "Tf" of its own is
+    // kept (drawn in a library face), not dropped as text with no font at all.
+    bool caller_font_set = false;
 };
 
 // The text state, which "q" saves and "Q" restores with the rest of the graphics state.

@@ -117,9 +117,10 @@ void Interp::place_form(const Obj& stream) {
     const PageContext::Form& form = *it->second;
     if (!form.usable) return;
 
-    const RunInputs sub{in.doc,       in.library, form.fonts, in.embedded,         form.resources,
-                        in.base,      in.page_w,  in.page_h,  {},                  in.depth + 1,
-                        in.images ? in.images : &page.images, in.faces, in.max_image_pixels, &page};
+    RunInputs sub{in.doc,       in.library, form.fonts, in.embedded,         form.resources,
+                  in.base,      in.page_w,  in.page_h,  {},                  in.depth + 1,
+                  in.images ? in.images : &page.images, in.faces, in.max_image_pixels, &page};
+    sub.caller_font_set = font_set;
     const geom::Affine ctm = gs.ctm * form.matrix;
     page.active.push_back(id);
     std::vector<document::Object> children;

@@ -10,6 +10,9 @@ double num(std::span<const Operand> operands, std::size_t i) {
 
 std::optional<double> dict_num(const Obj& dict, std::string_view key) { return f32_number(dict.get(key)); }
 
-Interp::Interp(const RunInputs& inputs, const geom::Affine& ctm) : in(inputs) { gs.ctm = ctm; }
+Interp::Interp(const RunInputs& inputs, const geom::Affine& ctm) : in(inputs) {
+    gs.ctm = ctm;
+    font_set = inputs.caller_font_set;
+}
 
 }  // namespace pdf_import

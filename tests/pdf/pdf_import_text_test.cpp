@@ -203,8 +203,9 @@ TEST(PdfImportText, SavedStatesRestoreTheTextState) {
 }
 
 // Text needs a font the resources name: shown before any "Tf", after one naming a font the
-// page lacks, or in a form that sets none of its own, it draws nothing and does not move on,
-// so the next string shown in a real font starts where the missing one would have.
+// page lacks, or in a form that sets none of its own under a caller without one, it draws
+// nothing and does not move on, so the next string shown in a real font starts where the
+// missing one would have.
 TEST(PdfImportText, TextWithoutAFontShowsNothing) {
     struct Case {
         const char* name;
@@ -226,6 +227,8 @@ TEST(PdfImportText, TextWithoutAFontShowsNothing) {
         {"a Q undoes the valid Tf", "q BT /F1 12 Tf ET Q BT 10 700 Td (a) Tj ET", ""},
         {"form that inherits no font", "q 1 0 0 1 10 700 cm /N Do Q", ""},
         {"form with its own font", "q 1 0 0 1 10 700 cm /O Do Q", "", 0, 1},
+        // A form runs in its caller's text state: the font the page selected still shows its text.
+        {"form placed after the page's Tf", "BT /F1 12 Tf ET q 1 0 0 1 10 700 cm /N Do Q", "", 0, 1},
     };
     for (const Case& c : cases) {
         PageRun run(pdf_fixture::build_pdf({
