@@ -60,7 +60,17 @@ step "draw an ellipse, chosen from the shape button's flyout"
 shot
 shape_y=$(tool_y 3)
 point_at 28 "$shape_y"
-xdotool click 3  # the secondary click opens the flyout: Ellipse, Rectangle, Polygon, Star
+# The secondary click opens the flyout: Ellipse, Rectangle, Polygon, Star. Now and then it is not
+# taken with the pointer just arrived (the button then only shows the hover): the pointer leaves
+# and comes back, and the click is given again.
+for attempt in 1 2 3; do
+    xdotool click 3
+    wait_until -q -t 5 "the shape flyout" pixel_is 60 "$shape_y" 20,20,20 && break
+    echo "the secondary click on the shape button was not seen (attempt $attempt)" >&2
+    point_at 200 "$shape_y"
+    wait_until -q -t 5 "the button without hover" pixel_is 28 "$shape_y" 28,44,62 not || true
+    point_at 28 "$shape_y"
+done
 wait_pixel 60 "$shape_y" 20,20,20
 press_at 77 "$shape_y"
 wait_pixel 120 "$shape_y" 46,46,48  # the flyout closed on the choice: the canvas shows again
