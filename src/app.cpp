@@ -56,9 +56,9 @@ public:
     void request_redraw() override { window_->request_redraw(); }
     void request_redraw_after(double seconds) override { window_->request_redraw_after(seconds); }
     void draw_canvas(const vg::Scene& scene, std::uint32_t anchor, double zoom, double scale, geom::Point origin,
-                     const vg::Color& base, const std::optional<geom::Rect>& first) override {
+                     const vg::Color& base) override {
         const auto placed = tiles_.frame(anchor, zoom, scale, scene, geom::Affine::identity(), origin,
-                                         surface_->width(), surface_->height(), base, first);
+                                         surface_->width(), surface_->height(), base);
         surface_->draw_tiles(placed, base);
     }
     void present() override { surface_->present(); }
@@ -443,15 +443,7 @@ void App::render() {
     build_scene(now, ppp, a.presenter->width(), a.presenter->height(), origin, anchor, scale);
     phases.mark("scene_build");
 
-    // The window's first sight draws the current page alone; its neighbours follow a frame later.
-    std::optional<geom::Rect> first;
-    if (!first_frame_shown && anchor != UINT32_MAX && !page_flip) {
-        const auto [w, h] = doc.page_dims(layout);
-        const double zs = view.zoom * ppp;
-        first = geom::Rect{0, 0, w * zs, h * zs};
-        settle_frames = std::max(settle_frames, 2);
-    }
-    a.presenter->draw_canvas(scene, anchor, view.zoom, scale, origin, tk.dark() ? kBaseDark : kBaseLight, first);
+    a.presenter->draw_canvas(scene, anchor, view.zoom, scale, origin, tk.dark() ? kBaseDark : kBaseLight);
     phases.mark("render");
     tk.draw(a.presenter->width(), a.presenter->height());
     a.presenter->present();

@@ -55,11 +55,9 @@ public:
     virtual void request_redraw_after(double seconds) = 0;
     // Draws the scene, built in canvas space (device pixels, the current page's corner at the
     // origin), with that origin at `origin` in the window, over `base`. `anchor` names the canvas:
-    // what was kept of another canvas, zoom or scale is not reused. With `first` (canvas space)
-    // only what touches it need be drawn now; the rest may wait for the next frame.
+    // what was kept of another canvas, zoom or scale is not reused.
     virtual void draw_canvas(const vg::Scene& scene, std::uint32_t anchor, double zoom, double scale,
-                             geom::Point origin, const vg::Color& base,
-                             const std::optional<geom::Rect>& first) = 0;
+                             geom::Point origin, const vg::Color& base) = 0;
     virtual void present() = 0;
 };
 

@@ -237,7 +237,7 @@ void command_boxes_into(const vg::Scene& scene, const Affine& device, std::vecto
 
 std::span<const Placed> TileCache::frame(std::uint32_t anchor, double zoom, double scale, const vg::Scene& scene,
                                          const Affine& device, geom::Point origin, int width, int height,
-                                         const vg::Color& base, const std::optional<Rect>& first) {
+                                         const vg::Color& base) {
     ++frame_;
     if (anchor != anchor_ || zoom != zoom_ || scale != scale_) {
         tiles_.clear();
@@ -256,15 +256,6 @@ std::span<const Placed> TileCache::frame(std::uint32_t anchor, double zoom, doub
     const int ty0 = saturating_floor<int>(-double(oy) / T), ty1 = saturating_floor<int>((double(height) - oy - 1) / T);
     if (width == 0 || height == 0 || tx1 < tx0 || ty1 < ty0) return {};
     const std::size_t cols = std::size_t(tx1 - tx0 + 1), rows = std::size_t(ty1 - ty0 + 1);
-    // The tiles touching `first`, when it lies at least partly under the window.
-    int fx0 = tx0, fx1 = tx1, fy0 = ty0, fy1 = ty1;
-    if (first && !first->is_empty()) {
-        fx0 = std::max(saturating_floor<int>(first->x0 / T), tx0);
-        fx1 = std::min(saturating_floor<int>(std::nextafter(first->x1, -kFar) / T), tx1);
-        fy0 = std::max(saturating_floor<int>(first->y0 / T), ty0);
-        fy1 = std::min(saturating_floor<int>(std::nextafter(first->y1, -kFar) / T), ty1);
-        if (fx1 < fx0 || fy1 < fy0) fx0 = tx0, fx1 = tx1, fy0 = ty0, fy1 = ty1;
-    }
 
     command_boxes_into(scene, device, boxes_, clip_boxes_);
     const std::span<const vg::Command> cmds = scene.commands();
@@ -292,14 +283,6 @@ std::span<const Placed> TileCache::frame(std::uint32_t anchor, double zoom, doub
             h.add(base);
             h.add(device);
             for (std::uint32_t i : bin) h.add(hashes_[i]);
-            const bool now = tx >= fx0 && tx <= fx1 && ty >= fy0 && ty <= fy1;
-            if (!now) {
-                const auto kept = tiles_.find(Key{tx, ty});
-                if (kept == tiles_.end() || kept->second.hash != h.h) {
-                    ++stats_.deferred;
-                    continue;
-                }
-            }
             Tile& tile = tiles_[Key{tx, ty}];
             if (tile.id == 0) tile.id = next_id_++;
             if (tile.generation == 0 || tile.hash != h.h) {

@@ -8,7 +8,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <unordered_map>
 #include <vector>
@@ -32,7 +31,6 @@ struct Placed {
 struct FrameStats {
     std::size_t visible = 0;   // tiles shown
     std::size_t rendered = 0;  // drawn anew
-    std::size_t deferred = 0;  // left undrawn for a later frame
 };
 
 // The device-pixel box a command can paint in, under `device` (scene space → device pixels),
@@ -57,13 +55,9 @@ public:
     // (usually the window scale) and `origin` is where the canvas origin lands in the window.
     // `anchor` names the canvas (the current page): tiles of another anchor, zoom or scale are
     // dropped. Tiles are drawn over `base`.
-    // With `first` (canvas device pixels, such as the current page) the frame draws only the
-    // tiles touching it, if any are under the window: the others that need drawing are left out
-    // (the window shows `base` there) and counted in stats().deferred, for the next frame to
-    // draw. A window's first sight then costs what its main part costs.
     std::span<const Placed> frame(std::uint32_t anchor, double zoom, double scale, const vg::Scene& scene,
                                   const geom::Affine& device, geom::Point origin, int width, int height,
-                                  const vg::Color& base, const std::optional<geom::Rect>& first = std::nullopt);
+                                  const vg::Color& base);
 
     const FrameStats& stats() const { return stats_; }
     std::size_t size() const { return tiles_.size(); }

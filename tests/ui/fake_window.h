@@ -4,7 +4,6 @@
 
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,7 +19,6 @@ struct FakePresenter final : app::Presenter {
     std::vector<std::pair<int, int>> resized;
     std::vector<std::string> titles;
     std::vector<vg::Color> bases;
-    std::vector<std::optional<geom::Rect>> firsts;  // what each canvas was to draw first
     std::vector<double> timed;  // the delays of the redraws asked for later
     tiles::TileCache* tiles = nullptr;  // when set, the canvas is drawn into it as the window would
 
@@ -35,12 +33,10 @@ struct FakePresenter final : app::Presenter {
     void request_redraw() override { ++redraws; }
     void request_redraw_after(double seconds) override { timed.push_back(seconds); }
     void draw_canvas(const vg::Scene& scene, std::uint32_t anchor, double zoom, double scale, geom::Point origin,
-                     const vg::Color& base, const std::optional<geom::Rect>& first) override {
+                     const vg::Color& base) override {
         ++canvases;
         bases.push_back(base);
-        firsts.push_back(first);
-        if (tiles)
-            tiles->frame(anchor, zoom, scale, scene, geom::Affine::identity(), origin, width(), height(), base, first);
+        if (tiles) tiles->frame(anchor, zoom, scale, scene, geom::Affine::identity(), origin, width(), height(), base);
     }
     void present() override { ++presented; }
 };

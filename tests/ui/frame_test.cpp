@@ -253,33 +253,7 @@ TEST_F(Frame, FramesFollowInputThenTheWindowSleeps) {
     EXPECT_EQ(presenter->timed.size(), 2u);
 }
 
-// The window's first canvas is drawn from the current page outward: the page is named as the
-// part to draw first, the next frame is asked for at once and draws everything.
-TEST_F(Frame, TheFirstCanvasNamesTheCurrentPageAndTheNextFrameFollows) {
-    struct Case {
-        double zoom;
-        std::size_t page;
-    };
-    for (const Case k : {Case{1.0, 0}, Case{2.5, 1}}) {
-        Rig rig;
-        rig.app.pages.emplace_back(document::Document{});
-        rig.app.pages[1].doc.page_size = page::PageSize::A6;
-        rig.app.current = rig.app.previous = k.page;
-        rig.app.view.zoom = k.zoom;
-        rig.app.render();
-        ASSERT_EQ(rig.presenter->firsts.size(), 1u);
-        ASSERT_TRUE(rig.presenter->firsts[0]);
-        const auto [w, h] = rig.doc().page_dims(rig.app.layout);
-        EXPECT_EQ(*rig.presenter->firsts[0], (geom::Rect{0, 0, w * k.zoom, h * k.zoom}));
-        EXPECT_EQ(rig.presenter->redraws, 1) << "the rest of the canvas is drawn by the next frame";
-        rig.app.render();
-        ASSERT_EQ(rig.presenter->firsts.size(), 2u);
-        EXPECT_FALSE(rig.presenter->firsts[1]);
-    }
-}
-
 TEST_F(Frame, AHeldButtonAndARunningUpdateCheckKeepFramesComing) {
-    app.render();  // the window's first frame asks for the next at once
     app.render();
     ASSERT_EQ(presenter->timed.size(), 1u);
     const int before = presenter->redraws;
