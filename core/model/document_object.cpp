@@ -1,4 +1,5 @@
 #include "model/document_object.h"
+#include "model/text_walk.h"
 
 #include <algorithm>
 #include <cmath>
@@ -404,14 +405,7 @@ std::string Object::label() const {
 // ---- Rich contents ----------------------------------------------------------------------------
 
 void Object::rich_contents(std::vector<const richtext::RichText*>& out) const {
-    if (const auto* f = get_if<ParagraphText>()) {
-        if (!f->frame.note_area) out.push_back(&f->content);
-    } else if (const auto* t = get_if<TableObject>()) {
-        for (const auto& row : t->cells)
-            for (const TableCell& c : row) out.push_back(&c.content);
-    } else if (const auto* g = get_if<Group>()) {
-        for (const Object& c : g->children) c.rich_contents(out);
-    }
+    for_each_rich_text(*this, [&](std::uint64_t, const richtext::RichText& t) { out.push_back(&t); });
 }
 
 void Object::for_rich_contents_mut(const std::function<bool(richtext::RichText&)>& edit) {

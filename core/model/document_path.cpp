@@ -1,4 +1,5 @@
 #include "model/document_path.h"
+#include "model/path_outline.h"
 
 #include <array>
 #include <cmath>
@@ -194,10 +195,14 @@ std::optional<geom::Rect> VectorPath::bounds() const {
     return b.box;
 }
 
+void append_outline(BezPath& out, const VectorPath& path) {
+    append_contour(out, path.anchors, path.closed);
+    for (const auto& s : path.subpaths) append_contour(out, s, true);
+}
+
 BezPath VectorPath::to_bez() const {
     BezPath out;
-    append_contour(out, anchors, closed);
-    for (const auto& s : subpaths) append_contour(out, s, true);
+    append_outline(out, *this);
     return out;
 }
 

@@ -8,6 +8,7 @@
 #include "model/brush.h"
 #include "model/document_object.h"
 #include "model/document_path.h"
+#include "model/path_outline.h"
 #include "render/scene_build_detail.h"
 
 namespace scene_build {
@@ -278,8 +279,7 @@ void draw_path(vg::Scene& scene, const document::VectorPath& path, const Affine&
     // every frame.
     thread_local BezPath kept;
     kept.clear();
-    document::append_contour(kept, path.anchors, path.closed);
-    for (const auto& sub : path.subpaths) document::append_contour(kept, sub, true);
+    document::append_outline(kept, path);
     const BezPath& bez = kept;
     if (path.fill) {
         if (const auto box = geom::bounding_box(bez))

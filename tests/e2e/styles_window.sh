@@ -117,7 +117,7 @@ wait_pixel_not 440 92 "$ribbon_before"
 # grew as well.
 xdotool key Escape
 click_until_changed 105 774 93 774
-# The first page's heading grew too: the page is let come in and hold still before it is looked at.
+# The page is let come in and hold still before its heading is looked at.
 find_page
 wait_until -q -t 30 "the heading to grow" heading_grown || true
 # Going to a page can leave the previous page's foot showing above it, which moves the heading

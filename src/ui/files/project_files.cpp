@@ -3,6 +3,8 @@
 #include "ui/files/project_install.h"
 #include "ui/shell/revision_lookup.h"
 
+#include "model/text_walk.h"
+
 #include "file/file_io.h"
 #include "tools/note_layout.h"
 
@@ -91,8 +93,8 @@ void recompose_notes(std::vector<Page>& pages, Shell& shell, const page::PageLay
 
 namespace {
 
-// Reads the note references of the texts of one object into the watch's next lists, in the
-// order of Object::rich_contents; a text whose revision was read before gives what it gave then.
+// Reads the note references of the texts of one object into the watch's next lists, in reading
+// order; a text whose revision was read before gives what it gave then.
 class RefReader {
 public:
     explicit RefReader(NoteRefsWatch& w) : w_(w), read_(w.texts, w.newest, w.by_revision) {
@@ -109,14 +111,8 @@ public:
     RefReader& operator=(const RefReader&) = delete;
 
     void object(const document::Object& obj, std::size_t page) {
-        if (const auto* f = obj.get_if<document::ParagraphText>()) {
-            if (!f->frame.note_area) text(f->revision, f->content, page);
-        } else if (const auto* t = obj.get_if<document::TableObject>()) {
-            for (const auto& row : t->cells)
-                for (const document::TableCell& c : row) text(c.revision, c.content, page);
-        } else if (const auto* g = obj.get_if<document::Group>()) {
-            for (const document::Object& c : g->children) object(c, page);
-        }
+        document::for_each_rich_text(
+            obj, [&](std::uint64_t revision, const richtext::RichText& rt) { text(revision, rt, page); });
     }
 
 private:
