@@ -62,6 +62,7 @@ std::vector<ui::Page> three_pages() {
 using Edit = std::function<void(std::vector<ui::Page>&, ui::Shell&)>;
 
 TEST(MatchCountCache, EqualsAFreshCountThroughEdits) {
+    Document older;  // a page as it was before an edit, for an undo
     const std::vector<std::pair<const char*, Edit>> edits = {
         {"nothing", [](auto&, auto&) {}},
         {"text on another page", [](auto& p, auto&) { text_of(p, 2, 0) = richtext::RichText::plain("cat", 0, 12, kInk); }},
@@ -72,6 +73,28 @@ TEST(MatchCountCache, EqualsAFreshCountThroughEdits) {
         {"case", [](auto&, auto& s) { s.find.query = "CAT"; s.find.match_case = true; }},
         {"case again", [](auto&, auto& s) { s.find.match_case = false; }},
         {"a style only", [](auto& p, auto&) { text_of(p, 0, 0).paragraphs[0].runs[0].size = 30; }},
+        // Pages as wholes: what a count kept per page must notice.
+        {"a page copied aside, then written",
+         [&](auto& p, auto&) {
+             older = p[1].doc;
+             text_of(p, 1, 0) = richtext::RichText::plain("cat cat cat cat", 0, 12, kInk);
+         }},
+        {"the page back as that older copy, as an undo gives it", [&](auto& p, auto&) { p[1].doc = older; }},
+        {"a page inserted between",
+         [](auto& p, auto&) {
+             Document d;
+             d.push_object(frame("cat and cat and cat"));
+             p.insert(p.begin() + 1, ui::Page(std::move(d)));
+         }},
+        {"pages swapped", [](auto& p, auto&) { std::swap(p[0], p[2]); }},
+        {"the first page removed", [](auto& p, auto&) { p.erase(p.begin()); }},
+        {"a frame moved to the next page",
+         [](auto& p, auto&) {
+             p[1].doc.push_object(p[0].doc.objects[0]);
+             p[0].doc.objects.erase(p[0].doc.objects.begin());
+         }},
+        {"a frame replaced in place by a copy of its neighbour",
+         [](auto& p, auto&) { p[1].doc.objects[0] = p[1].doc.objects[1]; }},
     };
     std::vector<ui::Page> pages = three_pages();
     ui::Shell shell;
@@ -124,6 +147,24 @@ TEST(NoteRefsWatch, PlacesAsAFreshCompositionThroughEdits) {
         {"the note back", [](auto&, auto& s) { s.notes[2] = notes::Note{richtext::RichText::plain("back", 0, 9, kInk), 1}; }},
         {"the placement forgotten", [](auto&, auto& s) { s.note_layout_key.clear(); }},
         {"a page inserted before", [](auto& p, auto&) { p.insert(p.begin(), ui::Page(Document{})); }},
+        {"pages swapped", [](auto& p, auto&) { std::swap(p[1], p[3]); }},
+        {"a reference removed, the step kept in the page's history",
+         [](auto& p, auto&) {
+             p[1].history.checkpoint(p[1].doc, false);
+             text_of(p, 1, 0).paragraphs[0].runs.pop_back();
+             p[1].history.checkpoint(p[1].doc, false);
+         }},
+        {"undone: the page back as its older copy", [](auto& p, auto&) { ASSERT_TRUE(p[1].history.undo(p[1].doc)); }},
+        {"a frame with a reference moved to another page",
+         [](auto& p, auto&) {
+             p[0].doc.push_object(p[3].doc.objects[0]);
+             p[3].doc.objects.erase(p[3].doc.objects.begin());
+         }},
+        {"a copy of a frame with another reference pasted after it",
+         [](auto& p, auto&) { p[0].doc.push_object(p[1].doc.objects[0]); }},
+        {"the page's first and last objects exchanged in place",
+         [](auto& p, auto&) { std::swap(p[0].doc.objects.front(), p[0].doc.objects.back()); }},
+        {"a page deleted from the middle", [](auto& p, auto&) { p.erase(p.begin() + 2); }},
     };
     Notes watched, fresh;
     ui::NoteRefsWatch watch;
@@ -264,6 +305,7 @@ protected:
     text::FontLibrary fonts;
     ui::FullTextColumn column;
     Object saved;  // an object as it was before an edit, for an undo
+    Document saved_page;  // a page as it was before an edit, for an undo
 };
 
 TEST_F(FullTextColumnCache, KeptWhileNothingChangesAndEqualToFreshBlocks) {
@@ -326,6 +368,30 @@ TEST_F(FullTextColumnCache, KeptWhileNothingChangesAndEqualToFreshBlocks) {
              pages[1].doc.push_object(frame("new"));
          },
          true},
+        {"pages swapped", [&] { std::swap(pages[0], pages[1]); }, true},
+        {"a page copied aside, then written",
+         [&] {
+             saved_page = pages[0].doc;
+             text_of(pages, 0, 0) = richtext::RichText::plain("written after the copy", 0, 12, kInk);
+         },
+         true},
+        {"the page back as that older copy, as an undo gives it", [&] { pages[0].doc = saved_page; }, true},
+        {"a frame moved to the other page",
+         [&] {
+             pages[1].doc.push_object(pages[0].doc.objects[1]);
+             pages[0].doc.objects.erase(pages[0].doc.objects.begin() + 1);
+         },
+         true},
+        {"two frames of a page exchanged in place",
+         [&] { std::swap(pages[1].doc.objects[0], pages[1].doc.objects[2]); }, true},
+        {"a page inserted before the others",
+         [&] {
+             Document d;
+             d.push_object(frame("first"));
+             pages.insert(pages.begin(), ui::Page(std::move(d)));
+         },
+         true},
+        {"a page deleted from the middle", [&] { pages.erase(pages.begin() + 1); }, true},
     };
     (void)kept();
     for (const Case& c : edits) {
