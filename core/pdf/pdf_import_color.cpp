@@ -165,6 +165,7 @@ struct FunctionCache::Sampled {
     std::uint32_t bps = 0;
     std::vector<double> range;
     std::vector<double> encode;  // two per input, defaults filled in
+    std::vector<double> decode;  // two per output, the Range's where not given
     pdf_reader::Bytes samples;
 };
 
@@ -244,6 +245,12 @@ Sampled read_sampled(const Doc& doc, const Obj& fn) {
         s.encode.push_back(given ? encode[2 * i] : 0.0);
         s.encode.push_back(given ? encode[2 * i + 1] : static_cast<double>(s.sizes[i] - 1));
     }
+    const std::vector<double> decode = floats_of(doc, fn.get("Decode"));
+    for (std::size_t j = 0; j + 1 < s.range.size(); j += 2) {
+        const bool given = decode.size() >= j + 2;
+        s.decode.push_back(given ? decode[j] : s.range[j]);
+        s.decode.push_back(given ? decode[j + 1] : s.range[j + 1]);
+    }
     s.samples = function_data(fn);
     if (s.sizes.size() > 1) {
         // A grid of several inputs larger than its stream has bits is not a table at all.
@@ -307,6 +314,8 @@ std::optional<std::vector<double>> eval_sampled(const Sampled& s, std::span<cons
     }
     const std::size_t n = s.range.size() / 2;
     const double max_sample = std::ldexp(1.0, static_cast<int>(s.bps)) - 1.0;
+    // The samples are blended first; each output then maps through its Decode pair and is held
+    // to its Range (a Decode wider than the Range gives values past it).
     std::vector<double> out(n, 0.0);
     for (std::uint32_t corner = 0; corner < (1u << k); ++corner) {
         double weight = 1;
@@ -319,9 +328,12 @@ std::optional<std::vector<double>> eval_sampled(const Sampled& s, std::span<cons
         }
         for (std::size_t j = 0; j < n; ++j) {
             const unsigned __int128 bit = static_cast<unsigned __int128>(s.bps) * (j + cell * n);
-            const double sample = static_cast<double>(read_bits(s.samples, bit, s.bps));
-            out[j] += weight * (s.range[2 * j] + (s.range[2 * j + 1] - s.range[2 * j]) * sample / max_sample);
+            out[j] += weight * static_cast<double>(read_bits(s.samples, bit, s.bps));
         }
+    }
+    for (std::size_t j = 0; j < n; ++j) {
+        const double v = s.decode[2 * j] + (s.decode[2 * j + 1] - s.decode[2 * j]) * out[j] / max_sample;
+        out[j] = std::min(std::max(v, s.range[2 * j]), s.range[2 * j + 1]);
     }
     return out;
 }

@@ -1172,16 +1172,34 @@ std::optional<Decoded> decode_library(const Doc& doc, const Obj& stream, const O
     return d;
 }
 
-// The sRGB colour of each of the 256 tints of a one-component Separation or DeviceN space,
-// through its tint transform; none for any other space.
-std::optional<std::vector<std::array<std::uint8_t, 4>>> tint_colours(const Doc& doc, const Obj& cs_entry) {
-    const auto sep = spot_space(doc, resolve_array(doc, cs_entry));
+// The tint each sample byte of a spot colour's component stands for: its /Decode range (none
+// and no ink at 0, full at 255 when the picture gives none).
+struct TintRange {
+    double lo = 0, hi = 1;
+    double at(std::uint8_t sample) const { return lo + (hi - lo) * (sample / 255.0); }
+};
+using TintRanges = std::vector<TintRange>;
+
+// The /Decode ranges of a picture of n components; none when it gives no array of as many pairs.
+std::optional<TintRanges> decode_ranges(const Doc& doc, const Obj& dict, std::uint32_t n) {
+    const std::vector<double> decode = floats_of(doc, dict.get("Decode"));
+    if (n == 0 || decode.size() < 2 * std::size_t{n}) return std::nullopt;
+    TintRanges out(n);
+    for (std::uint32_t k = 0; k < n; ++k) out[k] = {decode[2 * k], decode[2 * k + 1]};
+    return out;
+}
+
+// The sRGB colour of each of the 256 sample values of a picture in a one-component Separation or
+// DeviceN space, through its tint transform; none for any other space.
+std::optional<std::vector<std::array<std::uint8_t, 4>>> tint_colours(const Doc& doc, const Obj& dict) {
+    const auto sep = spot_space(doc, resolve_array(doc, dict.get("ColorSpace")));
     if (!sep || sep->inks != 1) return std::nullopt;
+    const TintRange range = decode_ranges(doc, dict, 1).value_or(TintRanges(1)).front();
     FunctionCache cache;
     std::vector<std::array<std::uint8_t, 4>> out(256);
     for (int t = 0; t < 256; ++t) {
         char digits[16];
-        std::snprintf(digits, sizeof digits, "%.6f", t / 255.0);
+        std::snprintf(digits, sizeof digits, "%.6f", range.at(static_cast<std::uint8_t>(t)));
         const Obj tint = Obj::make_real(digits);
         out[static_cast<std::size_t>(t)] = sep->color(doc, std::span(&tint, 1), &cache).to_srgba_unmultiplied();
     }
@@ -1195,10 +1213,12 @@ std::optional<Sep> ink_space(const Doc& doc, const Obj& cs) {
     return sep;
 }
 
-// The pixels of samples of several inks. Such pictures use few distinct tints, so each distinct
-// sample is taken through the transform once and its colour remembered.
+// The pixels of samples of several inks, each component read through its range. Such pictures
+// use few distinct tints, so each distinct sample is taken through the transform once and its
+// colour remembered.
 std::optional<Decoded> decode_inks(const Doc& doc, const Sep& space, std::span<const std::uint8_t> data,
-                                   std::uint32_t w, std::uint32_t h, std::int64_t bpc) {
+                                   std::uint32_t w, std::uint32_t h, std::int64_t bpc, const TintRanges& ranges) {
+    if (ranges.size() < space.inks) return std::nullopt;
     // Past this many distinct samples the remembered colours are dropped and gathered again.
     constexpr std::size_t max_remembered = std::size_t{1} << 16;
     const std::uint32_t n = space.inks;
@@ -1213,7 +1233,7 @@ std::optional<Decoded> decode_inks(const Doc& doc, const Sep& space, std::span<c
         auto it = seen.find(key);
         if (it == seen.end()) {
             if (seen.size() >= max_remembered) seen.clear();
-            for (std::uint32_t k = 0; k < n; ++k) tints[k] = c[k] / 255.0;
+            for (std::uint32_t k = 0; k < n; ++k) tints[k] = ranges[k].at(c[k]);
             const auto colour = space.color_of(doc, std::span(tints.data(), n), &functions).to_srgba_unmultiplied();
             it = seen.emplace(key, colour).first;
         }
@@ -1245,6 +1265,21 @@ std::optional<Decoded> decode_tint_jpeg(std::span<const std::uint8_t> jpeg,
     return d;
 }
 
+// A JPEG of several inks holds tints, as their samples do: decoded to its components as stored
+// and coloured like them. None when its components are not the space's inks.
+std::optional<Decoded> decode_ink_jpeg(const Doc& doc, const Sep& space, std::span<const std::uint8_t> jpeg,
+                                       const Obj& dict) {
+    if (image_io::jpeg_components(jpeg) != static_cast<int>(space.inks)) return std::nullopt;
+    const auto j = image_io::decode_jpeg_samples(jpeg);
+    if (!j || j->components != static_cast<int>(space.inks)) return std::nullopt;
+    // Adobe's writers store four components inverted. A /Decode array is the file's own account
+    // of its stored values (producers write [1 0 ...] for such files), so only without one are
+    // they turned back here.
+    const auto given = decode_ranges(doc, dict, space.inks);
+    const TintRanges ranges = given ? *given : TintRanges(space.inks, j->inverted ? TintRange{1, 0} : TintRange{});
+    return decode_inks(doc, space, j->samples, j->width, j->height, 8, ranges);
+}
+
 bool all_opaque(const std::optional<Bytes>& alpha) {
     return !alpha || std::ranges::all_of(*alpha, [](std::uint8_t a) { return a == 255; });
 }
@@ -1271,12 +1306,15 @@ std::optional<ImageInput> gather_image(const Doc& doc, const Obj& stream, const 
         if (size && std::uint64_t{size->first} * size->second > max_pixels) return std::nullopt;
         in.kind = ImageInput::Kind::Jpeg;
         in.data = std::move(*raw);
-        if (const auto colours = tint_colours(doc, dict.get("ColorSpace"))) {
+        // Tints of spot colours take their colours here; a picture that does not decode as
+        // such stays the JPEG it is.
+        if (const auto colours = tint_colours(doc, dict))
             in.decoded = decode_tint_jpeg(in.data, *colours);
-            if (in.decoded) {
-                in.kind = ImageInput::Kind::Decoded;
-                Bytes{}.swap(in.data);
-            }
+        else if (const auto inks = ink_space(doc, resolve_obj(doc, dict.get("ColorSpace"))))
+            in.decoded = decode_ink_jpeg(doc, *inks, in.data, dict);
+        if (in.decoded) {
+            in.kind = ImageInput::Kind::Decoded;
+            Bytes{}.swap(in.data);
         }
     } else {
         const Obj bpc_obj = dict.get("BitsPerComponent");
@@ -1290,7 +1328,7 @@ std::optional<ImageInput> gather_image(const Doc& doc, const Obj& stream, const 
             const std::uint32_t n = indexed ? 1 : components_of(doc, cs);
             // A spot colour's tints take their colours through its transform: decoded.
             const auto rows = png_rows_of(doc, dict, w, in.bpc, n, indexed);
-            if (rows && (indexed || n != 1 || !tint_colours(doc, cs_entry))) {
+            if (rows && (indexed || n != 1 || !tint_colours(doc, dict))) {
                 in.alpha = smask_alpha(doc, dict, w, h);
                 if (all_opaque(in.alpha)) {
                     if (indexed) in.plane = indexed_palette(doc, cs);
@@ -1321,13 +1359,14 @@ std::optional<ImageInput> gather_image(const Doc& doc, const Obj& stream, const 
             // and no filters to try.
             if (in.bpc == 1 || in.bpc == 2 || in.bpc == 4 || in.bpc == 8) in.kind = ImageInput::Kind::Indexed;
         } else if (inks) {
-            in.decoded = decode_inks(doc, *inks, in.data, w, h, in.bpc);
+            in.decoded = decode_inks(doc, *inks, in.data, w, h, in.bpc,
+                                     decode_ranges(doc, dict, inks->inks).value_or(TintRanges(inks->inks)));
             if (!in.decoded) return std::nullopt;
             in.kind = ImageInput::Kind::Decoded;
             Bytes{}.swap(in.data);
         } else {
             in.components = components_of(doc, cs);
-            if (in.components == 1) in.tints = tint_colours(doc, cs_entry);
+            if (in.components == 1) in.tints = tint_colours(doc, dict);
         }
     }
     in.alpha = smask_alpha(doc, dict, w, h);

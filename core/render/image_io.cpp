@@ -199,10 +199,23 @@ void jpeg_no_message(j_common_ptr) {}
 constexpr long kJpegWorkMemory = long{1} << 30;
 
 struct JpegOut {
+    bool stored = false;  // asked for: the components as stored, without colours implied
     Bytes px;
     std::uint32_t w = 0, h = 0;
-    bool cmyk = false;  // px holds stored ink values, not RGBA
+    bool cmyk = false;    // px holds stored ink values, not RGBA
+    int components = 0;   // bytes a pixel in px
+    bool adobe = false;   // the file carries Adobe's marker
 };
+
+// The space a file's components are given in as stored: what its header says they are, after
+// the transform it asks for (YCbCr to RGB, YCCK to CMYK), read as nothing further.
+J_COLOR_SPACE stored_space(J_COLOR_SPACE jpeg) {
+    switch (jpeg) {
+        case JCS_YCbCr: return JCS_RGB;
+        case JCS_YCCK: return JCS_CMYK;
+        default: return jpeg;
+    }
+}
 
 // Kept free of objects with destructors: a libjpeg error long-jumps out of it.
 bool jpeg_decode_into(jpeg_decompress_struct* cinfo, JpegError* err, std::span<const std::uint8_t> bytes, JpegOut* out) {
@@ -215,12 +228,16 @@ bool jpeg_decode_into(jpeg_decompress_struct* cinfo, JpegError* err, std::span<c
     out->w = cinfo->image_width;
     out->h = cinfo->image_height;
     if (too_big(out->w, out->h)) return false;
+    out->adobe = cinfo->saw_Adobe_marker;
     // libjpeg gives no RGB for four components: their stored values go through the ink conversion.
-    out->cmyk = cinfo->num_components == 4;
-    cinfo->out_color_space = out->cmyk ? JCS_CMYK : JCS_EXT_RGBA;
+    out->cmyk = !out->stored && cinfo->num_components == 4;
+    out->components = out->stored ? cinfo->num_components : 4;
+    cinfo->out_color_space = out->stored ? stored_space(cinfo->jpeg_color_space) : out->cmyk ? JCS_CMYK : JCS_EXT_RGBA;
     jpeg_start_decompress(cinfo);
-    if (cinfo->output_components != 4 || cinfo->output_width != out->w || cinfo->output_height != out->h) return false;
-    const std::size_t row_bytes = std::size_t{out->w} * 4;
+    if (cinfo->output_components != out->components || cinfo->output_width != out->w ||
+        cinfo->output_height != out->h)
+        return false;
+    const std::size_t row_bytes = std::size_t{out->w} * static_cast<std::size_t>(out->components);
     out->px.reserve(row_bytes * out->h);
     huge_pages::advise(out->px.data(), out->px.capacity());
     std::size_t backed = 0;
@@ -235,7 +252,7 @@ bool jpeg_decode_into(jpeg_decompress_struct* cinfo, JpegError* err, std::span<c
     return true;
 }
 
-std::optional<JpegOut> decode_jpeg(std::span<const std::uint8_t> bytes) {
+std::optional<JpegOut> decode_jpeg(std::span<const std::uint8_t> bytes, bool stored = false) {
     if (!is_jpeg(bytes)) return std::nullopt;
     jpeg_decompress_struct cinfo{};
     JpegError err{};
@@ -244,6 +261,7 @@ std::optional<JpegOut> decode_jpeg(std::span<const std::uint8_t> bytes) {
     err.mgr.emit_message = jpeg_warning;
     err.mgr.output_message = jpeg_no_message;
     JpegOut out;
+    out.stored = stored;
     const bool ok = jpeg_decode_into(&cinfo, &err, bytes, &out);
     jpeg_destroy_decompress(&cinfo);
     if (!ok) return std::nullopt;
@@ -380,6 +398,18 @@ std::optional<vg::Image> decode_cmyk_jpeg(std::span<const std::uint8_t> bytes) {
     if (!j || !j->cmyk) return std::nullopt;
     inks_to_rgba(j->px, has_adobe_segment(bytes));
     return wrap(j->w, j->h, std::move(j->px));
+}
+
+std::optional<JpegSamples> decode_jpeg_samples(std::span<const std::uint8_t> bytes) {
+    auto j = decode_jpeg(bytes, true);
+    if (!j) return std::nullopt;
+    JpegSamples s;
+    s.samples = std::move(j->px);
+    s.width = j->w;
+    s.height = j->h;
+    s.components = j->components;
+    s.inverted = j->adobe && j->components == 4;
+    return s;
 }
 
 std::array<std::uint8_t, 3> cmyk_to_rgb(std::uint8_t c8, std::uint8_t m8, std::uint8_t y8, std::uint8_t k8) noexcept {

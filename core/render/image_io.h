@@ -41,6 +41,19 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> declared_size(std::span<c
 // A four-component JPEG's stored values converted to RGB; none for anything else.
 std::optional<vg::Image> decode_cmyk_jpeg(std::span<const std::uint8_t> bytes);
 
+// A JPEG's components as its header stores them, after the colour transform it asks for (YCbCr
+// to RGB, YCCK to CMYK) and read as nothing further: samples of any colour space, for the caller
+// to colour. `inverted` when the file has four components and Adobe's marker, whose writers store
+// each value as 255 minus it.
+struct JpegSamples {
+    std::vector<std::uint8_t> samples;  // `components` bytes a pixel, row by row
+    std::uint32_t width = 0, height = 0;
+    int components = 0;
+    bool inverted = false;
+};
+// None for anything but a JPEG that decodes whole, or one above kMaxPixels.
+std::optional<JpegSamples> decode_jpeg_samples(std::span<const std::uint8_t> bytes);
+
 // Ink amounts (0 = none, 255 = full) to sRGB.
 std::array<std::uint8_t, 3> cmyk_to_rgb(std::uint8_t c, std::uint8_t m, std::uint8_t y, std::uint8_t k) noexcept;
 

@@ -118,6 +118,8 @@ TEST(PdfImportFunction, NestingStopsPastDepthEight) {
 
 TEST(PdfImportFunction, SampledFunctions) {
     const std::string b0_255("\x00\xFF", 2);
+    const std::string ends = bin({0, 255});
+    const std::string five = bin({0, 10, 20, 30, 40});
     struct Case {
         const char* name;
         std::string fn;
@@ -151,6 +153,36 @@ TEST(PdfImportFunction, SampledFunctions) {
         {"negative Size", sampled("/Size [-3] /BitsPerSample 8 /Range [0 1]", b0_255), 0.5, std::nullopt},
         {"a dictionary is not sampled", "<< /FunctionType 0 /Size [2] /BitsPerSample 8 /Range [0 1] >>", 0.5,
          std::nullopt},
+        // Each step worked by hand: the input held to the Domain, mapped through Encode and held
+        // to the table, the blended sample mapped through Decode (the Range where not given) and
+        // held to the Range.
+        {"Decode stretches the samples", sampled("/Domain [0 1] /Size [2] /BitsPerSample 8 /Range [0 10] /Decode [2 4]", ends),
+         0.5, std::vector{3.0}},
+        {"Decode past the Range is held to it", sampled("/Domain [0 1] /Size [2] /BitsPerSample 8 /Range [0 1] /Decode [0 2]", ends),
+         0.75, std::vector{1.0}},
+        {"within the Range it is not", sampled("/Domain [0 1] /Size [2] /BitsPerSample 8 /Range [0 1] /Decode [0 2]", ends),
+         0.25, std::vector{0.5}},
+        {"Decode reversed", sampled("/Domain [0 1] /Size [2] /BitsPerSample 8 /Range [0 1] /Decode [1 0]", bin({0, 51})),
+         1.0, std::vector{0.8}},
+        {"Decode below the Range is held to it", sampled("/Domain [0 1] /Size [2] /BitsPerSample 8 /Range [0.5 1] /Decode [0 1]", ends),
+         0.0, std::vector{0.5}},
+        {"a Decode pair for the first output only", sampled("/Domain [0 1] /Size [2] /BitsPerSample 8 /Range [0 1 0 10] /Decode [1 0]",
+                                                           bin({0, 255, 255, 0})),
+         0.0, std::vector{1.0, 10.0}},
+        {"Encode picks part of the table", sampled("/Domain [0 1] /Size [5] /BitsPerSample 8 /Range [0 255] /Encode [1 3]", five),
+         0.5, std::vector{20.0}},
+        {"Encode's start", sampled("/Domain [0 1] /Size [5] /BitsPerSample 8 /Range [0 255] /Encode [1 3]", five), 0.0,
+         std::vector{10.0}},
+        {"Encode past the table is held to its ends", sampled("/Domain [0 1] /Size [5] /BitsPerSample 8 /Range [0 255] /Encode [-2 6]", five),
+         1.0, std::vector{40.0}},
+        {"Encode below the table", sampled("/Domain [0 1] /Size [5] /BitsPerSample 8 /Range [0 255] /Encode [-2 6]", five), 0.125,
+         std::vector{0.0}},
+        {"the input held to the Domain", sampled("/Domain [0.5 1] /Size [2] /BitsPerSample 8 /Range [0 1]", ends), 0.0,
+         std::vector{0.0}},
+        {"a Domain not of 0 to 1", sampled("/Domain [10 20] /Size [2] /BitsPerSample 8 /Range [0 1]", ends), 15.0,
+         std::vector{0.5}},
+        {"a Range not from 0", sampled("/Domain [0 1] /Size [2] /BitsPerSample 8 /Range [-1 1]", ends), 0.25,
+         std::vector{-0.5}},
     };
     for (const Case& c : cases) {
         const Fn f(c.fn);

@@ -5,7 +5,13 @@
 
 #include <algorithm>
 #include <array>
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <tuple>
+
+#include <jpeglib.h>  // after <cstdio>, which it needs
 
 #include "fax_fixture.h"
 #include "interp_fixture.h"
@@ -371,6 +377,152 @@ TEST(PdfImportImage, JpegsKeepTheirFileOrBecomePngWhenCmyk) {
             EXPECT_EQ(pixels(*back), px) << c.name;
         }
     }
+}
+
+// w × h pixels of n components stored as given, with neither a colour transform nor a JFIF
+// marker (TurboJPEG makes only 1, 3 or 4); `adobe` adds Adobe's marker all the same, saying no
+// transform.
+Bytes stored_jpeg(const Bytes& px, int w, int h, int n, bool adobe) {
+    struct Error {
+        jpeg_error_mgr mgr;
+        std::jmp_buf jump;
+    };
+    jpeg_compress_struct c{};
+    Error err{};
+    c.err = jpeg_std_error(&err.mgr);
+    err.mgr.error_exit = [](j_common_ptr ci) { std::longjmp(reinterpret_cast<Error*>(ci->err)->jump, 1); };
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    Bytes b;
+    if (setjmp(err.jump) == 0) {
+        jpeg_create_compress(&c);
+        jpeg_mem_dest(&c, &out, &size);
+        c.image_width = static_cast<JDIMENSION>(w);
+        c.image_height = static_cast<JDIMENSION>(h);
+        c.input_components = n;
+        c.in_color_space = JCS_UNKNOWN;
+        jpeg_set_defaults(&c);
+        jpeg_set_colorspace(&c, JCS_UNKNOWN);
+        c.write_Adobe_marker = adobe ? TRUE : FALSE;
+        jpeg_set_quality(&c, 100, TRUE);
+        jpeg_start_compress(&c, TRUE);
+        while (c.next_scanline < c.image_height) {
+            JSAMPROW row = const_cast<std::uint8_t*>(px.data()) + std::size_t(c.next_scanline) * w * n;
+            jpeg_write_scanlines(&c, &row, 1);
+        }
+        jpeg_finish_compress(&c);
+        b.assign(out, out + size);
+    }
+    jpeg_destroy_compress(&c);
+    std::free(out);
+    EXPECT_FALSE(b.empty());
+    return b;
+}
+
+std::uint8_t unit_byte(double v) { return static_cast<std::uint8_t>(std::clamp(v, 0.0, 1.0) * 255.0 + 0.5); }
+
+// A JPEG of several inks holds their tints as its components: each pixel takes its colour through
+// the space's transform, whatever colours the JPEG's own components would read as.
+TEST(PdfImportImage, JpegsOfSeveralInksGoThroughTheirTransform) {
+    // Object 3: two inks take red and green away, into RGB. Object 4: three inks take away one
+    // primary each. Object 5: four inks, the first two taking red and green away and the last
+    // two sharing blue.
+    const std::vector<std::string> objects = {
+        pdf_fixture::stream("{ 1 exch sub exch 1 exch sub exch 1 }", "/FunctionType 4 /Domain [0 1 0 1] /Range [0 1 0 1 0 1]"),
+        pdf_fixture::stream("{ 1 exch sub 3 1 roll 1 exch sub 3 1 roll 1 exch sub 3 1 roll }",
+                            "/FunctionType 4 /Domain [0 1 0 1 0 1] /Range [0 1 0 1 0 1]"),
+        pdf_fixture::stream("{ add 2 div 1 exch sub 3 1 roll 1 exch sub exch 1 exch sub exch 3 -1 roll }",
+                            "/FunctionType 4 /Domain [0 1 0 1 0 1 0 1] /Range [0 1 0 1 0 1]"),
+    };
+    // The same transforms worked by hand, of tints 0..1.
+    auto two = [](double a, double b) { return Px{unit_byte(1 - a), unit_byte(1 - b), 255, 255}; };
+    auto three = [](double a, double b, double c) { return Px{unit_byte(1 - a), unit_byte(1 - b), unit_byte(1 - c), 255}; };
+    auto four = [](double a, double b, double c, double d) {
+        return Px{unit_byte(1 - a), unit_byte(1 - b), unit_byte(1 - (c + d) / 2), 255};
+    };
+    // 16 × 8 pixels: the left half of one sample, the right half of another.
+    const int w = 16, h = 8;
+    auto halves = [&](const Bytes& left, const Bytes& right) {
+        Bytes px;
+        for (int i = 0; i < w * h; ++i) {
+            const Bytes& s = i % w < w / 2 ? left : right;
+            px.insert(px.end(), s.begin(), s.end());
+        }
+        return px;
+    };
+    // Adobe's writers store 255 - value.
+    auto inverted = [](Bytes b) {
+        for (std::uint8_t& v : b) v = static_cast<std::uint8_t>(255 - v);
+        return b;
+    };
+    const double t200 = 200 / 255.0, t60 = 60 / 255.0;
+    const Bytes l2 = {0, 255}, r2 = {200, 60};
+    const Bytes l3 = {255, 40, 0}, r3 = {10, 128, 230};
+    const Bytes l4 = {255, 0, 51, 153}, r4 = {0, 255, 255, 255};  // tints 1 0 .2 .6 and 0 1 1 1
+    const Px l4_px = four(1, 0, 0.2, 0.6), r4_px = four(0, 1, 1, 1);
+    const std::string two_inks = "/ColorSpace [/DeviceN [/A /B] /DeviceRGB 3 0 R]";
+    const std::string four_inks = "/ColorSpace [/DeviceN [/A /B /C /D] /DeviceRGB 5 0 R]";
+    struct Case {
+        const char* name;
+        Bytes jpeg;
+        std::string dict;  // besides the size and filter
+        Px left, right;
+    };
+    const std::vector<Case> cases = {
+        {"two inks", stored_jpeg(halves(l2, r2), w, h, 2, false), two_inks, two(0, 1), two(t200, t60)},
+        {"two inks, the first read through its /Decode range", stored_jpeg(halves(l2, r2), w, h, 2, false),
+         two_inks + " /Decode [1 0 0 1]", two(1, 1), two(1 - t200, t60)},
+        {"three inks stored as YCbCr", jpeg_fixture::encode(halves(l3, r3), w, h, 3),
+         "/ColorSpace [/DeviceN [/A /B /C] /DeviceRGB 4 0 R]", three(1, 40 / 255.0, 0),
+         three(10 / 255.0, 128 / 255.0, 230 / 255.0)},
+        {"four inks with Adobe's marker are stored inverted", stored_jpeg(halves(inverted(l4), inverted(r4)), w, h, 4, true),
+         four_inks, l4_px, r4_px},
+        {"four inks as TurboJPEG stores them for Adobe", jpeg_fixture::encode(halves(inverted(l4), inverted(r4)), w, h, 4),
+         four_inks, l4_px, r4_px},
+        {"an Adobe file's /Decode [1 0 ...] turns them back once", stored_jpeg(halves(inverted(l4), inverted(r4)), w, h, 4, true),
+         four_inks + " /Decode [1 0 1 0 1 0 1 0]", l4_px, r4_px},
+        {"four inks without the marker read as stored", stored_jpeg(halves(l4, r4), w, h, 4, false), four_inks, l4_px,
+         r4_px},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ImageRun run(image(str(c.jpeg), "/Width 16 /Height 8 /BitsPerComponent 8 /Filter /DCTDecode " + c.dict), objects);
+        const document::ImageObject* img = run.place();
+        ASSERT_TRUE(img);
+        EXPECT_EQ(img->ext, "png");
+        ASSERT_EQ(img->image.width, 16u);
+        const std::vector<Px> got = pixels(img->image);
+        ASSERT_EQ(got.size(), std::size_t{w} * h);
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            const Px& want = i % w < w / 2 ? c.left : c.right;
+            ASSERT_TRUE(near(got[i], want, 3)) << "pixel " << i << ": " << int(got[i][0]) << " " << int(got[i][1]) << " "
+                                               << int(got[i][2]) << " for " << int(want[0]) << " " << int(want[1]) << " "
+                                               << int(want[2]);
+        }
+        const auto back = image_io::decode(*img->data);
+        ASSERT_TRUE(back);
+        EXPECT_EQ(pixels(*back), got);
+    }
+
+    // Process colours stay as they were: an RGB JPEG keeps its file, undecoded, and a CMYK one
+    // goes through the process conversion. A JPEG whose components are not the space's inks is
+    // no picture of them and keeps its file too.
+    const Bytes rgb = tj_jpeg(8, 8, {200, 30, 40}), gray_file = tj_jpeg(8, 8, {90});
+    for (const auto& [name, file, dict] : {std::tuple{"RGB", rgb, std::string("/ColorSpace /DeviceRGB")},
+                                           std::tuple{"one component in two inks", gray_file, two_inks}}) {
+        SCOPED_TRACE(name);
+        ImageRun run(image(str(file), "/Width 8 /Height 8 /BitsPerComponent 8 /Filter /DCTDecode " + dict), objects);
+        const document::ImageObject* img = run.place();
+        ASSERT_TRUE(img);
+        EXPECT_EQ(img->ext, "jpg");
+        EXPECT_EQ(*img->data, file);
+        EXPECT_FALSE(img->image.rgba.ready());
+    }
+    ImageRun cmyk(image(str(tj_jpeg(8, 8, {255, 0, 0, 255})), "/Width 8 /Height 8 /Filter /DCTDecode /ColorSpace /DeviceCMYK"));
+    const document::ImageObject* img = cmyk.place();
+    ASSERT_TRUE(img);
+    const auto ink = image_io::cmyk_to_rgb(0, 255, 255, 0);
+    EXPECT_TRUE(near(pixels(img->image)[27], Px{ink[0], ink[1], ink[2], 255}, 3));
 }
 
 // Pictures whose asset gives back the page's pixels keep only the asset until something reads
