@@ -53,23 +53,27 @@ find_page
 
 step "draw a rectangle with the shape button"
 choose_tool 3
+layers=$(window_left 430 $((PAGE_X + PAGE_W)))  # the Layers window, its title along y 430
 canvas_drag $(at 80 80) $(at 230 180)
 wait_pixel $(at 79 130) "$outline"
+# The outline shows while the drag is still drawn; the rectangle is made once the release is
+# taken, and only then does the control strip show the selection's rows, which moves the palette
+# down. Layers listing it (its first row's label box, below the label's text) is the sign.
+wait_pixel $((layers + 40)) 466 23,37,52
 
 step "draw an ellipse, chosen from the shape button's flyout"
-shot
-shape_y=$(tool_y 3)
-point_at 28 "$shape_y"
-# The secondary click opens the flyout: Ellipse, Rectangle, Polygon, Star. Now and then it is not
-# taken with the pointer just arrived (the button then only shows the hover): the pointer leaves
-# and comes back, and the click is given again.
+# The secondary click opens the flyout: Ellipse, Rectangle, Polygon, Star. Should it not show,
+# the pointer leaves and comes back, and the click is given again, at the button's place as a
+# fresh look finds it.
 for attempt in 1 2 3; do
+    shot
+    shape_y=$(tool_y 3)
+    point_at 28 "$shape_y"
     xdotool click 3
     wait_until -q -t 5 "the shape flyout" pixel_is 60 "$shape_y" 20,20,20 && break
     echo "the secondary click on the shape button was not seen (attempt $attempt)" >&2
     point_at 200 "$shape_y"
     wait_until -q -t 5 "the button without hover" pixel_is 28 "$shape_y" 28,44,62 not || true
-    point_at 28 "$shape_y"
 done
 wait_pixel 60 "$shape_y" 20,20,20
 press_at 77 "$shape_y"

@@ -17,6 +17,17 @@ click_bar_word() {
     set -- $w
     click_at $((($1 + $2) / 2)) 10
 }
+# Clicks the bar between x0 and x1 and prints the rows of its list once at least m show. Right
+# after a file chooser has closed, a click on the bar is now and then not taken (the list never
+# opens); it is given once more, after a wait long enough for a slow frame to have shown it.
+open_bar_menu() {  # x0 x1 m
+    click_at $((($1 + $2) / 2)) 10
+    if ! wait_until -q -t 10 "a list of $3 rows" rows_shown $(($1 - 8)) $(($1 + 112)) 22 "$3"; then
+        echo "the click on the menu bar at x $1 opened no list: it is given again" >&2
+        click_at $((($1 + $2) / 2)) 10
+    fi
+    menu_rows $(($1 - 8)) $(($1 + 112)) "$3"
+}
 # Whether at least n rows of text (or with "fewer" after the arguments, fewer than n) show
 # between x0 and x1 below y0 in a fresh screenshot; sets ROWS to them, "y0 y1" a row.
 rows_shown() {  # x0 x1 y0 n [fewer]
@@ -43,8 +54,7 @@ choose() {
     local word=$1 m=$2 k=$3 then=${4:-} x0 x1 rows
     read -r x0 x1 <<<"$(bar_word "$word")"
     [ -n "$x0" ] || fail "no word $word in the menu bar"
-    click_at $(((x0 + x1) / 2)) 10
-    rows=$(menu_rows $((x0 - 8)) $((x0 + 112)) "$m")
+    rows=$(open_bar_menu "$x0" "$x1" "$m")
     set -- $(echo "$rows" | sed -n "${k}p")
     click_at $((x0 + 20)) $((($1 + $2) / 2))
     [ "$then" = dialog ] || menu_closed $((x0 - 8)) $((x0 + 112)) "$m"
@@ -72,10 +82,10 @@ wait_file() { wait_until -t 30 "$1 to be written" test -s "$1"; }
 
 # Opens File, clicks its k-th row, a submenu, and then the j-th of the submenu's m rows.
 choose_in_file_submenu() {
-    local k=$1 j=$2 m=$3 x0 rows y arrow sub
-    click_bar_word 1
-    x0=$(bar_word 1 | cut -d' ' -f1)
-    rows=$(menu_rows $((x0 - 8)) $((x0 + 112)) 10)
+    local k=$1 j=$2 m=$3 x0 x1 rows y arrow sub
+    read -r x0 x1 <<<"$(bar_word 1)"
+    [ -n "$x0" ] || fail "no word 1 in the menu bar"
+    rows=$(open_bar_menu "$x0" "$x1" 10)
     set -- $(echo "$rows" | sed -n "${k}p")
     y=$((($1 + $2) / 2))
     # A click opens a submenu as hovering does (without a window manager the pointer's moves
