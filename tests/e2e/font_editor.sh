@@ -108,7 +108,19 @@ xdotool mouseup 1
 
 # "Save as Document Font" (in the save row, a fixed way below the canvas): the page changed, so
 # the title marks the project unsaved.
-press_at $((L + 296)) $((T + 338))
+# The typed A has marked the title already, so the save is seen in its own row instead: its
+# button gives way to "Save" and "Save as New" for the font now in the document. The row is read
+# with the pointer already over the button, so that its hover is no change.
+save_row() { shot && screen words "$WORK/shot.ppm" $((T + 330)) $((T + 346)) $((L + 230)) $((L + 480)); }
+row_changed() {
+    local now
+    now=$(save_row) && [ -n "$now" ] && [ "$now" != "$row_before" ] || { WAIT_SEEN=$now; return 1; }
+}
+point_at $((L + 296)) $((T + 338))
+wait_until "the save row to hold still" held_still save_row
+row_before=$STILL
+xdotool click 1
+wait_until "the save row to show the saved font's buttons" row_changed
 wait_window '• Pagera — font.pgr'
 # With nothing left unsaved in the editor its close button closes it at once.
 press_at $((L + 471)) $((T - 162))
