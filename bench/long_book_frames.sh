@@ -102,7 +102,8 @@ begin_step "idle 10 s, editing"
 sleep 10
 end_step
 
-kill "$APP_PID" 2>/dev/null || true
+# The book holds unsaved typing, so a polite close would wait on the save prompt.
+kill -KILL "$APP_PID" 2>/dev/null || true
 wait_exit "the end of the run"
 [ "${CALLGRIND:-}" = 1 ] && echo "callgrind output: $CG_OUT"
 exit 0
