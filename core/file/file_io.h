@@ -469,6 +469,8 @@ PAGERA_JSON_CODEC(file_io::ImageDto);
 PAGERA_JSON_CODEC(file_io::GroupDto);
 PAGERA_JSON_CODEC(file_io::ObjectDto);
 PAGERA_JSON_CODEC(file_io::PageDto);
+// A project's pages, read side by side when there are many.
+PAGERA_JSON_CODEC(std::vector<file_io::PageDto>);
 PAGERA_JSON_CODEC(file_io::MasterDto);
 PAGERA_JSON_CODEC(file_io::Bookmark);
 PAGERA_JSON_CODEC(file_io::ProjectDto);

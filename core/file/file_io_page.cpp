@@ -3,6 +3,17 @@
 #include "file/file_io.h"
 #include "file/file_io_codec.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
 namespace file_io {
 namespace {
 
@@ -64,6 +75,114 @@ PAGERA_RECORD_CODEC(page::PageLayout, file_io::kPageLayout)
 PAGERA_RECORD_CODEC(page::RelRect, file_io::kRelRect)
 PAGERA_RECORD_CODEC(page::PageTemplate::Blocks, file_io::kBlocks)
 PAGERA_RECORD_CODEC(file_io::PageDto, file_io::kPageDto)
+
+namespace file_io {
+namespace {
+
+// A long book's pages are most of the time its opening takes, and each page is a value of its
+// own. The project's writer puts every page on a line of its own at one indentation, so the
+// text is cut at such lines into pieces that are read side by side. A cut is trusted only when
+// the piece before it, read from a page's start, ends exactly there; anything else (a file
+// written otherwise, a fault) reads the pages in order as before, which also reports the first
+// fault exactly as before.
+constexpr std::size_t kPieceBytes = std::size_t(64) << 10;
+
+struct Piece {
+    std::size_t start = 0;
+    std::vector<PageDto> pages;
+    enum class End : std::uint8_t { Failed, NextPiece, ArrayEnd, Overshot } end = End::Failed;
+    std::optional<json::Reader> reader;  // where it stopped
+};
+
+std::optional<std::vector<PageDto>> read_pages_apart(json::Reader& r) {
+    const std::string_view text = r.text();
+    json::Reader head = r.at(r.offset());
+    if (!head.begin_array("a sequence") || !head.next_element()) return std::nullopt;
+    const std::size_t first = head.offset();
+    if (text.size() - first < 2 * kPieceBytes) return std::nullopt;
+    // The first page's indentation, which every page of a file this program wrote shares.
+    std::size_t line = first;
+    while (line > 0 && text[line - 1] == ' ') --line;
+    if (line == 0 || text[line - 1] != '\n') return std::nullopt;
+    const std::string pattern = "\n" + std::string(first - line, ' ') + text[first];
+
+    std::vector<Piece> pieces(1);
+    pieces[0].start = first;
+    const std::size_t count = std::min<std::size_t>(
+        (text.size() - first) / kPieceBytes, 4 * std::max(1u, std::thread::hardware_concurrency()));
+    for (std::size_t i = 1; i < count; ++i) {
+        const std::size_t from =
+            std::max(first + (text.size() - first) / count * i, pieces.back().start + 1);
+        const std::size_t at = text.find(pattern, from);
+        if (at == std::string_view::npos) break;
+        pieces.emplace_back().start = at + pattern.size() - 1;
+    }
+    if (pieces.size() < 2) return std::nullopt;
+
+    tbb::parallel_for(
+        tbb::blocked_range<std::size_t>(0, pieces.size(), 1),
+        [&](const tbb::blocked_range<std::size_t>& range) {
+            for (std::size_t k = range.begin(); k != range.end(); ++k) {
+                Piece& p = pieces[k];
+                const std::size_t next =
+                    k + 1 < pieces.size() ? pieces[k + 1].start : std::string_view::npos;
+                json::Reader c = head.at(p.start);
+                for (;;) {
+                    if (!json::Codec<PageDto>::read(c, p.pages.emplace_back())) break;
+                    if (!c.next_element()) {
+                        if (c.ok()) p.end = Piece::End::ArrayEnd;
+                        break;
+                    }
+                    if (c.offset() >= next) {
+                        p.end = c.offset() == next ? Piece::End::NextPiece : Piece::End::Overshot;
+                        break;
+                    }
+                }
+                p.reader.emplace(c);
+            }
+        });
+
+    std::vector<PageDto> out;
+    for (Piece& p : pieces) {
+        if (p.end == Piece::End::Failed || p.end == Piece::End::Overshot) return std::nullopt;
+        if (out.empty())
+            out = std::move(p.pages);
+        else
+            std::move(p.pages.begin(), p.pages.end(), std::back_inserter(out));
+        if (p.end == Piece::End::ArrayEnd) {
+            // Pieces after the array's end began in what follows it.
+            r.resume_after(*p.reader);
+            return out;
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+}  // namespace file_io
+
+bool json::Codec<std::vector<file_io::PageDto>>::read(json::Reader& r,
+                                                      std::vector<file_io::PageDto>& out) {
+    if (auto pages = file_io::read_pages_apart(r)) {
+        out = std::move(*pages);
+        return true;
+    }
+    out.clear();
+    if (!r.begin_array("a sequence")) return false;
+    while (r.next_element()) {
+        out.emplace_back();
+        if (!json::Codec<file_io::PageDto>::read(r, out.back())) return false;
+    }
+    return r.ok();
+}
+
+void json::Codec<std::vector<file_io::PageDto>>::write(json::Writer& w,
+                                                       const std::vector<file_io::PageDto>& in) {
+    w.begin_array();
+    for (const file_io::PageDto& page : in) json::Codec<file_io::PageDto>::write(w, page);
+    w.end_array();
+}
+
 PAGERA_RECORD_CODEC(file_io::MasterDto, file_io::kMasterDto)
 PAGERA_RECORD_CODEC(file_io::Bookmark, file_io::kBookmark)
 PAGERA_RECORD_CODEC(file_io::ProjectDto, file_io::kProjectDto)

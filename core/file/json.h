@@ -78,6 +78,23 @@ public:
     bool next_element();
     // Offset of the last key's opening quote or of the last closing bracket taken.
     std::size_t mark() const noexcept { return mark_; }
+    // A fresh reader of the same text from `offset`, as deep in containers as this one is: a
+    // value found by skip_value() can then be read apart from the rest (on another thread), and
+    // its failures are still placed in the whole text.
+    Reader at(std::size_t offset) const noexcept {
+        Reader r(text_);
+        r.pos_ = offset;
+        r.depth_ = depth_;
+        return r;
+    }
+    // Goes on after the values `other` (made by at() from this reader or one inside the same
+    // container) has read, up to the closing bracket it took.
+    void resume_after(const Reader& other) noexcept {
+        pos_ = other.pos_;
+        depth_ = other.depth_;
+        mark_ = other.mark_;
+    }
+    std::string_view text() const noexcept { return text_; }
 
     // Only white space may follow the outermost value.
     bool finish();

@@ -799,4 +799,151 @@ TEST(FileIoWriter, GoldenTextOfAProjectSkeleton) {
     EXPECT_TRUE(read_ok<file_io::ProjectDto>(expected) == project);
 }
 
+// ---- Many pages ------------------------------------------------------------------------------
+
+// A project long enough that its pages are read in pieces, each page told apart by its number.
+file_io::ProjectDto long_project() {
+    file_io::ProjectDto p = samples::project_dto();
+    p.pages.clear();
+    for (std::uint32_t i = 0; i < 240; ++i) {
+        file_io::PageDto page = i % 3 == 0 ? samples::page_dto() : file_io::PageDto{};
+        page.next_seq = 1000 + i;
+        p.pages.push_back(std::move(page));
+    }
+    // Masters share the pages' indentation in the written text, after the pages' array.
+    for (int i = 0; i < 40; ++i) {
+        file_io::MasterDto m;
+        m.name = "M" + std::to_string(i);
+        m.page = samples::page_dto();
+        p.masters.push_back(std::move(m));
+    }
+    return p;
+}
+
+// The text with the white space between values taken out: one line, read in order.
+std::string one_line(std::string_view text) {
+    std::string out;
+    bool in_string = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (in_string) {
+            out += c;
+            if (c == '\\')
+                out += text[++i];
+            else if (c == '"')
+                in_string = false;
+        } else if (c == '"') {
+            in_string = true;
+            out += c;
+        } else if (c != ' ' && c != '\n') {
+            out += c;
+        }
+    }
+    return out;
+}
+
+// "line L column C" of a byte offset, as the reader counts them.
+std::string place_of(std::string_view text, std::size_t offset) {
+    const std::size_t line =
+        std::size_t(std::count(text.begin(), text.begin() + std::ptrdiff_t(offset), '\n')) + 1;
+    const std::size_t start = text.rfind('\n', offset == 0 ? 0 : offset - 1);
+    const std::size_t column = offset - (start == std::string_view::npos ? 0 : start + 1) + 1;
+    return "line " + std::to_string(line) + " column " + std::to_string(column);
+}
+
+TEST(FileIoPages, ManyPagesReadAsInOrderWhateverTheLayoutOfTheText) {
+    const file_io::ProjectDto want = long_project();
+    const std::string pretty = json::to_text(want);
+    ASSERT_GT(pretty.size(), std::size_t(1) << 20) << "long enough to be read in pieces";
+    ASSERT_EQ(json::parse<file_io::ProjectDto>(one_line(pretty)), want);
+
+    // Every nested record of a page put on a line at the pages' own indentation: each cut
+    // there falls inside a page and must not be trusted.
+    std::string misleading;
+    for (std::size_t i = 0; i < pretty.size(); ++i) {
+        if (pretty.compare(i, 10, "\"frame\": {") == 0) {
+            misleading += "\"frame\": \n    {";
+            i += 9;
+        } else {
+            misleading += pretty[i];
+        }
+    }
+    ASSERT_NE(misleading, pretty);
+    // Each page also holds, under a key the reader skips, a list of two whole pages on lines at
+    // the pages' indentation: read from a cut there, they look like the end of the pages.
+    const std::string inner = one_line(json::to_text(file_io::PageDto{}));
+    std::string nested;
+    std::size_t at = 0;
+    for (std::size_t key; (key = pretty.find("\"next_seq\": ", at)) != std::string::npos;
+         at = key) {
+        nested += pretty.substr(at, key - at);
+        nested += "\"skipped\": [\n    " + inner + ",\n    " + inner + "],\n";
+        nested += pretty[key++];
+    }
+    nested += pretty.substr(at);
+
+    struct Case {
+        const char* what;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"as written", pretty},
+        {"nested records at the pages' indentation", misleading},
+        {"lists of pages inside pages", nested},
+        {"indented with tabs",
+         [&] {
+             std::string t;
+             bool line_start = true;
+             for (const char c : pretty) {
+                 line_start = c == '\n' || (line_start && c == ' ');
+                 t += line_start && c == ' ' ? '\t' : c;
+             }
+             return t;
+         }()},
+        {"no page but the first on a line of its own",
+         [&] {
+             const std::string first = "\"pages\": [\n    {";
+             const std::size_t pages = pretty.find(first) + first.size();
+             const std::size_t masters = pretty.find("\"masters\": [");
+             return pretty.substr(0, pages) + one_line(pretty.substr(pages, masters - pages)) +
+                    pretty.substr(masters);
+         }()},
+    };
+    for (const Case& c : cases) {
+        const auto got = json::parse<file_io::ProjectDto>(c.text);
+        ASSERT_TRUE(got) << c.what << ": " << got.error();
+        EXPECT_EQ(got->pages.size(), want.pages.size()) << c.what;
+        EXPECT_TRUE(*got == want) << c.what;
+    }
+}
+
+TEST(FileIoPages, AFaultInAnyPageIsReportedWhereItStands) {
+    const std::string pretty = json::to_text(long_project());
+    // Page numbers are unique, so each names one page: the first, one in the middle, the last.
+    for (const std::uint32_t page : {1000u, 1119u, 1239u}) {
+        const std::string key = "\"next_seq\": " + std::to_string(page);
+        const std::size_t at = pretty.find(key);
+        ASSERT_NE(at, std::string::npos);
+        const std::size_t value = at + key.size() - std::to_string(page).size();
+
+        struct Case {
+            const char* what;
+            std::string text;
+            std::size_t fault;  // where the reader must place it
+        };
+        const Case cases[] = {
+            {"wrong type", pretty.substr(0, value) + "\"x\"" + pretty.substr(at + key.size()),
+             value},
+            {"missing comma", pretty.substr(0, value) + "1 2" + pretty.substr(at + key.size()),
+             value + 2},
+        };
+        for (const Case& c : cases) {
+            const auto got = json::parse<file_io::ProjectDto>(c.text);
+            ASSERT_FALSE(got) << c.what << " in page " << page;
+            EXPECT_NE(got.error().find(place_of(c.text, c.fault)), std::string::npos)
+                << c.what << " in page " << page << ": " << got.error();
+        }
+    }
+}
+
 }  // namespace
