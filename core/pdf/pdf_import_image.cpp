@@ -789,9 +789,17 @@ bool each_pixel(std::span<const std::uint8_t> data, std::uint32_t n, std::uint32
             for (std::size_t i = 0; i < count; ++i) put(i, data.data() + i * n);
             return true;
         }
-        for (std::size_t i = 0; i < count; ++i) {
-            for (std::uint32_t k = 0; k < n; ++k) c[k] = (*maps)[k][data[i * n + k]];
-            put(i, c.data());
+        // A block of samples through the maps at a time, each component's table in one loop.
+        constexpr std::size_t kBlock = 4096;
+        std::vector<std::uint8_t> mapped(std::min(count, kBlock) * n);
+        for (std::size_t i0 = 0; i0 < count; i0 += kBlock) {
+            const std::size_t m = std::min(kBlock, count - i0);
+            const std::uint8_t* src = data.data() + i0 * n;
+            for (std::uint32_t k = 0; k < n; ++k) {
+                const std::array<std::uint8_t, 256>& map = (*maps)[k];
+                for (std::size_t j = 0; j < m; ++j) mapped[j * n + k] = map[src[j * n + k]];
+            }
+            for (std::size_t j = 0; j < m; ++j) put(i0 + j, mapped.data() + j * n);
         }
         return true;
     }
