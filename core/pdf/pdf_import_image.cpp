@@ -1309,12 +1309,16 @@ void map_bilevel(Decoded& d, const std::array<std::uint8_t, 256>& map) {
         return;
     }
     if (d.asset != Decoded::Asset::Bilevel) return;
-    if (zero == 255 && one == 0) {
-        for (std::uint8_t& b : d.bits.bits) b = static_cast<std::uint8_t>(~b);
-        return;
-    }
     const pixels::Bilevel& b = d.bits;
     if (b.bits.size() < b.stride * b.h || b.stride * 8 < b.w) return;
+    if (zero == 255 && one == 0) {
+        for (std::uint8_t& v : d.bits.bits) v = static_cast<std::uint8_t>(~v);
+        // Bits past the width stay 0, as in the rows the gray pixels would give.
+        if (b.w % 8 != 0)
+            for (std::uint32_t y = 0; y < b.h; ++y)
+                d.bits.bits[std::size_t{y} * b.stride + b.w / 8] &= static_cast<std::uint8_t>(0xFF << (8 - b.w % 8));
+        return;
+    }
     Bytes gray = pixels::reserved(std::size_t{b.w} * b.h);
     for (std::uint32_t y = 0; y < b.h; ++y) {
         const std::uint8_t* row = b.bits.data() + std::size_t{y} * b.stride;

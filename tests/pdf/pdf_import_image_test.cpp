@@ -1411,6 +1411,10 @@ TEST(PdfImportImage, DecodeArraysOfFaxAndJbig2) {
         const auto back = image_io::decode(*img->data);
         ASSERT_TRUE(back);
         EXPECT_EQ(pixels(*back), c.want);
+        // The file the same gray pixels make, whichever way they were read.
+        Bytes gray_px;
+        for (const Px& p : c.want) gray_px.push_back(p[0]);
+        EXPECT_EQ(*img->data, *gray_image(gray_px, w, h).data);
     }
 }
 
