@@ -258,6 +258,23 @@ void BM_ImageFlateRgbSoftMask24MP(benchmark::State& state) {
 }
 BENCHMARK(BM_ImageFlateRgbSoftMask24MP)->Unit(benchmark::kMillisecond);
 
+// The same samples without and with a /Decode array that inverts every component: the array
+// costs one table lookup a sample, and the picture can no longer keep its own zlib data.
+void rgb_run(benchmark::State& state, const std::string& decode) {
+    static const std::string samples = zlib(photo(kW, kH, 3));
+    const std::string pdf = pdf_fixture::build_pdf({
+        "<< /Type /Catalog >>",
+        image_obj(samples, dims(kW, kH) + "/ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /FlateDecode " + decode),
+    });
+    run_image(state, pdf, std::uint64_t{kW} * kH);
+}
+
+void BM_ImageFlateRgb24MP(benchmark::State& state) { rgb_run(state, ""); }
+BENCHMARK(BM_ImageFlateRgb24MP)->Unit(benchmark::kMillisecond);
+
+void BM_ImageFlateRgbDecodeInverted24MP(benchmark::State& state) { rgb_run(state, "/Decode [1 0 1 0 1 0]"); }
+BENCHMARK(BM_ImageFlateRgbDecodeInverted24MP)->Unit(benchmark::kMillisecond);
+
 void BM_ImageCmykJpeg24MP(benchmark::State& state) {
     static const std::string pdf = [] {
         const Bytes jpeg = cmyk_jpeg(kW, kH);

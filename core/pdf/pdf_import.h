@@ -521,6 +521,8 @@ struct ImageRecord {
     vg::Image image;  // straight-alpha RGBA, top row first; from the asset, made when first read
     // A palette picture's index bytes, from which its pixels are made while the page holds them.
     std::shared_ptr<HeldIndices> indices;
+    // An image mask: black where it paints and clear elsewhere, placed in the fill colour.
+    bool stencil = false;
 };
 // The index bytes given up: pixels not made yet come from the asset from now on.
 void release_indices(ImageRecord& r);
@@ -530,6 +532,8 @@ void release_indices(ImageRecord& r);
 // long as the cache: the page's own passes read its pictures, later readers their assets.
 struct ImageCache {
     std::unordered_map<ObjId, std::optional<ImageRecord>, pdf_reader::ObjIdHash> records;
+    // Image masks painted in colours other than black, by object and by 0xRRGGBB.
+    std::unordered_map<ObjId, std::unordered_map<std::uint32_t, ImageRecord>, pdf_reader::ObjIdHash> painted;
     ImageCache() = default;
     ImageCache(const ImageCache&) = delete;
     ImageCache& operator=(const ImageCache&) = delete;

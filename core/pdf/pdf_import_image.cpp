@@ -682,23 +682,135 @@ std::optional<Bytes> stream_prefix(const Obj& stream, std::uint64_t need) {
     return stream.stream_data_prefix(static_cast<std::size_t>(std::min(need, std::uint64_t{pdf_reader::max_stream_bytes})));
 }
 
-// Calls put(i, c) for every pixel i (row by row from the top) with its n components as bytes;
-// false when the data is too short or the depth is not 1, 2, 4, 8 or 16.
+// ---- decode arrays ---------------------------------------------------------------------------
+
+// The values a component's samples run from (the least sample) to (the greatest).
+struct TintRange {
+    double lo = 0, hi = 1;
+    double at(std::uint8_t sample) const { return lo + (hi - lo) * (sample / 255.0); }
+    bool operator==(const TintRange&) const = default;
+};
+using TintRanges = std::vector<TintRange>;
+
+// The /Decode ranges of a picture of n components; none when it gives no array of exactly as
+// many pairs of numbers, which readers take as no array at all.
+std::optional<TintRanges> decode_ranges(const Doc& doc, const Obj& dict, std::uint32_t n) {
+    const Obj decode = dict.get("Decode");
+    if (!decode || n == 0) return std::nullopt;
+    const Obj arr = resolve_array(doc, decode);
+    if (!arr || arr.size() != 2 * std::size_t{n}) return std::nullopt;
+    TintRanges out(n);
+    for (std::uint32_t k = 0; k < n; ++k) {
+        const auto lo = f32_number(arr.at(2 * k)), hi = f32_number(arr.at(2 * k + 1));
+        if (!lo || !hi) return std::nullopt;
+        out[k] = {*lo, *hi};
+    }
+    return out;
+}
+
+// The ranges a picture in `cs` of n components has without a /Decode array: its space's own,
+// 0 to 1 for all but Lab and profiles that give a Range.
+TintRanges default_ranges(const Doc& doc, const Obj& cs, std::uint32_t n) {
+    TintRanges out(n);
+    if (!cs.is_array() || cs.size() < 2) return out;
+    std::vector<double> range;
+    if (cs.at(0).is_name("Lab")) {
+        range = floats_of(doc, resolve_dict(doc, cs.at(1)).get("Range"));
+        if (range.size() != 4) range = {-100, 100, -100, 100};
+        range.insert(range.begin(), {0, 100});
+    } else if (cs.at(0).is_name("ICCBased")) {
+        const Obj profile = resolve_obj(doc, cs.at(1));
+        range = floats_of(doc, (profile.is_stream() ? profile.stream_dict() : profile).get("Range"));
+    }
+    if (range.size() != 2 * std::size_t{n}) return out;
+    for (std::uint32_t k = 0; k < n; ++k) out[k] = {range[2 * k], range[2 * k + 1]};
+    return out;
+}
+
+// Each component's sample values to the bytes they stand for, built once a picture: indexed by
+// the sample at 1 to 8 bits, by its high byte at 16.
+using SampleMaps = std::vector<std::array<std::uint8_t, 256>>;
+
+// The maps of samples of `bpc` bits read through `given` where a component's full range is
+// `full` (the bytes 0 and 255).
+SampleMaps sample_maps(const TintRanges& given, const TintRanges& full, std::int64_t bpc) {
+    const std::uint32_t max = bpc >= 1 && bpc < 8 ? (1u << bpc) - 1 : 255;
+    SampleMaps maps(given.size());
+    for (std::size_t k = 0; k < given.size(); ++k) {
+        const double span = full[k].hi - full[k].lo;
+        for (std::uint32_t s = 0; s <= max; ++s) {
+            const double v = given[k].lo + s * (given[k].hi - given[k].lo) / max;
+            const double t = span != 0 ? (v - full[k].lo) / span : 0;
+            maps[k][s] = static_cast<std::uint8_t>(std::clamp(t, 0.0, 1.0) * 255.0 + 0.5);
+        }
+    }
+    return maps;
+}
+
+// The maps a picture's /Decode array asks for; none when it gives none or only its space's own
+// ranges, for the samples to be read as they are.
+std::optional<SampleMaps> picture_maps(const Doc& doc, const Obj& dict, const Obj& cs, std::uint32_t n,
+                                       std::int64_t bpc) {
+    const auto given = decode_ranges(doc, dict, n);
+    if (!given) return std::nullopt;
+    const TintRanges full = default_ranges(doc, cs, n);
+    if (*given == full) return std::nullopt;
+    return sample_maps(*given, full, bpc);
+}
+
+// Each index a sample of an indexed picture stands for, through its /Decode pair: the value
+// rounded and held to the palette. None for the default pair (0 to the greatest sample).
+std::optional<std::vector<std::uint32_t>> index_map(const Doc& doc, const Obj& dict, std::int64_t bpc,
+                                                    std::size_t entries) {
+    if (bpc != 1 && bpc != 2 && bpc != 4 && bpc != 8 && bpc != 16) return std::nullopt;
+    const auto given = decode_ranges(doc, dict, 1);
+    const std::uint32_t max = (1u << bpc) - 1;
+    if (!given || given->front() == TintRange{0, static_cast<double>(max)}) return std::nullopt;
+    const double top = static_cast<double>(std::clamp<std::size_t>(entries, 1, std::size_t{1} << 24) - 1);
+    const TintRange r = given->front();
+    std::vector<std::uint32_t> map(std::size_t{max} + 1);
+    for (std::uint32_t s = 0; s <= max; ++s)
+        map[s] = static_cast<std::uint32_t>(std::clamp(r.lo + s * (r.hi - r.lo) / max, 0.0, top) + 0.5);
+    return map;
+}
+
+// Calls put(i, c) for every pixel i (row by row from the top) with its n components as bytes,
+// each through its map when `maps` are given; false when the data is too short or the depth is
+// not 1, 2, 4, 8 or 16.
 template <class Put>
 bool each_pixel(std::span<const std::uint8_t> data, std::uint32_t n, std::uint32_t w, std::uint32_t h,
-                std::int64_t bpc, Put&& put) {
+                std::int64_t bpc, Put&& put, const SampleMaps* maps = nullptr) {
     const std::size_t count = std::size_t{w} * h;
+    if (maps && maps->size() < n) maps = nullptr;
+    std::vector<std::uint8_t> c(n);
     if (bpc == 8) {
         if (data.size() < sat_mul(sat_mul(n, w), h)) return false;
-        for (std::size_t i = 0; i < count; ++i) put(i, data.data() + i * n);
+        if (!maps) {
+            for (std::size_t i = 0; i < count; ++i) put(i, data.data() + i * n);
+            return true;
+        }
+        // A block of samples through the maps at a time, each component's table in one loop.
+        constexpr std::size_t kBlock = 4096;
+        std::vector<std::uint8_t> mapped(std::min(count, kBlock) * n);
+        for (std::size_t i0 = 0; i0 < count; i0 += kBlock) {
+            const std::size_t m = std::min(kBlock, count - i0);
+            const std::uint8_t* src = data.data() + i0 * n;
+            for (std::uint32_t k = 0; k < n; ++k) {
+                const std::array<std::uint8_t, 256>& map = (*maps)[k];
+                for (std::size_t j = 0; j < m; ++j) mapped[j * n + k] = map[src[j * n + k]];
+            }
+            for (std::size_t j = 0; j < m; ++j) put(i0 + j, mapped.data() + j * n);
+        }
         return true;
     }
-    std::vector<std::uint8_t> c(n);
     if (bpc == 16) {
         if (data.size() < sat_mul(sat_mul(2 * std::uint64_t{n}, w), h)) return false;
         for (std::size_t i = 0; i < count; ++i) {
             // Only the high byte of each sample counts.
-            for (std::uint32_t k = 0; k < n; ++k) c[k] = data[2 * (i * n + k)];
+            for (std::uint32_t k = 0; k < n; ++k) {
+                const std::uint8_t s = data[2 * (i * n + k)];
+                c[k] = maps ? (*maps)[k][s] : s;
+            }
             put(i, c.data());
         }
         return true;
@@ -710,13 +822,18 @@ bool each_pixel(std::span<const std::uint8_t> data, std::uint32_t n, std::uint32
     const std::uint32_t max = (1u << bits) - 1;
     std::array<std::uint8_t, 16> scale{};
     for (std::uint32_t s = 0; s <= max; ++s) scale[s] = static_cast<std::uint8_t>((s * 255 * 2 + max) / (2 * max));
+    // Each component's own scale where the samples are read through maps.
+    std::vector<std::array<std::uint8_t, 16>> scales(n, scale);
+    if (maps)
+        for (std::uint32_t k = 0; k < n; ++k)
+            for (std::uint32_t s = 0; s <= max; ++s) scales[k][s] = (*maps)[k][s];
     for (std::uint32_t y = 0; y < h; ++y) {
         const std::uint8_t* row = data.data() + y * row_bytes;
         std::size_t bit = 0;
         for (std::uint32_t x = 0; x < w; ++x) {
             for (std::uint32_t k = 0; k < n; ++k, bit += bits) {
                 const std::uint32_t s = (row[bit >> 3] >> (8 - bits - (bit & 7))) & max;
-                c[k] = scale[s];
+                c[k] = scales[k][s];
             }
             put(std::size_t{y} * w + x, c.data());
         }
@@ -791,9 +908,9 @@ void each_index(std::span<const std::uint8_t> data, std::uint32_t w, std::uint32
         }
 }
 
-// The RGBA pixels of an indexed image.
+// The RGBA pixels of an indexed image; samples read from `data` go through `map` when given.
 Bytes expand_indexed(const IndexedPlane& p, std::span<const std::uint8_t> data, std::uint32_t w, std::uint32_t h,
-                     std::int64_t bpc) {
+                     std::int64_t bpc, const std::vector<std::uint32_t>* map = nullptr) {
     const std::size_t count = std::size_t{w} * h;
     if (p.indices.size() == count) {
         // One index byte a pixel: each byte's pixel looked up whole and appended a block at a
@@ -828,6 +945,8 @@ Bytes expand_indexed(const IndexedPlane& p, std::span<const std::uint8_t> data, 
     };
     if (!p.indices.empty())
         for (std::size_t i = 0; i < p.indices.size(); ++i) put(i, p.indices[i]);
+    else if (map)
+        each_index(data, w, h, bpc, [&](std::size_t i, std::uint64_t s) { put(i, s < map->size() ? (*map)[s] : s); });
     else
         each_index(data, w, h, bpc, put);
     return out;
@@ -842,9 +961,9 @@ std::optional<Bytes> decode_indexed(const Doc& doc, const Obj& cs, std::span<con
 
 // The samples of a soft mask: one gray byte per pixel, read as DeviceGray.
 std::optional<Bytes> gray_samples(std::span<const std::uint8_t> data, std::uint32_t w, std::uint32_t h,
-                                  std::int64_t bpc) {
+                                  std::int64_t bpc, const SampleMaps* maps = nullptr) {
     Bytes out = pixels::buffer(std::size_t{w} * h, 0);
-    if (!each_pixel(data, 1, w, h, bpc, [&](std::size_t i, const std::uint8_t* c) { out[i] = c[0]; }))
+    if (!each_pixel(data, 1, w, h, bpc, [&](std::size_t i, const std::uint8_t* c) { out[i] = c[0]; }, maps))
         return std::nullopt;
     return out;
 }
@@ -888,7 +1007,7 @@ namespace {
 // Samples of n components (not an indexed space) to opaque RGBA; none when the data is short or
 // the depth unknown.
 std::optional<Bytes> samples_rgba(std::uint32_t n, std::span<const std::uint8_t> data, std::uint32_t w, std::uint32_t h,
-                                  std::int64_t bpc) {
+                                  std::int64_t bpc, const SampleMaps* maps = nullptr) {
     Bytes out = pixels::buffer(std::size_t{w} * h * 4, 0);
     std::uint8_t* px = out.data();
     const bool ok = each_pixel(data, n, w, h, bpc, [&](std::size_t i, const std::uint8_t* c) {
@@ -904,7 +1023,7 @@ std::optional<Bytes> samples_rgba(std::uint32_t n, std::span<const std::uint8_t>
             }
             default: put_rgb(o, 0, 0, 0); break;  // no components, or more than four
         }
-    });
+    }, maps);
     if (!ok) return std::nullopt;
     return out;
 }
@@ -971,13 +1090,16 @@ std::optional<Bytes> smask_alpha(const Doc& doc, const Obj& dict, std::uint32_t 
     const std::int64_t bpc = bpc_obj.is_int() ? bpc_obj.int_value().value_or(8) : 8;
     auto data = stream_prefix(mask, sample_bytes(1, w, h, bpc));
     if (!data) return std::nullopt;
+    const auto maps = picture_maps(doc, md, Obj{}, 1, bpc);
     if (bpc == 8) {
         // Already one byte a pixel: the decoded samples are the values.
         if (data->size() < std::size_t{w} * h) return std::nullopt;
         data->resize(std::size_t{w} * h);
+        if (maps)
+            for (std::uint8_t& a : *data) a = maps->front()[a];
         return std::move(*data);
     }
-    return gray_samples(*data, w, h, bpc);
+    return gray_samples(*data, w, h, bpc, maps ? &*maps : nullptr);
 }
 
 // Sets the alpha of each pixel; true when one changed.
@@ -1025,6 +1147,12 @@ struct ImageInput {
     std::size_t inflate_to = 0;
     // Stored: the PNG colour type (0 gray, 2 RGB, 3 palette) and bit depth its rows have.
     std::uint8_t png_type = 0, png_depth = 8;
+    // Samples and Jpeg: each component read through the picture's /Decode array; for a
+    // four-component JPEG, from its values as stored.
+    std::optional<SampleMaps> maps;
+    // Indexed, and Samples of an indexed space: each sample's index through /Decode.
+    std::optional<std::vector<std::uint32_t>> index_map;
+    bool stencil = false;  // an image mask, as `decode_stencil` makes it
 };
 
 // Compressed by Flate alone, without a predictor: inflated by zlib, as the parser would.
@@ -1172,21 +1300,71 @@ std::optional<Decoded> decode_library(const Doc& doc, const Obj& stream, const O
     return d;
 }
 
-// The tint each sample byte of a spot colour's component stands for: its /Decode range (none
-// and no ink at 0, full at 255 when the picture gives none).
-struct TintRange {
-    double lo = 0, hi = 1;
-    double at(std::uint8_t sample) const { return lo + (hi - lo) * (sample / 255.0); }
-};
-using TintRanges = std::vector<TintRange>;
+// A fax's or JBIG2 picture's two sample values read through the map of a 1-bit component: its
+// bits inverted where that is all the map does, gray bytes otherwise.
+void map_bilevel(Decoded& d, const std::array<std::uint8_t, 256>& map) {
+    const std::uint8_t zero = map[0], one = map[1];
+    if (d.asset == Decoded::Asset::Gray) {
+        for (std::uint8_t& g : d.source) g = g >= 128 ? one : zero;
+        return;
+    }
+    if (d.asset != Decoded::Asset::Bilevel) return;
+    const pixels::Bilevel& b = d.bits;
+    if (b.bits.size() < b.stride * b.h || b.stride * 8 < b.w) return;
+    if (zero == 255 && one == 0) {
+        for (std::uint8_t& v : d.bits.bits) v = static_cast<std::uint8_t>(~v);
+        // Bits past the width stay 0, as in the rows the gray pixels would give.
+        if (b.w % 8 != 0)
+            for (std::uint32_t y = 0; y < b.h; ++y)
+                d.bits.bits[std::size_t{y} * b.stride + b.w / 8] &= static_cast<std::uint8_t>(0xFF << (8 - b.w % 8));
+        return;
+    }
+    Bytes gray = pixels::reserved(std::size_t{b.w} * b.h);
+    for (std::uint32_t y = 0; y < b.h; ++y) {
+        const std::uint8_t* row = b.bits.data() + std::size_t{y} * b.stride;
+        for (std::uint32_t x = 0; x < b.w; ++x) gray.push_back((row[x >> 3] >> (7 - (x & 7))) & 1 ? one : zero);
+    }
+    d.asset = Decoded::Asset::Gray;
+    d.source = std::move(gray);
+    d.bits = {};
+}
 
-// The /Decode ranges of a picture of n components; none when it gives no array of as many pairs.
-std::optional<TintRanges> decode_ranges(const Doc& doc, const Obj& dict, std::uint32_t n) {
-    const std::vector<double> decode = floats_of(doc, dict.get("Decode"));
-    if (n == 0 || decode.size() < 2 * std::size_t{n}) return std::nullopt;
-    TintRanges out(n);
-    for (std::uint32_t k = 0; k < n; ++k) out[k] = {decode[2 * k], decode[2 * k + 1]};
-    return out;
+// An image mask: 1-bit samples that paint the fill colour where their value through /Decode is 0
+// ([0 1], the default: the 0 samples; [1 0]: the 1 samples) and leave the page showing
+// elsewhere. Made black where it paints and clear elsewhere; placing it gives the colour.
+std::optional<Decoded> decode_stencil(const Doc& doc, const Obj& stream, const Obj& dict, std::string_view filter,
+                                      std::uint32_t w, std::uint32_t h) {
+    const TintRanges full(1);
+    const auto map = sample_maps(decode_ranges(doc, dict, 1).value_or(full), full, 1).front();
+    const bool paints[2] = {map[0] < 128, map[1] < 128};
+    Decoded d;
+    d.rgba = pixels::buffer(std::size_t{w} * h * 4, 0);
+    std::uint8_t* px = d.rgba.data();
+    const auto put = [&](std::size_t i, bool one) {
+        if (paints[one]) px[i * 4 + 3] = 255;
+    };
+    if (library_decoded(filter)) {
+        auto coded = decode_library(doc, stream, dict, filter, w, h);
+        if (!coded || coded->w != w || coded->h != h) return std::nullopt;
+        if (coded->asset == Decoded::Asset::Bilevel) {
+            const pixels::Bilevel& b = coded->bits;
+            if (b.bits.size() < b.stride * h || b.stride * 8 < w) return std::nullopt;
+            for (std::uint32_t y = 0; y < h; ++y)
+                for (std::uint32_t x = 0; x < w; ++x)
+                    put(std::size_t{y} * w + x, (b.bits[std::size_t{y} * b.stride + (x >> 3)] >> (7 - (x & 7))) & 1);
+        } else {
+            if (coded->source.size() < std::size_t{w} * h) return std::nullopt;
+            for (std::size_t i = 0; i < std::size_t{w} * h; ++i) put(i, coded->source[i] >= 128);
+        }
+    } else {
+        if (filter == "DCTDecode") return std::nullopt;
+        const auto data = stream_prefix(stream, packed_bytes(1, 1, w, h));
+        if (!data || !each_pixel(*data, 1, w, h, 1, [&](std::size_t i, const std::uint8_t* c) { put(i, c[0] != 0); }))
+            return std::nullopt;
+    }
+    d.w = w;
+    d.h = h;
+    return d;
 }
 
 // The sRGB colour of each of the 256 sample values of a picture in a one-component Separation or
@@ -1294,10 +1472,21 @@ std::optional<ImageInput> gather_image(const Doc& doc, const Obj& stream, const 
     ImageInput in;
     in.w = w;
     in.h = h;
+    if (dict.get("ImageMask").bool_value().value_or(false)) {
+        in.decoded = decode_stencil(doc, stream, dict, filter, w, h);
+        if (!in.decoded) return std::nullopt;
+        in.kind = ImageInput::Kind::Decoded;
+        in.stencil = true;
+        return in;
+    }
     if (library_decoded(filter)) {
         in.decoded = decode_library(doc, stream, dict, filter, w, h);
         if (!in.decoded) return std::nullopt;
         in.kind = ImageInput::Kind::Decoded;
+        const Obj cs = resolve_obj(doc, dict.get("ColorSpace"));
+        const TintRanges full = default_ranges(doc, cs, 1);
+        if (const auto given = decode_ranges(doc, dict, 1); given && *given != full)
+            map_bilevel(*in.decoded, sample_maps(*given, full, 1).front());
     } else if (filter == "DCTDecode") {
         auto raw = stream.raw_stream_data();
         if (!raw) return std::nullopt;
@@ -1315,6 +1504,19 @@ std::optional<ImageInput> gather_image(const Doc& doc, const Obj& stream, const 
         if (in.decoded) {
             in.kind = ImageInput::Kind::Decoded;
             Bytes{}.swap(in.data);
+        } else if (const int n = image_io::jpeg_components(in.data); n == 1 || n == 3 || n == 4) {
+            const auto components = static_cast<std::uint32_t>(n);
+            const Obj cs = resolve_obj(doc, dict.get("ColorSpace"));
+            const TintRanges full =
+                components_of(doc, cs) == components ? default_ranges(doc, cs, components) : TintRanges(components);
+            if (n == 4) {
+                // Any array, [0 1 ...] too, says how the four components are stored: read
+                // through it instead of Adobe's inversion, as for JPEGs of several inks.
+                if (const auto given = decode_ranges(doc, dict, components))
+                    in.maps = sample_maps(*given, full, 8);
+            } else if (const auto given = decode_ranges(doc, dict, components); given && *given != full) {
+                in.maps = sample_maps(*given, full, 8);
+            }
         }
     } else {
         const Obj bpc_obj = dict.get("BitsPerComponent");
@@ -1323,7 +1525,9 @@ std::optional<ImageInput> gather_image(const Doc& doc, const Obj& stream, const 
         const Obj cs = cs_entry ? resolve_obj(doc, cs_entry) : Obj{};
         const auto inks = ink_space(doc, cs);
         if (inks) defer_inflate = keep_stored = false;  // coloured here, from the inflated samples
-        if (keep_stored && cs) {
+        // Samples a /Decode array reads otherwise than as stored are not kept as they are.
+        if (!inks && !is_indexed(cs)) in.maps = picture_maps(doc, dict, cs, components_of(doc, cs), in.bpc);
+        if (keep_stored && cs && !in.maps) {
             const bool indexed = is_indexed(cs);
             const std::uint32_t n = indexed ? 1 : components_of(doc, cs);
             // A spot colour's tints take their colours through its transform: decoded.
@@ -1332,7 +1536,8 @@ std::optional<ImageInput> gather_image(const Doc& doc, const Obj& stream, const 
                 in.alpha = smask_alpha(doc, dict, w, h);
                 if (all_opaque(in.alpha)) {
                     if (indexed) in.plane = indexed_palette(doc, cs);
-                    auto raw = (!indexed || in.plane) ? stream.raw_stream_data() : std::nullopt;
+                    const bool own_indices = !in.plane || !index_map(doc, dict, in.bpc, in.plane->entries);
+                    auto raw = (!indexed || in.plane) && own_indices ? stream.raw_stream_data() : std::nullopt;
                     if (raw) {
                         in.kind = ImageInput::Kind::Stored;
                         in.data = std::move(*raw);
@@ -1355,6 +1560,7 @@ std::optional<ImageInput> gather_image(const Doc& doc, const Obj& stream, const 
         if (is_indexed(cs)) {
             in.plane = indexed_palette(doc, cs);
             if (!in.plane) return std::nullopt;
+            in.index_map = index_map(doc, dict, in.bpc, in.plane->entries);
             // At these depths it is kept as a palette image: a quarter of the bytes to deflate,
             // and no filters to try.
             if (in.bpc == 1 || in.bpc == 2 || in.bpc == 4 || in.bpc == 8) in.kind = ImageInput::Kind::Indexed;
@@ -1373,6 +1579,42 @@ std::optional<ImageInput> gather_image(const Doc& doc, const Obj& stream, const 
     return in;
 }
 
+// The pixels of a JPEG of one, three or four components, each read through its map: from the
+// values as stored for four (inks, as `cmyk_to_rgb` takes them), from the decoded colours
+// otherwise.
+std::optional<Decoded> mapped_jpeg(std::span<const std::uint8_t> jpeg, const SampleMaps& maps) {
+    Decoded d;
+    if (maps.size() == 4) {
+        const auto j = image_io::decode_jpeg_samples(jpeg);
+        if (!j || j->components != 4) return std::nullopt;
+        const std::size_t count = std::size_t{j->width} * j->height;
+        if (j->samples.size() < count * 4) return std::nullopt;
+        d.rgba = pixels::buffer(count * 4, 0);
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::uint8_t* s = j->samples.data() + i * 4;
+            const auto rgb = image_io::cmyk_to_rgb(maps[0][s[0]], maps[1][s[1]], maps[2][s[2]], maps[3][s[3]]);
+            put_rgb(d.rgba.data() + i * 4, rgb[0], rgb[1], rgb[2]);
+        }
+        d.w = j->width;
+        d.h = j->height;
+        return d;
+    }
+    const auto img = image_io::decode(jpeg);
+    if (!img || !img->rgba) return std::nullopt;
+    d.rgba = copy_pixels(*img->rgba);
+    const auto& r = maps[0];
+    const auto& g = maps.size() == 3 ? maps[1] : maps[0];
+    const auto& b = maps.size() == 3 ? maps[2] : maps[0];
+    for (std::size_t i = 0; i + 3 < d.rgba.size(); i += 4) {
+        d.rgba[i] = r[d.rgba[i]];
+        d.rgba[i + 1] = g[d.rgba[i + 1]];
+        d.rgba[i + 2] = b[d.rgba[i + 2]];
+    }
+    d.w = img->width;
+    d.h = img->height;
+    return d;
+}
+
 // The pixels of what was gathered; no parser is touched.
 std::optional<Decoded> decode_input(ImageInput& in) {
     const std::uint32_t w = in.w, h = in.h;
@@ -1380,6 +1622,7 @@ std::optional<Decoded> decode_input(ImageInput& in) {
     switch (in.kind) {
         case ImageInput::Kind::Decoded: return std::move(in.decoded);
         case ImageInput::Kind::Jpeg: {
+            if (in.maps) return mapped_jpeg(in.data, *in.maps);
             const bool cmyk = image_io::jpeg_components(in.data) == 4;
             auto img = cmyk ? image_io::decode_cmyk_jpeg(in.data) : image_io::decode(in.data);
             if (!img || !img->rgba) return std::nullopt;
@@ -1402,6 +1645,12 @@ std::optional<Decoded> decode_input(ImageInput& in) {
                 each_index(in.data, w, h, in.bpc,
                            [&](std::size_t i, std::uint64_t index) { plane.indices[i] = static_cast<std::uint8_t>(index); });
             }
+            if (in.index_map && in.index_map->size() <= 256) {
+                std::array<std::uint8_t, 256> map{};
+                for (std::size_t s = 0; s < in.index_map->size(); ++s)
+                    map[s] = static_cast<std::uint8_t>(std::min<std::uint32_t>((*in.index_map)[s], 255));
+                for (std::uint8_t& index : plane.indices) index = map[index];
+            }
             // Expanded only where the pixels are needed at once (a soft mask, a failed PNG).
             d.asset = Decoded::Asset::Indexed;
             d.source = std::move(plane.indices);
@@ -1412,8 +1661,11 @@ std::optional<Decoded> decode_input(ImageInput& in) {
             return d;
         }
         case ImageInput::Kind::Samples: {
-            auto rgba = in.plane ? std::optional<Bytes>(expand_indexed(*in.plane, in.data, w, h, in.bpc))
-                                 : samples_rgba(in.components, in.data, w, h, in.bpc);
+            // A spot colour's tints take their /Decode ranges with their colours.
+            const SampleMaps* maps = in.maps && !in.tints ? &*in.maps : nullptr;
+            auto rgba = in.plane ? std::optional<Bytes>(expand_indexed(*in.plane, in.data, w, h, in.bpc,
+                                                                        in.index_map ? &*in.index_map : nullptr))
+                                 : samples_rgba(in.components, in.data, w, h, in.bpc, maps);
             if (!rgba) return std::nullopt;
             // Tints of a spot colour take their colours; the gray of a tint is its sample.
             if (in.tints)
@@ -1453,7 +1705,7 @@ void expand(Decoded& d) {
 // A JPEG the page shows as it is stored keeps its bytes, decoded when first drawn; none when its
 // pixels are needed now (a soft mask, four components re-encoded) or its header gives no size.
 std::optional<ImageRecord> deferred_jpeg(ImageInput& in) {
-    if (in.kind != ImageInput::Kind::Jpeg || image_io::jpeg_components(in.data) == 4) return std::nullopt;
+    if (in.kind != ImageInput::Kind::Jpeg || in.maps || image_io::jpeg_components(in.data) == 4) return std::nullopt;
     const auto size = image_io::declared_size(in.data);
     if (!size) return std::nullopt;
     if (*size == std::pair{in.w, in.h} && !all_opaque(in.alpha)) return std::nullopt;
@@ -1561,6 +1813,7 @@ std::optional<ImageRecord> record_of(ImageInput&& in) {
     auto d = decode_input(in);
     if (!d) return std::nullopt;
     const std::uint32_t w = in.w, h = in.h;
+    const bool stencil = in.stencil;
 
     // The soft mask, only on pixels of the image's own size.
     bool masked = false;
@@ -1579,6 +1832,7 @@ std::optional<ImageRecord> record_of(ImageInput&& in) {
 
     // The asset keeps what the page shows: a changed alpha is stored with the pixels.
     ImageRecord r;
+    r.stencil = stencil;
     Bytes asset;
     if (masked || d->asset == Decoded::Asset::Png) {
         const Bytes& px = d->from_image ? *d->image.rgba : d->rgba;
@@ -1870,6 +2124,24 @@ void decode_ahead(const Doc& doc, const ResourceMap& xobjects, std::span<const s
     }
 }
 
+namespace {
+
+// An image mask's record in another colour than black: its painted pixels in that colour.
+ImageRecord painted_stencil(const ImageRecord& black, std::array<std::uint8_t, 4> fill) {
+    ImageRecord r;
+    r.ext = "png";
+    const vg::Image& from = black.image;
+    if (!from.rgba) return black;
+    Bytes px = copy_pixels(*from.rgba);
+    for (std::size_t i = 0; i + 3 < px.size(); i += 4) std::memcpy(px.data() + i, fill.data(), 3);
+    r.data = std::make_shared<const Bytes>(encode_png(px, from.width, from.height));
+    r.image = wrap(from.width, from.height, std::move(px));
+    r.stencil = true;
+    return r;
+}
+
+}  // namespace
+
 void Interp::place_image(const Obj& xobject) {
     if (gs.text_clip || !xobject.is_stream()) return;
     const Obj dict = xobject.stream_dict();
@@ -1891,7 +2163,23 @@ void Interp::place_image(const Obj& xobject) {
         record = &direct;
     }
     if (!*record) return;
-    const ImageRecord& r = **record;
+    const ImageRecord* placed = &**record;
+    std::optional<ImageRecord> direct_paint;
+    if (placed->stencil) {
+        const auto fill = gs.fill.to_srgba_unmultiplied();
+        const std::uint32_t rgb = std::uint32_t{fill[0]} << 16 | std::uint32_t{fill[1]} << 8 | fill[2];
+        if (rgb != 0) {
+            if (id.num > 0) {
+                auto& by_colour = cache.painted[id];
+                auto it = by_colour.find(rgb);
+                if (it == by_colour.end()) it = by_colour.emplace(rgb, painted_stencil(*placed, fill)).first;
+                placed = &it->second;
+            } else {
+                placed = &direct_paint.emplace(painted_stencil(*placed, fill));
+            }
+        }
+    }
+    const ImageRecord& r = *placed;
     document::ImageObject img;
     img.data = r.data;
     img.ext = r.ext;

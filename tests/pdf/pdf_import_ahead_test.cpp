@@ -142,13 +142,23 @@ ImagePage image_page() {
         image(pdf_fixture::zlib_deflated(up_rows(samples(3, 4, 3, 16), 9)),
               "/Width 3 /Height 3 /BitsPerComponent 8 /Filter /FlateDecode /ColorSpace /DeviceRGB "
               "/DecodeParms << /Predictor 15 /Colors 3 /Columns 3 >>"),
+        // Read through /Decode arrays: 28, gray rows with predictors inverted; 29, a palette
+        // reversed; 30, an RGB JPEG with green inverted; 31, an image mask painting its 1 samples,
+        // placed in red.
+        image(pdf_fixture::zlib_deflated(up_rows(samples(5, 4, 1, 17), 5)),
+              "/Width 5 /Height 4 /BitsPerComponent 8 /Filter /FlateDecode /ColorSpace /DeviceGray "
+              "/DecodeParms << /Predictor 15 /Columns 5 >> /Decode [1 0]"),
+        image(samples(9, 3, 1, 18), "/Width 9 /Height 3 /BitsPerComponent 4 /ColorSpace " + palette + " /Decode [15 0]"),
+        image(str(rgb_jpeg), "/Width 16 /Height 8 /Filter /DCTDecode /ColorSpace /DeviceRGB /Decode [0 1 1 0 0 1]"),
+        image(samples(2, 9, 1, 19), "/Width 9 /Height 9 /ImageMask true /Decode [1 0]"),
     };
     std::string names, content;
-    const int placed[] = {5, 6, 7, 8, 10, 11, 12, 13, 14, 15, 16, 17, 19, 21, 22, 23, 24, 25, 26, 27};
+    const int placed[] = {5, 6, 7, 8, 10, 11, 12, 13, 14, 15, 16, 17, 19, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31};
     for (int id : placed) names += "/X" + std::to_string(id) + " " + std::to_string(id) + " 0 R ";
     names += "/X20 20 0 R /X9 9 0 R";
     for (std::size_t i = 0; i < std::size(placed); ++i)
-        content += "q 25 0 0 20 " + std::to_string(20 + 28 * i) + " 100 cm /X" + std::to_string(placed[i]) + " Do Q\n";
+        content += std::string(placed[i] == 31 ? "1 0 0 rg " : "") + "q 22 0 0 20 " + std::to_string(20 + 24 * i) +
+                   " 100 cm /X" + std::to_string(placed[i]) + " Do Q\n";
     // Placed twice, one record; a name the resources lack.
     content += "q 10 0 0 10 300 300 cm /X5 Do Q /Missing Do\n";
     content += "BT /F1 12 Tf 7 Tr 100 500 Td (clip) Tj ET q 10 0 0 10 100 500 cm /X20 Do Q\n";
@@ -157,7 +167,7 @@ ImagePage image_page() {
                                     "<< /XObject << " + names +
                                         " >> /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>",
                                     extra);
-    p.ahead = {5, 6, 7, 8, 10, 11, 12, 13, 20, 21, 22, 23, 24, 25, 26, 27};
+    p.ahead = {5, 6, 7, 8, 10, 11, 12, 13, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31};
     p.left = {17, 18, 19};
     p.not_placed = {14, 15, 16, 20, 24};
     return p;
@@ -199,8 +209,19 @@ TEST(PdfImportAhead, PagesComeOutAsWhenEachImageIsDecodedWherePlaced) {
     const ImagePage p = image_page();
     ImageCache alone, four_workers, eight_workers;
     const std::vector<Placed> one = interpret_with(1, p.file, alone);
-    // Sixteen images shown, one of them twice.
-    ASSERT_EQ(one.size(), 17u);
+    // Twenty images shown, one of them twice.
+    ASSERT_EQ(one.size(), 21u);
+    // The image mask (the one picture of 9 × 9) paints in the fill colour of its placement.
+    const auto mask = std::ranges::find_if(one, [](const Placed& q) { return q.w == 9 && q.h == 9; });
+    ASSERT_NE(mask, one.end());
+    int painted = 0;
+    for (std::size_t i = 0; i + 3 < mask->rgba.size(); i += 4)
+        if (mask->rgba[i + 3] == 255) {
+            ++painted;
+            EXPECT_EQ(Bytes(mask->rgba.begin() + std::ptrdiff_t(i), mask->rgba.begin() + std::ptrdiff_t(i + 3)),
+                      (Bytes{255, 0, 0}));
+        }
+    EXPECT_GT(painted, 0);
     for (const auto& [workers, cache] : {std::pair{4, &four_workers}, std::pair{8, &eight_workers}}) {
         SCOPED_TRACE(workers);
         const std::vector<Placed> many = interpret_with(workers, p.file, *cache);

@@ -104,8 +104,8 @@ TEST(PdfImportImage, SamplesOfEachColourSpaceAndDepth) {
          std::vector<Px>{{0x10, 0x20, 0x30, 255}}},
         {"[FlateDecode DCTDecode] is taken as a JPEG: skipped", pdf_fixture::zlib_deflated("\x10\x20\x30"),
          "/Width 1 /Height 1 /Filter [/FlateDecode /DCTDecode] /ColorSpace /DeviceRGB", std::nullopt},
-        {"a mask without a colour space at 1 bit is too short", "\xFF",
-         "/Width 8 /Height 1 /ImageMask true /BitsPerComponent 1", std::nullopt},
+        {"an image mask paints only its 0 samples: none here", "\xFF",
+         "/Width 8 /Height 1 /ImageMask true /BitsPerComponent 1", std::vector<Px>(8, Px{0, 0, 0, 0})},
         {"a width that is no integer is skipped", "\x01\x02\x03", "/Width 1.0 /Height 1 /ColorSpace /DeviceRGB",
          std::nullopt},
         {"a height of 0 is skipped", "", "/Width 1 /Height 0 /ColorSpace /DeviceRGB", std::nullopt},
@@ -1157,6 +1157,331 @@ TEST(PdfImportImage, FaxStripsGiveTheSamePictureAndFileWithoutGray) {
         EXPECT_EQ(pixels(*back), expect) << c.name;
         EXPECT_EQ(*img->data, *gray_image(c.want, w, h).data) << c.name;
     }
+}
+
+// ---- /Decode arrays ---------------------------------------------------------------------------
+
+// A 256-entry RGB palette, entry e = (e, 0, 255 − e), as the hex string of an Indexed space.
+std::string ramp_palette() {
+    std::string hex = "<";
+    char b[8];
+    for (int e = 0; e < 256; ++e) {
+        std::snprintf(b, sizeof b, "%02X00%02X", e, 255 - e);
+        hex += b;
+    }
+    return hex + ">";
+}
+
+// Each sample is read through its component's /Decode pair: a value s of the greatest G maps to
+// lo + s × (hi − lo) / G, then through the colour space. Every expected pixel is worked by hand.
+TEST(PdfImportImage, DecodeArraysMapEachSample) {
+    const auto cmyk = [](std::uint8_t c, std::uint8_t m, std::uint8_t y, std::uint8_t k) {
+        const auto rgb = image_io::cmyk_to_rgb(c, m, y, k);
+        return Px{rgb[0], rgb[1], rgb[2], 255};
+    };
+    const Px red = {255, 0, 0, 255}, green = {0, 255, 0, 255}, blue = {0, 0, 255, 255}, white = gray(255);
+    const std::string four = "[/Indexed /DeviceRGB 3 <FF0000 00FF00 0000FF FFFFFF>]";
+    const std::string ramp = "[/Indexed /DeviceRGB 255 " + ramp_palette() + "]";
+    const auto ramp_px = [](int e) { return Px{std::uint8_t(e), 0, std::uint8_t(255 - e), 255}; };
+    struct Case {
+        const char* name;
+        std::string data;
+        std::string dict;
+        std::vector<Px> want;
+    };
+    const std::string gray8 = "/Width 3 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8";
+    const std::vector<Case> cases = {
+        {"gray 8 bits inverted", bin({0, 64, 255}), gray8 + " /Decode [1 0]", {gray(255), gray(191), gray(0)}},
+        {"gray 8 bits, a narrower range", bin({0, 255}),
+         "/Width 2 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8 /Decode [0.2 0.6]", {gray(51), gray(153)}},
+        {"gray 1 bit inverted", bin({0xA0}), "/Width 4 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 1 /Decode [1 0]",
+         {gray(0), gray(255), gray(0), gray(255)}},
+        {"gray 2 bits inverted", bin({0x1B}), "/Width 4 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 2 /Decode [1 0]",
+         {gray(255), gray(170), gray(85), gray(0)}},
+        {"gray 16 bits inverted: the high byte", bin({0x12, 0x34}),
+         "/Width 1 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 16 /Decode [1 0]", {gray(255 - 0x12)}},
+        {"RGB, only red inverted", bin({10, 20, 30, 200, 100, 0}),
+         "/Width 2 /Height 1 /ColorSpace /DeviceRGB /BitsPerComponent 8 /Decode [1 0 0 1 0 1]",
+         {{245, 20, 30, 255}, {55, 100, 0, 255}}},
+        {"RGB, red and blue inverted", bin({10, 20, 30, 200, 100, 0}),
+         "/Width 2 /Height 1 /ColorSpace /DeviceRGB /BitsPerComponent 8 /Decode [1 0 0 1 1 0]",
+         {{245, 20, 225, 255}, {55, 100, 255, 255}}},
+        {"a profile of three components by its /N", bin({10, 20, 30}),
+         "/Width 1 /Height 1 /ColorSpace [/ICCBased 3 0 R] /BitsPerComponent 8 /Decode [1 0 1 0 1 0]",
+         {{245, 235, 225, 255}}},
+        {"CalGray inverted", bin({40}), "/Width 1 /Height 1 /ColorSpace [/CalGray << /WhitePoint [1 1 1] >>] /Decode [1 0]",
+         {gray(215)}},
+        {"CMYK in Flate, every ink inverted", pdf_fixture::zlib_deflated(bin({255, 255, 255, 255, 255, 0, 255, 255, 0, 255, 255, 255})),
+         "/Width 3 /Height 1 /ColorSpace /DeviceCMYK /BitsPerComponent 8 /Filter /FlateDecode /Decode [1 0 1 0 1 0 1 0]",
+         {cmyk(0, 0, 0, 0), cmyk(0, 255, 0, 0), cmyk(255, 0, 0, 0)}},
+        {"Indexed 8 bits, [255 0] on 256 entries", bin({0, 10, 255}), "/Width 3 /Height 1 /BitsPerComponent 8 /ColorSpace " +
+         ramp + " /Decode [255 0]", {ramp_px(255), ramp_px(245), ramp_px(0)}},
+        {"Indexed 8 bits, [3 0] on 4 entries: rounded", bin({0, 1, 128, 255}), "/Width 4 /Height 1 /BitsPerComponent 8 "
+         "/ColorSpace " + four + " /Decode [3 0]", {white, white, green, red}},
+        {"Indexed 8 bits, past the palette: held to its last entry", bin({0, 255}),
+         "/Width 2 /Height 1 /BitsPerComponent 8 /ColorSpace " + four + " /Decode [0 1000]", {red, white}},
+        {"Indexed 2 bits, [3 0]", bin({0x1B}), "/Width 4 /Height 1 /BitsPerComponent 2 /ColorSpace " + four +
+         " /Decode [3 0]", {white, blue, green, red}},
+        {"Indexed 16 bits, [65535 0]", bin({0xFF, 0xFF, 0xFF, 0xFE, 0, 0}),
+         "/Width 3 /Height 1 /BitsPerComponent 16 /ColorSpace " + four + " /Decode [65535 0]", {red, green, white}},
+        {"a soft mask's samples inverted", bin({10, 20, 30}), "/Width 1 /Height 1 /ColorSpace /DeviceRGB /SMask 4 0 R",
+         {{10, 20, 30, 255 - 0x40}}},
+        // Arrays a reader takes as none: the samples as stored.
+        {"an array one number short", bin({0, 64, 255}), gray8 + " /Decode [1 0 0]", {gray(0), gray(64), gray(255)}},
+        {"a name inside", bin({0, 64, 255}), gray8 + " /Decode [1 /Zero]", {gray(0), gray(64), gray(255)}},
+        {"one pair for three components", bin({10, 20, 30}), "/Width 1 /Height 1 /ColorSpace /DeviceRGB /Decode [1 0]",
+         {{10, 20, 30, 255}}},
+        {"not an array", bin({0, 64, 255}), gray8 + " /Decode 1", {gray(0), gray(64), gray(255)}},
+        // A space's own ranges are no change.
+        {"Lab with its own ranges", bin({10, 20, 30}),
+         "/Width 1 /Height 1 /ColorSpace [/Lab << /WhitePoint [1 1 1] /Range [-128 127 -128 127] >>] "
+         "/Decode [0 100 -128 127 -128 127]",
+         {{10, 20, 30, 255}}},
+        {"Lab, its lightness inverted", bin({10, 20, 30}),
+         "/Width 1 /Height 1 /ColorSpace [/Lab << /WhitePoint [1 1 1] >>] /Decode [100 0 -100 100 -100 100]",
+         {{245, 20, 30, 255}}},
+    };
+    const std::string profile = pdf_fixture::stream("profile", "/N 3");
+    const std::string mask = image(bin({0x40}), "/Width 1 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8 /Decode [1 0]");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ImageRun r(image(c.data, c.dict), {profile, mask});
+        const auto* img = r.place();
+        ASSERT_NE(img, nullptr);
+        EXPECT_EQ(pixels(img->image), c.want);
+        const auto back = image_io::decode(*img->data);
+        ASSERT_TRUE(back);
+        EXPECT_EQ(pixels(*back), c.want);
+    }
+}
+
+// A Flate picture whose rows carry PNG predictors keeps its own zlib data while its /Decode array
+// is its space's own; one that changes the samples is decoded and written again.
+TEST(PdfImportImage, DecodeArraysAndTheStoredZlibData) {
+    std::string samples(15 * 4, '\0');
+    for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<char>((i * 53 + i / 7) & 0xFF);
+    const std::string rgb_zlib = pdf_fixture::zlib_deflated(png_predicted(samples, 15, 3, {0, 1, 2, 4}));
+    const std::string rgb = "/Width 5 /Height 4 /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /FlateDecode "
+                            "/DecodeParms << /Predictor 15 /Colors 3 /Columns 5 >>";
+    const std::string gray_zlib = pdf_fixture::zlib_deflated(png_predicted(samples.substr(0, 20), 5, 1, {2}));
+    const std::string gray5 = "/Width 5 /Height 4 /ColorSpace /DeviceGray /Filter /FlateDecode "
+                              "/DecodeParms << /Predictor 12 /Columns 5 >>";
+    const std::string indices = bin({0, 1, 2, 3, 2, 1});
+    const std::string index_zlib = pdf_fixture::zlib_deflated(png_predicted(indices, 6, 1, {0}));
+    const std::string palette = "/Width 6 /Height 1 /BitsPerComponent 8 /ColorSpace [/Indexed /DeviceRGB 3 "
+                                "<FF0000 00FF00 0000FF FFFFFF>] /Filter /FlateDecode /DecodeParms << /Predictor 10 /Columns 6 >>";
+    const auto sample = [&](std::size_t i) { return static_cast<std::uint8_t>(samples[i]); };
+    std::vector<Px> rgb_px, rgb_flipped, gray_px, gray_flipped;
+    for (std::size_t i = 0; i < 20; ++i) {
+        rgb_px.push_back({sample(3 * i), sample(3 * i + 1), sample(3 * i + 2), 255});
+        rgb_flipped.push_back({sample(3 * i), std::uint8_t(255 - sample(3 * i + 1)), sample(3 * i + 2), 255});
+        gray_px.push_back(gray(sample(i)));
+        gray_flipped.push_back(gray(std::uint8_t(255 - sample(i))));
+    }
+    const Px r = {255, 0, 0, 255}, g = {0, 255, 0, 255}, b = {0, 0, 255, 255}, w = {255, 255, 255, 255};
+    struct Case {
+        const char* name;
+        std::string zlib, dict, decode;  // decode: the entry, if any
+        bool kept;
+        std::vector<Px> want;
+    };
+    const std::vector<Case> cases = {
+        {"RGB without an array", rgb_zlib, rgb, "", true, rgb_px},
+        {"RGB with its own ranges", rgb_zlib, rgb, "/Decode [0 1 0 1 0 1]", true, rgb_px},
+        {"RGB with an array too short", rgb_zlib, rgb, "/Decode [0 1 1 0]", true, rgb_px},
+        {"RGB, green inverted", rgb_zlib, rgb, "/Decode [0 1 1 0 0 1]", false, rgb_flipped},
+        {"gray with its own range", gray_zlib, gray5, "/Decode [0 1]", true, gray_px},
+        {"gray inverted", gray_zlib, gray5, "/Decode [1 0]", false, gray_flipped},
+        {"a palette with its own range", index_zlib, palette, "/Decode [0 255]", true, {r, g, b, w, b, g}},
+        {"a palette reversed", index_zlib, palette, "/Decode [255 0]", false, {w, w, w, w, w, w}},
+        {"a palette's first four reversed", index_zlib, palette, "/Decode [3 -252]", false, {w, b, g, r, g, b}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ImageRun run(image(c.zlib, c.dict + " " + c.decode));
+        const auto* img = run.place();
+        ASSERT_NE(img, nullptr);
+        EXPECT_EQ(pixels(img->image), c.want);
+        const auto back = image_io::decode(*img->data);
+        ASSERT_TRUE(back);
+        EXPECT_EQ(pixels(*back), c.want);
+        EXPECT_EQ(str(*img->data).find(c.zlib) != std::string::npos, c.kept);
+        if (c.kept) {
+            // The very file the picture without an array gives.
+            ImageRun plain(image(c.zlib, c.dict));
+            const auto* same = plain.place();
+            ASSERT_NE(same, nullptr);
+            EXPECT_EQ(*img->data, *same->data);
+        }
+    }
+}
+
+// JPEGs of one or three components are read through their /Decode arrays into a PNG; those of
+// four take an array, [0 1 ...] too, as the account of how their values are stored, in place of
+// Adobe's inversion.
+TEST(PdfImportImage, DecodeArraysOfJpegs) {
+    const Bytes cmyk_adobe = tj_jpeg(8, 8, {255, 0, 0, 255});  // stored inverted: ink 0 255 255 0
+    const auto rgb_of = [](std::uint8_t c, std::uint8_t m, std::uint8_t y, std::uint8_t k) {
+        const auto v = image_io::cmyk_to_rgb(c, m, y, k);
+        return Px{v[0], v[1], v[2], 255};
+    };
+    struct Case {
+        const char* name;
+        Bytes file;
+        std::string dict;
+        std::string ext;
+        Px want;
+    };
+    const std::vector<Case> cases = {
+        {"gray inverted", tj_jpeg(8, 8, {90}), "/ColorSpace /DeviceGray /Decode [1 0]", "png", gray(165)},
+        {"gray with its own range keeps its file", tj_jpeg(8, 8, {90}), "/ColorSpace /DeviceGray /Decode [0 1]", "jpg",
+         gray(90)},
+        {"RGB, red inverted", tj_jpeg(8, 8, {200, 30, 40}), "/ColorSpace /DeviceRGB /Decode [1 0 0 1 0 1]", "png",
+         Px{55, 30, 40, 255}},
+        {"RGB with a malformed array keeps its file", tj_jpeg(8, 8, {200, 30, 40}),
+         "/ColorSpace /DeviceRGB /Decode [1 0 0 1 0]", "jpg", Px{200, 30, 40, 255}},
+        {"CMYK with Adobe's marker and [1 0 ...]: inverted once", cmyk_adobe,
+         "/ColorSpace /DeviceCMYK /Decode [1 0 1 0 1 0 1 0]", "png", rgb_of(0, 255, 255, 0)},
+        {"CMYK with Adobe's marker and [0 1 ...]: as stored", cmyk_adobe,
+         "/ColorSpace /DeviceCMYK /Decode [0 1 0 1 0 1 0 1]", "png", rgb_of(255, 0, 0, 255)},
+        {"CMYK without the marker and [1 0 ...]: inverted", stored_jpeg(Bytes(64 * 4, 0), 8, 8, 4, false),
+         "/ColorSpace /DeviceCMYK /Decode [1 0 1 0 1 0 1 0]", "png", rgb_of(255, 255, 255, 255)},
+        {"CMYK without the marker and [1 0 0 1 0 1 0 1]", stored_jpeg(Bytes(64 * 4, 0), 8, 8, 4, false),
+         "/ColorSpace /DeviceCMYK /Decode [1 0 0 1 0 1 0 1]", "png", rgb_of(255, 0, 0, 0)},
+        {"CMYK as stored, without the marker and [1 0 ...]", stored_jpeg([] {
+             Bytes b;
+             for (int i = 0; i < 64; ++i) b.insert(b.end(), {255, 0, 0, 255});
+             return b;
+         }(), 8, 8, 4, false),
+         "/ColorSpace /DeviceCMYK /Decode [1 0 1 0 1 0 1 0]", "png", rgb_of(0, 255, 255, 0)},
+        {"CMYK, a malformed array: Adobe's inversion", cmyk_adobe, "/ColorSpace /DeviceCMYK /Decode [1 0 1 0 1 0 1 /X]",
+         "png", rgb_of(0, 255, 255, 0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ImageRun r(image(str(c.file), "/Width 8 /Height 8 /BitsPerComponent 8 /Filter /DCTDecode " + c.dict));
+        const auto* img = r.place();
+        ASSERT_NE(img, nullptr);
+        EXPECT_EQ(img->ext, c.ext);
+        if (c.ext == "jpg") EXPECT_EQ(*img->data, c.file);
+        const std::vector<Px> got = pixels(img->image);
+        ASSERT_EQ(got.size(), 64u);
+        for (const Px& p : got) ASSERT_TRUE(near(p, c.want, 3)) << int(p[0]) << " " << int(p[1]) << " " << int(p[2]);
+        const auto back = image_io::decode(*img->data);
+        ASSERT_TRUE(back);
+        EXPECT_EQ(pixels(*back), got);
+    }
+}
+
+// Faxes and JBIG2 pictures are one bit a sample: [1 0] swaps black and white, other ranges give
+// two grays.
+TEST(PdfImportImage, DecodeArraysOfFaxAndJbig2) {
+    const std::uint32_t w = 21, h = 6;
+    const Bytes px = fax_fixture::pattern(w, h, 5);
+    const std::string g4 = str(fax_fixture::encode(px, w, h, 4));
+    const std::string jbig2 = str(fax_fixture::jbig2_page(px, w, h));
+    const std::string dims = "/Width 21 /Height 6 /ColorSpace /DeviceGray /BitsPerComponent 1 ";
+    const std::string fax = "/Filter /CCITTFaxDecode /DecodeParms << /K -1 /Columns 21 >> ";
+    const auto grays = [&](std::uint8_t black, std::uint8_t white) {
+        std::vector<Px> out;
+        for (const std::uint8_t p : px) out.push_back(gray(p ? black : white));
+        return out;
+    };
+    struct Case {
+        const char* name;
+        std::string data, dict;
+        std::vector<Px> want;
+    };
+    const std::vector<Case> cases = {
+        {"Group 4", g4, dims + fax, grays(0, 255)},
+        {"Group 4 inverted", g4, dims + fax + "/Decode [1 0]", grays(255, 0)},
+        {"Group 4 with BlackIs1, inverted", g4, dims + "/Filter /CCITTFaxDecode /DecodeParms << /K -1 /Columns 21 "
+         "/BlackIs1 true >> /Decode [1 0]", grays(0, 255)},
+        {"Group 4 in two grays", g4, dims + fax + "/Decode [0.2 0.6]", grays(51, 153)},
+        {"Group 4, a malformed array", g4, dims + fax + "/Decode [1 0 1]", grays(0, 255)},
+        {"JBIG2 inverted", jbig2, dims + "/Filter /JBIG2Decode /Decode [1 0]", grays(255, 0)},
+        {"JBIG2 in two grays", jbig2, dims + "/Filter /JBIG2Decode /Decode [0.2 0.6]", grays(51, 153)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ImageRun r(image(c.data, c.dict));
+        const auto* img = r.place();
+        ASSERT_NE(img, nullptr);
+        EXPECT_EQ(pixels(img->image), c.want);
+        const auto back = image_io::decode(*img->data);
+        ASSERT_TRUE(back);
+        EXPECT_EQ(pixels(*back), c.want);
+        // The file the same gray pixels make, whichever way they were read.
+        Bytes gray_px;
+        for (const Px& p : c.want) gray_px.push_back(p[0]);
+        EXPECT_EQ(*img->data, *gray_image(gray_px, w, h).data);
+    }
+}
+
+// An image mask paints the fill colour where its samples read 0 through /Decode ([0 1], the
+// default: the 0 samples; [1 0]: the 1 samples) and leaves the page showing elsewhere, whatever
+// its filter.
+TEST(PdfImportImage, ImageMasksPaintTheFillColourWhereTheirDecodeSays) {
+    const std::uint32_t w = 21, h = 6;
+    const Bytes px = fax_fixture::pattern(w, h, 9);  // 1 black: the fax's sample 0
+    const std::string g4 = str(fax_fixture::encode(px, w, h, 4));
+    const std::string jbig2 = str(fax_fixture::jbig2_page(px, w, h));
+    const std::string mask = "/Width 21 /Height 6 /ImageMask true ";
+    const std::string raw = "/Width 4 /Height 1 /ImageMask true /BitsPerComponent 1 ";
+    const Px clear = {0, 0, 0, 0}, ink = {0, 0, 0, 255};
+    const auto fax_paint = [&](bool black_paints) {
+        std::vector<Px> out;
+        for (const std::uint8_t p : px) out.push_back((p != 0) == black_paints ? ink : clear);
+        return out;
+    };
+    struct Case {
+        const char* name;
+        std::string data, dict;
+        std::vector<Px> want;
+    };
+    const std::vector<Case> cases = {
+        {"samples, no array: the 0 samples paint", bin({0xA0}), raw, {clear, ink, clear, ink}},
+        {"samples, [0 1]", bin({0xA0}), raw + "/Decode [0 1]", {clear, ink, clear, ink}},
+        {"samples, [1 0]: the 1 samples paint", bin({0xA0}), raw + "/Decode [1 0]", {ink, clear, ink, clear}},
+        {"samples, a malformed array", bin({0xA0}), raw + "/Decode [1 0 0]", {clear, ink, clear, ink}},
+        {"Flate samples, [1 0]", pdf_fixture::zlib_deflated(bin({0xA0})), raw + "/Filter /FlateDecode /Decode [1 0]",
+         {ink, clear, ink, clear}},
+        {"Group 4: black paints", g4, mask + "/Filter /CCITTFaxDecode /DecodeParms << /K -1 /Columns 21 >>",
+         fax_paint(true)},
+        {"Group 4, [1 0]: white paints", g4,
+         mask + "/Filter /CCITTFaxDecode /DecodeParms << /K -1 /Columns 21 >> /Decode [1 0]", fax_paint(false)},
+        {"JBIG2: black paints", jbig2, mask + "/Filter /JBIG2Decode", fax_paint(true)},
+        {"JBIG2, [1 0]", jbig2, mask + "/Filter /JBIG2Decode /Decode [1 0]", fax_paint(false)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ImageRun r(image(c.data, c.dict));
+        const auto* img = r.place();
+        ASSERT_NE(img, nullptr);
+        EXPECT_EQ(pixels(img->image), c.want);
+        const auto back = image_io::decode(*img->data);
+        ASSERT_TRUE(back);
+        EXPECT_EQ(pixels(*back), c.want);
+    }
+
+    // Placed in each fill colour in turn: one decoding, a record for each colour.
+    ImageRun r(image(bin({0xA0}), raw + "/Decode [1 0]"));
+    const auto placed_in = [&](std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
+        (*r.run)->gs.fill = color::Hsva::from_srgb(red, green, blue);
+        const auto* img = r.place();
+        return img ? pixels(img->image) : std::vector<Px>{};
+    };
+    const Px red_ink = {200, 0, 0, 255}, red_clear = {200, 0, 0, 0};
+    EXPECT_EQ(placed_in(200, 0, 0), (std::vector<Px>{red_ink, red_clear, red_ink, red_clear}));
+    EXPECT_EQ(placed_in(0, 0, 0), (std::vector<Px>{ink, clear, ink, clear}));
+    EXPECT_EQ(placed_in(200, 0, 0), (std::vector<Px>{red_ink, red_clear, red_ink, red_clear}));
+    const auto* red = (*r.run)->objects.back().object.get_if<document::ImageObject>();
+    const auto* first = (*r.run)->objects.front().object.get_if<document::ImageObject>();
+    ASSERT_TRUE(red && first);
+    EXPECT_EQ(red->data, first->data);  // the same record again
+    const auto back = image_io::decode(*red->data);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(pixels(*back), (std::vector<Px>{red_ink, red_clear, red_ink, red_clear}));
 }
 
 }  // namespace
