@@ -9,6 +9,10 @@
 #include "tools/note_layout.h"
 
 #include <algorithm>
+#include <optional>
+
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
 
 namespace ui {
 
@@ -199,9 +203,17 @@ bool install_document(std::expected<file_io::Project, std::string> opened, const
 
     if (notes_to_place(shell)) recompose_docs(docs, shell, layout);
     // The placed note areas belong to the opened state: opening records no undo step.
+    // Each page copies itself as its undo baseline, the most of what installing a long book
+    // costs; the copies are independent.
+    std::vector<std::optional<Page>> made(docs.size());
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, docs.size()),
+                      [&](const tbb::blocked_range<std::size_t>& r) {
+                          for (std::size_t i = r.begin(); i != r.end(); ++i)
+                              made[i].emplace(std::move(docs[i]));
+                      });
     pages.clear();
-    pages.reserve(docs.size());
-    for (document::Document& d : docs) pages.emplace_back(std::move(d));
+    pages.reserve(made.size());
+    for (std::optional<Page>& p : made) pages.push_back(std::move(*p));
     shell.unsaved = false;
     return true;
 }
