@@ -61,6 +61,14 @@ std::vector<Px> pixels(const vg::Image& img) {
 
 Px gray(std::uint8_t g) { return {g, g, g, 255}; }
 
+// The pixels placed, and the same read back from the stored file.
+void expect_pixels(const document::ImageObject& img, const std::vector<Px>& want) {
+    EXPECT_EQ(pixels(img.image), want);
+    const auto back = image_io::decode(*img.data);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(pixels(*back), want);
+}
+
 TEST(PdfImportImage, SamplesOfEachColourSpaceAndDepth) {
     struct Case {
         const char* name;
@@ -1248,10 +1256,7 @@ TEST(PdfImportImage, DecodeArraysMapEachSample) {
         ImageRun r(image(c.data, c.dict), {profile, mask});
         const auto* img = r.place();
         ASSERT_NE(img, nullptr);
-        EXPECT_EQ(pixels(img->image), c.want);
-        const auto back = image_io::decode(*img->data);
-        ASSERT_TRUE(back);
-        EXPECT_EQ(pixels(*back), c.want);
+        expect_pixels(*img, c.want);
     }
 }
 
@@ -1301,10 +1306,7 @@ TEST(PdfImportImage, DecodeArraysAndTheStoredZlibData) {
         ImageRun run(image(c.zlib, c.dict + " " + c.decode));
         const auto* img = run.place();
         ASSERT_NE(img, nullptr);
-        EXPECT_EQ(pixels(img->image), c.want);
-        const auto back = image_io::decode(*img->data);
-        ASSERT_TRUE(back);
-        EXPECT_EQ(pixels(*back), c.want);
+        expect_pixels(*img, c.want);
         EXPECT_EQ(str(*img->data).find(c.zlib) != std::string::npos, c.kept);
         if (c.kept) {
             // The very file the picture without an array gives.
@@ -1407,10 +1409,7 @@ TEST(PdfImportImage, DecodeArraysOfFaxAndJbig2) {
         ImageRun r(image(c.data, c.dict));
         const auto* img = r.place();
         ASSERT_NE(img, nullptr);
-        EXPECT_EQ(pixels(img->image), c.want);
-        const auto back = image_io::decode(*img->data);
-        ASSERT_TRUE(back);
-        EXPECT_EQ(pixels(*back), c.want);
+        expect_pixels(*img, c.want);
         // The file the same gray pixels make, whichever way they were read.
         Bytes gray_px;
         for (const Px& p : c.want) gray_px.push_back(p[0]);
@@ -1458,10 +1457,7 @@ TEST(PdfImportImage, ImageMasksPaintTheFillColourWhereTheirDecodeSays) {
         ImageRun r(image(c.data, c.dict));
         const auto* img = r.place();
         ASSERT_NE(img, nullptr);
-        EXPECT_EQ(pixels(img->image), c.want);
-        const auto back = image_io::decode(*img->data);
-        ASSERT_TRUE(back);
-        EXPECT_EQ(pixels(*back), c.want);
+        expect_pixels(*img, c.want);
     }
 
     // Placed in each fill colour in turn: one decoding, a record for each colour.
