@@ -23,6 +23,7 @@
 #include "pdf/export_fixture.h"
 #include "pdf/pdf_reader.h"
 #include "pdf_check.h"
+#include "raster_fixture.h"
 #include "render/raster.h"
 #include "render/scene_build.h"
 #include "text/text.h"
@@ -104,15 +105,12 @@ std::optional<std::pair<int, std::string>> run_tool(const char* tool, const std:
         std::ofstream f(file, std::ios::binary);
         f.write(reinterpret_cast<const char*>(pdf.data()), static_cast<std::streamsize>(pdf.size()));
     }
-    const bool keep = args.ends_with(" keep");
-    const std::string used = keep ? args.substr(0, args.size() - 5) : args;
-    std::string cmd = std::string(tool) + " " + std::regex_replace(used, std::regex("\\{\\}"), "'" + file.string() + "'");
+    std::string cmd = std::string(tool) + " " + std::regex_replace(args, std::regex("\\{\\}"), "'" + file.string() + "'");
     cmd += " > '" + (dir / "log").string() + "' 2>&1";
     const int rc = std::system(cmd.c_str());
     std::ifstream in(dir / "log");
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    // Files a tool made beside the PDF (pdftoppm's pictures) are read by the caller first.
-    if (!keep) fs::remove_all(dir);
+    fs::remove_all(dir);
     return std::pair{WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, text};
 }
 
@@ -341,19 +339,6 @@ std::string letters(std::string_view s) {
     return out;
 }
 
-// Grey levels of a binary PPM (P6, maxval 255).
-std::optional<std::vector<std::uint8_t>> read_ppm(const fs::path& p, int& w, int& h) {
-    std::ifstream in(p, std::ios::binary);
-    std::string magic;
-    int maxval = 0;
-    if (!(in >> magic >> w >> h >> maxval) || magic != "P6" || maxval != 255) return std::nullopt;
-    in.get();
-    std::vector<std::uint8_t> rgb(std::size_t(w) * h * 3);
-    if (!in.read(reinterpret_cast<char*>(rgb.data()), static_cast<std::streamsize>(rgb.size()))) return std::nullopt;
-    std::vector<std::uint8_t> grey(std::size_t(w) * h);
-    for (std::size_t i = 0; i < grey.size(); ++i) grey[i] = static_cast<std::uint8_t>((rgb[3 * i] + rgb[3 * i + 1] + rgb[3 * i + 2]) / 3);
-    return grey;
-}
 
 file_io::Project checked_project() {
     file_io::Project project;
@@ -410,52 +395,18 @@ TEST(PdfExportOutside, CheckersReadTheTextFontsAndPixels) {
         }
     }
 
-    // The first page as pdftoppm renders it and as the program draws it.
-    const auto dir = fs::temp_directory_path() / ("pagera-export-" + std::to_string(::getpid()));
-    if (auto shown = run_tool("pdftoppm", "-f 1 -l 1 -r 72 {} '" + (dir / "page").string() + "' keep", *pdf)) {
-        ASSERT_EQ(shown->first, 0) << shown->second;
-        fs::path ppm;
-        for (const auto& e : fs::directory_iterator(dir))
-            if (e.path().extension() == ".ppm") ppm = e.path();
-        int w = 0, h = 0;
-        const auto theirs = read_ppm(ppm, w, h);
-        fs::remove_all(dir);
-        ASSERT_TRUE(theirs);
-        ASSERT_EQ(w, 612);
-        ASSERT_EQ(h, 792);
-        document::Document page = project.pages[0];
-        const auto embedded = page.embedded_font_data();
-        document::relayout_doc_body(page, fonts, embedded);
-        vg::Scene scene;
-        scene_build::append_page(scene, page, fonts, scene_build::PageView{}, scene_build::MasterObjects{});
-        const vg::Raster ours = vg::render_to_raster(scene, vg::RenderTarget{612, 792, vg::Color{1, 1, 1, 1}, {}});
-        // Over 4 × 4 blocks (glyph edges fall on other pixels in two rasterisers) few differ
-        // clearly, and the dark ones (text, the square) lie where ours do.
-        auto grey_ours = [&](int x, int y) {
-            const std::uint8_t* px = &ours.pixels[std::size_t(y) * ours.stride + std::size_t(x) * 4];
-            return (px[0] + px[1] + px[2]) / 3;
-        };
-        std::size_t differ = 0, blocks = 0;
-        double dark_ours = 0, dark_theirs = 0, yo = 0, yt = 0, xo = 0, xt = 0;
-        for (int by = 4; by + 4 < h - 4; by += 4)
-            for (int bx = 4; bx + 4 < w - 4; bx += 4) {
-                int so = 0, st = 0;
-                for (int y = by; y < by + 4; ++y)
-                    for (int x = bx; x < bx + 4; ++x) {
-                        const int g = grey_ours(x, y), t = (*theirs)[std::size_t(y) * w + x];
-                        so += g;
-                        st += t;
-                        if (g < 128) dark_ours += 1, xo += x, yo += y;
-                        if (t < 128) dark_theirs += 1, xt += x, yt += y;
-                    }
-                ++blocks;
-                if (std::abs(so - st) / 16 > 48) ++differ;
-            }
-        ASSERT_GT(dark_ours, 500);
-        EXPECT_LT(differ, blocks / 200) << "dark " << dark_ours << " / " << dark_theirs;
-        EXPECT_NEAR(dark_theirs, dark_ours, 0.2 * dark_ours);
-        EXPECT_NEAR(xt / dark_theirs, xo / dark_ours, 3.0);
-        EXPECT_NEAR(yt / dark_theirs, yo / dark_ours, 3.0);
+    // The first page as pdftoppm renders it and as the program draws it: few blocks differ
+    // clearly, and the dark ones (text, the square) lie where ours do.
+    if (const auto theirs = raster_fixture::pdftoppm(*pdf)) {
+        ASSERT_EQ(theirs->width, 612);
+        ASSERT_EQ(theirs->height, 792);
+        const auto d = raster_fixture::compare(
+            raster_fixture::draw(project.pages[0], fonts, 612, 792), *theirs);
+        ASSERT_GT(d.dark_ours, 500);
+        EXPECT_LT(d.differ, d.blocks / 200) << "dark " << d.dark_ours << " / " << d.dark_theirs;
+        EXPECT_NEAR(d.dark_theirs, d.dark_ours, 0.2 * d.dark_ours);
+        EXPECT_NEAR(d.x_theirs, d.x_ours, 3.0);
+        EXPECT_NEAR(d.y_theirs, d.y_ours, 3.0);
     }
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
@@ -16,6 +17,7 @@
 #include "pdf/pdf_import_project.h"
 #include "platform/spawn.h"
 #include "project_fixture.h"
+#include "raster_fixture.h"
 #include "temp_dir.h"
 #include "text/char_map.h"
 #include "text/cff_wrap.h"
@@ -222,26 +224,33 @@ TEST(PdfImportShown, Type1ProgramsDrawTheirOwnGlyphs) {
         EXPECT_FALSE(runs[0].embedded);
     }
 
-    // The first installed program whose own encoding gives characters: up to four codes whose
-    // glyph names stand for one character each, not a space (a space is no glyph of the text's).
+    // The installed program whose own encoding gives the most characters: up to four codes
+    // whose glyph names stand for one character each, not a space (a space is no glyph of the
+    // text's).
     std::optional<type1_fixture::Program> type1;
     std::vector<std::uint8_t> codes;
     std::string text;
     std::vector<std::pair<char32_t, std::uint16_t>> want;
     for (auto& candidate : type1_fixture::installed_type1s()) {
+        std::vector<std::uint8_t> its_codes;
+        std::string its_text;
+        std::vector<std::pair<char32_t, std::uint16_t>> its_want;
         const auto by_code = cff_wrap::code_glyphs(candidate.bytes);
-        for (std::size_t code = 0; code < by_code.size() && codes.size() < 4; ++code) {
+        for (std::size_t code = 0; code < by_code.size() && its_codes.size() < 4; ++code) {
             const std::string t = font_encoding::glyph_name_text(by_code[code].name);
             if (by_code[code].glyph == 0 || t.empty() || t == " " || utf8::len(t) != 1) continue;
             const char32_t c = utf8::decode(t, 0).cp;
-            if (std::ranges::any_of(want, [&](const auto& w) { return w.first == c; })) continue;
-            codes.push_back(static_cast<std::uint8_t>(code));
-            text += t;
-            want.emplace_back(c, by_code[code].glyph);
+            if (std::ranges::any_of(its_want, [&](const auto& w) { return w.first == c; })) continue;
+            its_codes.push_back(static_cast<std::uint8_t>(code));
+            its_text += t;
+            its_want.emplace_back(c, by_code[code].glyph);
         }
-        if (!codes.empty()) {
+        if (its_codes.size() > codes.size()) {
             type1 = std::move(candidate);
-            break;
+            codes = std::move(its_codes);
+            text = std::move(its_text);
+            want = std::move(its_want);
+            if (codes.size() == 4) break;
         }
     }
     if (!type1) GTEST_SKIP() << "no Type 1 font with an encoding of characters installed";
@@ -263,6 +272,32 @@ TEST(PdfImportShown, Type1ProgramsDrawTheirOwnGlyphs) {
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(runs[0].text, text);
     EXPECT_TRUE(runs[0].embedded);
+
+    // The imported page draws what pdftoppm draws of the file at 72 dpi: few inked blocks
+    // differ, and the ink is as much and centred within a pixel. The codes are shown eight times
+    // over for ink enough to judge; the same text two points to the right fails the measure.
+    std::vector<std::uint8_t> shown;
+    for (int i = 0; i < 8; ++i) shown.insert(shown.end(), codes.begin(), codes.end());
+    const Bytes file = import_fixture::bytes(type1_pdf(type1->bytes, shown));
+    const auto theirs = raster_fixture::pdftoppm(file);
+    if (!theirs) return;
+    const auto r = import_project(file, text::FontLibrary{});
+    ASSERT_TRUE(r) << r.error();
+    const text::FontLibrary fonts;
+    const auto alike = [&](const document::Document& page) {
+        const auto d = raster_fixture::compare(
+            raster_fixture::draw(page, fonts, theirs->width, theirs->height), *theirs);
+        EXPECT_GT(d.dark_theirs, 100);
+        return d.differ <= d.inked / 20 &&
+               std::abs(d.dark_ours - d.dark_theirs) <= 0.15 * d.dark_theirs &&
+               std::abs(d.x_ours - d.x_theirs) <= 1 && std::abs(d.y_ours - d.y_theirs) <= 1;
+    };
+    EXPECT_TRUE(alike(r->pages[0]));
+    document::Document moved = r->pages[0];
+    for (auto& o : moved.objects)
+        if (auto* p = o.get_if<document::ParagraphText>())
+            p->xform = geom::Affine::translate(2, 0) * p->xform;
+    EXPECT_FALSE(alike(moved));
 }
 
 // ---- fonts without a Unicode map of their own ---------------------------------------------

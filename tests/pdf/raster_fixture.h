@@ -1,0 +1,123 @@
+// A page as pdftoppm renders it (72 dpi, grey) and as the program draws it, and how far the two
+// differ: over 4 × 4 blocks, since glyph edges fall on other pixels in two rasterisers.
+#pragma once
+
+#include <unistd.h>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/vg.h"
+#include "model/document.h"
+#include "render/scene_build.h"
+#include "text/text.h"
+
+namespace raster_fixture {
+
+struct Grey {
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> px;  // row by row
+    int at(int x, int y) const { return px[std::size_t(y) * std::size_t(width) + std::size_t(x)]; }
+};
+
+// Grey levels of a binary PPM (P6, maxval 255).
+inline std::optional<Grey> read_ppm(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::string magic;
+    int maxval = 0;
+    Grey g;
+    if (!(in >> magic >> g.width >> g.height >> maxval) || magic != "P6" || maxval != 255)
+        return std::nullopt;
+    in.get();
+    std::vector<std::uint8_t> rgb(std::size_t(g.width) * g.height * 3);
+    if (!in.read(reinterpret_cast<char*>(rgb.data()), static_cast<std::streamsize>(rgb.size())))
+        return std::nullopt;
+    g.px.resize(std::size_t(g.width) * g.height);
+    for (std::size_t i = 0; i < g.px.size(); ++i)
+        g.px[i] = static_cast<std::uint8_t>((rgb[3 * i] + rgb[3 * i + 1] + rgb[3 * i + 2]) / 3);
+    return g;
+}
+
+// Page `page` of the PDF as pdftoppm renders it at 72 dpi; none when pdftoppm is not installed
+// or fails.
+inline std::optional<Grey> pdftoppm(const std::vector<std::uint8_t>& pdf, int page = 1) {
+    namespace fs = std::filesystem;
+    if (std::system("command -v pdftoppm >/dev/null 2>&1") != 0) return std::nullopt;
+    const fs::path dir =
+        fs::temp_directory_path() / ("pagera-raster-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    {
+        std::ofstream f(dir / "in.pdf", std::ios::binary);
+        f.write(reinterpret_cast<const char*>(pdf.data()),
+                static_cast<std::streamsize>(pdf.size()));
+    }
+    const std::string n = std::to_string(page);
+    const std::string cmd = "pdftoppm -f " + n + " -l " + n + " -r 72 -singlefile '" +
+                            (dir / "in.pdf").string() + "' '" + (dir / "page").string() +
+                            "' >/dev/null 2>&1";
+    std::optional<Grey> out;
+    if (std::system(cmd.c_str()) == 0) out = read_ppm(dir / "page.ppm");
+    fs::remove_all(dir);
+    return out;
+}
+
+// The page drawn by the program at one pixel a point, over white, as grey levels.
+inline Grey draw(const document::Document& doc, const text::FontLibrary& fonts, int width,
+                 int height) {
+    document::Document page = doc;
+    const auto embedded = page.embedded_font_data();
+    document::relayout_doc_body(page, fonts, embedded);
+    vg::Scene scene;
+    scene_build::append_page(scene, page, fonts, scene_build::PageView{},
+                             scene_build::MasterObjects{});
+    const vg::Raster r =
+        vg::render_to_raster(scene, vg::RenderTarget{width, height, vg::Color{1, 1, 1, 1}, {}});
+    Grey g{r.width, r.height, {}};
+    g.px.resize(std::size_t(r.width) * r.height);
+    for (int y = 0; y < r.height; ++y)
+        for (int x = 0; x < r.width; ++x) {
+            const std::uint8_t* p = &r.pixels[std::size_t(y) * r.stride + std::size_t(x) * 4];
+            g.px[std::size_t(y) * r.width + x] =
+                static_cast<std::uint8_t>((p[0] + p[1] + p[2]) / 3);
+        }
+    return g;
+}
+
+struct Difference {
+    std::size_t blocks = 0, differ = 0;     // 4 × 4 blocks, and those whose mean grey is 48 apart
+    std::size_t inked = 0;                  // blocks with a dark pixel in either
+    double dark_ours = 0, dark_theirs = 0;  // pixels darker than mid-grey
+    double x_ours = 0, y_ours = 0, x_theirs = 0, y_theirs = 0;  // the dark pixels' centres
+};
+
+// Compares two rasters of one size, leaving a 4-pixel border out.
+inline Difference compare(const Grey& ours, const Grey& theirs) {
+    Difference d;
+    double xo = 0, yo = 0, xt = 0, yt = 0;
+    for (int by = 4; by + 4 < ours.height - 4; by += 4)
+        for (int bx = 4; bx + 4 < ours.width - 4; bx += 4) {
+            int so = 0, st = 0;
+            bool ink = false;
+            for (int y = by; y < by + 4; ++y)
+                for (int x = bx; x < bx + 4; ++x) {
+                    const int g = ours.at(x, y), t = theirs.at(x, y);
+                    so += g;
+                    st += t;
+                    if (g < 128) d.dark_ours += 1, xo += x, yo += y;
+                    if (t < 128) d.dark_theirs += 1, xt += x, yt += y;
+                    ink = ink || g < 128 || t < 128;
+                }
+            ++d.blocks;
+            if (ink) ++d.inked;
+            if (std::abs(so - st) / 16 > 48) ++d.differ;
+        }
+    if (d.dark_ours > 0) d.x_ours = xo / d.dark_ours, d.y_ours = yo / d.dark_ours;
+    if (d.dark_theirs > 0) d.x_theirs = xt / d.dark_theirs, d.y_theirs = yt / d.dark_theirs;
+    return d;
+}
+
+}  // namespace raster_fixture
