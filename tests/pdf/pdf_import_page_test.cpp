@@ -314,6 +314,12 @@ TEST(InterpretPage, SubsetTextInFormsAndSimpleFontsReadsAsWritten) {
           pdf_fixture::stream(cmap_text({{"0001", "0048"}, {"0002", "0069"}, {"0003", "0020"}})),
           cid_font_objects[4]},
          "Hi Hi"},
+        {"CIDs without any text read as nothing, not as bytes", "BT /F1 12 Tf 72 700 Td <0136003c> Tj ET",
+         "<< /Font << /F1 5 0 R >> >>",
+         {type0(""),
+          "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /AAAAAA+Test "
+          "/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> >>"},
+         ""},
         {"ToUnicode first, then the encoding", "BT /F1 12 Tf 72 700 Td (AB) Tj ET", "<< /Font << /F1 5 0 R >> >>",
          {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding /ToUnicode 6 0 R >>",
           pdf_fixture::stream(cmap_text({{"41", "00C5"}}))},
