@@ -1068,7 +1068,8 @@ FirstPass join_fragments(std::span<const Frag> frags, const PageStats& stats, co
                          std::span<const text::FontData> embedded, std::span<const BgSampler::Sample> samples);
 // The second pass: lines split on one baseline joined again, unless something parted them.
 std::vector<TLine> merge_lines(FirstPass first, const PageStats& stats);
-// Both passes, then dot leaders made tabs and large leading numbers given no line height;
+// Both passes, right-to-left lines put in reading order, then dot leaders made tabs and large
+// leading numbers given no line height;
 // the lines are written to standard error between when GW_DEBUG_LINES is set.
 std::vector<TLine> build_lines(std::span<const Frag> frags, const PageStats& stats, const text::FontLibrary& library,
                                std::span<const text::FontData> embedded, std::span<const BgSampler::Sample> samples);

@@ -2,6 +2,7 @@
 // run over one content stream within the page's budgets.
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "base/numeric.h"
 #include "pdf/pdf_import.h"
@@ -214,12 +215,25 @@ void Interp::exec(const Operation& op) {
                 // A number shifts the text position by its thousandths of the text size: in x on a
                 // line, in y down a column (where a negative one moves up, closing the column).
                 const bool down = font_view().vertical != nullptr;
+                // The fragment the string just before made, if one: a number moving back into it
+                // ends its glyphs there. Widths too wide for the glyphs (a font with no widths
+                // takes a whole em for each) are pulled back so, and a space drawn after them
+                // would otherwise stand under their glyphs.
+                std::optional<std::size_t> last;
                 for (const Operand& item : o[0].items()) {
-                    if (item.is_string())
+                    if (item.is_string()) {
+                        const std::size_t before = frags.size();
                         string_operand(item);
-                    else if (const auto n = f32_number(item))
-                        tm = tm * (down ? geom::Affine::translate(0, -*n / 1000.0 * font_size)
-                                        : geom::Affine::translate(-*n / 1000.0 * font_size * h_scale, 0));
+                        last = frags.size() > before ? std::optional(frags.size() - 1) : std::nullopt;
+                    } else if (const auto n = f32_number(item)) {
+                        const double shift = -*n / 1000.0 * font_size * (down ? 1.0 : h_scale);
+                        if (last && !down && shift < 0) {
+                            const double back = -shift * text_shape(in.base * gs.ctm * tm).sx;
+                            if (back < frags[*last].width) frags[*last].width -= back;
+                        }
+                        last.reset();
+                        tm = tm * (down ? geom::Affine::translate(0, shift) : geom::Affine::translate(shift, 0));
+                    }
                 }
             } else if (is("sh")) {
                 if (!o.empty()) shade(o[0]);

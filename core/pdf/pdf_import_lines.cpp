@@ -1177,9 +1177,83 @@ std::string lines_dump(std::span<const TLine> lines, std::string_view filter) {
     return out;
 }
 
+namespace {
+
+bool is_rtl(char32_t c) noexcept {
+    const auto d = u_charDirection(static_cast<UChar32>(c));
+    return d == U_RIGHT_TO_LEFT || d == U_RIGHT_TO_LEFT_ARABIC;
+}
+
+// Written left to right inside right-to-left text: Latin letters and numbers.
+bool is_ltr(char32_t c) noexcept {
+    const auto d = u_charDirection(static_cast<UChar32>(c));
+    return d == U_LEFT_TO_RIGHT || d == U_EUROPEAN_NUMBER || d == U_ARABIC_NUMBER;
+}
+
+void visual_to_logical(TLine& line) {
+    // A page draws right-to-left text as it shows it, its last letter leftmost; the line's text
+    // is read in the order its fragments stand, so such a line is turned to reading order: all
+    // of it reversed, then each stretch written left to right (a number, a Latin word) put back,
+    // and brackets left reversed mirrored. A letter keeps the marks drawn after it.
+    struct Cluster {
+        std::size_t run, begin, end;  // bytes [begin, end) of runs[run].text
+    };
+    std::vector<Cluster> clusters;
+    bool rtl = false;
+    for (std::size_t r = 0; r < line.runs.size(); ++r) {
+        const std::string& t = line.runs[r].text;
+        for (std::size_t i = 0; i < t.size();) {
+            const utf8::Decoded d = utf8::decode(t, i);
+            rtl = rtl || is_rtl(d.cp);
+            const bool mark = u_getIntPropertyValue(static_cast<UChar32>(d.cp), UCHAR_GENERAL_CATEGORY) ==
+                              U_NON_SPACING_MARK;
+            if (mark && !clusters.empty() && clusters.back().run == r && clusters.back().end == i)
+                clusters.back().end = i + d.len;
+            else
+                clusters.push_back({r, i, i + d.len});
+            i += d.len;
+        }
+    }
+    if (!rtl) return;
+    std::ranges::reverse(clusters);
+    const auto first_cp = [&](const Cluster& c) { return utf8::decode(line.runs[c.run].text, c.begin).cp; };
+    std::vector<bool> kept(clusters.size(), false);
+    for (std::size_t i = 0; i < clusters.size();) {
+        if (!is_ltr(first_cp(clusters[i]))) {
+            ++i;
+            continue;
+        }
+        // The stretch runs to its last left-to-right character before right-to-left text.
+        std::size_t end = i + 1;
+        for (std::size_t j = i + 1; j < clusters.size() && !is_rtl(first_cp(clusters[j])); ++j)
+            if (is_ltr(first_cp(clusters[j]))) end = j + 1;
+        std::reverse(clusters.begin() + std::ptrdiff_t(i), clusters.begin() + std::ptrdiff_t(end));
+        std::fill(kept.begin() + std::ptrdiff_t(i), kept.begin() + std::ptrdiff_t(end), true);
+        i = end;
+    }
+    std::vector<richtext::TextRun> runs;
+    for (std::size_t k = 0; k < clusters.size(); ++k) {
+        const Cluster& c = clusters[k];
+        if (runs.empty() || c.run != (k > 0 ? clusters[k - 1].run : line.runs.size())) {
+            runs.push_back(line.runs[c.run]);
+            runs.back().text.clear();
+        }
+        const std::string_view piece = std::string_view(line.runs[c.run].text).substr(c.begin, c.end - c.begin);
+        const utf8::Decoded d = utf8::decode(piece, 0);
+        if (!kept[k] && d.len == piece.size() && u_isMirrored(static_cast<UChar32>(d.cp)))
+            utf8::append(runs.back().text, static_cast<char32_t>(u_charMirror(static_cast<UChar32>(d.cp))));
+        else
+            runs.back().text += piece;
+    }
+    line.runs = std::move(runs);
+}
+
+}  // namespace
+
 std::vector<TLine> build_lines(std::span<const Frag> frags, const PageStats& stats, const text::FontLibrary& library,
                                std::span<const text::FontData> embedded, std::span<const BgSampler::Sample> samples) {
     std::vector<TLine> lines = merge_lines(join_fragments(frags, stats, library, embedded, samples), stats);
+    for (TLine& line : lines) visual_to_logical(line);
     if (const char* filter = std::getenv("GW_DEBUG_LINES")) {
         const std::string dump = lines_dump(lines, utf8::repair(filter));
         std::fputs(dump.c_str(), stderr);

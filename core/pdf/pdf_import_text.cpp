@@ -296,7 +296,11 @@ void Interp::show_text(std::span<const std::uint8_t> bytes) {
         bytes = std::span(reinterpret_cast<const std::uint8_t*>(cids_.data()), cids_.size());
     }
     bool ascii = false;
-    std::string text = decode_text(view.cid_map, view.byte_map, view.encoding, bytes, ascii);
+    // Two-byte codes no table gives a text for draw glyphs of unknown meaning (icons, symbols):
+    // read as one-byte characters they would make words the page does not show.
+    const bool unknown_cids = !view.cid_map && view.widths && view.widths->is_cid;
+    std::string text = unknown_cids ? std::string()
+                                    : decode_text(view.cid_map, view.byte_map, view.encoding, bytes, ascii);
     // ASCII text is the shown bytes themselves: it is counted and measured there, as reading
     // back the copy just written waits for its stores.
     std::string_view shown = ascii ? std::string_view(reinterpret_cast<const char*>(bytes.data()), text.size()) : text;

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -28,16 +29,22 @@ namespace {
 namespace fs = std::filesystem;
 using namespace pdf_import;
 
-// The floor the corpus's word F1 must keep: just under what the import reaches today (0.9855),
+// The floor the corpus's word F1 must keep: just under what the import reaches today (0.9859),
 // so that a change losing words fails.
-constexpr double kCorpusF1Floor = 0.9849;
+constexpr double kCorpusF1Floor = 0.9853;
+
+// Only the files whose name holds this text, to look at one file quickly: the import's words
+// are then printed beside pdftotext's, and the whole corpus's word floor is not checked.
+const char* only_files() { return std::getenv("PAGERA_CORPUS_ONLY"); }
 
 std::vector<fs::path> corpus_pdfs() {
     std::vector<fs::path> out;
     const fs::path dir = fs::path(PAGERA_CORPUS_DIR) / "pdf";
     std::error_code ec;
+    const char* only = only_files();
     for (const auto& e : fs::directory_iterator(dir, ec))
-        if (e.path().extension() == ".pdf") out.push_back(e.path());
+        if (e.path().extension() == ".pdf" && (!only || e.path().filename().string().find(only) != std::string::npos))
+            out.push_back(e.path());
     std::sort(out.begin(), out.end());
     return out;
 }
@@ -273,6 +280,13 @@ TEST(PdfCorpus, EveryFileImportsSlow) {
             ours_all.insert(ours_all.end(), ours.begin(), ours.end());
             theirs_all.insert(theirs_all.end(), reference[i].begin(), reference[i].end());
         }
+        if (only_files()) {
+            std::printf("ours     ");
+            for (const auto& w : ours_all) std::printf(" %s", w.c_str());
+            std::printf("\npdftotext");
+            for (const auto& w : theirs_all) std::printf(" %s", w.c_str());
+            std::printf("\n");
+        }
         all.common += file.common;
         all.ours += file.ours;
         all.theirs += file.theirs;
@@ -288,7 +302,7 @@ TEST(PdfCorpus, EveryFileImportsSlow) {
     EXPECT_GT(imported, files.size() * 9 / 10);
     std::printf("words corpus F1 %.4f (ours %zu, pdftotext %zu, common %zu)\n", words_fixture::f1(all), all.ours,
                 all.theirs, all.common);
-    EXPECT_GE(words_fixture::f1(all), kCorpusF1Floor);
+    if (!only_files()) EXPECT_GE(words_fixture::f1(all), kCorpusF1Floor);
     RecordProperty("pages", static_cast<int>(pages));
     RecordProperty("masters", static_cast<int>(masters));
     for (const Limit& l : import_limits()) RecordProperty(std::string(l.what), std::to_string(l.value));

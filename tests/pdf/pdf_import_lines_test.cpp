@@ -289,6 +289,24 @@ TEST(PdfReconLines, GapsBetweenWords) {
     });
 }
 
+// Right-to-left text is drawn as shown, its last letter leftmost: its lines read from the right.
+TEST(PdfReconLines, RightToLeftLinesReadFromTheRight) {
+    auto at = [](std::string t, double x, double width = -1) { return frag(std::move(t), x, 100, 10, width); };
+    check_lines({
+        {"a word drawn last letter first", {at("\u05DD\u05D5\u05DC\u05E9", 0)}, {"\u05E9\u05DC\u05D5\u05DD"}},
+        {"the right word first", {at("\u05DD\u05DC\u05D5\u05E2", 0, 20), at("\u05DD\u05D5\u05DC\u05E9", 23, 20)},
+         {"\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD"}},
+        {"a number keeps its digits' order", {at("\u05D0\u05D1 2024 \u05D3\u05D2", 0)},
+         {"\u05D2\u05D3 2024 \u05D1\u05D0"}},
+        {"and Latin words theirs", {at("\u05D0 PDF file \u05D1", 0)}, {"\u05D1 PDF file \u05D0"}},
+        {"brackets turn with the text", {at("(\u05D0\u05D1)", 0)}, {"(\u05D1\u05D0)"}},
+        {"a mark stays after its letter", {at("\u05D1\u05B8\u05D0", 0)}, {"\u05D0\u05D1\u05B8"}},
+        {"Arabic presentation forms", {at("\uFE94\uFEF4\uFE91\uFEAE\uFECC\uFEDF\u0627", 0)},
+         {"\u0627\uFEDF\uFECC\uFEAE\uFE91\uFEF4\uFE94"}},
+        {"left-to-right text stays", {at("Hello (1)", 0)}, {"Hello (1)"}},
+    });
+}
+
 // A line across two columns found on the page: a word space over the column start keeps it
 // one line, a gap of one and a half sizes there parts it.
 TEST(PdfReconLines, LinesAcrossColumns) {

@@ -304,6 +304,22 @@ TEST(InterpretPage, SubsetTextInFormsAndSimpleFontsReadsAsWritten) {
           "/FontDescriptor 6 0 R /ToUnicode 7 0 R >>",
           descriptor("", 4), pdf_fixture::stream(cmap_text({{"01", "0048"}, {"02", "0069"}, {"03", "0021"}}))},
          "Hi!"},
+        // No widths: every glyph takes an em, and the numbers pull each one back to its own
+        // advance, the space's too.
+        {"a font without widths kerned back to its advances keeps its spaces",
+         "BT /F1 9 Tf 72 700 Td [<0001>500<0002>600<0003>720<0001>500<0002>] TJ ET", "<< /Font << /F1 5 0 R >> >>",
+         {type0("/ToUnicode 8 0 R"),
+          "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /AAAAAA+Test /FontDescriptor 7 0 R >>",
+          cid_font_objects[2],
+          pdf_fixture::stream(cmap_text({{"0001", "0048"}, {"0002", "0069"}, {"0003", "0020"}})),
+          cid_font_objects[4]},
+         "Hi Hi"},
+        {"CIDs without any text read as nothing, not as bytes", "BT /F1 12 Tf 72 700 Td <0136003c> Tj ET",
+         "<< /Font << /F1 5 0 R >> >>",
+         {type0(""),
+          "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /AAAAAA+Test "
+          "/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> >>"},
+         ""},
         {"ToUnicode first, then the encoding", "BT /F1 12 Tf 72 700 Td (AB) Tj ET", "<< /Font << /F1 5 0 R >> >>",
          {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding /ToUnicode 6 0 R >>",
           pdf_fixture::stream(cmap_text({{"41", "00C5"}}))},

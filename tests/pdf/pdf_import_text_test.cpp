@@ -105,6 +105,8 @@ TEST(PdfImportText, AdvancesComeFromWidthsFontsOrEstimates) {
     for (const Case& c : cases) {
         PageRun run;
         if (c.widths) run.fonts.font_widths["F"] = *c.widths;
+        // CID codes read through a map of their own: without one they have no text.
+        if (c.widths && c.widths->is_cid) run.fonts.cid_maps["F"] = ToUnicodeMap{{0x24, "$"}};
         run.fonts.font_slots["F"] = 7;  // a slot with no font: no measuring font
         run.fonts.names.insert("F");
         run.restart();
