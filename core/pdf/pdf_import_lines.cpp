@@ -1190,7 +1190,26 @@ bool is_ltr(char32_t c) noexcept {
     return d == U_LEFT_TO_RIGHT || d == U_EUROPEAN_NUMBER || d == U_ARABIC_NUMBER;
 }
 
+// Whether any run holds a right-to-left letter; ASCII bytes, most of any page, are passed over
+// without decoding.
+bool has_rtl(const TLine& line) {
+    for (const richtext::TextRun& run : line.runs) {
+        const std::string& t = run.text;
+        for (std::size_t i = 0; i < t.size();) {
+            if (static_cast<unsigned char>(t[i]) < 0x80) {
+                ++i;
+                continue;
+            }
+            const utf8::Decoded d = utf8::decode(t, i);
+            if (is_rtl(d.cp)) return true;
+            i += d.len;
+        }
+    }
+    return false;
+}
+
 void visual_to_logical(TLine& line) {
+    if (!has_rtl(line)) return;
     // A page draws right-to-left text as it shows it, its last letter leftmost; the line's text
     // is read in the order its fragments stand, so such a line is turned to reading order: all
     // of it reversed, then each stretch written left to right (a number, a Latin word) put back,
@@ -1199,12 +1218,10 @@ void visual_to_logical(TLine& line) {
         std::size_t run, begin, end;  // bytes [begin, end) of runs[run].text
     };
     std::vector<Cluster> clusters;
-    bool rtl = false;
     for (std::size_t r = 0; r < line.runs.size(); ++r) {
         const std::string& t = line.runs[r].text;
         for (std::size_t i = 0; i < t.size();) {
             const utf8::Decoded d = utf8::decode(t, i);
-            rtl = rtl || is_rtl(d.cp);
             const bool mark = u_getIntPropertyValue(static_cast<UChar32>(d.cp), UCHAR_GENERAL_CATEGORY) ==
                               U_NON_SPACING_MARK;
             if (mark && !clusters.empty() && clusters.back().run == r && clusters.back().end == i)
@@ -1214,7 +1231,6 @@ void visual_to_logical(TLine& line) {
             i += d.len;
         }
     }
-    if (!rtl) return;
     std::ranges::reverse(clusters);
     const auto first_cp = [&](const Cluster& c) { return utf8::decode(line.runs[c.run].text, c.begin).cp; };
     std::vector<bool> kept(clusters.size(), false);
