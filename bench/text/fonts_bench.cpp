@@ -54,6 +54,27 @@ void BM_DefaultFaceDataAndUsable(benchmark::State& state) {
 }
 BENCHMARK(BM_DefaultFaceDataAndUsable)->Unit(benchmark::kMillisecond);
 
+// Names as documents bring them, each asked for the first time in a fresh catalogue whose
+// faces' own names are already read: what an import pays for each font it meets.
+void BM_FindNamesFirstTime(benchmark::State& state) {
+    const auto& faces = machine_faces();
+    static const char* const names[] = {
+        "ArialMT", "Arial-BoldMT", "Arial-ItalicMT", "TimesNewRomanPSMT", "TimesNewRomanPS-BoldMT",
+        "Helvetica", "Helvetica-Bold", "Times-Roman", "Times-Italic", "Courier", "CourierNewPSMT",
+        "Calibri", "Calibri-Bold", "Cambria", "Georgia", "Verdana", "Tahoma", "Garamond", "Symbol",
+        "ZapfDingbats", "CMR10", "CMBX10", "CMMI10", "CMSY10", "DejaVuSans", "LiberationSerif",
+        "ABCDEF+Palatino-Roman", "MinionPro-Regular", "MyriadPro-Bold", "SegoeUI"};
+    for (auto _ : state) {
+        state.PauseTiming();
+        text::FontLibrary lib(faces);
+        (void)lib.find("NoSuchFaceAnywhere");  // reads the faces' names
+        state.ResumeTiming();
+        for (const char* n : names) benchmark::DoNotOptimize(lib.find(n));
+    }
+    state.counters["faces"] = static_cast<double>(faces.size());
+}
+BENCHMARK(BM_FindNamesFirstTime)->Unit(benchmark::kMillisecond);
+
 void BM_Layout10kChars(benchmark::State& state) {
     const auto& faces = machine_faces();
     text::FontLibrary lib(faces);

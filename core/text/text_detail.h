@@ -1,6 +1,7 @@
 // Helpers shared by the font library's source files; not part of its interface.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <fstream>
 #include <map>
@@ -33,7 +34,16 @@ struct FontLibrary::Names {
         std::string full;       // name id 4
         std::string postscript; // name id 6
     };
+    // The keys a requested name is compared with, made once: a face matches exactly by any of
+    // `exact`, and as a family by either of `family`. Empty keys match nothing.
+    struct FaceKeys {
+        std::array<std::string, 4> exact;   // PostScript name, full name, family+style, typo family+style
+        std::array<std::string, 2> family;  // family, typo family
+        bool regular = false;               // its (typo) style is a regular one
+        bool named = false;                 // it has a family or typo family at all
+    };
     std::once_flag read_once;
+    std::vector<FaceKeys> keys;  // parallel to `faces`
     std::vector<FaceNames> faces;
     // "path#index" (as scanned and as resolved on disk) → catalogue face.
     std::unordered_map<std::string, std::size_t> by_path;

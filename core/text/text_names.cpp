@@ -310,8 +310,19 @@ std::size_t FontLibrary::Names::remember_alias(std::string key, std::string_view
 FontLibrary::Names& FontLibrary::names() const {
     std::call_once(names_->read_once, [&] {
         names_->faces.reserve(faces_.size());
+        names_->keys.reserve(faces_.size());
         for (std::size_t i = 0; i < faces_.size(); ++i) {
-            names_->faces.push_back(read_face_names(faces_[i]));
+            const Names::FaceNames& f = names_->faces.emplace_back(read_face_names(faces_[i]));
+            Names::FaceKeys& k = names_->keys.emplace_back();
+            k.named = !f.family.empty() || !f.typo.empty();
+            if (k.named) {
+                const std::string& typo = f.typo.empty() ? f.family : f.typo;
+                const std::string& typo_style = f.typo_style.empty() ? f.style : f.typo_style;
+                k.exact = {name_key(f.postscript), name_key(f.full), name_key(f.family + f.style),
+                           name_key(typo + typo_style)};
+                k.family = {name_key(f.family), name_key(typo)};
+                k.regular = regular_style(typo_style);
+            }
             const std::string raw = faces_[i].path.string();
             names_->by_path.try_emplace(path_key(raw, faces_[i].index), i);
             std::error_code ec;
@@ -337,17 +348,13 @@ std::optional<std::size_t> FontLibrary::by_face_names(std::string_view requested
     if (key.size() < 3) return std::nullopt;
     const Names& n = names();
     std::optional<std::size_t> family_only, family_regular;
-    for (std::size_t i = 0; i < n.faces.size(); ++i) {
-        const Names::FaceNames& f = n.faces[i];
-        if (f.family.empty() && f.typo.empty()) continue;
-        const std::string& typo = f.typo.empty() ? f.family : f.typo;
-        const std::string& typo_style = f.typo_style.empty() ? f.style : f.typo_style;
-        if (key == name_key(f.postscript) || key == name_key(f.full) || key == name_key(f.family + f.style) ||
-            key == name_key(typo + typo_style))
-            return i;
-        if (key == name_key(f.family) || key == name_key(typo)) {
+    for (std::size_t i = 0; i < n.keys.size(); ++i) {
+        const Names::FaceKeys& k = n.keys[i];
+        if (!k.named) continue;
+        if (std::ranges::find(k.exact, key) != k.exact.end()) return i;
+        if (std::ranges::find(k.family, key) != k.family.end()) {
             if (!family_only) family_only = i;
-            if (!family_regular && regular_style(typo_style)) family_regular = i;
+            if (!family_regular && k.regular) family_regular = i;
         }
     }
     return family_regular ? family_regular : family_only;
