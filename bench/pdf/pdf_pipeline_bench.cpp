@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "file/file_io.h"
+#include "model/text_walk.h"
 #include "pdf/pdf_import_project.h"
 #include "pdf/pdf_reader.h"
 #include "platform/spawn.h"
@@ -191,6 +193,46 @@ void BM_HeadingAndFurniturePasses(benchmark::State& state) {
     state.counters["masters"] = static_cast<double>(masters);
 }
 BENCHMARK(BM_HeadingAndFurniturePasses)->DenseRange(0, 2)->ArgName("file")->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// A TeX paper imported and saved as a project: the size of the project and the time of its save
+// follow the text (runs per page, not glyphs per page). Text the import draws in library faces
+// carries no font program; the paper's own embedded fonts are saved with it.
+void BM_SaveImportedPaper(benchmark::State& state) {
+    const fs::path path = fs::path(PAGERA_CORPUS_DIR) / "pdf" / "pdfjs__tracemonkey.pdf";
+    if (!fs::exists(path)) return state.SkipWithError("corpus file absent");
+    const text::FontLibrary& library = machine_library();
+    auto imported = pdf_import::import_project(read_all(path), library);
+    if (!imported) return state.SkipWithError(imported.error().c_str());
+    file_io::Project project;
+    project.layout = imported->layout;
+    project.pages = std::move(imported->pages);
+    project.masters = std::move(imported->masters);
+    project.outlets = imported->outlets;
+    project.notes = imported->notes;
+    project.next_note_id = imported->next_note_id;
+    project.comments = imported->comments;
+    project.next_comment_id = imported->next_comment_id;
+    std::size_t runs = 0, paragraphs = 0;
+    for (const document::Document& page : project.pages)
+        for (const document::Object& o : page.objects)
+            document::for_each_rich_text(o, [&](std::uint64_t, const richtext::RichText& t) {
+                paragraphs += t.paragraphs.size();
+                for (const auto& para : t.paragraphs) runs += para.runs.size();
+            });
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        auto saved = file_io::save(project, library);
+        if (!saved) return state.SkipWithError(saved.error().c_str());
+        bytes = saved->size();
+    }
+    const double pages = static_cast<double>(project.pages.size());
+    state.counters["pages"] = pages;
+    state.counters["runs_per_page"] = static_cast<double>(runs) / pages;
+    state.counters["paragraphs_per_page"] = static_cast<double>(paragraphs) / pages;
+    state.counters["project_MB"] = static_cast<double>(bytes) / 1e6;
+    state.counters["MB_per_page"] = static_cast<double>(bytes) / 1e6 / pages;
+}
+BENCHMARK(BM_SaveImportedPaper)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,7 +1,10 @@
 #include "file/zip_archive.h"
 
 #include <algorithm>
+#include <atomic>
 #include <limits>
+
+#include <tbb/parallel_for.h>
 
 #include <zip.h>
 #include <zlib.h>
@@ -41,17 +44,24 @@ std::uint32_t crc_of(std::span<const std::uint8_t> bytes) {
     return static_cast<std::uint32_t>(crc);
 }
 
-// Raw deflate (no zlib header) appended to `out`.
-std::expected<void, std::string> deflate_into(std::span<const std::uint8_t> in, std::vector<std::uint8_t>& out) {
+// Raw deflate (no zlib header) appended to `out`. With `primer`, the stream starts from that
+// dictionary; with `last` false it ends on a byte boundary without a final block, for another
+// piece to follow.
+std::expected<void, std::string> deflate_piece(std::span<const std::uint8_t> in, std::span<const std::uint8_t> primer,
+                                               bool last, std::vector<std::uint8_t>& out) {
     z_stream s{};
     if (deflateInit2(&s, kDeflateLevel, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
         return std::unexpected(std::string("cannot start deflate"));
+    if (!primer.empty() && deflateSetDictionary(&s, primer.data(), static_cast<uInt>(primer.size())) != Z_OK) {
+        deflateEnd(&s);
+        return std::unexpected(std::string("cannot start deflate"));
+    }
+    const int flush_at_end = last ? Z_FINISH : Z_SYNC_FLUSH;
     const std::size_t start = out.size();
     out.resize(start + deflateBound(&s, static_cast<uLong>(std::min<std::size_t>(in.size(), kMax32))) + 64);
     std::size_t in_at = 0;
     std::size_t out_at = start;
-    int rc = Z_OK;
-    while (rc != Z_STREAM_END) {
+    for (;;) {
         if (s.avail_in == 0 && in_at < in.size()) {
             const std::size_t n = std::min(kChunk, in.size() - in_at);
             s.next_in = const_cast<Bytef*>(in.data() + in_at);
@@ -62,16 +72,67 @@ std::expected<void, std::string> deflate_into(std::span<const std::uint8_t> in, 
         const std::size_t room = std::min(kChunk, out.size() - out_at);
         s.next_out = out.data() + out_at;
         s.avail_out = static_cast<uInt>(room);
-        rc = deflate(&s, in_at == in.size() ? Z_FINISH : Z_NO_FLUSH);
+        const bool all_in = in_at == in.size() && s.avail_in == 0;
+        const int rc = deflate(&s, all_in ? flush_at_end : Z_NO_FLUSH);
         out_at += room - s.avail_out;
         if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR) {
             deflateEnd(&s);
             return std::unexpected(fmt::format("deflate failed ({})", rc));
         }
+        // A sync flush is done when it left room in the output; a finish when the stream ended.
+        if (all_in && (last ? rc == Z_STREAM_END : s.avail_out > 0)) break;
     }
     deflateEnd(&s);
     out.resize(out_at);
     return {};
+}
+
+// Entries this large are deflated a piece at a time on all cores. Each piece starts from the
+// 32 KiB of text before it as its dictionary and ends on a byte boundary, so the pieces put
+// together are one deflate stream that any reader inflates, within a fraction of a percent of
+// one thread's size; the pieces' bounds depend on the size alone, so a save's bytes do not
+// depend on the machine.
+constexpr std::size_t kPiece = std::size_t{1} << 20;
+constexpr std::size_t kWindow = std::size_t{1} << 15;
+
+// The entry's deflated bytes appended to `out`, and its CRC-32.
+std::expected<std::uint32_t, std::string> deflate_into(std::span<const std::uint8_t> in, std::vector<std::uint8_t>& out) {
+    if (in.size() < 2 * kPiece) {
+        if (auto ok = deflate_piece(in, {}, true, out); !ok) return std::unexpected(ok.error());
+        return crc_of(in);
+    }
+    const std::size_t count = (in.size() + kPiece - 1) / kPiece;
+    struct Piece {
+        std::vector<std::uint8_t> bytes;
+        uLong crc = 0;
+        std::string error;
+    };
+    std::vector<Piece> pieces(count);
+    tbb::parallel_for(std::size_t{0}, count, [&](std::size_t i) {
+        const std::size_t begin = i * kPiece;
+        const std::span<const std::uint8_t> piece = in.subspan(begin, std::min(kPiece, in.size() - begin));
+        const std::span<const std::uint8_t> primer = in.subspan(begin - std::min(begin, kWindow), std::min(begin, kWindow));
+        Piece& p = pieces[i];
+        p.crc = crc32(0L, piece.data(), static_cast<uInt>(piece.size()));
+        try {
+            if (auto ok = deflate_piece(piece, primer, i + 1 == count, p.bytes); !ok) p.error = ok.error();
+        } catch (const std::bad_alloc&) {
+            p.error = "out of memory while deflating";
+        }
+    });
+    std::size_t total = 0;
+    for (const Piece& p : pieces) {
+        if (!p.error.empty()) return std::unexpected(p.error);
+        total += p.bytes.size();
+    }
+    out.reserve(out.size() + total);
+    uLong crc = crc32(0L, Z_NULL, 0);
+    for (std::size_t i = 0; i < count; ++i) {
+        out.insert(out.end(), pieces[i].bytes.begin(), pieces[i].bytes.end());
+        const std::size_t length = std::min(kPiece, in.size() - i * kPiece);
+        crc = crc32_combine(crc, pieces[i].crc, static_cast<z_off_t>(length));
+    }
+    return static_cast<std::uint32_t>(crc);
 }
 
 }  // namespace
@@ -88,7 +149,7 @@ std::expected<std::vector<std::uint8_t>, std::string> write(std::span<const Entr
         const bool deflated = e.method == Method::Deflate;
         const std::uint16_t needed = deflated ? 20 : 10;
         const std::uint16_t method = deflated ? 8 : 0;
-        const std::uint32_t crc = crc_of(e.bytes);
+        std::uint32_t crc = deflated ? 0 : crc_of(e.bytes);
 
         // The local header, its sizes filled in once the data is written.
         put32(out, 0x04034b50);
@@ -97,6 +158,7 @@ std::expected<std::vector<std::uint8_t>, std::string> write(std::span<const Entr
         put16(out, method);
         put16(out, kDosTime);
         put16(out, kDosDate);
+        const std::size_t crc_at = out.size();
         put32(out, crc);
         const std::size_t sizes_at = out.size();
         put32(out, 0);
@@ -106,7 +168,10 @@ std::expected<std::vector<std::uint8_t>, std::string> write(std::span<const Entr
         out.insert(out.end(), e.name.begin(), e.name.end());
         const std::size_t data_at = out.size();
         if (deflated) {
-            if (auto ok = deflate_into(e.bytes, out); !ok) return std::unexpected(ok.error());
+            auto packed_crc = deflate_into(e.bytes, out);
+            if (!packed_crc) return std::unexpected(packed_crc.error());
+            crc = *packed_crc;
+            for (int i = 0; i < 4; ++i) out[crc_at + i] = static_cast<std::uint8_t>(crc >> (8 * i));
         } else {
             out.insert(out.end(), e.bytes.begin(), e.bytes.end());
         }

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include <zlib.h>
+
 #include "zip_fixture.h"
 
 namespace {
@@ -134,6 +136,50 @@ TEST(ZipArchive, EntriesAreReadThroughTheLimit) {
                 EXPECT_EQ(r->bytes, c.keep ? data : Bytes{}) << size;
             }
         }
+    }
+}
+
+// One raw deflate stream of the whole, at the writer's level: what a single thread writes.
+std::size_t deflated_whole(const Bytes& data) {
+    z_stream s{};
+    deflateInit2(&s, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+    Bytes out(deflateBound(&s, static_cast<uLong>(data.size())));
+    s.next_in = const_cast<Bytef*>(data.data());
+    s.avail_in = static_cast<uInt>(data.size());
+    s.next_out = out.data();
+    s.avail_out = static_cast<uInt>(out.size());
+    EXPECT_EQ(deflate(&s, Z_FINISH), Z_STREAM_END);
+    const std::size_t n = s.total_out;
+    deflateEnd(&s);
+    return n;
+}
+
+// Large entries are deflated in pieces on several threads; the pieces must read back as one
+// stream with the entry's CRC, whatever the size's remainder, and each piece must start from the
+// text before it: with a 24 KiB block of noise repeated throughout, pieces deflated on their own
+// would each write the block out again, where one stream refers back to it.
+TEST(ZipArchive, LargeEntriesReadBackWhole) {
+    const std::size_t mib = std::size_t{1} << 20;
+    Bytes noise(24 * 1024);
+    std::uint32_t seed = 12345;
+    for (auto& b : noise) {
+        seed = seed * 1664525u + 1013904223u;
+        b = static_cast<std::uint8_t>(seed >> 24);
+    }
+    for (const std::size_t size : {2 * mib - 1, 2 * mib, 2 * mib + 1, 5 * mib + mib / 2 + 3}) {
+        Bytes data(size);
+        for (std::size_t i = 0; i < size; ++i) data[i] = noise[i % noise.size()];
+        const zip_archive::Entry entries[] = {{"document.json", data, zip_archive::Method::Deflate}};
+        auto zip = zip_archive::write(entries);
+        ASSERT_TRUE(zip) << zip.error();
+        EXPECT_EQ(*zip_archive::write(entries), *zip) << "the same entry gives the same bytes";
+        EXPECT_EQ(le32(*zip, 14), crc32(0L, data.data(), static_cast<uInt>(data.size()))) << size;
+        EXPECT_LT(le32(*zip, 18), deflated_whole(data) + deflated_whole(data) / 100 + 64 * (size >> 20)) << size;
+        auto a = zip_archive::Archive::open(*zip);
+        ASSERT_TRUE(a) << a.error();
+        auto r = zip_archive::read_entry(std::move(*a->open_entry(0)), size, true);
+        ASSERT_TRUE(r) << r.error();
+        EXPECT_TRUE(r->bytes == data) << size;
     }
 }
 
