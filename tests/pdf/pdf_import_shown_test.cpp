@@ -288,9 +288,7 @@ TEST(PdfImportShown, Type1ProgramsDrawTheirOwnGlyphs) {
         const auto d = raster_fixture::compare(
             raster_fixture::draw(page, fonts, theirs->width, theirs->height), *theirs);
         EXPECT_GT(d.dark_theirs, 100);
-        return d.differ <= d.inked / 20 &&
-               std::abs(d.dark_ours - d.dark_theirs) <= 0.15 * d.dark_theirs &&
-               std::abs(d.x_ours - d.x_theirs) <= 1 && std::abs(d.y_ours - d.y_theirs) <= 1;
+        return raster_fixture::alike(d);
     };
     EXPECT_TRUE(alike(r->pages[0]));
     document::Document moved = r->pages[0];
