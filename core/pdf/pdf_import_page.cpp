@@ -203,7 +203,8 @@ std::optional<Bytes> cid_to_gid_of(const Doc& doc, const Obj& font) {
 // PDF's codes (or names its glyphs after other characters than the ToUnicode map says) would
 // draw other glyphs. Each character the font's codes decode to is mapped to its code's glyph,
 // the program's own pairs kept for the other characters. Empty when the program's map already
-// draws every one of them right.
+// draws every one of them right and the font reader reads it: HarfBuzz before 8.3.1 reads no
+// Macintosh map, and a program with only one would draw nothing but missing-glyph boxes.
 std::vector<cff_wrap::CharPair> glyph_remap(const char_map::CharMap& map, std::uint16_t glyphs,
                                             const std::vector<std::pair<std::string_view, std::uint16_t>>& drawn) {
     std::map<char32_t, std::uint16_t> want;
@@ -214,7 +215,7 @@ std::vector<cff_wrap::CharPair> glyph_remap(const char_map::CharMap& map, std::u
         want.emplace(*c, glyph);
         if (map.glyph(*c) != glyph) differs = true;
     }
-    if (!differs) return {};
+    if (!differs && map.kind != char_map::Kind::MacRoman) return {};
     // A symbol map's one-byte characters stay reachable beside their U+F0xx codes.
     for (const auto& p : map.unicode_pairs()) want.try_emplace(p.code_point, p.glyph);
     std::vector<cff_wrap::CharPair> out;

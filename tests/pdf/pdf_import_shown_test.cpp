@@ -7,21 +7,26 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "base/utf8.h"
 #include "export_fixture.h"
 #include "font_builder.h"
 #include "import_fixture.h"
 #include "pdf/pdf_export.h"
+#include "pdf/pdf_fonts.h"
 #include "pdf/pdf_import.h"
 #include "pdf/pdf_import_project.h"
 #include "platform/spawn.h"
 #include "project_fixture.h"
+#include "source_paths.h"
 #include "raster_fixture.h"
 #include "temp_dir.h"
 #include "text/char_map.h"
 #include "text/cff_wrap.h"
 #include "text/font_encoding.h"
+#include "text/hmtx_fix.h"
+#include "text/sfnt.h"
 #include "text/text.h"
 #include "type1_fixture.h"
 #include "words_fixture.h"
@@ -288,9 +293,7 @@ TEST(PdfImportShown, Type1ProgramsDrawTheirOwnGlyphs) {
         const auto d = raster_fixture::compare(
             raster_fixture::draw(page, fonts, theirs->width, theirs->height), *theirs);
         EXPECT_GT(d.dark_theirs, 100);
-        return d.differ <= d.inked / 20 &&
-               std::abs(d.dark_ours - d.dark_theirs) <= 0.15 * d.dark_theirs &&
-               std::abs(d.x_ours - d.x_theirs) <= 1 && std::abs(d.y_ours - d.y_theirs) <= 1;
+        return raster_fixture::alike(d);
     };
     EXPECT_TRUE(alike(r->pages[0]));
     document::Document moved = r->pages[0];
@@ -298,6 +301,262 @@ TEST(PdfImportShown, Type1ProgramsDrawTheirOwnGlyphs) {
         if (auto* p = o.get_if<document::ParagraphText>())
             p->xform = geom::Affine::translate(2, 0) * p->xform;
     EXPECT_FALSE(alike(moved));
+}
+
+// ---- a real TrueType subset keyed by codes, drawn ------------------------------------------
+
+// A single-face font with its character map replaced by `cmap` (added when it has none) and its
+// other tables as they are, in tag order, with checksums recomputed. Empty when the directory
+// cannot be read.
+Bytes with_cmap(std::span<const std::uint8_t> font, const Bytes& cmap) {
+    const auto dir = sfnt::Directory::open(font, 0);
+    if (!dir) return {};
+    std::vector<fontfix::Table> tables;
+    for (std::size_t i = 0; i < dir->num_tables(); ++i) {
+        const sfnt::TableRecord rec = dir->record(i);
+        const std::string tag(rec.tag.begin(), rec.tag.end());
+        if (tag == "cmap") continue;
+        const auto data = sfnt::slice(font, rec.offset, rec.length);
+        if (!data) return {};
+        tables.emplace_back(tag, Bytes(data->begin(), data->end()));
+        if (tag == "head" && tables.back().second.size() >= 12)
+            fontfix::set32(tables.back().second, 8, 0);
+    }
+    tables.emplace_back("cmap", cmap);
+    std::ranges::sort(tables, {}, &fontfix::Table::first);
+    const auto version = sfnt::u32_at(font, 0);
+    Bytes out = fontfix::build_sfnt(tables, version.value_or(0x00010000));
+    std::size_t head_at = 0;
+    for (std::size_t i = 0; i < tables.size(); ++i) {
+        const std::size_t record = 12 + 16 * i;
+        const std::uint32_t at = *sfnt::u32_at(out, record + 8);
+        fontfix::set32(
+            out, record + 4,
+            hmtx_fix::table_checksum(std::span(out).subspan(at, tables[i].second.size())));
+        if (tables[i].first == "head") head_at = at;
+    }
+    if (head_at) fontfix::set32(out, head_at + 8, 0xB1B0AFBAu - hmtx_fix::table_checksum(out));
+    return out;
+}
+
+// A "cmap" table of one subtable keyed by one-byte codes: a Windows symbol map (3,0) of format 4
+// holding each code at U+F000 + code, or a Macintosh Roman map (1,0) of format 0 (glyphs below
+// 256).
+Bytes code_cmap(bool symbol, const std::map<std::uint8_t, std::uint16_t>& glyph_of_code) {
+    Bytes sub;
+    if (symbol) {
+        const auto segs =
+            static_cast<std::uint32_t>(glyph_of_code.size() + 1);  // a segment a code, and the last
+        std::uint32_t range = 1;
+        std::uint32_t selector = 0;
+        while (range * 2 <= segs) range *= 2, ++selector;
+        be16(sub, 4);
+        be16(sub, 16 + 8 * segs);
+        be16(sub, 0);
+        be16(sub, 2 * segs);
+        be16(sub, 2 * range);
+        be16(sub, selector);
+        be16(sub, 2 * segs - 2 * range);
+        for (const auto& [code, glyph] : glyph_of_code) be16(sub, 0xF000u + code);
+        be16(sub, 0xFFFF);
+        be16(sub, 0);
+        for (const auto& [code, glyph] : glyph_of_code) be16(sub, 0xF000u + code);
+        be16(sub, 0xFFFF);
+        for (const auto& [code, glyph] : glyph_of_code)
+            be16(sub, (glyph - (0xF000u + code)) & 0xFFFF);
+        be16(sub, 1);
+        for (std::uint32_t i = 0; i < segs; ++i) be16(sub, 0);
+    } else {
+        be16(sub, 0);
+        be16(sub, 262);
+        be16(sub, 0);
+        Bytes glyphs(256, 0);
+        for (const auto& [code, glyph] : glyph_of_code)
+            glyphs[code] = static_cast<std::uint8_t>(glyph);
+        sub.insert(sub.end(), glyphs.begin(), glyphs.end());
+    }
+    Bytes cmap;
+    be16(cmap, 0);
+    be16(cmap, 1);
+    be16(cmap, symbol ? 3 : 1);
+    be16(cmap, 0);
+    be32(cmap, 12);
+    cmap.insert(cmap.end(), sub.begin(), sub.end());
+    return cmap;
+}
+
+struct CodedChar {
+    char32_t c = 0;
+    double width = 0;  // thousandths
+};
+
+// A one-page file showing the codes `shown` at 20 points in a symbolic TrueType font without an
+// encoding, embedding `program` as /FontFile2, with a ToUnicode map and widths from `codes`;
+// object 5 is the font, 6 its descriptor, 7 the program, 8 its ToUnicode map.
+std::string code_keyed_pdf(const Bytes& program, const std::vector<std::uint8_t>& shown,
+                           const std::map<std::uint8_t, CodedChar>& codes) {
+    const int first = codes.begin()->first, last = codes.rbegin()->first;
+    std::string widths, bfchar, hex;
+    for (int code = first; code <= last; ++code) {
+        const auto it = codes.find(static_cast<std::uint8_t>(code));
+        widths +=
+            " " +
+            std::to_string(it == codes.end() ? 0 : static_cast<int>(std::lround(it->second.width)));
+    }
+    const auto hex2 = [](std::uint32_t v, int digits) {
+        std::string s;
+        for (int i = digits - 1; i >= 0; --i) s += "0123456789ABCDEF"[(v >> (4 * i)) & 15];
+        return s;
+    };
+    for (const auto& [code, cc] : codes)
+        bfchar += "<" + hex2(code, 2) + "> <" + hex2(cc.c, 4) + "> ";
+    for (std::uint8_t code : shown) hex += hex2(code, 2);
+    const std::string tounicode =
+        "/CIDInit /ProcSet findresource begin 12 dict begin begincmap 1 begincodespacerange "
+        "<00> <FF> endcodespacerange " +
+        std::to_string(codes.size()) + " beginbfchar " + bfchar + "endbfchar endcmap";
+    return import_fixture::pages_pdf(
+        {{"/MediaBox [0 0 612 792] /Resources << /Font << /F1 5 0 R >> >>",
+          "BT /F1 20 Tf 1 0 0 1 72 700 Tm <" + hex + "> Tj ET"}},
+        "", "",
+        {"<< /Type /Font /Subtype /TrueType /BaseFont /ABCDEF+Keyed /FirstChar " +
+             std::to_string(first) + " /LastChar " + std::to_string(last) + " /Widths [" + widths +
+             "] /FontDescriptor 6 0 R /ToUnicode 8 0 R >>",
+         "<< /Type /FontDescriptor /FontName /ABCDEF+Keyed /Flags 4 /FontBBox [-200 -250 1200 950] "
+         "/ItalicAngle 0 "
+         "/Ascent 930 /Descent -240 /CapHeight 730 /StemV 80 /FontFile2 7 0 R >>",
+         pdf_fixture::stream(std::string(program.begin(), program.end())),
+         pdf_fixture::stream(tounicode)});
+}
+
+// A subset of a real face whose character map is keyed by the PDF's codes, not by the characters
+// they stand for (the ToUnicode map says which), is drawn on the imported page as pdftoppm draws
+// the file at 72 dpi, its text read as the ToUnicode characters: a symbol map whose codes from
+// 0x21 stand for the characters in turn, a Macintosh map whose letters are keyed by the letters
+// thirteen on, and one keyed by the characters' own bytes (which the font reader may not read at
+// all). Drawn through the program's own map instead, as the text's characters would be if the
+// import kept the program as it came, the page shows other glyphs and fails the measure.
+TEST(PdfImportShown, CodeKeyedTrueTypeSubsetsDrawTheGlyphsPdftoppmDraws) {
+    std::optional<fs::path> path;
+    for (const fs::path& p : std::vector<fs::path>{
+             export_fixture::kSerif, export_fixture::kSans,
+             fs::path(PAGERA_CORPUS_DIR) / "fonts" / "LiberationSerif-Regular.ttf"})
+        if (fs::exists(p)) {
+            path = p;
+            break;
+        }
+    if (!path) GTEST_SKIP() << "no TrueType face to subset";
+    SCOPED_TRACE(path->string());
+    const text::FontLibrary source({text::FontFace{"Source", *path, 0}});
+    const auto face = source.font_data(0);
+    ASSERT_TRUE(face);
+    const auto own = char_map::read_program(face->data());
+    ASSERT_TRUE(own);
+
+    const std::string text = "Sphinx of black quartz, judge my vow";
+    std::vector<char32_t> chars;  // distinct, in order
+    for (const char ch : text)
+        if (std::ranges::find(chars, char32_t(ch)) == chars.end()) chars.push_back(char32_t(ch));
+
+    // The project's own subsetter keeps the glyphs, numbered anew.
+    pdf_fonts::FontSet set;
+    for (char32_t c : chars) {
+        const auto g = own->map.glyph(c);
+        ASSERT_TRUE(g) << static_cast<std::uint32_t>(c);
+        set.record(*face, *g, c);
+    }
+    pdf_writer::Counter counter;
+    set.finalize(counter);
+    ASSERT_EQ(set.entries().size(), 1u);
+    const pdf_fonts::Entry& entry = set.entries()[0];
+    ASSERT_TRUE(entry.subset_ok);
+    std::map<char32_t, std::uint16_t> subset_glyph;
+    for (char32_t c : chars) subset_glyph[c] = entry.code_of.at(*own->map.glyph(c));
+
+    // How codes stand for the characters: codes from 0x21 in turn, letters keyed by the letters
+    // thirteen on, or the characters' own bytes.
+    enum class Keys { InTurn, OtherLetters, OwnBytes };
+    const auto code_for = [&](Keys keys, std::size_t i) -> std::uint8_t {
+        const char32_t c = chars[i];
+        if (keys == Keys::InTurn) return static_cast<std::uint8_t>(0x21 + i);
+        if (keys == Keys::OtherLetters && c >= 'a' && c <= 'z')
+            return static_cast<std::uint8_t>('a' + (c - 'a' + 13) % 26);
+        if (keys == Keys::OtherLetters && c >= 'A' && c <= 'Z')
+            return static_cast<std::uint8_t>('A' + (c - 'A' + 13) % 26);
+        return static_cast<std::uint8_t>(c);
+    };
+    struct Case {
+        const char* name;
+        bool symbol;  // else a Macintosh map
+        Keys keys;
+        bool through_own_map;  // the page drawn with the program as embedded
+        bool alike;
+    };
+    const std::vector<Case> cases = {
+        {"a symbol map, codes from 0x21", true, Keys::InTurn, false, true},
+        {"a Macintosh map, letters keyed by other letters", false, Keys::OtherLetters, false, true},
+        {"a Macintosh map keyed by the characters' own bytes", false, Keys::OwnBytes, false, true},
+        {"the symbol-keyed program drawn through its own map", true, Keys::InTurn, true, false},
+        {"the Macintosh-keyed program drawn through its own map", false, Keys::OtherLetters, true,
+         false},
+    };
+    const text::FontLibrary none;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::map<char32_t, std::uint8_t> code_of;
+        for (std::size_t i = 0; i < chars.size(); ++i) code_of[chars[i]] = code_for(c.keys, i);
+        std::map<std::uint8_t, std::uint16_t> glyph_of_code;
+        std::map<std::uint8_t, CodedChar> codes;
+        for (char32_t ch : chars) {
+            glyph_of_code[code_of[ch]] = subset_glyph[ch];
+            codes[code_of[ch]] = {ch, advance_of(face->bytes, utf8::encode(ch))};
+        }
+        const Bytes program = with_cmap(entry.subset, code_cmap(c.symbol, glyph_of_code));
+        ASSERT_FALSE(program.empty());
+        const auto keyed = char_map::read_program(program);
+        ASSERT_TRUE(keyed);
+        EXPECT_EQ(keyed->map.kind, c.symbol ? char_map::Kind::Symbol : char_map::Kind::MacRoman);
+        // Read through Unicode, the program reaches other glyphs than the text's.
+        if (c.keys != Keys::OwnBytes) {
+            EXPECT_NE(keyed->map.glyph(U'S'), subset_glyph[U'S']);
+        }
+
+        std::vector<std::uint8_t> shown;
+        for (char ch : text) shown.push_back(code_of[char32_t(ch)]);
+        const std::string pdf = code_keyed_pdf(program, shown, codes);
+
+        // The import draws each character with its code's glyph, through a Unicode map the font
+        // reader reads.
+        const auto font = load_font(pdf, 5);
+        ASSERT_TRUE(font && font->program);
+        const auto drawn = char_map::read_program(*font->program);
+        ASSERT_TRUE(drawn);
+        EXPECT_EQ(drawn->map.kind, char_map::Kind::Unicode);
+        for (char32_t ch : chars)
+            EXPECT_EQ(drawn->map.glyph(ch), subset_glyph[ch]) << static_cast<std::uint32_t>(ch);
+
+        const auto runs = page_runs(pdf);
+        ASSERT_EQ(runs.size(), 1u);
+        EXPECT_EQ(runs[0].text, text);
+        ASSERT_TRUE(runs[0].embedded);
+
+        const Bytes file = import_fixture::bytes(pdf);
+        const auto theirs = raster_fixture::pdftoppm(file);
+        if (!theirs) continue;
+        const auto r = import_project(file, none);
+        ASSERT_TRUE(r) << r.error();
+        document::Document page = r->pages[0];
+        ASSERT_LT(*runs[0].embedded, page.embedded_fonts.size());
+        if (c.through_own_map)
+            page.embedded_fonts[*runs[0].embedded] = std::make_shared<const Bytes>(program);
+        const auto d = raster_fixture::compare(
+            raster_fixture::draw(page, none, theirs->width, theirs->height), *theirs);
+        EXPECT_GT(d.dark_theirs, 300);
+        EXPECT_EQ(raster_fixture::alike(d), c.alike)
+            << "blocks differing " << d.differ << " of " << d.inked << " inked; dark "
+            << d.dark_ours << " against " << d.dark_theirs << "; centre (" << d.x_ours << ", "
+            << d.y_ours << ") against (" << d.x_theirs << ", " << d.y_theirs << ")";
+    }
 }
 
 // ---- fonts without a Unicode map of their own ---------------------------------------------

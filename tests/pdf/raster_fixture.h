@@ -3,6 +3,7 @@
 #pragma once
 
 #include <unistd.h>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -91,13 +92,16 @@ struct Difference {
     std::size_t blocks = 0, differ = 0;     // 4 × 4 blocks, and those whose mean grey is 48 apart
     std::size_t inked = 0;                  // blocks with a dark pixel in either
     double dark_ours = 0, dark_theirs = 0;  // pixels darker than mid-grey
-    double x_ours = 0, y_ours = 0, x_theirs = 0, y_theirs = 0;  // the dark pixels' centres
+    // The centres of the ink, each pixel weighed by its darkness: where an edge pixel falls
+    // against mid-grey depends on the rasteriser's coverage, and over a line of small glyphs that
+    // alone moves the dark pixels' centre by pixels.
+    double x_ours = 0, y_ours = 0, x_theirs = 0, y_theirs = 0;
 };
 
 // Compares two rasters of one size, leaving a 4-pixel border out.
 inline Difference compare(const Grey& ours, const Grey& theirs) {
     Difference d;
-    double xo = 0, yo = 0, xt = 0, yt = 0;
+    double xo = 0, yo = 0, xt = 0, yt = 0, ink_ours = 0, ink_theirs = 0;
     for (int by = 4; by + 4 < ours.height - 4; by += 4)
         for (int bx = 4; bx + 4 < ours.width - 4; bx += 4) {
             int so = 0, st = 0;
@@ -107,17 +111,27 @@ inline Difference compare(const Grey& ours, const Grey& theirs) {
                     const int g = ours.at(x, y), t = theirs.at(x, y);
                     so += g;
                     st += t;
-                    if (g < 128) d.dark_ours += 1, xo += x, yo += y;
-                    if (t < 128) d.dark_theirs += 1, xt += x, yt += y;
+                    if (g < 128) d.dark_ours += 1;
+                    if (t < 128) d.dark_theirs += 1;
+                    ink_ours += 255 - g, xo += (255 - g) * x, yo += (255 - g) * y;
+                    ink_theirs += 255 - t, xt += (255 - t) * x, yt += (255 - t) * y;
                     ink = ink || g < 128 || t < 128;
                 }
             ++d.blocks;
             if (ink) ++d.inked;
             if (std::abs(so - st) / 16 > 48) ++d.differ;
         }
-    if (d.dark_ours > 0) d.x_ours = xo / d.dark_ours, d.y_ours = yo / d.dark_ours;
-    if (d.dark_theirs > 0) d.x_theirs = xt / d.dark_theirs, d.y_theirs = yt / d.dark_theirs;
+    if (ink_ours > 0) d.x_ours = xo / ink_ours, d.y_ours = yo / ink_ours;
+    if (ink_theirs > 0) d.x_theirs = xt / ink_theirs, d.y_theirs = yt / ink_theirs;
     return d;
+}
+
+// Whether our drawing passes for pdftoppm's: few inked blocks differ, and the ink is as much and
+// centred within a pixel.
+inline bool alike(const Difference& d) {
+    return d.differ <= d.inked / 20 &&
+           std::abs(d.dark_ours - d.dark_theirs) <= 0.15 * d.dark_theirs &&
+           std::abs(d.x_ours - d.x_theirs) <= 1 && std::abs(d.y_ours - d.y_theirs) <= 1;
 }
 
 }  // namespace raster_fixture
