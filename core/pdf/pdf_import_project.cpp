@@ -269,6 +269,66 @@ constexpr Limit kLimits[] = {
     {"columns of a fax image", ccitt::max_columns},
 };
 
+// Parsers for the workers, opened over the file's bytes while the calling thread opens its own:
+// opening one reads the cross-reference table, and listing the pages reads the object streams that
+// hold them, which every parser must do for itself before it reads a page. Begun together, the
+// workers are ready about when the caller has listed the pages.
+constexpr std::size_t kEarlyReadersFrom = std::size_t{1} << 20;  // bytes
+
+class EarlyReaders {
+public:
+    struct Ready {
+        Doc doc;
+        std::vector<ObjId> ids;  // the pages as this parser lists them
+    };
+
+    EarlyReaders(std::shared_ptr<const pdf_reader::Bytes> bytes, std::size_t count) : bytes_(std::move(bytes)) {
+        for (std::size_t k = 0; k < count; ++k)
+            group_.run([this] {
+                try {
+                    if (done_.load(std::memory_order_relaxed)) return;
+                    auto doc = Doc::open(bytes_);
+                    if (!doc) return;
+                    Ready r{std::move(*doc), {}};
+                    for (const Obj& p : r.doc.pages()) r.ids.push_back(p.id());
+                    const std::lock_guard lock(mu_);
+                    ready_.push_back(std::move(r));
+                } catch (...) {
+                    // That worker opens its own when it needs one.
+                }
+            });
+    }
+    EarlyReaders(const EarlyReaders&) = delete;
+    EarlyReaders& operator=(const EarlyReaders&) = delete;
+    ~EarlyReaders() { finish(); }
+
+    // One opened parser, if one is ready.
+    std::optional<Ready> take() {
+        const std::lock_guard lock(mu_);
+        if (ready_.empty()) return std::nullopt;
+        std::optional<Ready> r(std::move(ready_.back()));
+        ready_.pop_back();
+        return r;
+    }
+    // No more are opened; those not taken are let go.
+    void finish() {
+        done_.store(true, std::memory_order_relaxed);
+        group_.wait();
+        const std::lock_guard lock(mu_);
+        ready_.clear();
+    }
+
+private:
+    std::shared_ptr<const pdf_reader::Bytes> bytes_;
+    std::mutex mu_;
+    std::vector<Ready> ready_;
+    std::atomic<bool> done_{false};
+    tbb::task_group group_;
+};
+
+std::expected<Interpreted, std::string> interpret_all(const Doc& doc, const text::FontLibrary& library,
+                                                      EarlyReaders* early);
+
 }  // namespace
 
 std::span<const Limit> import_limits() { return kLimits; }
@@ -326,6 +386,13 @@ std::optional<file_io::Project> native_payload(const Doc& doc, const text::FontL
 }
 
 std::expected<Interpreted, std::string> import_interpreted(const Doc& doc, const text::FontLibrary& library) {
+    return interpret_all(doc, library, nullptr);
+}
+
+namespace {
+
+std::expected<Interpreted, std::string> interpret_all(const Doc& doc, const text::FontLibrary& library,
+                                                      EarlyReaders* early) {
     // The parser is not shared: each thread reads through a Doc of its own over the same bytes.
     // The parser repairs the page tree as it lists the pages (a page listed twice or written in
     // place becomes an object of its own, under a new number); after such a repair a reopened
@@ -343,6 +410,13 @@ std::expected<Interpreted, std::string> import_interpreted(const Doc& doc, const
     const std::thread::id caller = std::this_thread::get_id();
     const auto open_own = [&](Reader& r) {
         if (r.doc || r.own || std::this_thread::get_id() == caller) return;
+        if (early) {
+            if (auto ready = early->take()) {
+                r.own.emplace(std::move(ready->doc));
+                r.own_ids = std::move(ready->ids);
+                return;
+            }
+        }
         if (auto reopened = doc.reopen()) r.own.emplace(std::move(*reopened));
     };
     // The workers open theirs while this thread lists the pages, as many as the page tree says
@@ -387,7 +461,9 @@ std::expected<Interpreted, std::string> import_interpreted(const Doc& doc, const
         if (!r.own) return r;
         r.doc = &*r.own;
         if (relist) {
-            for (const Obj& p : r.own->pages()) r.own_ids.push_back(p.id());
+            // A reader opened ahead has listed its pages already.
+            if (r.own_ids.empty())
+                for (const Obj& p : r.own->pages()) r.own_ids.push_back(p.id());
             r.ids = r.own_ids;
         } else {
             r.ids = ids;
@@ -444,6 +520,7 @@ std::expected<Interpreted, std::string> import_interpreted(const Doc& doc, const
     // No reader is opened while they are freed below.
     all_taken.store(true, std::memory_order_relaxed);
     opening.wait();
+    if (early) early->finish();
 
     Interpreted result;
     std::vector<std::pair<double, double>> sizes;
@@ -478,9 +555,17 @@ std::expected<Interpreted, std::string> import_interpreted(const Doc& doc, const
     return result;
 }
 
+}  // namespace
+
 std::expected<ImportResult, std::string> import_project(std::vector<std::uint8_t> bytes,
                                                         const text::FontLibrary& library) {
-    auto doc = Doc::open(std::make_shared<const pdf_reader::Bytes>(std::move(bytes)));
+    auto shared = std::make_shared<const pdf_reader::Bytes>(std::move(bytes));
+    // A small file opens in well under a millisecond and may have a page or two: its workers'
+    // parsers are opened as before, as many as it has pages.
+    const int workers = tbb::this_task_arena::max_concurrency();
+    const bool ahead = workers > 1 && shared->size() >= kEarlyReadersFrom;
+    EarlyReaders early(shared, ahead ? static_cast<std::size_t>(workers - 1) : 0);
+    auto doc = Doc::open(std::move(shared));
     if (!doc) return std::unexpected(doc.error());
 
     ImportResult result;
@@ -497,7 +582,7 @@ std::expected<ImportResult, std::string> import_project(std::vector<std::uint8_t
         return result;
     }
 
-    auto interpreted = import_interpreted(*doc, library);
+    auto interpreted = interpret_all(*doc, library, &early);
     if (!interpreted) return std::unexpected(std::move(interpreted.error()));
     result.pages = std::move(interpreted->pages);
     result.layout = interpreted->layout;

@@ -451,7 +451,9 @@ std::string text_pages() {
 }
 
 // The parser mends a page tree as it lists it: a page listed twice, or written in place, becomes
-// an object of its own under a new number, which every worker's reader must know too.
+// an object of its own under a new number, which every worker's reader must know too, also when
+// the workers' readers of a large file are opened ahead of the caller's (each case again with an
+// unused megabyte and a half of data).
 TEST(ImportParallel, PagesOfARepairedTreeKeepTheirContent) {
     const std::string square = pdf_fixture::stream(kSquare);
     const std::string page = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R >>";
@@ -469,16 +471,21 @@ TEST(ImportParallel, PagesOfARepairedTreeKeepTheirContent) {
           page, square}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::string pdf = pdf_fixture::build_pdf(c.objects);
-        for (const int workers : {1, 4}) {
-            SCOPED_TRACE(workers);
-            tbb::task_arena arena(workers);
-            const ImportResult r = arena.execute([&] { return must_import(pdf); });
-            ASSERT_EQ(r.pages.size(), 2u);
-            for (const document::Document& p : r.pages) {
-                ASSERT_EQ(p.objects.size(), 1u);
-                EXPECT_TRUE(p.objects[0].get_if<document::VectorPath>());
+        for (const bool large : {false, true}) {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(large ? "large" : "small");
+            std::vector<std::string> objects = c.objects;
+            if (large) objects.push_back(pdf_fixture::stream(std::string(3 << 19, 'x')));
+            const std::string pdf = pdf_fixture::build_pdf(objects);
+            for (const int workers : {1, 4, 8}) {
+                SCOPED_TRACE(workers);
+                tbb::task_arena arena(workers);
+                const ImportResult r = arena.execute([&] { return must_import(pdf); });
+                ASSERT_EQ(r.pages.size(), 2u);
+                for (const document::Document& p : r.pages) {
+                    ASSERT_EQ(p.objects.size(), 1u);
+                    EXPECT_TRUE(p.objects[0].get_if<document::VectorPath>());
+                }
             }
         }
     }
