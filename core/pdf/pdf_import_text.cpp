@@ -288,6 +288,16 @@ void Interp::show_text(std::span<const std::uint8_t> bytes) {
     if (!font_set) return;
     if (render_mode >= 4) gs.text_clip = true;
     const FontView& view = font_view();
+    // Glyphs a character spacing of an em or more sets apart stand alone on the page (a table
+    // spreading a row's figures over its columns with one string): each is shown as a string of
+    // its own, its width its glyph's, so that the gap after it reads as the gap it is. Simple
+    // fonts with widths only, whose codes are single bytes; letter-spaced text is spaced far less.
+    const bool apart = char_spacing * h_scale >= font_size && font_size > 0 && view.widths && !view.widths->is_cid &&
+                       !view.code_map && !view.vertical;
+    if (apart && bytes.size() > 1) [[unlikely]] {
+        for (std::size_t i = 0; i < bytes.size(); ++i) show_text(bytes.subspan(i, 1));
+        return;
+    }
     // Codes of a CMap other than Identity are read as the CIDs they stand for, which the font's
     // widths and text tables are keyed by.
     std::size_t cmap_spaces = 0;
@@ -352,14 +362,19 @@ void Interp::show_text(std::span<const std::uint8_t> bytes) {
         double size = font_size * sy;
         if (!(size >= 1)) size = 1;
         const geom::Point origin = r.apply({0, rise});
-        const double width = sx * tx;
+        const double width = sx * (apart ? tx - static_cast<double>(n) * char_spacing * h_scale : tx);
         const bool off_page = in.page_w > 1 && in.page_h > 1 &&
                               (origin.x > in.page_w + size || origin.x + width < -size || origin.y < -2 * size ||
                                origin.y > in.page_h + 2 * size);
         if (!off_page) {
             const TextMetrics* m = measure ? &metrics_of(*measure, font_size) : nullptr;
+            // The space the file's widths give first: a subset font without a space glyph lays
+            // one out as its missing-glyph box, often three times as wide.
             double space = 0;
-            if (m && m->space > 0)
+            if (widths && !widths->is_cid && widths->first_char <= 32 && 32 - widths->first_char < widths->widths.size() &&
+                widths->width_of(32) > 0)
+                space = widths->width_of(32) / 1000 * font_size;
+            else if (m && m->space > 0)
                 space = m->space;
             else if (widths && !widths->is_cid && widths->width_of(32) / 1000 * font_size > 0)
                 space = widths->width_of(32) / 1000 * font_size;

@@ -29,9 +29,9 @@ namespace {
 namespace fs = std::filesystem;
 using namespace pdf_import;
 
-// The floor the corpus's word F1 must keep: just under what the import reaches today (0.9859),
+// The floor the corpus's word F1 must keep: just under what the import reaches today (0.9866),
 // so that a change losing words fails.
-constexpr double kCorpusF1Floor = 0.9853;
+constexpr double kCorpusF1Floor = 0.9860;
 
 // Only the files whose name holds this text, to look at one file quickly: the import's words
 // are then printed beside pdftotext's, and the whole corpus's word floor is not checked.

@@ -336,6 +336,57 @@ TEST(InterpretPage, SubsetTextInFormsAndSimpleFontsReadsAsWritten) {
     }
 }
 
+// Figures of a wide table as one producer writes them: text of size 1 scaled up by the text
+// matrix, a subset font whose missing-glyph box is three times as wide as its space, and whole
+// rows written as one string spread over the columns by a character spacing of several ems.
+// The words read as the page shows them apart; letter-spaced text stays one word.
+TEST(InterpretPage, TableFiguresSpacedApartReadAsSeparateWords) {
+    fontfix::FontSpec spec;
+    spec.glyphs = {{0, 750, false}, {U' ', 278, true}, {U',', 278, false}};
+    for (char32_t c = U'0'; c <= U'9'; ++c) spec.glyphs.push_back({c, 556, false});
+    for (char32_t c = U'A'; c <= U'C'; ++c) spec.glyphs.push_back({c, 667, false});
+    // Codes 32 … 67: the space 278, the comma 278, the digits 556 and A to C 667.
+    std::string widths = "278 " + zeros(11) + "278 " + zeros(3);
+    for (int i = 0; i < 10; ++i) widths += "556 ";
+    widths += zeros(7) + "667 667 667";
+    const std::vector<std::string> font = simple_font(32, widths, fontfix::build_font(spec), "/Encoding /WinAnsiEncoding");
+    struct Case {
+        const char* name;
+        std::string shown;
+        std::vector<std::string> words;
+    };
+    const Case cases[] = {
+        // 2.91 points apart at 10: more than the font's space of 2.78, less than its box of 7.5.
+        {"a kern of a space parts two figures", "[(98) -291 (452)] TJ", {"98", "452"}},
+        {"a small kern keeps a figure whole", "[(7,) -27 (284)] TJ", {"7,284"}},
+        // 2 ems of spacing after each glyph; the numbers pull all but the first back to their
+        // advances: "0" alone in its column, "2,101" in the next.
+        {"glyphs spaced two ems apart stand alone", "2 Tc [(02) 2000 (,) 2000 (1) 2000 (0) 2000 (1)] TJ",
+         {"0", "2,101"}},
+        {"single strings spaced so", "2.5 Tc (00) Tj", {"0", "0"}},
+        {"letter spacing under an em keeps the word", "0.3 Tc (ABC) Tj", {"ABC"}},
+    };
+    const text::FontLibrary library;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string content = "BT /F1 1 Tf 10 0 0 10 72 700 Tm " + c.shown + " ET";
+        const pdf_reader::Doc doc = pdf_fixture::open_pdf(one_page(content, "<< /Font << /F1 5 0 R >> >>", font));
+        document::Document page;
+        interpret_page(doc, 3, 0, {0, 0, 612, 792}, 0, library, page, {});
+        std::vector<std::string> words;
+        std::string word;
+        for (const char ch : page_text(page) + " ") {
+            if (ch == ' ' || ch == '|' || ch == '\t') {
+                if (!word.empty()) words.push_back(std::move(word));
+                word.clear();
+            } else {
+                word += ch;
+            }
+        }
+        EXPECT_EQ(words, c.words) << page_text(page);
+    }
+}
+
 // A font whose CMap writes downwards sets its glyphs one under the other: a column reads top to
 // bottom as one line, standing where the page shows it, one glyph wide, as long as its advances.
 TEST(InterpretPage, ColumnsWrittenDownwardsReadDownwards) {

@@ -382,6 +382,38 @@ TEST(PdfImportText, MeasuringFontGivesHeightsAndSpaceWidth) {
     EXPECT_DOUBLE_EQ(in.frags.back().space_width, 2.5);
 }
 
+// The file's width for code 32 is the space, before the measuring font's: a subset program may
+// lay a space out as its missing-glyph box, and every word gap of the text would then read as
+// too narrow to part words. A width the array does not reach leaves the font's space.
+TEST(PdfImportText, SpaceWidthFromTheFilesWidthsFirst) {
+    fontfix::FontSpec wide;
+    wide.glyphs = {{0, 750, false}, {U'a', 500, false}, {U' ', 750, true}};
+    struct Case {
+        const char* name;
+        FontWidths widths;
+        double space;
+    };
+    const Case cases[] = {
+        {"code 32 in the widths", simple_widths(32, {278, 500}), 2.78},
+        {"code 32 of no width", simple_widths(32, {0, 500}), 7.5},
+        {"the widths start after code 32", simple_widths(97, {500}), 7.5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PageRun run;
+        run.embedded.push_back(text::FontData::from_bytes(fontfix::build_font(wide), 0));
+        run.fonts.font_slots["E"] = 0;
+        run.fonts.font_widths["E"] = c.widths;
+        run.fonts.names = {"E"};
+        run.restart();
+        Interp& in = *run;
+        in.select_font("E", 10);
+        in.show_text(bytes("a"));
+        ASSERT_EQ(in.frags.size(), 1u);
+        EXPECT_NEAR(in.frags[0].space_width, c.space, 1e-5);
+    }
+}
+
 // Metrics, measuring font and matrix shape are kept from string to string: going back to an
 // earlier size, to another font or to an earlier matrix gives each string its own again.
 TEST(PdfImportText, KeptSetUpsFollowSizeFontAndMatrix) {
