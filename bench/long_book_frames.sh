@@ -102,7 +102,9 @@ begin_step "idle 10 s, editing"
 sleep 10
 end_step
 
-# The book holds unsaved typing, so a polite close would wait on the save prompt.
+# The book holds unsaved typing, so a polite close would wait on the save prompt; the profile is
+# written out first, as a killed program writes none.
+[ "${CALLGRIND:-}" = 1 ] && callgrind_control -d "$APP_PID" >/dev/null
 kill -KILL "$APP_PID" 2>/dev/null || true
 wait_exit "the end of the run"
 [ "${CALLGRIND:-}" = 1 ] && echo "callgrind output: $CG_OUT"

@@ -4,6 +4,9 @@
 #include "base/vg.h"
 #include "render/tiles.h"
 
+#include <cstdint>
+#include <vector>
+
 #include <SDL.h>
 #define GL_GLEXT_PROTOTYPES 0
 #include <GL/gl.h>
@@ -26,6 +29,24 @@ struct FramebufferFns {
 FramebufferFns& fns() {
     static FramebufferFns f;
     return f;
+}
+
+// Cairo's pixels (a native-endian ARGB word: B, G, R, A in memory) as R, G, B, A bytes, rows
+// packed. Software GL stores an RGBA8 texture in that order and converts BGRA uploads a pixel at
+// a time, eight times slower than a plain copy; swapping the two bytes here, a loop the compiler
+// vectorises, and uploading RGBA takes a third of the time.
+const std::uint32_t* rgba_of(const vg::Raster& r, std::vector<std::uint32_t>& out) {
+    const std::size_t w = static_cast<std::size_t>(r.width), h = static_cast<std::size_t>(r.height);
+    out.resize(w * h);
+    for (std::size_t y = 0; y < h; ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(r.pixels.data() + y * static_cast<std::size_t>(r.stride));
+        std::uint32_t* to = out.data() + y * w;
+        for (std::size_t x = 0; x < w; ++x) {
+            const std::uint32_t v = row[x];
+            to[x] = (v & 0xFF00FF00u) | ((v & 0xFFu) << 16) | ((v >> 16) & 0xFFu);
+        }
+    }
+    return out.data();
 }
 
 template <class F>
@@ -87,11 +108,9 @@ void GpuSurface::upload_target(const vg::Raster& r) {
     if (r.width <= 0 || r.height <= 0) return;
     glBindTexture(GL_TEXTURE_2D, texture_);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, r.stride / 4);
-    // Cairo's ARGB32 is a native-endian 32-bit word: BGRA order in memory.
+    const std::uint32_t* rgba = rgba_of(r, rgba_);
     if (r.width != tex_w_ || r.height != tex_h_) {
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, r.width, r.height, 0, GL_BGRA,
-                     GL_UNSIGNED_INT_8_8_8_8_REV, r.pixels.data());
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, r.width, r.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
         tex_w_ = r.width;
         tex_h_ = r.height;
         FramebufferFns& f = fns();
@@ -99,10 +118,8 @@ void GpuSurface::upload_target(const vg::Raster& r) {
         f.texture2d(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture_, 0);
         f.bind(GL_READ_FRAMEBUFFER, 0);
     } else {
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, r.width, r.height, GL_BGRA,
-                        GL_UNSIGNED_INT_8_8_8_8_REV, r.pixels.data());
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, r.width, r.height, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
     }
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
 }
 
 void GpuSurface::copy_target_to_frame() {
@@ -142,9 +159,8 @@ void GpuSurface::draw_tiles(std::span<const tiles::Placed> placed, const vg::Col
         }
         if (fresh || t.generation != p.generation) {
             glBindTexture(GL_TEXTURE_2D, t.texture);
-            glPixelStorei(GL_UNPACK_ROW_LENGTH, r.stride / 4);
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, r.width, r.height, 0, GL_BGRA,
-                         GL_UNSIGNED_INT_8_8_8_8_REV, r.pixels.data());
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, r.width, r.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                         rgba_of(r, rgba_));
             t.generation = p.generation;
         }
         t.frame = tile_frame_;
@@ -154,7 +170,6 @@ void GpuSurface::draw_tiles(std::span<const tiles::Placed> placed, const vg::Col
         f.blit(0, 0, r.width, r.height, p.x, height_ - p.y, p.x + r.width, height_ - p.y - r.height,
                GL_COLOR_BUFFER_BIT, GL_NEAREST);
     }
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     f.bind(GL_READ_FRAMEBUFFER, 0);
     std::erase_if(tile_textures_, [&](auto& kv) {
         if (kv.second.frame == tile_frame_) return false;

@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace vg {
 struct Raster;
@@ -67,6 +68,7 @@ private:
     std::unordered_map<std::uint64_t, TileTexture> tile_textures_;
     unsigned tile_framebuffer_ = 0;
     std::uint64_t tile_frame_ = 0;
+    std::vector<std::uint32_t> rgba_;  // a raster's pixels in the order uploads take without converting
 };
 
 }  // namespace platform
