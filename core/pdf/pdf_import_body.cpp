@@ -124,15 +124,28 @@ void columns_and_bands(std::vector<Entry>& entries) {
         }
         across[i] = others && above;
     }
-    std::vector<double> ends;  // the tops of the frames that end bands, down the page
+    struct End {
+        geom::Rect box;
+        bool short_end;  // a line or two
+    };
+    std::vector<End> ends;  // the frames that end bands, down the page
     for (std::size_t i = 0; i < entries.size(); ++i)
-        if (across[i]) ends.push_back(entries[i].box.y0);
-    std::ranges::sort(ends);
+        if (across[i]) ends.push_back({entries[i].box, entries[i].box.y1 - entries[i].box.y0 < 2.5 * entries[i].size});
+    std::ranges::sort(ends, {}, [](const End& e) { return e.box.y0; });
     for (std::size_t i = 0; i < entries.size(); ++i) {
         Entry& e = entries[i];
-        // A band's closing frame is read after the columns above it: the band below begins with it.
-        const auto below = std::ranges::lower_bound(ends, e.box.y0) - ends.begin();
-        e.band = 2 * static_cast<std::size_t>(below) + (across[i] ? 1 : 0);
+        // A band's closing frame is read after the columns above it: the band below begins with
+        // it. A column whose first line stands level with it is read after it when it starts
+        // right of it, as a line is read, or when it runs on below a line or two across (a page
+        // number set in the running head's row and taken into the column under it).
+        auto k = static_cast<std::size_t>(
+            std::ranges::lower_bound(ends, e.box.y0, {}, [](const End& n) { return n.box.y0; }) - ends.begin());
+        std::size_t below = k;
+        for (; !across[i] && k < ends.size() && ends[k].box.y0 < e.box.y0 + 0.5 * e.size; ++k) {
+            const End& n = ends[k];
+            below += e.box.x0 > n.box.x0 || (n.short_end && e.box.y1 > n.box.y1 + e.size);
+        }
+        e.band = 2 * below + (across[i] ? 1 : 0);
         if (across[i]) e.column = 0;
     }
 }

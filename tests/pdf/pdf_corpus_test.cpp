@@ -227,7 +227,7 @@ std::vector<words_fixture::Words> reference_words(const fs::path& path, const pd
 }
 
 // Files whose text is laid out in columns: most of pdftotext's words must come in its order. The
-// floors sit just under what the import reaches today (0.951 and 0.902); the aim of 0.95 is met
+// floors sit just under what the import reaches today (0.962 and 0.902); the aim of 0.95 is met
 // by the paper, not by the register. Code listings with a column of comments and unruled tables
 // are read frame by frame where pdftotext reads them row by row, and pdftotext reads some pages
 // in an order of its own.
@@ -235,7 +235,7 @@ struct Ordered {
     std::string_view file;
     double floor;
 };
-constexpr Ordered kMultiColumn[] = {{"pdfjs__tracemonkey.pdf", 0.950},
+constexpr Ordered kMultiColumn[] = {{"pdfjs__tracemonkey.pdf", 0.960},
                                     {"pdfplumber__federal-register-2020-17221.pdf", 0.900}};
 
 // Every file through the whole import, the broken ones included: a result or the reader's

@@ -7,9 +7,12 @@
 #include <vector>
 
 #include "flow/flow_fixtures.h"
+#include "import_fixture.h"
 #include "pdf/pdf_import.h"
+#include "pdf/pdf_import_project.h"
 #include "test_layout.h"
 #include "tools/body.h"
+#include "words_fixture.h"
 
 namespace {
 
@@ -69,6 +72,17 @@ TEST(PdfBody, ReadingOrderColumnByColumn) {
          {frame("c", 320, 100, {}, 190), frame("b", 50, 300, {}, 190), frame("head", 400, 60, {}, 12, 150),
           frame("d", 320, 300, {}, 190), frame("a", 50, 100, {}, 190)},
          {"head", "a", "b", "c", "d"}},
+        // A column's first line level with a head across the columns, running on below it, is
+        // read after the head; a page number beside the head and no lower than it, before it.
+        {"a column starting level with a head across it comes after the head",
+         {frame("b", 320, 130, {}, 160), frame("head", 100, 100, {}, 12, 400), frame("a", 50, 99, {}, 190),
+          frame("7", 20, 99, {}, 12, 20)},
+         {"7", "head", "a", "b"}},
+        // Frames level with one across a gutter read as a line does: one right of it after it.
+        {"a frame level with one across a gutter and right of it comes after it",
+         {frame("right", 340, 100, {}, 190), frame("across", 50, 100, {}, 190, 275), frame("below", 50, 300, {}, 190),
+          frame("d", 320, 300, {}, 190)},
+         {"across", "below", "right", "d"}},
         // A column's paragraphs standing higher than the other column's text are no running head.
         {"a column starting higher keeps its place",
          {frame("c", 320, 60, {}, 230), frame("b", 50, 300, {}, 190), frame("d", 320, 300, {}, 190),
@@ -94,6 +108,37 @@ TEST(PdfBody, ReadingOrderColumnByColumn) {
         page.objects = c.objects;
         EXPECT_EQ(texts_in_order(page), c.order) << c.name;
     }
+}
+
+// A page of three columns under a running head that reaches over the first gutter, with the
+// page number at the left of the head's row: the number stands near enough above the first
+// column to be taken into its frame, whose top is then the highest on the page. The head is
+// still read first, then the columns in turn.
+TEST(PdfBody, ARunningHeadIsReadBeforeAColumnThatTookThePageNumber) {
+    std::string content = "BT /F1 12 Tf 1 0 0 1 45 750 Tm (4702) Tj ET "
+                          "BT /F1 9 Tf 1 0 0 1 120 750 Tm (Gazette of Notices / Proposed Rules) Tj ET ";
+    const char* columns[] = {"first", "second", "third"};
+    for (int c = 0; c < 3; ++c)
+        for (int line = 0; line < 10; ++line)
+            content += "BT /F1 8 Tf 1 0 0 1 " + std::to_string(45 + 177 * c) + " " + std::to_string(726 - 9 * line) +
+                       " Tm (" + columns[c] + " column runs on down its own measure) Tj ET ";
+    const std::string pdf = import_fixture::pages_pdf(
+        {{"/MediaBox [0 0 612 792] /Resources << /Font << /F1 5 0 R >> >>", content}}, "", "",
+        {import_fixture::kHelvetica});
+    const text::FontLibrary library;
+    const auto r = import_project(import_fixture::bytes(pdf), library);
+    ASSERT_TRUE(r) << r.error();
+    const words_fixture::Words words = words_fixture::shown_words(r->pages, 0, r->masters, r->layout.two_sided);
+    const auto at = [&](const std::string& w) { return std::ranges::find(words, w) - words.begin(); };
+    const auto size = static_cast<std::ptrdiff_t>(words.size());
+    ASSERT_LT(at("gazette"), size) << testing::PrintToString(words);
+    EXPECT_LT(at("rules"), at("first")) << testing::PrintToString(words);
+    EXPECT_LT(at("first"), at("second"));
+    EXPECT_LT(at("second"), at("third"));
+    EXPECT_LT(at("third"), size);
+    // Each column whole before the next: its ten lines' words follow one another.
+    const auto first = at("first");
+    for (std::ptrdiff_t k = 0; k < 10; ++k) EXPECT_EQ(words[static_cast<std::size_t>(first + 8 * k)], "first") << k;
 }
 
 struct PdfBodyFlow : ::testing::Test {
