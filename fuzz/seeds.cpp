@@ -38,22 +38,22 @@ int main(int argc, char** argv) {
     }
     const fs::path root = argv[1];
 
-    FontSpec plain;
+    FontRecipe plain;
     plain.glyphs = basic_glyphs();
     plain.name = "Seed Sans";
     plain.cap_height = 700;
 
     const Bytes f1 = pairpos1({{1, 2, -80}, {2, 1, -40}});
     const Bytes f2 = pairpos2({1, 2, 4}, {{1, 1}, {4, 2}}, {{2, 1}}, 3, 2, {5, 6, -7, -30, 9, 11});
-    FontSpec gpos_font = plain;
+    FontRecipe gpos_font = plain;
     gpos_font.extra = {{"GPOS", gpos({{2, {f1, f2}}, {9, {extension(2, f2)}}}, {{"kern", {0, 1}}})}};
-    FontSpec kern_font = plain;
+    FontRecipe kern_font = plain;
     kern_font.extra = {{"kern", kern_ot({{0x0001, {{1, 2, -50}, {2, 1, -5}}}})}};
-    FontSpec apple_font = plain;
+    FontRecipe apple_font = plain;
     apple_font.extra = {{"kern", kern_apple({{0x0000, {{1, 2, -45}}}, {0x8000, {{1, 4, -3}}}})}};
-    FontSpec bitmaps = plain;
+    FontRecipe bitmaps = plain;
     bitmaps.extra = {{"EBDT", Bytes(8, 1)}, {"EBLC", Bytes(8, 2)}};
-    FontSpec nameless;
+    FontRecipe nameless;
     nameless.glyphs = basic_glyphs();
 
     const fs::path names = root / "font_names_fuzz";

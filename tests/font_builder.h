@@ -96,18 +96,18 @@ inline Bytes build_collection(const std::vector<std::vector<Table>>& members) {
     return out;
 }
 
-struct GlyphSpec {
+struct GlyphRecipe {
     char32_t cp = 0;  // 0: not in the character map
     std::uint16_t advance = 500;
     bool empty = false;  // no outline (a space)
 };
 
-struct FontSpec {
+struct FontRecipe {
     std::uint16_t upem = 1000;
     std::int16_t ascender = 800;
     std::int16_t descender = -200;
     std::optional<std::int16_t> cap_height;  // writes an OS/2 table of version 2
-    std::vector<GlyphSpec> glyphs = {{0, 600, false}};  // glyph 0 is .notdef
+    std::vector<GlyphRecipe> glyphs = {{0, 600, false}};  // glyph 0 is .notdef
     std::optional<std::string> name;                   // full name in the name table
     std::vector<Table> extra;                          // more raw tables
     std::size_t head_length = 54;
@@ -140,7 +140,7 @@ inline Bytes utf16be(const std::u16string& s) {
     return b;
 }
 
-inline std::vector<Table> font_tables(const FontSpec& s) {
+inline std::vector<Table> font_tables(const FontRecipe& s) {
     const auto n = static_cast<std::uint32_t>(s.glyphs.size());
     std::vector<Table> t;
 
@@ -260,7 +260,7 @@ inline std::vector<Table> font_tables(const FontSpec& s) {
     return t;
 }
 
-inline Bytes build_font(const FontSpec& s) { return build_sfnt(font_tables(s)); }
+inline Bytes build_font(const FontRecipe& s) { return build_sfnt(font_tables(s)); }
 
 // ---- GPOS --------------------------------------------------------------------
 
@@ -456,7 +456,7 @@ inline Bytes kern_apple(const std::vector<KernSub>& subs) {
 }
 
 // Glyphs for the tests: 1 'A', 2 'V', 3 ' ' (empty), 4 'B'; advances 500.
-inline std::vector<GlyphSpec> basic_glyphs() {
+inline std::vector<GlyphRecipe> basic_glyphs() {
     return {{0, 600, false}, {'A', 500, false}, {'V', 500, false}, {' ', 250, true}, {'B', 500, false}};
 }
 

@@ -36,7 +36,7 @@ std::shared_ptr<const std::vector<std::uint8_t>> generated() {
     static const auto bytes = [] {
         using namespace fontfix;
         constexpr int kChars = 20000;
-        FontSpec s;
+        FontRecipe s;
         s.glyphs.reserve(kChars + 1);
         for (int i = 0; i < kChars; ++i) s.glyphs.push_back({static_cast<char32_t>(0x4E00 + i), 500, false});
         std::vector<std::uint16_t> covered;

@@ -128,7 +128,7 @@ struct Library {
     Library() {
         std::vector<text::FontFace> faces;
         for (int i = 0; i < kFaces; ++i) {
-            fontfix::FontSpec s;
+            fontfix::FontRecipe s;
             s.glyphs = {{0, 600, false}, {U'A', 500, false}, {kFirstPrivate + char32_t(i), 500, false}};
             Bytes pad(std::size_t{1} << 20);
             for (std::size_t k = 0; k < pad.size(); ++k) pad[k] = static_cast<std::uint8_t>(k * 131 + i);

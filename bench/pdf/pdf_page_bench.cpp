@@ -143,7 +143,7 @@ BENCHMARK(BM_CffToOtf1MB)->Unit(benchmark::kMillisecond);
 
 // 20,000 square glyphs, every width replaced and a space added.
 void BM_RebuildHmtx1MB(benchmark::State& state) {
-    fontfix::FontSpec s;
+    fontfix::FontRecipe s;
     s.glyphs.clear();
     for (int i = 0; i < 20'000; ++i)
         s.glyphs.push_back({i == 0 ? char32_t{0} : char32_t(0x4E00 + i), 500, false});

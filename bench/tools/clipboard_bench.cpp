@@ -80,7 +80,7 @@ void BM_TransformAgain(benchmark::State& st) {
 }
 
 void BM_OutlineText(benchmark::State& st) {
-    fontfix::FontSpec font;
+    fontfix::FontRecipe font;
     font.upem = 1000;
     font.glyphs = fontfix::basic_glyphs();
     const std::vector<text::FontData> emb{text::FontData::from_bytes(fontfix::build_font(font), 0)};

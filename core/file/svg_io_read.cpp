@@ -93,7 +93,7 @@ Affine fit(const ViewBox& vb, std::string_view par, double w, double h) {
 
 // ---- Style ------------------------------------------------------------------------------------
 
-struct PaintSpec {
+struct PaintRecipe {
     enum class Kind : std::uint8_t { None, Color, Current, Url };
     Kind kind = Kind::None;
     Rgb color;
@@ -104,20 +104,20 @@ struct PaintSpec {
 
 // The properties that reach path nodes, inherited down the tree.
 struct Style {
-    PaintSpec fill{PaintSpec::Kind::Color, Rgb{}, {}, PaintSpec::Kind::None, {}};
-    PaintSpec stroke;
+    PaintRecipe fill{PaintRecipe::Kind::Color, Rgb{}, {}, PaintRecipe::Kind::None, {}};
+    PaintRecipe stroke;
     double stroke_width = 1;
     Rgb color;
     bool visible = true;
     double font_size = 16;
 };
 
-std::optional<PaintSpec> paint(std::string_view v) {
+std::optional<PaintRecipe> paint(std::string_view v) {
     v = trim(v);
-    PaintSpec p;
+    PaintRecipe p;
     if (v == "none" || v == "transparent") return p;
     if (v == "currentColor") {
-        p.kind = PaintSpec::Kind::Current;
+        p.kind = PaintRecipe::Kind::Current;
         return p;
     }
     if (v.starts_with("url(")) {
@@ -127,19 +127,19 @@ std::optional<PaintSpec> paint(std::string_view v) {
         if (ref.size() >= 2 && (ref.front() == '"' || ref.front() == '\'') && ref.back() == ref.front())
             ref = ref.substr(1, ref.size() - 2);
         if (!ref.starts_with('#')) return std::nullopt;  // other files are never read
-        p.kind = PaintSpec::Kind::Url;
+        p.kind = PaintRecipe::Kind::Url;
         p.url = std::string(ref.substr(1));
         const std::string_view rest = trim(v.substr(close + 1));
-        if (rest == "currentColor") p.fallback = PaintSpec::Kind::Current;
+        if (rest == "currentColor") p.fallback = PaintRecipe::Kind::Current;
         else if (auto c = color(rest)) {
-            p.fallback = PaintSpec::Kind::Color;
+            p.fallback = PaintRecipe::Kind::Color;
             p.fallback_color = *c;
         }
         return p;
     }
     const auto c = color(v);
     if (!c) return std::nullopt;
-    p.kind = PaintSpec::Kind::Color;
+    p.kind = PaintRecipe::Kind::Color;
     p.color = *c;
     return p;
 }
@@ -239,7 +239,7 @@ private:
     void set(Style& st, const Style& parent, std::string_view k, std::string_view v, bool& hidden) const {
         const bool inherit = v == "inherit";
         if (k == "fill" || k == "stroke") {
-            PaintSpec& p = k == "fill" ? st.fill : st.stroke;
+            PaintRecipe& p = k == "fill" ? st.fill : st.stroke;
             if (inherit) p = k == "fill" ? parent.fill : parent.stroke;
             else if (auto q = paint(v)) p = std::move(*q);
         } else if (k == "stroke-width") {
@@ -566,7 +566,7 @@ private:
         return p;
     }
 
-    std::optional<Paint> resolve(const PaintSpec& s, const Style& st) const {
+    std::optional<Paint> resolve(const PaintRecipe& s, const Style& st) const {
         auto plain = [](Rgb c) {
             Paint p;
             p.kind = Paint::Kind::Color;
@@ -574,13 +574,13 @@ private:
             return p;
         };
         switch (s.kind) {
-            case PaintSpec::Kind::None: return std::nullopt;
-            case PaintSpec::Kind::Color: return plain(s.color);
-            case PaintSpec::Kind::Current: return plain(st.color);
-            case PaintSpec::Kind::Url:
+            case PaintRecipe::Kind::None: return std::nullopt;
+            case PaintRecipe::Kind::Color: return plain(s.color);
+            case PaintRecipe::Kind::Current: return plain(st.color);
+            case PaintRecipe::Kind::Url:
                 if (auto p = server(s.url)) return p;
-                if (s.fallback == PaintSpec::Kind::Color) return plain(s.fallback_color);
-                if (s.fallback == PaintSpec::Kind::Current) return plain(st.color);
+                if (s.fallback == PaintRecipe::Kind::Color) return plain(s.fallback_color);
+                if (s.fallback == PaintRecipe::Kind::Current) return plain(st.color);
                 return std::nullopt;
         }
         return std::nullopt;

@@ -36,13 +36,13 @@ vg::FontRef font_ref(fontfix::Bytes bytes, std::uint32_t index = 0) {
     return {std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes)), fresh_id(), index};
 }
 
-fontfix::FontSpec square_spec() {
-    fontfix::FontSpec s;
+fontfix::FontRecipe square_recipe() {
+    fontfix::FontRecipe s;
     s.glyphs = fontfix::basic_glyphs();
     return s;
 }
 
-vg::FontRef square_font() { return font_ref(fontfix::build_font(square_spec())); }
+vg::FontRef square_font() { return font_ref(fontfix::build_font(square_recipe())); }
 
 vg::RenderTarget target(int w, int h) { return {w, h, kWhite, {}}; }
 
@@ -130,7 +130,7 @@ TEST(VgGlyphs, GlyphsAreDrawnUnhinted) {
 
 TEST(VgGlyphs, UnusableRunsDrawNothingAndLeaveTheRestOfTheFrame) {
     // A face whose glyph 2 claims 256 contours in 34 bytes: FreeType cannot load it.
-    std::vector<fontfix::Table> tables = fontfix::font_tables(square_spec());
+    std::vector<fontfix::Table> tables = fontfix::font_tables(square_recipe());
     fontfix::Bytes* glyf = nullptr;
     fontfix::Bytes* loca = nullptr;
     for (auto& [tag, data] : tables) {
@@ -162,7 +162,7 @@ TEST(VgGlyphs, UnusableRunsDrawNothingAndLeaveTheRestOfTheFrame) {
 }
 
 TEST(VgGlyphs, RendererKeepsABoundedSetOfFaces) {
-    const fontfix::Bytes bytes = fontfix::build_font(square_spec());
+    const fontfix::Bytes bytes = fontfix::build_font(square_recipe());
     vg::CairoRenderer renderer;
     vg::Scene s;
     for (int i = 0; i < 100; ++i)

@@ -100,7 +100,7 @@ TEST(PlainText, ImportFlowsEveryLineThroughLetterPages) {
 // default too, not face 0.
 TEST(PlainText, ImportedPagesTypeInTheDefaultFace) {
     test_files::TempDir dir;
-    fontfix::FontSpec font_def;
+    fontfix::FontRecipe font_def;
     font_def.glyphs = fontfix::basic_glyphs();
     dir.write("Aardvark Bold.ttf", fontfix::build_font(font_def));
     dir.write("Plain.ttf", fontfix::build_font(font_def));

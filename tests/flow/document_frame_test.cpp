@@ -38,7 +38,7 @@ using flow_test::image;
 struct Fonts {
     text::FontLibrary library;
     std::vector<text::FontData> embedded{[] {
-        fontfix::FontSpec s;
+        fontfix::FontRecipe s;
         s.glyphs = fontfix::basic_glyphs();
         return text::FontData::from_bytes(fontfix::build_font(s), 0);
     }()};

@@ -125,7 +125,7 @@ struct MasterPage {
     text::FontLibrary library;
     Document master;
     MasterPage() {
-        fontfix::FontSpec recipe;
+        fontfix::FontRecipe recipe;
         recipe.glyphs = fontfix::basic_glyphs();
         master.embedded_fonts.push_back(std::make_shared<const std::vector<std::uint8_t>>(fontfix::build_font(recipe)));
         master.objects.push_back(Object(flow_test::image(0, 0, 50, 50, 1)));

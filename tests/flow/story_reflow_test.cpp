@@ -241,7 +241,7 @@ TEST_F(StoryReflow, PagePiecesGiveTheStoryBack) {
 struct StoryReflowFonts : ::testing::Test {
     text::FontLibrary library;
     std::vector<text::FontData> embedded{[] {
-        fontfix::FontSpec s;
+        fontfix::FontRecipe s;
         s.glyphs = fontfix::basic_glyphs();
         return text::FontData::from_bytes(fontfix::build_font(s), 0);
     }()};

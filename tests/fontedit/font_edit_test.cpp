@@ -22,8 +22,8 @@ namespace {
 
 constexpr std::uint16_t A = 1, V = 2, B = 4;
 
-fontfix::Bytes fixture_font(std::vector<fontfix::Table> extra = {}, std::vector<fontfix::GlyphSpec> glyphs = {}) {
-    fontfix::FontSpec s;
+fontfix::Bytes fixture_font(std::vector<fontfix::Table> extra = {}, std::vector<fontfix::GlyphRecipe> glyphs = {}) {
+    fontfix::FontRecipe s;
     s.glyphs = glyphs.empty() ? fontfix::basic_glyphs() : glyphs;
     s.extra = std::move(extra);
     return fontfix::build_font(s);
@@ -58,7 +58,7 @@ TEST(FontEditLoad, GlyphsMetricsAndNames) {
     glyphs.push_back({U'x', 333, true});     // blank but not white space: left out
     glyphs.push_back({0xA0, 260, true});     // no-break space: kept
     glyphs.push_back({0xD800, 500, false});  // not a scalar value
-    fontfix::FontSpec s;
+    fontfix::FontRecipe s;
     s.glyphs = glyphs;
     s.cap_height = 690;
     s.extra = {{"name", fontfix::name_table({{3, 4, fontfix::utf16be(u"Fixture Sans")},
@@ -110,13 +110,13 @@ TEST(FontEditLoad, DefaultsWhenTheFontSaysNothing) {
 }
 
 TEST(FontEditLoad, Refusals) {
-    fontfix::FontSpec no_head;
+    fontfix::FontRecipe no_head;
     no_head.glyphs = fontfix::basic_glyphs();
     no_head.with_head = false;
-    fontfix::FontSpec short_head = no_head;
+    fontfix::FontRecipe short_head = no_head;
     short_head.with_head = true;
     short_head.head_length = 53;
-    fontfix::FontSpec only_blank;
+    fontfix::FontRecipe only_blank;
     only_blank.glyphs = {{0, 500, false}, {U'x', 500, true}, {U'-', 500, true}};
     struct Case {
         const char* what;
@@ -130,7 +130,7 @@ TEST(FontEditLoad, Refusals) {
     };
     for (const auto& c : cases) EXPECT_FALSE(load(c.bytes)) << c.what;
 
-    fontfix::FontSpec spaces;
+    fontfix::FontRecipe spaces;
     spaces.glyphs = {{0, 500, false}, {U' ', 250, true}, {U'x', 500, true}, {0x3000, 1000, true}};
     auto f = load(fontfix::build_font(spaces));
     ASSERT_TRUE(f) << "white space alone is a font";

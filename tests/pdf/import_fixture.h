@@ -10,7 +10,7 @@
 
 namespace import_fixture {
 
-struct PageSpec {
+struct PageSource {
     std::string entries;  // added to the page's dictionary ("/MediaBox [0 0 612 792] /Rotate 90")
     std::string content;  // its content stream
 };
@@ -18,7 +18,7 @@ struct PageSpec {
 // Object 1 is the catalog (with `catalog_extra`), 2 the page tree (with `tree_entries`), then
 // each page and its content (page i is object 3 + 2i); `extra` follow, the first numbered
 // first_extra(pages).
-inline std::string pages_pdf(const std::vector<PageSpec>& pages, const std::string& tree_entries = "",
+inline std::string pages_pdf(const std::vector<PageSource>& pages, const std::string& tree_entries = "",
                              const std::string& catalog_extra = "", const std::vector<std::string>& extra = {}) {
     std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R " + catalog_extra + " >>"};
     std::string kids;
@@ -40,7 +40,7 @@ inline std::vector<std::uint8_t> bytes(const std::string& s) { return {s.begin()
 
 // A page of Letter size showing `text` at (x, y) from the top-left corner in 10-point Helvetica,
 // the font being the object `font`.
-inline PageSpec text_page(const std::string& text, double x, double y, int font, double size = 10) {
+inline PageSource text_page(const std::string& text, double x, double y, int font, double size = 10) {
     return {"/MediaBox [0 0 612 792] /Resources << /Font << /F1 " + std::to_string(font) + " 0 R >> >>",
             "BT /F1 " + std::to_string(size) + " Tf 1 0 0 1 " + std::to_string(x) + " " + std::to_string(792 - y) +
                 " Tm (" + text + ") Tj ET"};
@@ -51,7 +51,7 @@ inline const std::string kHelvetica = "<< /Type /Font /Subtype /Type1 /BaseFont 
 // Three Letter pages in Helvetica: a running head, a footer "Page n", a 24-point title on the
 // first page and body lines at 10 points.
 inline std::string report_pdf() {
-    std::vector<PageSpec> pages;
+    std::vector<PageSource> pages;
     for (int i = 0; i < 3; ++i) {
         std::string content = "BT /F1 9 Tf 1 0 0 1 72 760 Tm (Annual report) Tj ET "
                               "BT /F1 9 Tf 1 0 0 1 300 30 Tm (Page " + std::to_string(i + 1) + ") Tj ET ";

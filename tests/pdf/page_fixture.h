@@ -42,7 +42,7 @@ inline std::string cmap_text(const std::vector<std::pair<std::string, std::strin
 
 // A TrueType font of glyphs 0 … n−1 (advance 500 each) with this character map.
 inline Bytes truetype(std::size_t glyphs, const std::vector<cff_wrap::CharPair>& pairs, std::uint16_t upem = 1000) {
-    fontfix::FontSpec s;
+    fontfix::FontRecipe s;
     s.upem = upem;
     s.glyphs.assign(glyphs, {0, 500, false});
     auto tables = fontfix::font_tables(s);

@@ -289,7 +289,7 @@ TEST(PdfFontSet, TwoLibraryFacesGiveFiveObjectsEachInOrderOfFirstUse) {
 }
 
 TEST(PdfFontSet, CodesOnlyForRecordedFacesAndGlyphs) {
-    fontfix::FontSpec recipe;
+    fontfix::FontRecipe recipe;
     recipe.glyphs = fontfix::basic_glyphs();
     const auto f = face_of(fontfix::build_font(recipe));
     const auto other = face_of(fontfix::build_font(recipe));  // same bytes, another identity
@@ -312,7 +312,7 @@ TEST(PdfFontSet, CodesOnlyForRecordedFacesAndGlyphs) {
 }
 
 TEST(PdfFontSet, WidthsFollowUnitsPerEm) {
-    fontfix::FontSpec recipe;
+    fontfix::FontRecipe recipe;
     recipe.upem = 2048;
     recipe.glyphs = {{0, 1000, false}, {'A', 1229, false}};
     const auto f = face_of(fontfix::build_font(recipe));
@@ -332,7 +332,7 @@ TEST(PdfFontSet, WidthsFollowUnitsPerEm) {
 }
 
 TEST(PdfFontSet, FailedSubsetEmbedsTheWholeFaceWithSourceIds) {
-    fontfix::FontSpec recipe;
+    fontfix::FontRecipe recipe;
     recipe.glyphs = fontfix::basic_glyphs();
     const auto bytes = fontfix::build_font(recipe);
     const auto f = face_of(bytes);
@@ -359,7 +359,7 @@ TEST(PdfFontSet, FailedSubsetEmbedsTheWholeFaceWithSourceIds) {
 }
 
 TEST(PdfFontSet, FailedSubsetOfACollectionMemberEmbedsThatMemberAlone) {
-    fontfix::FontSpec a, b;
+    fontfix::FontRecipe a, b;
     a.glyphs = {{0, 600, false}, {'A', 500, false}};
     b.glyphs = fontfix::basic_glyphs();
     b.glyphs[4].advance = 777;
@@ -412,7 +412,7 @@ TEST(PdfFontSet, CffFlavouredFaceIsACidFontType0) {
 TEST(PdfCollectTextFonts, WhatEachObjectRecords) {
     if (!fs::exists(kSans)) GTEST_SKIP() << "DejaVu fonts missing";
     const text::FontLibrary fonts({text::FontFace{"DejaVu Sans", kSans, 0}, text::FontFace{"Missing", "/nonexistent.ttf", 0}});
-    fontfix::FontSpec recipe;
+    fontfix::FontRecipe recipe;
     recipe.glyphs = fontfix::basic_glyphs();
     const std::vector<text::FontData> embedded{face_of(fontfix::build_font(recipe))};
 

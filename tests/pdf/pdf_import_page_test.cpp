@@ -230,7 +230,7 @@ TEST(PageFonts, ProgramsWrappedUsedOrLeftOut) {
     }
     // Not embedded: no character, a collection, Type 1 data, a stream not by reference.
     const Bytes empty_map = truetype(3, {});
-    const Bytes ttc = fontfix::build_collection({fontfix::font_tables(fontfix::FontSpec{})});
+    const Bytes ttc = fontfix::build_collection({fontfix::font_tables(fontfix::FontRecipe{})});
     const std::pair<const char*, std::vector<std::string>> left_out[] = {
         {"an empty character map", simple_font(65, "500", empty_map)},
         {"a collection", simple_font(65, "500", ttc)},
@@ -341,15 +341,15 @@ TEST(InterpretPage, SubsetTextInFormsAndSimpleFontsReadsAsWritten) {
 // rows written as one string spread over the columns by a character spacing of several ems.
 // The words read as the page shows them apart; letter-spaced text stays one word.
 TEST(InterpretPage, TableFiguresSpacedApartReadAsSeparateWords) {
-    fontfix::FontSpec spec;
-    spec.glyphs = {{0, 750, false}, {U' ', 278, true}, {U',', 278, false}};
-    for (char32_t c = U'0'; c <= U'9'; ++c) spec.glyphs.push_back({c, 556, false});
-    for (char32_t c = U'A'; c <= U'C'; ++c) spec.glyphs.push_back({c, 667, false});
+    fontfix::FontRecipe recipe;
+    recipe.glyphs = {{0, 750, false}, {U' ', 278, true}, {U',', 278, false}};
+    for (char32_t c = U'0'; c <= U'9'; ++c) recipe.glyphs.push_back({c, 556, false});
+    for (char32_t c = U'A'; c <= U'C'; ++c) recipe.glyphs.push_back({c, 667, false});
     // Codes 32 … 67: the space 278, the comma 278, the digits 556 and A to C 667.
     std::string widths = "278 " + zeros(11) + "278 " + zeros(3);
     for (int i = 0; i < 10; ++i) widths += "556 ";
     widths += zeros(7) + "667 667 667";
-    const std::vector<std::string> font = simple_font(32, widths, fontfix::build_font(spec), "/Encoding /WinAnsiEncoding");
+    const std::vector<std::string> font = simple_font(32, widths, fontfix::build_font(recipe), "/Encoding /WinAnsiEncoding");
     struct Case {
         const char* name;
         std::string shown;

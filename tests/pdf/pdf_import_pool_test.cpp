@@ -24,7 +24,7 @@
 namespace {
 
 using namespace pdf_import;
-using import_fixture::PageSpec;
+using import_fixture::PageSource;
 using Bytes = std::vector<std::uint8_t>;
 
 const text::FontLibrary& no_fonts() {
@@ -75,7 +75,7 @@ PicturePages picture_pages() {
     const std::vector<std::size_t> count = {48, 0, 2, 24, 0, 1, 3, 0};
     const int first = import_fixture::first_extra(count.size() + 1);  // and the last page
     std::vector<std::string> extra;
-    std::vector<PageSpec> pages;
+    std::vector<PageSource> pages;
     PicturePages out;
     for (std::size_t p = 0; p < count.size(); ++p) {
         std::string names, content = "0 0 1 rg 50 700 " + std::to_string(10 + p) + " 20 re f\n";

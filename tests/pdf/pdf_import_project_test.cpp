@@ -21,7 +21,7 @@
 namespace {
 
 using namespace pdf_import;
-using import_fixture::PageSpec;
+using import_fixture::PageSource;
 using import_fixture::pages_pdf;
 using project_fixture::as_project;
 
@@ -198,7 +198,7 @@ TEST(ImportPages, LayoutTakesTheMostCommonSize) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<PageSpec> pages;
+        std::vector<PageSource> pages;
         for (const std::string& b : c.boxes) pages.push_back({"/MediaBox " + b, ""});
         const ImportResult r = must_import(pages_pdf(pages));
         EXPECT_EQ(r.layout.size, page::PageSize::Custom);
@@ -432,14 +432,14 @@ TEST(ImportEmbedded, PayloadInflatingPastTheCapStopsThereWithLittleMemory) {
 // widths in the file, so the text is measured with the font (kerned or not), each page also
 // drawing a square.
 std::string text_pages() {
-    fontfix::FontSpec font_def;
+    fontfix::FontRecipe font_def;
     font_def.glyphs = fontfix::basic_glyphs();
     font_def.extra = {{"GPOS", fontfix::gpos({{2, {fontfix::pairpos1({{1, 2, -80}})}}}, {{"kern", {0}}})}};
     const auto font = fontfix::build_font(font_def);
     const std::string font_file(font.begin(), font.end());
-    std::vector<PageSpec> pages;
+    std::vector<PageSource> pages;
     for (int i = 0; i < 12; ++i) {
-        PageSpec p = import_fixture::text_page("AV " + std::to_string(i), 72, 100 + i, 0);
+        PageSource p = import_fixture::text_page("AV " + std::to_string(i), 72, 100 + i, 0);
         p.entries = "/MediaBox [0 0 612 792] /Resources << /Font << /F1 27 0 R >> >>";
         p.content += " 0 0 1 rg 100 100 20 20 re f";
         pages.push_back(p);
@@ -497,7 +497,7 @@ TEST(ImportParallel, PagesOfUnequalCostComeBackInPageOrder) {
     const std::string page_box = "/MediaBox [0 0 612 792] ";
     // Page i draws i + 1 squares; some pages also place a picture, the larger the later.
     const std::vector<std::size_t> picture_side = {0, 0, 40, 0, 0, 0, 160, 0, 10, 0, 0, 80};
-    std::vector<PageSpec> pages;
+    std::vector<PageSource> pages;
     std::vector<std::string> extra;
     const int first = import_fixture::first_extra(picture_side.size());
     for (std::size_t i = 0; i < picture_side.size(); ++i) {

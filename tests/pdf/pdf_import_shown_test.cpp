@@ -45,7 +45,7 @@ using fontfix::Bytes;
 // through a Windows symbol map by the codes 1 to 3 (U+F001 … U+F003), named in a "post" table
 // of format 2 when `names` are given.
 Bytes symbol_subset(const std::vector<std::string>& names = {}) {
-    fontfix::FontSpec font;
+    fontfix::FontRecipe font;
     font.glyphs = {{0, 600, false}, {0, 500, false}, {0, 500, false}, {0, 500, false}};
     std::vector<fontfix::Table> tables = fontfix::font_tables(font);
     Bytes sub;

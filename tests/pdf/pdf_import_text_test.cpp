@@ -20,7 +20,7 @@ const char* kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
 // A face of square glyphs (advance 500, space 250) for the given characters.
 std::vector<std::uint8_t> font_with(std::u32string chars) {
-    fontfix::FontSpec s;
+    fontfix::FontRecipe s;
     s.glyphs = {{0, 600, false}};
     for (char32_t c : chars) s.glyphs.push_back({c, static_cast<std::uint16_t>(c == U' ' ? 250 : 500), c == U' '});
     return fontfix::build_font(s);
@@ -386,7 +386,7 @@ TEST(PdfImportText, MeasuringFontGivesHeightsAndSpaceWidth) {
 // lay a space out as its missing-glyph box, and every word gap of the text would then read as
 // too narrow to part words. A width the array does not reach leaves the font's space.
 TEST(PdfImportText, SpaceWidthFromTheFilesWidthsFirst) {
-    fontfix::FontSpec wide;
+    fontfix::FontRecipe wide;
     wide.glyphs = {{0, 750, false}, {U'a', 500, false}, {U' ', 750, true}};
     struct Case {
         const char* name;
@@ -418,7 +418,7 @@ TEST(PdfImportText, SpaceWidthFromTheFilesWidthsFirst) {
 // earlier size, to another font or to an earlier matrix gives each string its own again.
 TEST(PdfImportText, KeptSetUpsFollowSizeFontAndMatrix) {
     auto face = [](std::int16_t ascender, std::int16_t descender, std::uint16_t space) {
-        fontfix::FontSpec f;
+        fontfix::FontRecipe f;
         f.ascender = ascender;
         f.descender = descender;
         f.glyphs = {{0, 600, false}, {U'a', 500, false}, {U' ', space, true}};
@@ -466,7 +466,7 @@ TEST(PdfImportText, KeptSetUpsFollowSizeFontAndMatrix) {
 // Every field of a recorded fragment, each from its own source, in two set-ups: a measuring
 // font (metrics, space glyph) and widths alone under a turned, sheared matrix.
 TEST(PdfImportText, EveryFieldOfAFragmentComesFromItsOwnSource) {
-    fontfix::FontSpec tall;
+    fontfix::FontRecipe tall;
     tall.ascender = 900;
     tall.descender = -300;
     tall.glyphs = {{0, 600, false}, {U'a', 500, false}, {U'b', 500, false}, {U' ', 250, true}};

@@ -527,7 +527,7 @@ TEST(ImmersiveStatus, StatusBarTexts) {
 struct ImmersiveCache : ::testing::Test {
     text::FontLibrary fonts;
     document::FontBlob face = [] {
-        fontfix::FontSpec s;
+        fontfix::FontRecipe s;
         s.glyphs = fontfix::basic_glyphs();
         return std::make_shared<const std::vector<std::uint8_t>>(fontfix::build_font(s));
     }();

@@ -44,7 +44,7 @@ Object frame(std::string text, FrameKind kind, std::optional<document::FillStyle
 struct ImmersiveStack : ::testing::Test {
     test_files::TempDir dir;
     std::vector<std::uint8_t> face_bytes = [] {
-        fontfix::FontSpec s;
+        fontfix::FontRecipe s;
         s.glyphs = fontfix::basic_glyphs();
         return fontfix::build_font(s);
     }();

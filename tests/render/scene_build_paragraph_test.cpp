@@ -32,11 +32,11 @@ document::FillStyle linear(std::optional<document::LinearGeom> g) {
 }
 
 // One line per entry: (paragraph index, top, bottom), baseline 2 above the bottom.
-text_layout::LaidOut lines_of(std::vector<std::tuple<std::uint32_t, double, double>> spec,
+text_layout::LaidOut lines_of(std::vector<std::tuple<std::uint32_t, double, double>> rows,
                               double width = 100) {
     text_layout::LaidOut lo;
     lo.width = width;
-    for (auto [para, top, bottom] : spec) {
+    for (auto [para, top, bottom] : rows) {
         text_layout::LineData l;
         l.baseline = bottom - 2;
         l.ascent = l.baseline - top;
@@ -104,11 +104,11 @@ struct Draw {
 TEST(ParagraphBands, OneBandPerRunOfEqualBackgrounds) {
     const auto grad_a = linear(document::LinearGeom{{0, 0}, {10, 0}});
     const auto grad_b = linear(document::LinearGeom{{0, 0}, {20, 0}});
-    using Spec = std::vector<std::tuple<std::uint32_t, double, double>>;
+    using Lines = std::vector<std::tuple<std::uint32_t, double, double>>;
     struct Case {
         const char* name;
         std::vector<std::optional<document::FillStyle>> backgrounds;
-        Spec lines;
+        Lines lines;
         std::vector<scene_build::Band> bands;
     };
     const Case cases[] = {

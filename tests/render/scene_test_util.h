@@ -54,7 +54,7 @@ inline geom::Rect box(const geom::BezPath& p) { return geom::bounding_box(p).val
 // A face whose non-empty glyphs are the square x 50..450, y 0..700 of a 1000-unit em; glyph 1
 // is 'A', 2 'V', 3 a space, 4 'B', 5 '.' with an advance of 278.
 inline text::FontData square_font() {
-    fontfix::FontSpec s;
+    fontfix::FontRecipe s;
     s.glyphs = fontfix::basic_glyphs();
     s.glyphs.push_back({'.', 278, false});
     return text::FontData::from_bytes(fontfix::build_font(s), 0);

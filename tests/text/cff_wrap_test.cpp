@@ -208,7 +208,7 @@ TEST(CffToOtf, NoSpaceGlyphPastTheGlyphLimit) {
 }
 
 TEST(CffToOtf, DataThatCannotBeWrapped) {
-    fontfix::FontSpec tt;
+    fontfix::FontRecipe tt;
     tt.glyphs = {{0, 500}, {U'A', 600}};
     const Bytes truetype = fontfix::build_font(tt);
     const Bytes wrapped = *cff_wrap::cff_to_otf(cfffix::build_cff({{"A"}, {}, "0.001"}), {});

@@ -77,7 +77,7 @@ Bytes cmap_table(const std::vector<std::tuple<std::uint16_t, std::uint16_t, Byte
 
 // A TrueType font of `glyphs` glyphs with this cmap table.
 Bytes font_with(const Bytes& cmap, std::size_t glyphs = 12) {
-    fontfix::FontSpec s;
+    fontfix::FontRecipe s;
     s.glyphs.assign(glyphs, {0, 500, false});
     auto tables = fontfix::font_tables(s);
     for (auto& t : tables)
@@ -152,7 +152,7 @@ TEST(CharMap, LookupAgreesWithTheFontReaderBeforeAndAfterARepair) {
 }
 
 TEST(CharMap, DataThatIsNoSingleFont) {
-    fontfix::FontSpec plain;
+    fontfix::FontRecipe plain;
     plain.glyphs = fontfix::basic_glyphs();
     const Bytes good = fontfix::build_font(plain);
     auto without = [&](const std::string& tag) {

@@ -13,7 +13,7 @@ using namespace fontfix;
 namespace {
 
 std::vector<Table> outline_and_bitmap_tables() {
-    FontSpec s;
+    FontRecipe s;
     s.glyphs = basic_glyphs();
     s.cap_height = 700;
     s.name = "Strip Me";
@@ -60,7 +60,7 @@ TEST(StripBitmapTables, RebuildsDirectoryWithoutBitmapTables) {
 }
 
 TEST(StripBitmapTables, NothingToDoOrNothingPossible) {
-    FontSpec plain;
+    FontRecipe plain;
     plain.glyphs = basic_glyphs();
     const Bytes no_bitmaps = build_font(plain);
 
@@ -87,11 +87,11 @@ TEST(StripBitmapTables, NothingToDoOrNothingPossible) {
 }
 
 TEST(StripBitmapTables, CollectionMemberBecomesStandaloneFont) {
-    FontSpec a;
+    FontRecipe a;
     a.glyphs = basic_glyphs();
     a.name = "Member Zero";
     a.extra = {{"EBDT", Bytes(8, 1)}, {"EBLC", Bytes(8, 2)}};
-    FontSpec b = a;
+    FontRecipe b = a;
     b.name = "Member One";
     const Bytes ttc = build_collection({font_tables(a), font_tables(b)});
 
@@ -166,7 +166,7 @@ TEST(TableChecksum, PadsLastWordWithZeros) {
 }
 
 TEST(ExtractFace, CollectionMemberBecomesAFontOfItsOwn) {
-    FontSpec a, b;
+    FontRecipe a, b;
     a.glyphs = {{0, 600, false}, {'A', 500, false}};
     b.glyphs = basic_glyphs();
     b.name = "Second";
@@ -201,8 +201,8 @@ using Widths = std::map<std::uint16_t, double>;
 
 // A font of `n` glyphs (glyph i advances 100 + i, left side bearing 50) mapping 'A' + i − 1 to
 // glyph i, with no space.
-FontSpec lettered(std::size_t n, std::uint16_t upem = 1000) {
-    FontSpec s;
+FontRecipe lettered(std::size_t n, std::uint16_t upem = 1000) {
+    FontRecipe s;
     s.upem = upem;
     s.glyphs.clear();
     for (std::size_t i = 0; i < n; ++i)
@@ -234,7 +234,7 @@ Metrics metrics_of(const Bytes& font) {
     return m;
 }
 
-hmtx_fix::SpaceRequest space_of(double width, const FontSpec& s) {
+hmtx_fix::SpaceRequest space_of(double width, const FontRecipe& s) {
     hmtx_fix::SpaceRequest r{width, {}};
     for (std::size_t i = 0; i < s.glyphs.size(); ++i)
         if (s.glyphs[i].cp) r.pairs.push_back({static_cast<std::uint32_t>(s.glyphs[i].cp), static_cast<std::uint16_t>(i)});
@@ -296,7 +296,7 @@ TEST(RebuildHmtx, ShortMetricsAreWrittenOutLong) {
 TEST(RebuildHmtx, SpaceRequestAddsAnEmptyGlyph) {
     for (const bool short_loca : {false, true}) {
         SCOPED_TRACE(short_loca ? "short loca" : "long loca");
-        const FontSpec recipe = lettered(10);
+        const FontRecipe recipe = lettered(10);
         auto tables = font_tables(recipe);
         if (short_loca) {
             set16(table_named(tables, "head").second, 50, 0);
@@ -382,7 +382,7 @@ TEST(RebuildHmtx, ChecksumsAndTableOrder) {
 }
 
 TEST(RebuildHmtx, NothingToDoOrNothingPossible) {
-    const FontSpec recipe = lettered(4);
+    const FontRecipe recipe = lettered(4);
     const Bytes font = build_font(recipe);
     auto without = [&](const std::string& tag) {
         auto t = font_tables(recipe);

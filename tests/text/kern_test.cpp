@@ -19,7 +19,7 @@ namespace {
 constexpr std::uint16_t A = 1, V = 2, SPACE = 3, B = 4;
 
 Bytes font_with(std::vector<Table> extra, std::size_t head_length = 54, bool with_head = true) {
-    FontSpec s;
+    FontRecipe s;
     s.glyphs = basic_glyphs();
     s.extra = std::move(extra);
     s.head_length = head_length;

@@ -31,7 +31,7 @@ struct ShapingMode {
 // without advances (half the average), a letter without one (none), characters it lacks
 // (glyph 0, itself without advance: the average), and a kerned pair.
 text::FontData odd_face() {
-    FontSpec s;
+    FontRecipe s;
     s.glyphs = {{0, 0, false},          {'a', 500, false},         {'e', 480, false}, {' ', 0, true},
                 {'x', 0, false},        {U'\u00a0', 0, true},      {'V', 610, false}, {'A', 620, false},
                 {U'\u00e9', 470, false}, {U'\u4e2d', 1000, false}, {'1', 333, false}};

@@ -12,7 +12,7 @@ namespace {
 using namespace fontfix;
 
 std::vector<Table> tables_for(std::u32string chars) {
-    FontSpec s;
+    FontRecipe s;
     s.glyphs = {{0, 600, false}};
     for (char32_t c : chars) s.glyphs.push_back({c, 500, false});
     return font_tables(s);

@@ -229,7 +229,7 @@ richtext::RichText varied_text(std::mt19937& rng) {
 TEST_F(RealFonts, GlyphTablesLayOutAsTheFontReader) {
     std::ifstream in("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf", std::ios::binary);
     if (!in) GTEST_SKIP() << "DejaVu Sans Bold is not installed";
-    fontfix::FontSpec zero;
+    fontfix::FontRecipe zero;
     zero.glyphs = {{0, 0, false}, {'a', 500, false}, {'e', 480, false}, {' ', 0, true}, {'x', 0, false},
                    {U'\u00a0', 0, true}};
     const std::vector<text::FontData> embedded = {

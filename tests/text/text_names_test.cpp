@@ -20,13 +20,13 @@
 namespace {
 
 namespace fs = std::filesystem;
-using fontfix::GlyphSpec;
+using fontfix::GlyphRecipe;
 using test_files::TempDir;
 
 // A face whose name table gives family, style and PostScript name; glyphs for `chars`.
 std::vector<std::uint8_t> named_face(const std::string& family, const std::string& style, const std::string& ps,
                                      std::u32string_view chars) {
-    fontfix::FontSpec font;
+    fontfix::FontRecipe font;
     for (char32_t c : chars) font.glyphs.push_back({c, 500, false});
     const auto u16 = [](const std::string& s) { return fontfix::utf16be(std::u16string(s.begin(), s.end())); };
     font.extra.emplace_back("name", fontfix::name_table({{3, 1, u16(family)},

@@ -11,11 +11,11 @@
 
 namespace {
 
-using fontfix::FontSpec;
+using fontfix::FontRecipe;
 
 // Every letter 'A' and 'B' advances 500 units of 1000: 10 pt at size 20.
 text::FontData test_face() {
-    FontSpec s;
+    FontRecipe s;
     s.glyphs = fontfix::basic_glyphs();
     return text::FontData::from_bytes(fontfix::build_font(s), 0);
 }

@@ -26,7 +26,7 @@ using test_files::TempDir;
 namespace {
 
 Bytes basic_font(std::optional<std::string> name = std::nullopt) {
-    FontSpec s;
+    FontRecipe s;
     s.glyphs = basic_glyphs();
     s.name = std::move(name);
     return build_font(s);
@@ -34,7 +34,7 @@ Bytes basic_font(std::optional<std::string> name = std::nullopt) {
 
 // A face whose letters and digits draw nothing.
 Bytes empty_letters_font() {
-    FontSpec s;
+    FontRecipe s;
     s.glyphs = {{0, 600, true}};
     for (char32_t c : std::u32string(U"ABCDEFGHIJ0123")) s.glyphs.push_back({c, 500, true});
     return build_font(s);
@@ -105,10 +105,10 @@ TEST(ParseNameTable, RecordsOrStringsPastTheEnd) {
 TEST(FontScan, TreeGivesExactNamesAndIndices) {
     TempDir root1, root2;
     const Bytes any = basic_font();
-    FontSpec nameless;
+    FontRecipe nameless;
     nameless.glyphs = basic_glyphs();
     const auto nameless_tables = font_tables(nameless);
-    FontSpec named = nameless;
+    FontRecipe named = nameless;
 
     root1.write("Foo.TTF", any);
     root1.write(".ttf", any);
@@ -130,7 +130,7 @@ TEST(FontScan, TreeGivesExactNamesAndIndices) {
     root1.write("Short.ttc", Bytes{'t', 't', 'c', 'f', 0, 1, 0, 0, 0, 0, 0, 2, 0, 0});  // offsets cut
     root1.write("NoNames.ttc", build_collection({nameless_tables, nameless_tables, nameless_tables}));
     named.name = "Named Alpha";
-    FontSpec named2 = named;
+    FontRecipe named2 = named;
     named2.name = "Named Beta";
     root1.write("Named.ttc", build_collection({font_tables(named), nameless_tables, font_tables(named2)}));
     // 100 declared members, offsets present for them all, no name tables.
@@ -328,11 +328,11 @@ TEST(FontLibrary, DefaultIndexSkipsUnusableAndStyledFaces) {
 
 TEST(FontLibrary, FontDataStripsBitmapsAndCaches) {
     TempDir root;
-    FontSpec with_bitmaps;
+    FontRecipe with_bitmaps;
     with_bitmaps.glyphs = basic_glyphs();
     with_bitmaps.name = "One Bitmapped";
     with_bitmaps.extra = {{"EBDT", Bytes(16, 1)}, {"EBLC", Bytes(16, 2)}};
-    FontSpec zero = with_bitmaps, two = with_bitmaps;
+    FontRecipe zero = with_bitmaps, two = with_bitmaps;
     zero.name = "Zero";
     zero.extra.clear();
     two.name = "Two Plain";
@@ -392,7 +392,7 @@ TEST(FontFaces, DisplayNameAndCoverage) {
     EXPECT_EQ(text::font_display_name(text::FontData::from_bytes(basic_font(), 0)), std::nullopt);
     EXPECT_EQ(text::font_display_name(text::FontData::from_bytes(Bytes{0, 1, 2}, 0)), std::nullopt);
 
-    FontSpec s;
+    FontRecipe s;
     s.glyphs = basic_glyphs();
     s.glyphs.push_back({0x01, 500, false});
     s.glyphs.push_back({0x85, 500, false});
@@ -471,7 +471,7 @@ struct KerningOn {
 
 TEST(GlyphRun, AdvancesPositionsAndMetrics) {
     KerningOn off(false);
-    FontSpec s;
+    FontRecipe s;
     s.glyphs = basic_glyphs();
     s.cap_height = 700;
     const auto fd = text::FontData::from_bytes(build_font(s), 0);
@@ -499,7 +499,7 @@ TEST(GlyphRun, AdvancesPositionsAndMetrics) {
 
 TEST(GlyphRun, ZeroAdvanceFallbacks) {
     KerningOn off(false);
-    FontSpec s;
+    FontRecipe s;
     // .notdef and the space have no advance; 'x' is mapped with a zero advance.
     s.glyphs = {{0, 0, false}, {'A', 400, false}, {'B', 600, false}, {' ', 0, true}, {'x', 0, false},
                 {'-', 900, false}};
@@ -513,7 +513,7 @@ TEST(GlyphRun, ZeroAdvanceFallbacks) {
     EXPECT_FLOAT_EQ(run.advance, 23.0f);
 
     // No alphanumeric glyph with an advance: the average is half the size.
-    FontSpec t;
+    FontRecipe t;
     t.glyphs = {{0, 0, false}, {'-', 900, false}, {' ', 0, true}};
     const auto fd2 = text::FontData::from_bytes(build_font(t), 0);
     const auto run2 = text::layout(fd2, "Q ", 20.0f);
@@ -525,7 +525,7 @@ TEST(GlyphRun, ZeroAdvanceFallbacks) {
 // there must not show through in a shorter one, nor in a face that cannot be read.
 TEST(GlyphRun, ReusedBufferHoldsOnlyTheLatestRun) {
     KerningOn off(false);
-    FontSpec s;
+    FontRecipe s;
     s.glyphs = basic_glyphs();
     const auto fd = text::FontData::from_bytes(build_font(s), 0);
     text::ShapedRun buffer;
@@ -549,7 +549,7 @@ TEST(GlyphRun, ReusedBufferHoldsOnlyTheLatestRun) {
 // One glyph per character as the rest of the program counts characters, also
 // in malformed bytes: the line breaker leaves a run out when the counts differ.
 TEST(GlyphRun, OneGlyphPerCharacterOfMalformedText) {
-    FontSpec s;
+    FontRecipe s;
     s.glyphs = basic_glyphs();
     const auto fd = text::FontData::from_bytes(build_font(s), 0);
     for (const std::string_view t : {"a\xE0\x80\x80" "b", "\xED\xA0\x80" "A", "A\xF0\x80\x80\x80", "\xC3", "B\xFF\xFE"})
@@ -566,7 +566,7 @@ TEST(GlyphRun, UnreadableFaceAndMissingCapHeight) {
     const auto none = text::layout(text::FontData{}, "Hi", 20.0f);
     EXPECT_TRUE(none.glyphs.empty());
 
-    FontSpec s;
+    FontRecipe s;
     s.glyphs = basic_glyphs();
     s.ascender = 900;
     const auto run = text::layout(text::FontData::from_bytes(build_font(s), 0), "A", 10.0f);
@@ -575,7 +575,7 @@ TEST(GlyphRun, UnreadableFaceAndMissingCapHeight) {
 }
 
 TEST(GlyphRun, PairKerningOnlyWhenOn) {
-    FontSpec s;
+    FontRecipe s;
     s.glyphs = basic_glyphs();
     s.extra = {{"GPOS", gpos({{2, {pairpos1({{1, 2, -80}})}}}, {{"kern", {0}}})}};
     const auto fd = text::FontData::from_bytes(build_font(s), 0);
@@ -610,7 +610,7 @@ TEST(GlyphRun, RealFontKerningNarrowsAV) {
 
 TEST(GlyphRun, HostileBytesNeverCrash) {
     KerningOn on(true);
-    FontSpec s;
+    FontRecipe s;
     s.glyphs = basic_glyphs();
     s.cap_height = 700;
     s.extra = {{"GPOS", gpos({{2, {pairpos1({{1, 2, -80}})}}}, {{"kern", {0}}})}};
@@ -631,7 +631,7 @@ TEST(GlyphRun, HostileBytesNeverCrash) {
 // The library and the caches are shared with the PDF importer's worker threads.
 TEST(FontLibrary, SharedBetweenThreads) {
     TempDir root;
-    FontSpec s;
+    FontRecipe s;
     s.glyphs = basic_glyphs();
     s.extra = {{"GPOS", gpos({{2, {pairpos1({{1, 2, -80}})}}}, {{"kern", {0}}})}};
     for (int i = 0; i < 6; ++i) root.write("Face" + std::to_string(i) + ".ttf", build_font(s));
@@ -711,7 +711,7 @@ text::ShapedRun direct(const text::FontData& fd, std::string_view t, float size)
 // class kerning, a face with no letters to average, and one that cannot be read.
 std::vector<text::FontData> shaping_faces() {
     std::vector<text::FontData> out;
-    FontSpec plain;
+    FontRecipe plain;
     plain.glyphs = basic_glyphs();
     plain.cap_height = 700;
     plain.glyphs.push_back({U'\u00e9', 520, false});
@@ -722,7 +722,7 @@ std::vector<text::FontData> shaping_faces() {
     plain.extra = {{"GPOS", gpos({{2, {pairpos1({{1, 2, -80}, {2, 1, -37}, {3, 1, 11}})}}}, {{"kern", {0}}})}};
     out.push_back(text::FontData::from_bytes(build_font(plain), 0));
 
-    FontSpec zero;
+    FontRecipe zero;
     zero.upem = 2048;
     zero.glyphs = {{0, 0, false},           {'A', 400, false},         {'B', 600, false},
                    {' ', 0, true},          {'x', 0, false},           {U'\u00a0', 0, true},
@@ -733,12 +733,12 @@ std::vector<text::FontData> shaping_faces() {
                                 {{"kern", {0}}})}};
     out.push_back(text::FontData::from_bytes(build_font(zero), 0));
 
-    FontSpec no_letters;
+    FontRecipe no_letters;
     no_letters.glyphs = {{0, 0, false}, {'-', 900, false}, {' ', 0, true}};
     out.push_back(text::FontData::from_bytes(build_font(no_letters), 0));
 
     // Two members of one collection: one handle, one id, two face indices.
-    FontSpec wide = plain;
+    FontRecipe wide = plain;
     for (auto& g : wide.glyphs) g.advance = static_cast<std::uint16_t>(g.advance + 111);
     const auto first = text::FontData::from_bytes(build_collection({font_tables(plain), font_tables(wide)}), 0);
     text::FontData second = first;
@@ -820,7 +820,7 @@ TEST(GlyphTable, ShapesAsTheFontReaderDoes) {
 // and gives the same results.
 TEST(GlyphTable, BoundsKeepResults) {
     KerningOn off(false);
-    FontSpec many;
+    FontRecipe many;
     for (char32_t c = 0x4E00; c < 0x4E00 + 3000; ++c)
         many.glyphs.push_back({c, static_cast<std::uint16_t>(300 + c % 700), false});
     const auto wide = text::FontData::from_bytes(build_font(many), 0);
@@ -850,7 +850,7 @@ TEST(GlyphTable, BoundsKeepResults) {
     // Faces of different advances taken in turn, more than a thread's tables hold.
     std::vector<text::FontData> faces;
     for (std::uint16_t i = 0; i < 100; ++i) {
-        FontSpec s;
+        FontRecipe s;
         s.glyphs = {{0, 600, false}, {'A', static_cast<std::uint16_t>(400 + i), false}, {' ', 250, true}};
         faces.push_back(text::FontData::from_bytes(build_font(s), 0));
     }

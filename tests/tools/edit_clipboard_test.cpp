@@ -172,7 +172,7 @@ TEST(ObjectClipboard, DuplicateRecordsItsStepAndRenewsGroupSeqs) {
 }
 
 document::FontBlob test_font() {
-    fontfix::FontSpec s;
+    fontfix::FontRecipe s;
     s.upem = 1000;
     s.glyphs = fontfix::basic_glyphs();
     return std::make_shared<const std::vector<std::uint8_t>>(fontfix::build_font(s));

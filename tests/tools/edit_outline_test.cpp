@@ -12,7 +12,7 @@ namespace {
 
 // Letters are squares from 50 to 450 across and 0 to 700 up, in units of the given em.
 text::FontData face(std::uint16_t upem) {
-    fontfix::FontSpec s;
+    fontfix::FontRecipe s;
     s.upem = upem;
     s.glyphs = fontfix::basic_glyphs();
     return text::FontData::from_bytes(fontfix::build_font(s), 0);

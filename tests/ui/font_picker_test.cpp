@@ -35,7 +35,7 @@ struct Library {
     };
     explicit Library(const std::vector<Face>& faces) : lib(make(dir, faces)) {}
     static text::FontLibrary make(const test_files::TempDir& dir, const std::vector<Face>& faces) {
-        fontfix::FontSpec font;
+        fontfix::FontRecipe font;
         font.glyphs = fontfix::basic_glyphs();
         const auto file = dir.write("face.ttf", fontfix::build_font(font));
         std::vector<text::FontFace> list;

@@ -159,7 +159,7 @@ TEST(TextToolbar, TypingChangesTheSelectionOrTheTypingStyle) {
 }
 
 TEST(TextToolbar, CreateOutlinesTurnsPointTextIntoSelectedPaths) {
-    fontfix::FontSpec font;
+    fontfix::FontRecipe font;
     font.upem = 1000;
     font.glyphs = fontfix::basic_glyphs();
     Document d;
