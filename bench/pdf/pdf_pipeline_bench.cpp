@@ -21,6 +21,7 @@
 #include "file/file_io.h"
 #include "model/text_walk.h"
 #include "pdf/pdf_import_project.h"
+#include "pdf/project_fixture.h"
 #include "pdf/pdf_reader.h"
 #include "platform/spawn.h"
 #include "text/text.h"
@@ -203,15 +204,7 @@ void BM_SaveImportedPaper(benchmark::State& state) {
     const text::FontLibrary& library = machine_library();
     auto imported = pdf_import::import_project(read_all(path), library);
     if (!imported) return state.SkipWithError(imported.error().c_str());
-    file_io::Project project;
-    project.layout = imported->layout;
-    project.pages = std::move(imported->pages);
-    project.masters = std::move(imported->masters);
-    project.outlets = imported->outlets;
-    project.notes = imported->notes;
-    project.next_note_id = imported->next_note_id;
-    project.comments = imported->comments;
-    project.next_comment_id = imported->next_comment_id;
+    const file_io::Project project = project_fixture::as_project(*imported);
     std::size_t runs = 0, paragraphs = 0;
     for (const document::Document& page : project.pages)
         for (const document::Object& o : page.objects)
