@@ -17,7 +17,7 @@ namespace app {
 // thread's own, which no pass would ever take).
 struct StartOpen::Read {
     struct Result {
-        std::expected<file_io::Project, std::string> project;
+        std::expected<ui::ReadyProject, std::string> project;
         std::vector<std::pair<std::string, std::string>> substitutions;
     };
     std::filesystem::path path;
@@ -29,7 +29,8 @@ StartOpen::StartOpen(const char* path, const text::FontLibrary& fonts) {
     read_ = std::make_unique<Read>();
     read_->path = path;
     read_->result = std::async(std::launch::async, [&fonts, file = read_->path] {
-        Read::Result r{file_io::open_file(file, fonts), {}};
+        // Nothing is edited as a master at start: the notes are composed here too.
+        Read::Result r{ui::ready_project(file_io::open_file(file, fonts), true), {}};
         r.substitutions = text::take_font_substitutions();
         return r;
     });

@@ -1,5 +1,6 @@
-// The project PAGERA_OPEN names, read on a worker while the window is made and installed before
-// the first frame: a long book then opens in the time the window takes to appear.
+// The project PAGERA_OPEN names, read and made ready (its pages and their undo baselines) on a
+// worker while the window is made, and installed before the first frame: a long book then opens
+// in the time the window takes to appear.
 #pragma once
 
 #include <memory>

@@ -175,7 +175,7 @@ file_io::Project long_project(std::size_t n) {
         f.content = richtext::RichText::plain("Page " + std::to_string(i + 1) + " of the long project", 0, 12, {});
         if (i % 10 == 0) {
             const auto id = std::uint32_t(p.notes.size() + 1);
-            p.notes[id].content = richtext::RichText::plain("A note", 0, 9, {});
+            p.notes[id] = notes::Note{richtext::RichText::plain("A note", 0, 9, {}), 1};
             richtext::TextRun ref = f.content.paragraphs[0].runs[0];
             ref.text = "*";
             ref.note = id;
@@ -183,13 +183,16 @@ file_io::Project long_project(std::size_t n) {
         }
         p.pages[i].push_object(document::Object(std::move(f)));
     }
+    // A note no text refers to any more: opening sets it aside.
+    p.notes[std::uint32_t(p.notes.size() + 1)].content = richtext::RichText::plain("Unreferenced", 0, 9, {});
     p.next_note_id = std::uint32_t(p.notes.size() + 1);
     return p;
 }
 
 // The project is read on a worker while the window is made and installed before the first
 // frame: that frame shows it as a plain open installs it, with the substitutions its reading
-// logged on the worker, and its first page laid out. Installed once only.
+// logged on the worker, its note areas in the pages' undo baselines (opening is no step to undo),
+// and its first page laid out. Installed once only.
 TEST(StartOpen, FirstFrameShowsTheProjectAsAPlainOpenInstallsIt) {
     test_files::TempDir dir;
     const auto path = dir.path() / "long.pgr";
@@ -205,6 +208,11 @@ TEST(StartOpen, FirstFrameShowsTheProjectAsAPlainOpenInstallsIt) {
     ASSERT_TRUE(ui::load_document(path, want, want_current, want_layout, here, plain));
     const auto logged = text::take_font_substitutions();
     ASSERT_EQ(logged.size(), 1u);
+    std::size_t areas = 0;
+    for (const ui::Page& p : want)
+        for (const document::Object& o : p.doc.objects)
+            if (const auto* f = o.get_if<document::ParagraphText>(); f && f->frame.note_area) ++areas;
+    ASSERT_GT(areas, 0u);
 
     const app_test::FakeWindow window = app_test::attach_fake_window(rig.app);
     bool start_in_pass = true;
@@ -222,9 +230,13 @@ TEST(StartOpen, FirstFrameShowsTheProjectAsAPlainOpenInstallsIt) {
     EXPECT_EQ(rig.app.current, 0u);
     EXPECT_EQ(rig.app.layout, want_layout);
     ASSERT_EQ(rig.app.pages.size(), want.size());
-    for (std::size_t i = 0; i < want.size(); ++i)
+    for (std::size_t i = 0; i < want.size(); ++i) {
         ASSERT_TRUE(history::same(rig.app.pages[i].doc.objects, want[i].doc.objects)) << "page " << i;
+        ASSERT_TRUE(history::same(rig.app.pages[i].history.baseline().objects, want[i].doc.objects)) << "page " << i;
+    }
     EXPECT_EQ(rig.app.shell.notes.size(), plain.notes.size());
+    ASSERT_EQ(plain.purged_notes.size(), 1u);
+    EXPECT_EQ(rig.app.shell.purged_notes.size(), 1u);
     EXPECT_EQ(rig.app.shell.note_layout_key, plain.note_layout_key);
     EXPECT_EQ(rig.app.shell.font_substitutions, logged);
     ASSERT_TRUE(rig.app.shell.path);

@@ -9,6 +9,7 @@
 #include "tools/note_layout.h"
 
 #include <algorithm>
+#include <map>
 #include <optional>
 
 #include <tbb/blocked_range.h>
@@ -18,8 +19,19 @@ namespace ui {
 
 namespace {
 
+// The note lists a composition reads and changes: the shell's, or those of a project being made
+// ready on another thread.
+struct NoteLists {
+    std::map<std::uint32_t, notes::Note>& notes;
+    std::map<std::uint32_t, notes::Note>& purged_notes;
+    std::vector<std::pair<std::uint32_t, std::size_t>>& note_layout_key;
+    const std::vector<notes::NoteOutlet>& outlets;
+};
+
+NoteLists lists_of(Shell& shell) { return {shell.notes, shell.purged_notes, shell.note_layout_key, shell.outlets}; }
+
 // Gives back the set-aside notes whose reference reappeared (an undo, a paste).
-void restore_referenced(const std::vector<document::Document>& docs, Shell& shell) {
+void restore_referenced(const std::vector<document::Document>& docs, NoteLists shell) {
     std::vector<const richtext::RichText*> texts;
     for (const document::Document& d : docs) {
         texts.clear();
@@ -59,7 +71,7 @@ bool notes_to_place(const Shell& shell) {
     return !shell.master_edit;
 }
 
-void recompose_docs(std::vector<document::Document>& docs, Shell& shell, const page::PageLayout& layout) {
+void recompose_docs(std::vector<document::Document>& docs, NoteLists shell, const page::PageLayout& layout) {
     if (!shell.purged_notes.empty()) restore_referenced(docs, shell);
     std::vector<std::pair<std::uint32_t, std::size_t>> key;
     for (const note_layout::NoteRef& r : note_layout::gather_note_refs(docs, shell.notes)) key.emplace_back(r.note, r.page);
@@ -91,7 +103,7 @@ void recompose_notes(std::vector<Page>& pages, Shell& shell, const page::PageLay
     std::vector<document::Document> docs;
     docs.reserve(pages.size());
     for (Page& p : pages) docs.push_back(std::move(p.doc));
-    recompose_docs(docs, shell, layout);
+    recompose_docs(docs, lists_of(shell), layout);
     for (std::size_t i = 0; i < pages.size(); ++i) pages[i].doc = std::move(docs[i]);
 }
 
@@ -169,39 +181,24 @@ void recompose_notes(std::vector<Page>& pages, Shell& shell, const page::PageLay
 
 bool load_document(const std::filesystem::path& path, std::vector<Page>& pages, std::size_t& current,
                    page::PageLayout& layout, const text::FontLibrary& fonts, Shell& shell) {
-    return install_document(file_io::open_file(path, fonts), path, pages, current, layout, shell);
+    // The page edited as a master is set aside: its references are not in the note lists.
+    return install_document(ready_project(file_io::open_file(path, fonts), !shell.master_edit), path, pages, current,
+                            layout, shell);
 }
 
-bool install_document(std::expected<file_io::Project, std::string> opened, const std::filesystem::path& path,
-                      std::vector<Page>& pages, std::size_t& current, page::PageLayout& layout, Shell& shell) {
-    if (!opened) {
-        shell.note_failure("Open failed: ", opened.error());
-        return false;
-    }
-    file_io::Project& project = *opened;
-    layout = project.layout;
-    current = 0;  // the page stored in the file is not used
+std::expected<ReadyProject, std::string> ready_project(std::expected<file_io::Project, std::string> opened,
+                                                       bool place_notes) {
+    if (!opened) return std::unexpected(std::move(opened.error()));
+    ReadyProject ready;
+    ready.project = std::move(*opened);
+    file_io::Project& project = ready.project;
     std::vector<document::Document> docs = std::move(project.pages);
+    project.pages.clear();
     if (docs.empty()) docs.emplace_back();
 
-    shell.path = path;
-    shell.unsaved = false;
-    shell.reframe = true;
-    reset_project_lists(shell);
-    shell.doc_colors = std::move(project.doc_colors);
-    shell.swatches = std::move(project.swatches);
-    shell.gstyles = std::move(project.gstyles);
-    shell.doc_fonts = std::move(project.doc_fonts);
-    shell.bookmarks = std::move(project.bookmarks);
-    shell.masters = std::move(project.masters);
-    shell.notes = std::move(project.notes);
-    shell.outlets = std::move(project.outlets);
-    shell.next_note_id = project.next_note_id;
-    shell.comments = std::move(project.comments);
-    shell.next_comment_id = project.next_comment_id;
-    shell.note_recent(path);
-
-    if (notes_to_place(shell)) recompose_docs(docs, shell, layout);
+    if (place_notes && !project.notes.empty())
+        recompose_docs(docs, {project.notes, ready.purged_notes, ready.note_layout_key, project.outlets},
+                       project.layout);
     // The placed note areas belong to the opened state: opening records no undo step.
     // Each page copies itself as its undo baseline, the most of what installing a long book
     // costs; the copies are independent.
@@ -211,9 +208,39 @@ bool install_document(std::expected<file_io::Project, std::string> opened, const
                           for (std::size_t i = r.begin(); i != r.end(); ++i)
                               made[i].emplace(std::move(docs[i]));
                       });
-    pages.clear();
-    pages.reserve(made.size());
-    for (std::optional<Page>& p : made) pages.push_back(std::move(*p));
+    ready.pages.reserve(made.size());
+    for (std::optional<Page>& p : made) ready.pages.push_back(std::move(*p));
+    return ready;
+}
+
+bool install_document(std::expected<ReadyProject, std::string> ready, const std::filesystem::path& path,
+                      std::vector<Page>& pages, std::size_t& current, page::PageLayout& layout, Shell& shell) {
+    if (!ready) {
+        shell.note_failure("Open failed: ", ready.error());
+        return false;
+    }
+    file_io::Project& project = ready->project;
+    layout = project.layout;
+    current = 0;  // the page stored in the file is not used
+
+    shell.path = path;
+    shell.reframe = true;
+    reset_project_lists(shell);
+    shell.doc_colors = std::move(project.doc_colors);
+    shell.swatches = std::move(project.swatches);
+    shell.gstyles = std::move(project.gstyles);
+    shell.doc_fonts = std::move(project.doc_fonts);
+    shell.bookmarks = std::move(project.bookmarks);
+    shell.masters = std::move(project.masters);
+    shell.notes = std::move(project.notes);
+    shell.purged_notes = std::move(ready->purged_notes);
+    shell.note_layout_key = std::move(ready->note_layout_key);
+    shell.outlets = std::move(project.outlets);
+    shell.next_note_id = project.next_note_id;
+    shell.comments = std::move(project.comments);
+    shell.next_comment_id = project.next_comment_id;
+    shell.note_recent(path);
+    pages = std::move(ready->pages);
     shell.unsaved = false;
     return true;
 }
