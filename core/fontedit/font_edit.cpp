@@ -197,6 +197,18 @@ KerningMap kerning_between(const kern::KernMap& map,
     }
 
     std::vector<std::tuple<char32_t, char32_t, std::int16_t>> found;
+    // The pairs of every character of the left glyph with every character of each right one;
+    // false once the pairs are full.
+    const auto add_row = [&](const std::vector<char32_t>& lefts,
+                             const std::vector<std::pair<std::uint32_t, std::int16_t>>& row) {
+        for (const auto& [right, value] : row)
+            for (char32_t lc : lefts)
+                for (char32_t rc : chars_of[right]) {
+                    if (found.size() == kMaxKerningPairs) return false;
+                    found.emplace_back(lc, rc, value);
+                }
+        return true;
+    };
     std::unordered_set<std::uint32_t> decided;
     std::vector<std::pair<std::uint32_t, std::int16_t>> row;
     for (std::uint32_t left : glyphs) {
@@ -229,10 +241,7 @@ KerningMap kerning_between(const kern::KernMap& map,
             }
             break;
         }
-        const auto& lefts = chars_of[left];
-        for (const auto& [right, value] : row)
-            for (char32_t lc : lefts)
-                for (char32_t rc : chars_of[right]) found.emplace_back(lc, rc, value);
+        if (!add_row(chars_of[left], row)) break;
     }
     std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
         return std::get<0>(a) != std::get<0>(b) ? std::get<0>(a) < std::get<0>(b) : std::get<1>(a) < std::get<1>(b);

@@ -2,6 +2,7 @@
 // loaded from a font file and written back as a TrueType font, and the editor's undo history.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -68,9 +69,15 @@ double conversion_tolerance(std::uint16_t units_per_em);
 std::vector<std::vector<font_build::GlyphPoint>> quadratic_contours(const geom::BezPath& outline,
                                                                     double tolerance);
 
+// The most kerning pairs a font is read with, five times the most of the system's large text faces:
+// class kerning over glyphs that many characters map to gives pairs by the square of those
+// characters (a 3 KB file asked for hundreds of millions).
+inline constexpr std::size_t kMaxKerningPairs = std::size_t{1} << 18;
+
 // The kerning between the mapped characters, as `KernMap::adjust` answers for their glyphs, with
 // amounts of 0 left out. Works from the map's own pairs and classes, so the cost follows the
-// pairs found rather than the square of the characters.
+// pairs found rather than the square of the characters. Past `kMaxKerningPairs` the pairs of the
+// lowest left glyphs are kept.
 KerningMap kerning_between(const kern::KernMap& map,
                            std::span<const std::pair<char32_t, std::uint32_t>> mapped);
 

@@ -5,6 +5,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
+#include <iterator>
 #include <random>
 
 #include "font_builder.h"
@@ -193,6 +195,25 @@ TEST(FontEditLoad, KerningMatchesAskingEveryPair) {
         EXPECT_EQ(font_edit::kerning_between(map, mapped), naive) << "seed " << seed;
         EXPECT_FALSE(naive.empty()) << "seed " << seed;
     }
+}
+
+// One glyph that many characters map to, kerned against itself, asks for the square of those
+// characters: a small file would take gigabytes. The pairs stop at the bound, the lowest kept.
+TEST(FontEditLoad, KerningOfAGlyphSharedByManyCharactersIsBounded) {
+    kern::KernMap map;
+    kern::Pairs p;
+    p.map[(1u << 16) | 2u] = -20;
+    p.map[(2u << 16) | 2u] = -40;
+    map.subtables.emplace_back(std::move(p));
+    std::vector<std::pair<char32_t, std::uint32_t>> mapped;
+    mapped.emplace_back(U'!', 1);
+    for (char32_t ch = 0x4E00; ch < 0x4E00 + 520; ++ch) mapped.emplace_back(ch, 2);  // 270 920 pairs
+    const font_edit::KerningMap k = font_edit::kerning_between(map, mapped);
+    ASSERT_EQ(k.size(), font_edit::kMaxKerningPairs);
+    EXPECT_EQ(k.begin()->first, (std::pair<char32_t, char32_t>{U'!', 0x4E00}));
+    EXPECT_EQ(k.begin()->second, -20);
+    EXPECT_EQ(std::prev(k.end())->second, -40);
+    EXPECT_TRUE(std::ranges::all_of(k, [](const auto& e) { return e.second == -40 || e.second == -20; }));
 }
 
 // ---- converting outlines ------------------------------------------------------------------------
