@@ -32,13 +32,27 @@ using Bytes = std::vector<std::uint8_t>;
 
 // A TrueType font of the sans face embedded whole, in WinAnsi codes 32 … 126 at the face's own
 // widths: a font dictionary, its descriptor and its program, for objects n, n + 1 and n + 2.
+const std::optional<text::FontData>& sans_face() {
+    static const std::optional<text::FontData> face =
+        text::FontLibrary({text::FontFace{"Sans", export_fixture::kSans, 0}}).font_data(0);
+    return face;
+}
+
+// The width the file gives a character of the face, in thousandths of the size.
+long sans_width(char c) { return std::lround(text::layout(*sans_face(), std::string(1, c), 1000.0f).advance); }
+
+// The width the file gives `text` at `size`.
+double shown_width(const std::string& text, double size) {
+    long sum = 0;
+    for (char c : text) sum += sans_width(c);
+    return double(sum) * size / 1000;
+}
+
 std::vector<std::string> sans_objects(int n) {
-    const text::FontLibrary source({text::FontFace{"Sans", export_fixture::kSans, 0}});
-    const auto face = source.font_data(0);
+    const auto& face = sans_face();
     if (!face) return {};
     std::string widths;
-    for (char c = 32; c <= 126; ++c)
-        widths += " " + std::to_string(std::lround(text::layout(*face, std::string(1, c), 1000.0f).advance));
+    for (char c = 32; c <= 126; ++c) widths += " " + std::to_string(sans_width(c));
     const std::string program(face->bytes->begin(), face->bytes->end());
     return {"<< /Type /Font /Subtype /TrueType /BaseFont /Sans /FirstChar 32 /LastChar 126 /Widths [" + widths +
                 "] /Encoding /WinAnsiEncoding /FontDescriptor " + std::to_string(n + 1) + " 0 R >>",
@@ -84,6 +98,28 @@ void each_run(document::Document& page, F&& f) {
     }
 }
 
+// The regions (x0, y0, x1, y1 at 72 dpi from the top left) side by side, top-aligned, over
+// white: a few small marks judged without the text around them outweighing them.
+raster_fixture::Grey strip(const raster_fixture::Grey& g, const std::vector<std::array<int, 4>>& regions) {
+    raster_fixture::Grey out;
+    for (const auto& r : regions) out.width += r[2] - r[0], out.height = std::max(out.height, r[3] - r[1]);
+    out.px.assign(std::size_t(out.width) * std::size_t(out.height), 255);
+    int at = 0;
+    for (const auto& [x0, y0, x1, y1] : regions) {
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) out.px[std::size_t(y - y0) * std::size_t(out.width) + std::size_t(at + x - x0)] = std::uint8_t(g.at(x, y));
+        at += x1 - x0;
+    }
+    return out;
+}
+
+// Where a script of `text` at 7 points drawn from x with its baseline at `y` (the page's, up
+// positive) lies, with room around it: 14 pixels above its baseline and 10 below, 6 beside.
+std::array<int, 4> script_box(double x, const std::string& text, double y) {
+    const int b = int(std::lround(792 - y));
+    return {int(std::floor(x)) - 6, b - 14, int(std::ceil(x + shown_width(text, 7))) + 6, b + 10};
+}
+
 // ---- pages alike -------------------------------------------------------------------------------
 
 // A table of 3 × 3 cells ruled 1 point wide on half points (each rule one pixel at 72 dpi in
@@ -107,9 +143,10 @@ std::string table_pdf() {
 }
 
 // Each page is drawn as pdftoppm draws it: few inked blocks differ, the ink is as much and
-// centred within a pixel. The same page spoiled as the fault drew it (the state after a "Q" left
-// as the save set it, the scripts on the baseline, the cell fill dropped, the invisible text
-// drawn) fails the measure.
+// centred within a pixel. Small scripts are judged over their own marks too, since over the
+// whole page their words outweigh them. The same page spoiled as the fault drew it (the state
+// after a "Q" left as the save set it, the scripts on the baseline, the cell fill dropped, the
+// invisible text drawn) fails the measure.
 TEST(PdfImportShown, PagesDrawAsPdftoppmDrawsThem) {
     if (!export_fixture::fonts_present()) GTEST_SKIP() << "DejaVu fonts missing";
     // A flat grey picture, 4 × 4 samples of 200, placed 400 × 200: no sample edge to smooth.
@@ -123,6 +160,19 @@ TEST(PdfImportShown, PagesDrawAsPdftoppmDrawsThem) {
         std::function<void(document::Document&)> check;  // what the import must have made
         std::function<void(document::Document&)> spoil;  // the page as the fault drew it
         std::optional<std::array<int, 4>> blank = {};       // x0, y0, x1, y1: no text ink in either
+        std::vector<std::array<int, 4>> marks = {};         // small marks, judged alike on their own
+    };
+    // The scripts of the scripts' page: after their words at 12 points from x = 72.
+    const auto after = [](const std::string& words) { return 72 + shown_width(words, 12); };
+    const std::vector<std::array<int, 4>> scripts = {
+        script_box(after("The 1"), "st", 706),
+        script_box(after("Water is H"), "2", 673),
+        script_box(after("The sum of x"), "2", 658),
+        script_box(after("Index a"), "ijk", 625),
+        script_box(153, "-22", 611),
+        script_box(after("Then x"), "2", 586),
+        script_box(after("Then x + y") + shown_width("2", 7), "2", 586),
+        script_box(after("Then x + y = r") + 2 * shown_width("2", 7), "2", 586),
     };
     // Where the invisible line lies, at 72 dpi from the top left.
     const std::array<int, 4> invisible_line = {68, 120, 360, 150};
@@ -159,7 +209,8 @@ TEST(PdfImportShown, PagesDrawAsPdftoppmDrawsThem) {
              each_run(page, [&](richtext::TextRun& r) { shifted += r.baseline_shift != 0; });
              EXPECT_EQ(shifted, 8u);
          },
-         [](document::Document& page) { each_run(page, [](richtext::TextRun& r) { r.baseline_shift = 0; }); }},
+         [](document::Document& page) { each_run(page, [](richtext::TextRun& r) { r.baseline_shift = 0; }); },
+         std::nullopt, scripts},
         {"a ruled table with a spanned and a shaded cell", table_pdf(),
          [](document::Document& page) {
              const document::TableObject* table = nullptr;
@@ -230,8 +281,15 @@ TEST(PdfImportShown, PagesDrawAsPdftoppmDrawsThem) {
             EXPECT_EQ(dark_theirs, 0);
             EXPECT_EQ(darker_ours, 0);
         }
+        if (!c.marks.empty()) {
+            const auto m = raster_fixture::compare(strip(ours, c.marks), strip(*theirs, c.marks));
+            EXPECT_GT(m.dark_theirs, 40);
+            EXPECT_TRUE(raster_fixture::alike(m)) << "marks: " << figures(m);
+        }
         c.spoil(page);
-        const auto s = raster_fixture::compare(raster_fixture::draw(page, fonts, theirs->width, theirs->height), *theirs);
+        const raster_fixture::Grey spoiled = raster_fixture::draw(page, fonts, theirs->width, theirs->height);
+        const auto s = raster_fixture::compare(c.marks.empty() ? spoiled : strip(spoiled, c.marks),
+                                               c.marks.empty() ? *theirs : strip(*theirs, c.marks));
         EXPECT_FALSE(raster_fixture::alike(s)) << "spoiled: " << figures(s);
     }
 }
