@@ -236,9 +236,9 @@ LineText line_text(const TLine& l) {
         }
         ++n;
     }
-    if (found)
-        t.first_word =
-            (l.right - l.left) * static_cast<double>(before) / static_cast<double>(std::max<std::size_t>(n, 1));
+    // A line of one word is that word.
+    t.first_word = found ? (l.right - l.left) * static_cast<double>(before) / static_cast<double>(std::max<std::size_t>(n, 1))
+                         : l.right - l.left;
     return t;
 }
 
@@ -320,12 +320,21 @@ std::vector<document::Object> build_blocks(std::vector<TLine> lines, std::span<c
             if (prev) {
                 const bool indent = left_kind && l.left > b.minleft + 0.4 * maxsize;
                 const bool outdent = left_kind && prev->left > l.left + 0.4 * maxsize && cur->lines.size() >= 2;
-                const bool short_line = (prev->right - prev->left) + 0.5 * maxsize + texts[b.lines[k]].first_word <=
-                                        std::max(width, 1.0) - 0.25 * maxsize;
+                // The line's first word would fit after the line before in the frame (its width
+                // and slack), so the page broke there for a new paragraph: joined, the frame
+                // would draw the word up on the line before. A space is taken as narrow as a
+                // quarter of the size, since a paragraph parted too readily still draws its
+                // lines where the page has them.
+                const bool short_line = (prev->right - prev->left) + 0.25 * maxsize + texts[b.lines[k]].first_word <=
+                                        std::max(width, 1.0) + pad;
                 const bool entries = texts[b.lines[k - 1]].short_entry && texts[b.lines[k]].short_entry;
                 const bool gap = l.y - prev->y > 1.6 * pitch;
+                // A line half as large again as the line before, or smaller by as much, is a
+                // heading or a caption of its own: a paragraph's lines share their size, and
+                // joined they would be drawn at one line spacing.
+                const bool resized = std::max(l.size, prev->size) > 1.5 * std::min(l.size, prev->size);
                 // A paragraph whose lines have no runs yet takes the next line whatever it is.
-                if ((indent || outdent || short_line || entries || gap) && cur->has_runs) {
+                if ((indent || outdent || short_line || entries || gap || resized) && cur->has_runs) {
                     paras.emplace_back();
                     cur = &paras.back();
                     prev = nullptr;
@@ -396,6 +405,9 @@ std::vector<document::Object> build_blocks(std::vector<TLine> lines, std::span<c
                 for (std::size_t i : p.lines) right = std::fmax(right, lines[i].right);
                 para.style.right_indent = std::max(frame_x + frame_w - right, 0.0);
             }
+            // Justified lines reach the right edge the page's lines reach, not the slack
+            // that keeps the longest line from wrapping.
+            if (align == Align::Justify) para.style.right_indent = pad;
             if (align == Align::Justify)
                 for (auto& r : p.runs)
                     if (!r.text.empty() && r.text.find_first_not_of(' ') == std::string::npos) r.tracking = 0;

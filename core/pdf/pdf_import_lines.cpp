@@ -13,6 +13,7 @@
 #include <fmt/format.h>
 
 #include "base/numeric.h"
+#include "text/script_scale.h"
 #include "base/utf8.h"
 #include "editing/autocorrect.h"
 #include "pdf/pdf_import.h"
@@ -930,7 +931,14 @@ private:
         // Raised smaller text that opened the line (a note mark before its text) moves onto the
         // baseline of the first fragment of the line's own size.
         if (!first && !line.runs.empty() && f.size >= 1.2 * line.size && std::abs(f.y - line.y) > 0.1 * line.size) {
-            for (auto& r : line.runs) r.baseline_shift += f.y - line.y;
+            for (auto& r : line.runs) {
+                // Runs off the baseline are drawn at the script share of their size: a run
+                // raised now states the size it was drawn at, over that share.
+                const bool script = r.baseline_shift != 0;
+                r.baseline_shift += f.y - line.y;
+                if (script != (r.baseline_shift != 0))
+                    r.size = script ? r.size * richtext::kScriptScale : r.size / richtext::kScriptScale;
+            }
             line.y = f.y;
         }
         line.left = std::fmin(line.left, f.x);
@@ -966,6 +974,8 @@ private:
         richtext::TextRun probe = frag_run(f, {});
         probe.tracking = f.char_spacing;
         probe.baseline_shift = shift_of(line, f);
+        // A script is drawn at a share of the size its run states.
+        if (probe.baseline_shift != 0) probe.size /= richtext::kScriptScale;
         if (last && same_style(*last, probe)) {
             merge_run(*last, sep + f.text, f.char_spacing);
         } else {

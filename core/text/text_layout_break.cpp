@@ -11,6 +11,7 @@
 #include <unordered_map>
 
 #include "base/numeric.h"
+#include "text/script_scale.h"
 #include "text/text_layout_detail.h"
 #include "base/utf8.h"
 
@@ -54,7 +55,7 @@ bool finite_obstacle(const WrapObstacle& o) {
 
 // The size a run is shaped at: superscript and subscript are smaller.
 double shaped_size(const richtext::TextRun& run) {
-    return run.baseline_shift != 0 && !run.top_align ? 0.6 * run.size : run.size;
+    return run.baseline_shift != 0 && !run.top_align ? richtext::kScriptScale * run.size : run.size;
 }
 
 // What every piece of a run takes from it, but for its hyphen and pieces.

@@ -127,7 +127,7 @@ TEST(PdfReconBlocks, AHeadOverhangingAColumnStandsApart) {
          {120, 222}},
         {"a heading flush with the column's edge stays",
          column({line("Heading", 222, 420, 43)}),
-         {{"Heading", "first", "second", "third"}},
+         {{"Heading", "first second third"}},
          {222}},
         {"a head over a single line stays",
          {line("Register / Vol. 85", 120, 502, 43), line("first", 222, 397, 67, 9.6)},

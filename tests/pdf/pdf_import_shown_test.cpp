@@ -26,6 +26,7 @@
 #include "text/cff_wrap.h"
 #include "text/font_encoding.h"
 #include "text/hmtx_fix.h"
+#include "text/script_scale.h"
 #include "text/sfnt.h"
 #include "text/text.h"
 #include "type1_fixture.h"
@@ -792,7 +793,7 @@ TEST(PdfImportShown, ScriptsJoinTheirLineWithABaselineShift) {
         const auto it = std::ranges::find_if(s.runs, [&](const auto& r) { return r.text == c.script; });
         ASSERT_NE(it, s.runs.end());
         EXPECT_NEAR(it->baseline_shift, c.shift, 0.01);
-        EXPECT_NEAR(it->size, 7, 0.01);
+        EXPECT_NEAR(it->size * richtext::kScriptScale, 7, 0.01);  // drawn at 7 points
         for (const auto& r : s.runs)
             if (r.text != c.script) {
                 EXPECT_EQ(r.baseline_shift, 0) << r.text;

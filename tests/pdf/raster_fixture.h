@@ -3,9 +3,13 @@
 #pragma once
 
 #include <unistd.h>
+
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -25,27 +29,50 @@ struct Grey {
     int at(int x, int y) const { return px[std::size_t(y) * std::size_t(width) + std::size_t(x)]; }
 };
 
-// Grey levels of a binary PPM (P6, maxval 255).
-inline std::optional<Grey> read_ppm(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::string magic;
-    int maxval = 0;
-    Grey g;
-    if (!(in >> magic >> g.width >> g.height >> maxval) || magic != "P6" || maxval != 255)
-        return std::nullopt;
-    in.get();
-    std::vector<std::uint8_t> rgb(std::size_t(g.width) * g.height * 3);
-    if (!in.read(reinterpret_cast<char*>(rgb.data()), static_cast<std::streamsize>(rgb.size())))
-        return std::nullopt;
-    g.px.resize(std::size_t(g.width) * g.height);
+// Colour, for what grey levels cannot tell apart (a blue ink and a grey of its darkness).
+struct Rgb {
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> px;  // red, green, blue a pixel, row by row
+
+    // The mean red, green and blue over the pixels x0 ≤ x < x1, y0 ≤ y < y1.
+    std::array<double, 3> mean(int x0, int y0, int x1, int y1) const {
+        std::array<double, 3> sum{};
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                for (int c = 0; c < 3; ++c)
+                    sum[std::size_t(c)] += px[(std::size_t(y) * std::size_t(width) + std::size_t(x)) * 3 + std::size_t(c)];
+        const double n = double(std::max(0, x1 - x0)) * double(std::max(0, y1 - y0));
+        for (double& v : sum) v = n > 0 ? v / n : 0;
+        return sum;
+    }
+};
+
+inline Grey grey_of(const Rgb& c) {
+    Grey g{c.width, c.height, {}};
+    g.px.resize(std::size_t(c.width) * c.height);
     for (std::size_t i = 0; i < g.px.size(); ++i)
-        g.px[i] = static_cast<std::uint8_t>((rgb[3 * i] + rgb[3 * i + 1] + rgb[3 * i + 2]) / 3);
+        g.px[i] = static_cast<std::uint8_t>((c.px[3 * i] + c.px[3 * i + 1] + c.px[3 * i + 2]) / 3);
     return g;
 }
 
-// Page `page` of the PDF as pdftoppm renders it at 72 dpi; none when pdftoppm is not installed
-// or fails.
-inline std::optional<Grey> pdftoppm(const std::vector<std::uint8_t>& pdf, int page = 1) {
+// The pixels of a binary PPM (P6, maxval 255).
+inline std::optional<Rgb> read_ppm(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::string magic;
+    int maxval = 0;
+    Rgb c;
+    if (!(in >> magic >> c.width >> c.height >> maxval) || magic != "P6" || maxval != 255)
+        return std::nullopt;
+    in.get();
+    c.px.resize(std::size_t(c.width) * c.height * 3);
+    if (!in.read(reinterpret_cast<char*>(c.px.data()), static_cast<std::streamsize>(c.px.size())))
+        return std::nullopt;
+    return c;
+}
+
+// Page `page` of the PDF as pdftoppm renders it at 72 dpi, in colour; none when pdftoppm is not
+// installed or fails.
+inline std::optional<Rgb> pdftoppm_rgb(const std::vector<std::uint8_t>& pdf, int page = 1) {
     namespace fs = std::filesystem;
     if (std::system("command -v pdftoppm >/dev/null 2>&1") != 0) return std::nullopt;
     const fs::path dir =
@@ -60,32 +87,48 @@ inline std::optional<Grey> pdftoppm(const std::vector<std::uint8_t>& pdf, int pa
     const std::string cmd = "pdftoppm -f " + n + " -l " + n + " -r 72 -singlefile '" +
                             (dir / "in.pdf").string() + "' '" + (dir / "page").string() +
                             "' >/dev/null 2>&1";
-    std::optional<Grey> out;
+    std::optional<Rgb> out;
     if (std::system(cmd.c_str()) == 0) out = read_ppm(dir / "page.ppm");
     fs::remove_all(dir);
     return out;
 }
 
-// The page drawn by the program at one pixel a point, over white, as grey levels.
-inline Grey draw(const document::Document& doc, const text::FontLibrary& fonts, int width,
-                 int height) {
+// The same as grey levels.
+inline std::optional<Grey> pdftoppm(const std::vector<std::uint8_t>& pdf, int page = 1) {
+    const auto c = pdftoppm_rgb(pdf, page);
+    if (!c) return std::nullopt;
+    return grey_of(*c);
+}
+
+// The page drawn by the program at one pixel a point, over white, with `masters` behind it as
+// the window draws them.
+inline Rgb draw_rgb(const document::Document& doc, const text::FontLibrary& fonts, int width,
+                    int height, const scene_build::MasterObjects& masters = {}) {
     document::Document page = doc;
     const auto embedded = page.embedded_font_data();
     document::relayout_doc_body(page, fonts, embedded);
     vg::Scene scene;
-    scene_build::append_page(scene, page, fonts, scene_build::PageView{},
-                             scene_build::MasterObjects{});
+    scene_build::append_page(scene, page, fonts, scene_build::PageView{}, masters);
     const vg::Raster r =
         vg::render_to_raster(scene, vg::RenderTarget{width, height, vg::Color{1, 1, 1, 1}, {}});
-    Grey g{r.width, r.height, {}};
-    g.px.resize(std::size_t(r.width) * r.height);
+    Rgb c{r.width, r.height, {}};
+    c.px.resize(std::size_t(r.width) * r.height * 3);
     for (int y = 0; y < r.height; ++y)
         for (int x = 0; x < r.width; ++x) {
-            const std::uint8_t* p = &r.pixels[std::size_t(y) * r.stride + std::size_t(x) * 4];
-            g.px[std::size_t(y) * r.width + x] =
-                static_cast<std::uint8_t>((p[0] + p[1] + p[2]) / 3);
+            // Native-order ARGB, opaque over the white base.
+            std::uint32_t v = 0;
+            std::memcpy(&v, &r.pixels[std::size_t(y) * r.stride + std::size_t(x) * 4], 4);
+            std::uint8_t* out = &c.px[(std::size_t(y) * r.width + x) * 3];
+            out[0] = static_cast<std::uint8_t>(v >> 16), out[1] = static_cast<std::uint8_t>(v >> 8),
+            out[2] = static_cast<std::uint8_t>(v);
         }
-    return g;
+    return c;
+}
+
+// The same as grey levels.
+inline Grey draw(const document::Document& doc, const text::FontLibrary& fonts, int width,
+                 int height, const scene_build::MasterObjects& masters = {}) {
+    return grey_of(draw_rgb(doc, fonts, width, height, masters));
 }
 
 struct Difference {
