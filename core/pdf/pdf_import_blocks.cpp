@@ -324,9 +324,11 @@ std::vector<document::Object> build_blocks(std::vector<TLine> lines, std::span<c
                 // and slack), so the page broke there for a new paragraph: joined, the frame
                 // would draw the word up on the line before. A space is taken as narrow as a
                 // quarter of the size, since a paragraph parted too readily still draws its
-                // lines where the page has them.
-                const bool short_line = (prev->right - prev->left) + 0.25 * maxsize + texts[b.lines[k]].first_word <=
-                                        std::max(width, 1.0) + pad;
+                // lines where the page has them. A line set from the frame's left edge reaches
+                // from there: an indented first line has the less room.
+                const double reach = left_kind ? prev->right - b.minleft : prev->right - prev->left;
+                const bool short_line =
+                    reach + 0.25 * maxsize + texts[b.lines[k]].first_word <= std::max(width, 1.0) + pad;
                 const bool entries = texts[b.lines[k - 1]].short_entry && texts[b.lines[k]].short_entry;
                 const bool gap = l.y - prev->y > 1.6 * pitch;
                 // A line half as large again as the line before, or smaller by as much, is a

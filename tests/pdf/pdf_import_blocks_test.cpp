@@ -65,6 +65,7 @@ TEST(PdfReconBlocks, BlocksAndParagraphs) {
         std::vector<std::vector<std::string>> frames;
     };
     const std::string short_first = "abc " + std::string(36, 'x');  // a first word of 30 in 400
+    const std::string tiny_first = "a " + std::string(39, 'x');     // a first word of 10 in 400
     const std::vector<Case> cases = {
         {"14 apart, the second 2 right: one paragraph",
          {line("first", 50, 450, 100), line("second", 52, 450, 114)},
@@ -79,6 +80,9 @@ TEST(PdfReconBlocks, BlocksAndParagraphs) {
         {"a line 60 short before a 30-wide word ends a paragraph",
          {line("line one", 50, 450, 100), line("line two", 50, 390, 114), line(short_first, 50, 450, 128)},
          {{"line one line two", short_first}}},
+        {"an indented first line reaching the right edge keeps the line after it",
+         {line("first line", 62, 450, 100), line(tiny_first, 50, 450, 114), line("last line", 50, 300, 128)},
+         {{"first line " + tiny_first + " last line"}}},
         {"10 short does not",
          {line("line one", 50, 450, 100), line("line two", 50, 440, 114), line(short_first, 50, 450, 128)},
          {{"line one line two " + short_first}}},
