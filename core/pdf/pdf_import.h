@@ -320,6 +320,7 @@ struct Frag {
     double space_width = 0;  // never negative
     bool fill_stroke = false;  // render mode 2: faked bold
     bool skewed = false;       // sheared text space: faked italic
+    double scale_x = 1;        // glyphs' width against their height (horizontal scaling, a stretched matrix)
 
     bool operator==(const Frag&) const = default;
 };

@@ -190,7 +190,7 @@ double measure(const TLine& line, Faces& faces, text::ShapedRun& shaped) {
         const auto& face = faces.of(r);
         if (!face) continue;
         text::layout_into(*face, r.text, numeric::to_f32(r.size), shaped);
-        w += static_cast<double>(shaped.advance) + static_cast<double>(r.char_len()) * r.tracking;
+        w += (static_cast<double>(shaped.advance) + static_cast<double>(r.char_len()) * r.tracking) * r.scale_x;
     }
     return w;
 }

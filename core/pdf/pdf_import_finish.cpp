@@ -169,7 +169,8 @@ richtext::TextRun frag_run(const Frag& f, std::string text) {
             .color = f.color,
             .bold = f.fill_stroke,
             .italic = f.skewed,
-            .embedded = f.embed_index};
+            .embedded = f.embed_index,
+            .scale_x = f.scale_x};
 }
 
 // ---- finishing ----------------------------------------------------------------------------

@@ -56,6 +56,7 @@ double nan_max(double a, double b) noexcept { return std::isnan(a) ? b : (std::i
 bool same_style(const richtext::TextRun& a, const richtext::TextRun& b) {
     return a.font == b.font && a.embedded == b.embedded && std::abs(a.size - b.size) < 0.5 && a.color == b.color &&
            a.bold == b.bold && a.italic == b.italic && std::abs(a.baseline_shift - b.baseline_shift) < 0.05 &&
+           std::abs(a.scale_x - b.scale_x) < 0.01 &&
            std::abs(a.tracking - b.tracking) < std::max(0.05, 0.1 * std::max(a.size, b.size));
 }
 
@@ -984,7 +985,7 @@ private:
                 if (!std::isnan(adv)) {
                     richtext::TextRun space = frag_run(f, " ");
                     space.bold = space.italic = false;
-                    space.tracking = gap - adv * f.size / 100;
+                    space.tracking = gap / f.scale_x - adv * f.size / 100;
                     line.runs.push_back(std::move(space));
                     sep.clear();
                 }

@@ -271,6 +271,13 @@ struct ShapeNumbers {
     return {sx, sy, std::atan2(r.b, r.a), std::abs(r.a * r.c + r.b * r.d) / std::max(sx * sy, 1e-9) > 0.05};
 }
 
+// How much wider than tall the glyphs are drawn: the horizontal scaling times the matrix's
+// stretch. Within half a percent of 1 it is 1, so that rounding in a matrix splits no run.
+double glyph_stretch(double h_scale, double sx, double sy) {
+    const double k = std::clamp(h_scale * (sy > 1e-9 ? sx / sy : 1.0), 0.05, 20.0);
+    return std::abs(k - 1) < 0.005 ? 1.0 : k;
+}
+
 }  // namespace
 
 const Interp::TextShape& Interp::text_shape(const geom::Affine& r) {
@@ -386,9 +393,9 @@ void Interp::show_text(std::span<const std::uint8_t> bytes) {
                                shown_color(gs, render_mode), lib_font,
                                m ? sy * (m->ascent + m->descent) : size,  // height
                                m ? sy * m->ascent : 0.8 * size,           // ascent
-                               char_spacing * sx, shape.angle,
+                               char_spacing * sy, shape.angle,
                                std::max(0.0, sx * space * h_scale),  // space width
-                               render_mode == 2, shape.skewed);
+                               render_mode == 2, shape.skewed, glyph_stretch(h_scale, sx, sy));
         }
     }
     tm = tm * geom::Affine::translate(tx, 0);
@@ -610,7 +617,9 @@ void resolve_render_fonts(std::vector<Frag>& frags, const text::FontLibrary& lib
         f.ascent = f.size * a / kProbeSize;
         if (!c.white) {
             const double n = static_cast<double>(std::max<std::size_t>(c.chars, 1));
-            f.char_spacing = std::clamp((f.width - w100 * f.size / kProbeSize) / n, -0.4 * f.size, 0.4 * f.size);
+            // Layout scales a run's tracking with its glyphs.
+            f.char_spacing =
+                std::clamp((f.width / f.scale_x - w100 * f.size / kProbeSize) / n, -0.4 * f.size, 0.4 * f.size);
         }
     }
 }

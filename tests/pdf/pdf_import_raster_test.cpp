@@ -250,6 +250,33 @@ TEST(PdfImportShown, PagesDrawAsPdftoppmDrawsThem) {
          },
          [](document::Document& page) { each_run(page, [](richtext::TextRun& r) { r.color.a = 1; }); },
          invisible_line},
+        {"text scaled horizontally and by a stretched matrix",
+         sans_pdf({"BT /F1 20 Tf 60 Tz 1 0 0 1 72 700 Tm (Narrow words at sixty) Tj ET "
+                   "BT 140 Tz 1 0 0 1 72 660 Tm (Wide at 140) Tj ET "
+                   "BT 100 Tz 1.3 0 0 1 72 620 Tm (A stretched matrix) Tj ET "
+                   "BT 1 0 0 1 72 580 Tm (Plain words after them) Tj ET"}),
+         [](document::Document& page) {
+             const std::vector<std::pair<std::string, double>> wanted = {
+                 {"Narrow", 0.6}, {"Wide", 1.4}, {"stretched", 1.3}, {"Plain", 1.0}};
+             for (const auto& [word, scale] : wanted) {
+                 std::size_t found = 0;
+                 each_run(page, [&](richtext::TextRun& r) {
+                     if (r.text.find(word) == std::string::npos) return;
+                     ++found;
+                     EXPECT_NEAR(r.scale_x, scale, 0.01) << word;
+                     EXPECT_LT(std::abs(r.tracking), 0.1) << word;
+                 });
+                 EXPECT_EQ(found, 1u) << word;
+             }
+         },
+         [](document::Document& page) {
+             // Letter-spaced to the width the page gives, the glyphs at their own width.
+             each_run(page, [](richtext::TextRun& r) {
+                 const double n = double(r.char_len()), natural = shown_width(r.text, r.size);
+                 if (n > 0) r.tracking += natural * (r.scale_x - 1) / n;
+                 r.scale_x = 1;
+             });
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -491,11 +491,12 @@ TEST(PdfImportText, EveryFieldOfAFragmentComesFromItsOwnSource) {
               .lib_font = 0,
               .height = 2.5 * 14.4,
               .ascent = 2.5 * 10.8,
-              .char_spacing = 1,
+              .char_spacing = 0.5 * 2.5,  // Tc at the glyphs' height: layout widens it with them
               .angle = 0,
               .space_width = 2 * 3 * 0.8,
               .fill_stroke = true,
-              .skewed = false}},
+              .skewed = false,
+              .scale_x = 0.8 * 2 / 2.5}},
         {"widths only", "W", "a a", geom::Affine{0, 1, -1, 0.2, 300, 400}, 10, 0.2, 2, 1, 0, 0,
          Frag{.text = "a a",
               .embed_index = 5,
@@ -507,11 +508,12 @@ TEST(PdfImportText, EveryFieldOfAFragmentComesFromItsOwnSource) {
               .lib_font = 0,
               .height = 10 * sy,
               .ascent = 8 * sy,
-              .char_spacing = 0.2,
+              .char_spacing = 0.2 * sy,
               .angle = std::numbers::pi / 2,
               .space_width = 4,
               .fill_stroke = false,
-              .skewed = true}},
+              .skewed = true,
+              .scale_x = 1 / sy}},
     };
     for (const Case& c : cases) {
         PageRun run;
@@ -553,6 +555,7 @@ TEST(PdfImportText, EveryFieldOfAFragmentComesFromItsOwnSource) {
         EXPECT_NEAR(f.space_width, w.space_width, 1e-5);
         EXPECT_EQ(f.fill_stroke, w.fill_stroke);
         EXPECT_EQ(f.skewed, w.skewed);
+        EXPECT_NEAR(f.scale_x, w.scale_x, 1e-9);
     }
 }
 
