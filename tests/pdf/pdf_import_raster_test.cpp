@@ -176,6 +176,14 @@ TEST(PdfImportShown, PagesDrawAsPdftoppmDrawsThem) {
     };
     // Where the invisible line lies, at 72 dpi from the top left.
     const std::array<int, 4> invisible_line = {68, 120, 360, 150};
+    const std::string invisible_text = "BT 3 Tr /F1 20 Tf 1 0 0 1 72 650 Tm (scanned words of the page) Tj ET "
+                                       "BT 0 Tr /F1 20 Tf 1 0 0 1 72 500 Tm (visible words under it) Tj ET";
+    const auto one_hidden = [](document::Document& page) {
+        std::size_t hidden = 0;
+        each_run(page, [&](richtext::TextRun& r) { hidden += r.text.find("scanned") != std::string::npos && r.color.a == 0; });
+        EXPECT_EQ(hidden, 1u);
+    };
+    const auto all_shown = [](document::Document& page) { each_run(page, [](richtext::TextRun& r) { r.color.a = 1; }); };
     const std::vector<Case> cases = {
         {"text state saved and restored",
          sans_pdf({"BT /F1 12 Tf 16 TL 1 0 0 1 72 700 Tm (Outer text before the save) Tj ET "
@@ -228,28 +236,9 @@ TEST(PdfImportShown, PagesDrawAsPdftoppmDrawsThem) {
                      for (auto& row : t->cells)
                          for (auto& cell : row) cell.bg.reset();
          }},
-        {"invisible text over a picture",
-         sans_pdf({"q 400 0 0 200 50 550 cm /Im1 Do Q "
-                   "BT 3 Tr /F1 20 Tf 1 0 0 1 72 650 Tm (scanned words of the page) Tj ET "
-                   "BT 0 Tr /F1 20 Tf 1 0 0 1 72 500 Tm (visible words under it) Tj ET"},
-                  picture_resource, {picture}),
-         [](document::Document& page) {
-             std::size_t hidden = 0;
-             each_run(page, [&](richtext::TextRun& r) { hidden += r.text.find("scanned") != std::string::npos && r.color.a == 0; });
-             EXPECT_EQ(hidden, 1u);
-         },
-         [](document::Document& page) { each_run(page, [](richtext::TextRun& r) { r.color.a = 1; }); },
-         invisible_line},
-        {"invisible text over nothing",
-         sans_pdf({"BT 3 Tr /F1 20 Tf 1 0 0 1 72 650 Tm (scanned words of the page) Tj ET "
-                   "BT 0 Tr /F1 20 Tf 1 0 0 1 72 500 Tm (visible words under it) Tj ET"}),
-         [](document::Document& page) {
-             std::size_t hidden = 0;
-             each_run(page, [&](richtext::TextRun& r) { hidden += r.text.find("scanned") != std::string::npos && r.color.a == 0; });
-             EXPECT_EQ(hidden, 1u);
-         },
-         [](document::Document& page) { each_run(page, [](richtext::TextRun& r) { r.color.a = 1; }); },
-         invisible_line},
+        {"invisible text over a picture", sans_pdf({"q 400 0 0 200 50 550 cm /Im1 Do Q " + invisible_text}, picture_resource, {picture}),
+         one_hidden, all_shown, invisible_line},
+        {"invisible text over nothing", sans_pdf({invisible_text}), one_hidden, all_shown, invisible_line},
         {"text scaled horizontally and by a stretched matrix",
          sans_pdf({"BT /F1 20 Tf 60 Tz 1 0 0 1 72 700 Tm (Narrow words at sixty) Tj ET "
                    "BT 140 Tz 1 0 0 1 72 660 Tm (Wide at 140) Tj ET "
