@@ -24,4 +24,13 @@ inline std::vector<std::uint8_t> encode(const std::vector<std::uint8_t>& px, int
     return b;
 }
 
+// A grey JPEG of 16 × 8 pixels: its left half `left`, its right half white.
+inline std::vector<std::uint8_t> grey_halves(std::uint8_t left) {
+    const int w = 16, h = 8;
+    std::vector<std::uint8_t> px(std::size_t{w} * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) px[std::size_t(y) * w + x] = x < w / 2 ? left : 255;
+    return encode(px, w, h, 1);
+}
+
 }  // namespace jpeg_fixture

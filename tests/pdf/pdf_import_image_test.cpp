@@ -135,11 +135,8 @@ TEST(PdfImportImage, SamplesOfEachColourSpaceAndDepth) {
 // A JPEG in a spot colour holds tints: full ink is the spot colour, no ink is paper, each
 // through the space's tint transform rather than read as grays.
 TEST(PdfImportImage, JpegsOfSpotColoursGoThroughTheTintTransform) {
-    const int w = 16, h = 8;
-    Bytes px(std::size_t{w} * h);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) px[std::size_t(y) * w + x] = x < w / 2 ? 0 : 255;
-    const Bytes jpeg = jpeg_fixture::encode(px, w, h, 1);
+    const int w = 16, h = 8;  // grey_halves' size
+    const Bytes jpeg = jpeg_fixture::grey_halves(0);
     ASSERT_FALSE(jpeg.empty());
     const std::string blue_ink = "<< /FunctionType 2 /Domain [0 1] /C0 [1 1 1] /C1 [0 0 1] /N 1 >>";
     for (const std::string& space : {"[/Separation /Spot /DeviceRGB " + blue_ink + "]",

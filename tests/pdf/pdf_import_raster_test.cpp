@@ -317,11 +317,7 @@ TEST(PdfImportShown, PagesDrawAsPdftoppmDrawsThem) {
 // colour is within a few levels. The picture's pixels taken as greys (the tints read as a grey
 // picture's levels) fail.
 TEST(PdfImportShown, SpotInkPicturesShowTheColourPdftoppmShows) {
-    const int w = 16, h = 8;
-    Bytes px(std::size_t{w} * h);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) px[std::size_t(y) * w + x] = x < w / 2 ? 40 : 255;
-    const Bytes jpeg = jpeg_fixture::encode(px, w, h, 1);
+    const Bytes jpeg = jpeg_fixture::grey_halves(40);
     ASSERT_FALSE(jpeg.empty());
     const std::string blue_ink = "<< /FunctionType 2 /Domain [0 1] /C0 [1 1 1] /C1 [0.1 0.2 0.9] /N 1 >>";
     for (const std::string& space : {"[/Separation /Spot /DeviceRGB " + blue_ink + "]",
