@@ -407,12 +407,13 @@ std::vector<document::Object> build_blocks(std::vector<TLine> lines, std::span<c
                 for (std::size_t i : p.lines) right = std::fmax(right, lines[i].right);
                 para.style.right_indent = std::max(frame_x + frame_w - right, 0.0);
             }
-            // Justified lines reach the right edge the page's lines reach, not the slack
-            // that keeps the longest line from wrapping.
-            if (align == Align::Justify) para.style.right_indent = pad;
-            if (align == Align::Justify)
+            if (align == Align::Justify) {
+                // Justified lines reach the right edge the page's lines reach, not the slack
+                // that keeps the longest line from wrapping.
+                para.style.right_indent = pad;
                 for (auto& r : p.runs)
                     if (!r.text.empty() && r.text.find_first_not_of(' ') == std::string::npos) r.tracking = 0;
+            }
             para.runs = std::move(p.runs);
             frame.content.paragraphs.push_back(std::move(para));
             last_of_prev = &lines[p.lines.back()];

@@ -13,11 +13,11 @@
 #include <fmt/format.h>
 
 #include "base/numeric.h"
-#include "text/script_scale.h"
 #include "base/utf8.h"
 #include "editing/autocorrect.h"
 #include "pdf/pdf_import.h"
 #include "pdf/pdf_import_recon.h"
+#include "text/script_scale.h"
 
 namespace pdf_import {
 

@@ -4,6 +4,7 @@
 
 #include <zlib.h>
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -93,5 +94,12 @@ inline std::shared_ptr<const pdf_reader::Bytes> bytes_of(const std::string& s) {
 
 // Opens a file that must open.
 inline pdf_reader::Doc open_pdf(const std::string& s) { return std::move(pdf_reader::Doc::open(bytes_of(s)).value()); }
+
+// A Separation and a DeviceN space of one ink whose full tint is the RGB colour `full` (three
+// numbers), from white at no tint.
+inline std::array<std::string, 2> one_ink_spaces(const std::string& full) {
+    const std::string ink = "<< /FunctionType 2 /Domain [0 1] /C0 [1 1 1] /C1 [" + full + "] /N 1 >>";
+    return {"[/Separation /Spot /DeviceRGB " + ink + "]", "[/DeviceN [/Spot] /DeviceRGB " + ink + "]"};
+}
 
 }  // namespace pdf_fixture

@@ -138,9 +138,7 @@ TEST(PdfImportImage, JpegsOfSpotColoursGoThroughTheTintTransform) {
     const int w = 16, h = 8;  // grey_halves' size
     const Bytes jpeg = jpeg_fixture::grey_halves(0);
     ASSERT_FALSE(jpeg.empty());
-    const std::string blue_ink = "<< /FunctionType 2 /Domain [0 1] /C0 [1 1 1] /C1 [0 0 1] /N 1 >>";
-    for (const std::string& space : {"[/Separation /Spot /DeviceRGB " + blue_ink + "]",
-                                    "[/DeviceN [/Spot] /DeviceRGB " + blue_ink + "]"}) {
+    for (const std::string& space : pdf_fixture::one_ink_spaces("0 0 1")) {
         SCOPED_TRACE(space);
         ImageRun run(image(str(jpeg), "/Width 16 /Height 8 /BitsPerComponent 8 /Filter /DCTDecode /ColorSpace " +
                                           space));

@@ -319,9 +319,7 @@ TEST(PdfImportShown, PagesDrawAsPdftoppmDrawsThem) {
 TEST(PdfImportShown, SpotInkPicturesShowTheColourPdftoppmShows) {
     const Bytes jpeg = jpeg_fixture::grey_halves(40);
     ASSERT_FALSE(jpeg.empty());
-    const std::string blue_ink = "<< /FunctionType 2 /Domain [0 1] /C0 [1 1 1] /C1 [0.1 0.2 0.9] /N 1 >>";
-    for (const std::string& space : {"[/Separation /Spot /DeviceRGB " + blue_ink + "]",
-                                     "[/DeviceN [/Spot] /DeviceRGB " + blue_ink + "]"}) {
+    for (const std::string& space : pdf_fixture::one_ink_spaces("0.1 0.2 0.9")) {
         SCOPED_TRACE(space);
         const std::string pdf = import_fixture::pages_pdf(
             {{"/MediaBox [0 0 612 792] /Resources << /XObject << /Im1 5 0 R >> >>", "q 320 0 0 160 72 500 cm /Im1 Do Q"}},
