@@ -13,6 +13,7 @@
 #include "ui/canvas/canvas_input.h"
 #include "ui/shell/clipboard.h"
 #include "ui/shell/draw.h"
+#include "ui/shell/draw_record.h"
 #include "ui/shell/memory.h"
 #include "ui/shell/texture_sink.h"
 #include "ui/shell/theme.h"
@@ -55,11 +56,16 @@ public:
     void set_title(const std::string& title) override { window_->set_title(title); }
     void request_redraw() override { window_->request_redraw(); }
     void request_redraw_after(double seconds) override { window_->request_redraw_after(seconds); }
-    void draw_canvas(const vg::Scene& scene, std::uint32_t anchor, double zoom, double scale, geom::Point origin,
-                     const vg::Color& base) override {
+    bool draw_canvas(const vg::Scene& scene, std::uint32_t anchor, double zoom, double scale, geom::Point origin,
+                     const vg::Color& base, bool may_skip) override {
         const auto placed = tiles_.frame(anchor, zoom, scale, scene, geom::Affine::identity(), origin,
                                          surface_->width(), surface_->height(), base);
+        const int w = surface_->width(), h = surface_->height();
+        const std::uint64_t textures = platform::texture_changes();
+        if (may_skip && shown_.same(placed, base, w, h, textures)) return false;
         surface_->draw_tiles(placed, base);
+        shown_.keep(placed, base, w, h, textures);
+        return true;
     }
     void present() override { surface_->present(); }
 
@@ -67,6 +73,7 @@ private:
     std::shared_ptr<platform::Window> window_;
     std::unique_ptr<platform::GpuSurface> surface_;
     tiles::TileCache tiles_;
+    ShownCanvas shown_;
 };
 
 // The canvas's cursor wishes of a pass, shown after it in place of the toolkit's own choice; the
@@ -226,7 +233,10 @@ public:
         // The io flag follows the widgets one pass late; the context's own flag is this pass's.
         last_.wants_text_input = ImGui::GetIO().WantTextInput || GImGui->WantTextInputNextFrame > 0;
     }
-    void tessellate() override { ImGui::Render(); }
+    bool tessellate() override {
+        ImGui::Render();
+        return drawn_.same_as_last(*ImGui::GetDrawData());
+    }
     bool pointer_down() const override { return ImGui::IsAnyMouseDown(); }
     float pixels_per_point() const override { return window_->scale_factor(); }
     bool dark() const override { return ui::theme(ui::memory(ImGui::GetCurrentContext())).dark; }
@@ -240,6 +250,7 @@ private:
     ui::FrameEvents pending_events_;
     ui::WheelInput pending_wheel_;
     PassCursor cursor_;
+    ui::DrawRecord drawn_;
     std::optional<platform::Cursors> cursors_;
     std::optional<ImVec2> pointer_;
     std::optional<ImVec2> next_pointer_;
@@ -325,6 +336,8 @@ bool App::window_event(std::uint32_t, const platform::WindowEvent& event) {
     active->toolkit->on_event(event);
     using Kind = platform::WindowEvent::Kind;
     if (event.kind != Kind::RedrawRequested) settle_frames = kSettleFrames;
+    // Shown, uncovered, resized, restored: the window system may have dropped what was drawn.
+    if (event.kind == Kind::Resized || (event.sdl && event.sdl->type == SDL_WINDOWEVENT)) must_present = true;
     switch (event.kind) {
         case Kind::Resized:
             if (event.width > 0 && event.height > 0) {
@@ -407,7 +420,7 @@ void App::render() {
         }
     }
     phases.mark("ui_draw(canvas+panels)");
-    tk.tessellate();
+    const bool same_shapes = tk.tessellate();
     phases.mark("tessellate");
 
     const bool pointer_down = tk.pointer_down();
@@ -443,10 +456,16 @@ void App::render() {
     build_scene(now, ppp, a.presenter->width(), a.presenter->height(), origin, anchor, scale);
     phases.mark("scene_build");
 
-    a.presenter->draw_canvas(scene, anchor, view.zoom, scale, origin, tk.dark() ? kBaseDark : kBaseLight);
+    // A frame that draws what the window shows already is not drawn again: after input the window
+    // keeps drawing for a while, and most of those frames repeat the last one.
+    const bool drawn = a.presenter->draw_canvas(scene, anchor, view.zoom, scale, origin,
+                                                tk.dark() ? kBaseDark : kBaseLight, same_shapes && !must_present);
     phases.mark("render");
-    tk.draw(a.presenter->width(), a.presenter->height());
-    a.presenter->present();
+    if (drawn) {
+        tk.draw(a.presenter->width(), a.presenter->height());
+        a.presenter->present();
+        must_present = false;
+    }
     phases.mark("gpu_submit+present");
     phases.report(last_phases);
     if (!first_frame_shown) phases.first_frame();

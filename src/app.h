@@ -55,9 +55,11 @@ public:
     virtual void request_redraw_after(double seconds) = 0;
     // Draws the scene, built in canvas space (device pixels, the current page's corner at the
     // origin), with that origin at `origin` in the window, over `base`. `anchor` names the canvas:
-    // what was kept of another canvas, zoom or scale is not reused.
-    virtual void draw_canvas(const vg::Scene& scene, std::uint32_t anchor, double zoom, double scale,
-                             geom::Point origin, const vg::Color& base) = 0;
+    // what was kept of another canvas, zoom or scale is not reused. With `may_skip`, a canvas that
+    // would show what the window shows already is not drawn; false then, and the frame is not
+    // to be presented.
+    virtual bool draw_canvas(const vg::Scene& scene, std::uint32_t anchor, double zoom, double scale,
+                             geom::Point origin, const vg::Color& base, bool may_skip) = 0;
     virtual void present() = 0;
 };
 
@@ -73,8 +75,8 @@ public:
     virtual double now() const = 0;
     // One pass with the input gathered since the last: the user interface drawn from the app.
     virtual void run_pass(App& app) = 0;
-    // The shapes of the pass, tessellated.
-    virtual void tessellate() = 0;
+    // The shapes of the pass, tessellated; true when they are those of the pass before.
+    virtual bool tessellate() = 0;
     virtual bool pointer_down() const = 0;
     virtual float pixels_per_point() const = 0;
     virtual bool dark() const = 0;
@@ -136,6 +138,9 @@ public:
     // Frames still drawn back to back after the last input; then the window sleeps until an
     // event, the caret's next blink or the idle heartbeat.
     int settle_frames = 0;
+    // The window's pixels were lost or never drawn (made, resized, uncovered): the next frame is
+    // presented even when it draws what the last one drew.
+    bool must_present = true;
     std::optional<double> caret_repaint_after;
 
     // Kept between frames to save work: the master objects shown behind pages, and the column

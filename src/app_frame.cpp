@@ -2,6 +2,7 @@
 
 #include "flow/page_fields.h"
 #include "model/history.h"
+#include "render/tiles.h"
 #include "ui/shell/shell.h"
 
 #include <fmt/format.h>
@@ -153,6 +154,36 @@ MasterBehind master_behind_for(std::span<const ui::Page> pages, const ui::Shell&
                             unsigned(std::min<std::size_t>(pages.size(), UINT32_MAX)), fonts);
     out.embedded = master->embedded_font_data();
     return out;
+}
+
+// ---- What the window shows -----------------------------------------------------------------------
+
+bool ShownCanvas::same(std::span<const tiles::Placed> placed, const vg::Color& base, int width, int height,
+                       std::uint64_t textures) const {
+    if (!kept_ || width != width_ || height != height_ || textures != textures_ || placed.size() != tiles_.size())
+        return false;
+    if (base.r != base_[0] || base.g != base_[1] || base.b != base_[2] || base.a != base_[3]) return false;
+    for (std::size_t i = 0; i < placed.size(); ++i) {
+        const tiles::Placed& p = placed[i];
+        const Tile t{p.id, p.generation, p.x, p.y, p.raster ? p.raster->width : 0, p.raster ? p.raster->height : 0};
+        if (!(t == tiles_[i])) return false;
+    }
+    return true;
+}
+
+void ShownCanvas::keep(std::span<const tiles::Placed> placed, const vg::Color& base, int width, int height,
+                       std::uint64_t textures) {
+    kept_ = true;
+    tiles_.clear();
+    for (const tiles::Placed& p : placed)
+        tiles_.push_back({p.id, p.generation, p.x, p.y, p.raster ? p.raster->width : 0, p.raster ? p.raster->height : 0});
+    base_[0] = base.r;
+    base_[1] = base.g;
+    base_[2] = base.b;
+    base_[3] = base.a;
+    width_ = width;
+    height_ = height;
+    textures_ = textures;
 }
 
 // ---- Diagnostics --------------------------------------------------------------------------------

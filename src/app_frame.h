@@ -25,6 +25,12 @@
 namespace text {
 class FontLibrary;
 }
+namespace tiles {
+struct Placed;
+}
+namespace vg {
+struct Color;
+}
 namespace document {
 class MasterObjectCache;
 }
@@ -129,6 +135,32 @@ struct MasterBehind {
 MasterBehind master_behind_for(std::span<const ui::Page> pages, const ui::Shell& shell, bool two_sided,
                                const text::FontLibrary& fonts, std::size_t index,
                                document::MasterObjectCache& cache);
+
+// ---- What the window shows -----------------------------------------------------------------------
+
+// The canvas as the window last showed it: its tiles and their places, the colour under them,
+// the surface's size, and the count of interface textures made or deleted by then (a texture
+// made again can take a deleted one's name, so its name alone does not tell new pixels).
+class ShownCanvas {
+public:
+    // True when these tiles at these places over `base` show what was kept last.
+    bool same(std::span<const tiles::Placed> placed, const vg::Color& base, int width, int height,
+              std::uint64_t textures) const;
+    void keep(std::span<const tiles::Placed> placed, const vg::Color& base, int width, int height,
+              std::uint64_t textures);
+
+private:
+    struct Tile {
+        std::uint64_t id = 0, generation = 0;
+        int x = 0, y = 0, width = 0, height = 0;
+        friend bool operator==(const Tile&, const Tile&) = default;
+    };
+    bool kept_ = false;
+    std::vector<Tile> tiles_;
+    float base_[4] = {};
+    int width_ = 0, height_ = 0;
+    std::uint64_t textures_ = 0;
+};
 
 // ---- Diagnostics ------------------------------------------------------------------------------
 

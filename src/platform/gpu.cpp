@@ -180,7 +180,14 @@ void GpuSurface::draw_tiles(std::span<const tiles::Placed> placed, const vg::Col
 
 void GpuSurface::present() { SDL_GL_SwapWindow(window_->sdl()); }
 
+namespace {
+std::uint64_t texture_change_count = 0;  // the window's thread only, as GL calls are
+}  // namespace
+
+std::uint64_t texture_changes() noexcept { return texture_change_count; }
+
 void* upload_rgba_texture(const std::uint8_t* rgba, int width, int height) {
+    ++texture_change_count;
     GLuint tex = 0;
     glGenTextures(1, &tex);
     glBindTexture(GL_TEXTURE_2D, tex);
@@ -193,7 +200,9 @@ void* upload_rgba_texture(const std::uint8_t* rgba, int width, int height) {
 
 void delete_texture(void* texture) {
     const GLuint tex = GLuint(reinterpret_cast<std::uintptr_t>(texture));
-    if (tex) glDeleteTextures(1, &tex);
+    if (!tex) return;
+    ++texture_change_count;
+    glDeleteTextures(1, &tex);
 }
 
 }  // namespace platform

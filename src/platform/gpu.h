@@ -27,6 +27,8 @@ class Window;
 void* upload_rgba_texture(const std::uint8_t* rgba, int width, int height);
 // Deletes a texture that upload_rgba_texture made.
 void delete_texture(void* texture);
+// How many textures the two calls above have made and deleted so far.
+std::uint64_t texture_changes() noexcept;
 
 class GpuSurface {
 public:

@@ -19,6 +19,8 @@ struct FakePresenter final : app::Presenter {
     std::vector<std::pair<int, int>> resized;
     std::vector<std::string> titles;
     std::vector<vg::Color> bases;
+    std::vector<bool> skippable;  // what each canvas was told of the frame's interface shapes
+    bool skip_same = false;       // a skippable canvas is taken to show what the window shows
     std::vector<double> timed;  // the delays of the redraws asked for later
     tiles::TileCache* tiles = nullptr;  // when set, the canvas is drawn into it as the window would
 
@@ -32,11 +34,13 @@ struct FakePresenter final : app::Presenter {
     void set_title(const std::string& t) override { titles.push_back(t); }
     void request_redraw() override { ++redraws; }
     void request_redraw_after(double seconds) override { timed.push_back(seconds); }
-    void draw_canvas(const vg::Scene& scene, std::uint32_t anchor, double zoom, double scale, geom::Point origin,
-                     const vg::Color& base) override {
+    bool draw_canvas(const vg::Scene& scene, std::uint32_t anchor, double zoom, double scale, geom::Point origin,
+                     const vg::Color& base, bool may_skip) override {
         ++canvases;
         bases.push_back(base);
+        skippable.push_back(may_skip);
         if (tiles) tiles->frame(anchor, zoom, scale, scene, geom::Affine::identity(), origin, width(), height(), base);
+        return !(may_skip && skip_same);
     }
     void present() override { ++presented; }
 };
@@ -55,7 +59,8 @@ struct FakeToolkit final : app::Toolkit {
         ++passes;
         if (on_pass) on_pass(a);
     }
-    void tessellate() override {}
+    bool same_shapes = false;  // what tessellate answers
+    bool tessellate() override { return same_shapes; }
     bool pointer_down() const override { return pointer; }
     float pixels_per_point() const override { return 1; }
     bool dark() const override { return true; }

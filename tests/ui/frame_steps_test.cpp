@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "flow/page_fields.h"
 #include "model/document.h"
+#include "render/tiles.h"
 #include "text/text.h"
 #include "ui/shell/shell.h"
 
@@ -291,6 +294,42 @@ TEST(FrameMasters, NearestAssignmentAndVariants) {
     shell.master_edit.reset();
     shell.masters.clear();
     EXPECT_TRUE(app::master_behind_for(pages, shell, false, fonts, 5, cache).empty());
+}
+
+// Whatever changes the window's pixels makes the canvas differ from the one kept; the same
+// tiles at the same places over the same colour do not.
+TEST(FrameShownCanvas, EveryChangeOfThePixelsIsSeen) {
+    const vg::Raster small{64, 64, 256, {}}, wide{128, 64, 512, {}};
+    const std::vector<tiles::Placed> shown{{1, 10, &small, 0, 0}, {2, 20, &small, 64, 0}};
+    const vg::Color base{0.2f, 0.2f, 0.2f, 1};
+    struct Case {
+        const char* name;
+        std::function<void(std::vector<tiles::Placed>&, vg::Color&, int&, int&, std::uint64_t&)> change;
+        bool same;
+    };
+    const Case cases[] = {
+        {"nothing", [](auto&, auto&, int&, int&, std::uint64_t&) {}, true},
+        {"a tile redrawn", [](auto& p, auto&, int&, int&, std::uint64_t&) { p[1].generation = 21; }, false},
+        {"a tile moved", [](auto& p, auto&, int&, int&, std::uint64_t&) { p[0].y = 1; }, false},
+        {"a tile replaced", [](auto& p, auto&, int&, int&, std::uint64_t&) { p[0].id = 3; }, false},
+        {"a tile resized", [&](auto& p, auto&, int&, int&, std::uint64_t&) { p[1].raster = &wide; }, false},
+        {"a tile gone", [](auto& p, auto&, int&, int&, std::uint64_t&) { p.pop_back(); }, false},
+        {"the base", [](auto&, vg::Color& b, int&, int&, std::uint64_t&) { b.g = 0.3f; }, false},
+        {"the surface", [](auto&, auto&, int& w, int&, std::uint64_t&) { w = 801; }, false},
+        {"a texture", [](auto&, auto&, int&, int&, std::uint64_t& t) { ++t; }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        app::ShownCanvas kept;
+        EXPECT_FALSE(kept.same(shown, base, 800, 600, 5));  // nothing shown yet
+        kept.keep(shown, base, 800, 600, 5);
+        std::vector<tiles::Placed> now = shown;
+        vg::Color b = base;
+        int w = 800, h = 600;
+        std::uint64_t textures = 5;
+        c.change(now, b, w, h, textures);
+        EXPECT_EQ(kept.same(now, b, w, h, textures), c.same);
+    }
 }
 
 TEST(FrameDiagnostics, DurationText) {

@@ -1,6 +1,7 @@
 // The frame driven with injected toolkit input and a fake presenter.
 #include "app.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -251,6 +252,48 @@ TEST_F(Frame, FramesFollowInputThenTheWindowSleeps) {
     app.render();
     EXPECT_EQ(presenter->redraws, app::kSettleFrames + 2);
     EXPECT_EQ(presenter->timed.size(), 2u);
+}
+
+// A frame that draws what the window shows already is neither drawn nor presented; the first
+// frame, and the first after the window system may have dropped the pixels, always are.
+TEST_F(Frame, AFrameRepeatingTheLastIsNotPresented) {
+    using Kind = platform::WindowEvent::Kind;
+    presenter->skip_same = true;
+    toolkit->same_shapes = true;
+    app.render();  // the window's first frame
+    EXPECT_EQ(presenter->skippable, (std::vector<bool>{false}));
+    EXPECT_EQ(presenter->presented, 1);
+
+    app.render();
+    EXPECT_EQ(presenter->skippable.back(), true);
+    EXPECT_EQ(presenter->presented, 1);
+
+    toolkit->same_shapes = false;  // the interface changed
+    app.render();
+    EXPECT_EQ(presenter->skippable.back(), false);
+    EXPECT_EQ(presenter->presented, 2);
+
+    // An uncovered window: its next frame is presented although nothing changed.
+    toolkit->same_shapes = true;
+    SDL_Event exposed{};
+    exposed.type = SDL_WINDOWEVENT;
+    exposed.window.event = SDL_WINDOWEVENT_EXPOSED;
+    platform::WindowEvent e;
+    e.kind = Kind::RedrawRequested;
+    e.sdl = &exposed;
+    app.window_event(0, e);
+    EXPECT_EQ(presenter->skippable.back(), false);
+    EXPECT_EQ(presenter->presented, 3);
+    // A redraw the program asked for itself forces nothing.
+    window_event(Kind::RedrawRequested);
+    EXPECT_EQ(presenter->skippable.back(), true);
+    EXPECT_EQ(presenter->presented, 3);
+
+    // A resized window is presented; the skipped frames did not clear the demand.
+    window_event(Kind::Resized, 640, 480);
+    app.render();
+    EXPECT_EQ(presenter->skippable.back(), false);
+    EXPECT_EQ(presenter->presented, 4);
 }
 
 TEST_F(Frame, AHeldButtonAndARunningUpdateCheckKeepFramesComing) {
