@@ -63,7 +63,8 @@ public:
         const int w = surface_->width(), h = surface_->height();
         const std::uint64_t textures = platform::texture_changes();
         if (may_skip && shown_.same(placed, base, w, h, textures)) return false;
-        surface_->draw_tiles(placed, base);
+        surface_->ready_tiles(placed, base, tile_textures_);
+        draw_tiles(placed, w, h);
         shown_.keep(placed, base, w, h, textures);
         return true;
     }
@@ -72,8 +73,39 @@ public:
 private:
     std::shared_ptr<platform::Window> window_;
     std::unique_ptr<platform::GpuSurface> surface_;
+    // The tiles as the interface's textured quads, in device pixels, drawn by the interface's
+    // own GL renderer.
+    void draw_tiles(std::span<const tiles::Placed> placed, int w, int h) {
+        if (!tile_list_) tile_list_ = std::make_unique<ImDrawList>(ImGui::GetDrawListSharedData());
+        ImDrawList& list = *tile_list_;
+        list._ResetForNewFrame();
+        list.PushClipRect({0, 0}, {float(w), float(h)});
+        for (std::size_t i = 0; i < placed.size(); ++i) {
+            if (!tile_textures_[i]) continue;
+            const tiles::Placed& p = placed[i];
+            const ImVec2 a{float(p.x), float(p.y)};
+            list.AddImage(reinterpret_cast<ImTextureID>(std::uintptr_t(tile_textures_[i])), a,
+                          {a.x + float(p.raster->width), a.y + float(p.raster->height)});
+        }
+        list.PopClipRect();
+        list._PopUnusedDrawCmd();
+        ImDrawList* lists[] = {&list};
+        ImDrawData data;
+        data.Valid = true;
+        data.CmdLists = lists;
+        data.CmdListsCount = 1;
+        data.TotalVtxCount = list.VtxBuffer.Size;
+        data.TotalIdxCount = list.IdxBuffer.Size;
+        data.DisplayPos = {0, 0};
+        data.DisplaySize = {float(w), float(h)};
+        data.FramebufferScale = {1, 1};
+        ImGui_ImplOpenGL3_RenderDrawData(&data);
+    }
+
     tiles::TileCache tiles_;
     ShownCanvas shown_;
+    std::vector<unsigned> tile_textures_;
+    std::unique_ptr<ImDrawList> tile_list_;
 };
 
 // The canvas's cursor wishes of a pass, shown after it in place of the toolkit's own choice; the

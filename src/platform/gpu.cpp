@@ -90,7 +90,6 @@ GpuSurface::~GpuSurface() {
     if (context_) {
         SDL_GL_MakeCurrent(window_->sdl(), context_);
         if (framebuffer_) fns().del(1, &framebuffer_);
-        if (tile_framebuffer_) fns().del(1, &tile_framebuffer_);
         for (auto& [id, t] : tile_textures_) glDeleteTextures(1, &t.texture);
         if (texture_) glDeleteTextures(1, &texture_);
         SDL_GL_DeleteContext(context_);
@@ -137,25 +136,30 @@ void GpuSurface::copy_target_to_frame() {
     f.bind(GL_READ_FRAMEBUFFER, 0);
 }
 
-void GpuSurface::draw_tiles(std::span<const tiles::Placed> placed, const vg::Color& base) {
-    FramebufferFns& f = fns();
-    if (!tile_framebuffer_) f.gen(1, &tile_framebuffer_);
+void GpuSurface::ready_tiles(std::span<const tiles::Placed> placed, const vg::Color& base,
+                             std::vector<unsigned>& textures) {
     ++tile_frame_;
+    textures.clear();
     glViewport(0, 0, width_, height_);
-    f.bind(GL_DRAW_FRAMEBUFFER, 0);
+    fns().bind(GL_DRAW_FRAMEBUFFER, 0);
     glClearColor(base.r, base.g, base.b, base.a);
     glClear(GL_COLOR_BUFFER_BIT);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     for (const tiles::Placed& p : placed) {
-        if (!p.raster || p.raster->width <= 0 || p.raster->height <= 0) continue;
+        if (!p.raster || p.raster->width <= 0 || p.raster->height <= 0) {
+            textures.push_back(0);
+            continue;
+        }
         const vg::Raster& r = *p.raster;
         auto [it, fresh] = tile_textures_.try_emplace(p.id);
         TileTexture& t = it->second;
         if (fresh) {
             glGenTextures(1, &t.texture);
             glBindTexture(GL_TEXTURE_2D, t.texture);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+            // The filter the interface's own textures have: drawn at whole pixels it samples each
+            // texel alone, and the driver's code for the interface serves the canvas too.
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         }
         if (fresh || t.generation != p.generation) {
             glBindTexture(GL_TEXTURE_2D, t.texture);
@@ -164,13 +168,8 @@ void GpuSurface::draw_tiles(std::span<const tiles::Placed> placed, const vg::Col
             t.generation = p.generation;
         }
         t.frame = tile_frame_;
-        f.bind(GL_READ_FRAMEBUFFER, tile_framebuffer_);
-        f.texture2d(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.texture, 0);
-        // The tile's first row is its top; GL counts rows from the bottom.
-        f.blit(0, 0, r.width, r.height, p.x, height_ - p.y, p.x + r.width, height_ - p.y - r.height,
-               GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        textures.push_back(t.texture);
     }
-    f.bind(GL_READ_FRAMEBUFFER, 0);
     std::erase_if(tile_textures_, [&](auto& kv) {
         if (kv.second.frame == tile_frame_) return false;
         glDeleteTextures(1, &kv.second.texture);

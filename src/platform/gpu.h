@@ -50,9 +50,12 @@ public:
     void upload_target(const vg::Raster& raster);
     // Copies the target texture onto the window's back buffer.
     void copy_target_to_frame();
-    // Clears the window to `base` and draws the canvas tiles at their places; a tile's pixels
-    // are uploaded only when its generation changed, and textures of tiles not shown are freed.
-    void draw_tiles(std::span<const tiles::Placed> placed, const vg::Color& base);
+    // Clears the window to `base` and readies the canvas tiles as textures, each tile's GL name
+    // in `textures` (0 for a tile without pixels); a tile's pixels are uploaded only when its
+    // generation changed, and textures of tiles not shown are freed. The caller draws them with
+    // the interface's textured quads: a GL driver that compiles code for each kind of drawing
+    // (software GL) then has nothing new to compile for the canvas.
+    void ready_tiles(std::span<const tiles::Placed> placed, const vg::Color& base, std::vector<unsigned>& textures);
     void present();
 
 private:
@@ -68,7 +71,6 @@ private:
     unsigned texture_ = 0, framebuffer_ = 0;
     int tex_w_ = 0, tex_h_ = 0;
     std::unordered_map<std::uint64_t, TileTexture> tile_textures_;
-    unsigned tile_framebuffer_ = 0;
     std::uint64_t tile_frame_ = 0;
     std::vector<std::uint32_t> rgba_;  // a raster's pixels in the order uploads take without converting
 };
