@@ -118,7 +118,10 @@ xdotool key Return
 wait_current 1 2
 xdotool key Return
 wait_current 2 1
-for _ in $(seq 1 50); do selected_word && break; sleep 0.2; done
+# The page that becomes current flips in for a quarter of a second; once it stands, it stands
+# where page 1 stood, with its match selected.
+settled_and_selected() { selected_word && ink_in_place; }
+for _ in $(seq 1 50); do settled_and_selected && break; sleep 0.2; done
 ink_in_place || fail "the page moved from where it was found: $(px "$WORK/shot.ppm" $(on_page 105 135)) at its line"
 selected_word || fail "the match on page 2 is not shown selected"
 xdotool key Return
