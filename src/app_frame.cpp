@@ -158,16 +158,17 @@ MasterBehind master_behind_for(std::span<const ui::Page> pages, const ui::Shell&
 
 // ---- What the window shows -----------------------------------------------------------------------
 
+ShownCanvas::Tile ShownCanvas::tile_of(const tiles::Placed& p) {
+    return {p.id, p.generation, p.x, p.y, p.raster ? p.raster->width : 0, p.raster ? p.raster->height : 0};
+}
+
 bool ShownCanvas::same(std::span<const tiles::Placed> placed, const vg::Color& base, int width, int height,
                        std::uint64_t textures) const {
-    if (!kept_ || width != width_ || height != height_ || textures != textures_ || placed.size() != tiles_.size())
+    if (!kept_ || !(base == base_) || width != width_ || height != height_ || textures != textures_ ||
+        placed.size() != tiles_.size())
         return false;
-    if (base.r != base_[0] || base.g != base_[1] || base.b != base_[2] || base.a != base_[3]) return false;
-    for (std::size_t i = 0; i < placed.size(); ++i) {
-        const tiles::Placed& p = placed[i];
-        const Tile t{p.id, p.generation, p.x, p.y, p.raster ? p.raster->width : 0, p.raster ? p.raster->height : 0};
-        if (!(t == tiles_[i])) return false;
-    }
+    for (std::size_t i = 0; i < placed.size(); ++i)
+        if (!(tile_of(placed[i]) == tiles_[i])) return false;
     return true;
 }
 
@@ -175,12 +176,8 @@ void ShownCanvas::keep(std::span<const tiles::Placed> placed, const vg::Color& b
                        std::uint64_t textures) {
     kept_ = true;
     tiles_.clear();
-    for (const tiles::Placed& p : placed)
-        tiles_.push_back({p.id, p.generation, p.x, p.y, p.raster ? p.raster->width : 0, p.raster ? p.raster->height : 0});
-    base_[0] = base.r;
-    base_[1] = base.g;
-    base_[2] = base.b;
-    base_[3] = base.a;
+    for (const tiles::Placed& p : placed) tiles_.push_back(tile_of(p));
+    base_ = base;
     width_ = width;
     height_ = height;
     textures_ = textures;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/geom.h"
+#include "base/vg.h"
 #include "model/document.h"
 #include "model/page.h"
 #include "model/view.h"
@@ -27,9 +28,6 @@ class FontLibrary;
 }
 namespace tiles {
 struct Placed;
-}
-namespace vg {
-struct Color;
 }
 namespace document {
 class MasterObjectCache;
@@ -155,9 +153,10 @@ private:
         int x = 0, y = 0, width = 0, height = 0;
         friend bool operator==(const Tile&, const Tile&) = default;
     };
+    static Tile tile_of(const tiles::Placed& p);
     bool kept_ = false;
     std::vector<Tile> tiles_;
-    float base_[4] = {};
+    vg::Color base_;
     int width_ = 0, height_ = 0;
     std::uint64_t textures_ = 0;
 };

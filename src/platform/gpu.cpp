@@ -16,21 +16,6 @@ namespace platform {
 
 namespace {
 
-// Framebuffer functions are not part of the base GL ABI and must be looked up.
-struct FramebufferFns {
-    PFNGLGENFRAMEBUFFERSPROC gen = nullptr;
-    PFNGLDELETEFRAMEBUFFERSPROC del = nullptr;
-    PFNGLBINDFRAMEBUFFERPROC bind = nullptr;
-    PFNGLFRAMEBUFFERTEXTURE2DPROC texture2d = nullptr;
-    PFNGLBLITFRAMEBUFFERPROC blit = nullptr;
-    bool ok() const { return gen && del && bind && texture2d && blit; }
-};
-
-FramebufferFns& fns() {
-    static FramebufferFns f;
-    return f;
-}
-
 // Cairo's pixels (a native-endian ARGB word: B, G, R, A in memory) as R, G, B, A bytes, rows
 // packed. Software GL stores an RGBA8 texture in that order and converts BGRA uploads a pixel at
 // a time, eight times slower than a plain copy; swapping the two bytes here, a loop the compiler
@@ -49,11 +34,6 @@ const std::uint32_t* rgba_of(const vg::Raster& r, std::vector<std::uint32_t>& ou
     return out.data();
 }
 
-template <class F>
-F load(const char* name) {
-    return reinterpret_cast<F>(SDL_GL_GetProcAddress(name));
-}
-
 }  // namespace
 
 std::expected<std::unique_ptr<GpuSurface>, std::string> GpuSurface::create(Window& window, int width,
@@ -67,21 +47,6 @@ std::expected<std::unique_ptr<GpuSurface>, std::string> GpuSurface::create(Windo
     // Adaptive sync where offered, else plain vertical sync.
     if (SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);
 
-    FramebufferFns& f = fns();
-    f.gen = load<PFNGLGENFRAMEBUFFERSPROC>("glGenFramebuffers");
-    f.del = load<PFNGLDELETEFRAMEBUFFERSPROC>("glDeleteFramebuffers");
-    f.bind = load<PFNGLBINDFRAMEBUFFERPROC>("glBindFramebuffer");
-    f.texture2d = load<PFNGLFRAMEBUFFERTEXTURE2DPROC>("glFramebufferTexture2D");
-    f.blit = load<PFNGLBLITFRAMEBUFFERPROC>("glBlitFramebuffer");
-    if (!f.ok()) return std::unexpected(std::string("OpenGL 3.3 framebuffer functions are missing"));
-
-    glGenTextures(1, &s->texture_);
-    glBindTexture(GL_TEXTURE_2D, s->texture_);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    f.gen(1, &s->framebuffer_);
     s->resize(width, height);
     return s;
 }
@@ -89,9 +54,7 @@ std::expected<std::unique_ptr<GpuSurface>, std::string> GpuSurface::create(Windo
 GpuSurface::~GpuSurface() {
     if (context_) {
         SDL_GL_MakeCurrent(window_->sdl(), context_);
-        if (framebuffer_) fns().del(1, &framebuffer_);
         for (auto& [id, t] : tile_textures_) glDeleteTextures(1, &t.texture);
-        if (texture_) glDeleteTextures(1, &texture_);
         SDL_GL_DeleteContext(context_);
     }
 }
@@ -103,45 +66,11 @@ void GpuSurface::resize(int width, int height) {
 
 bool GpuSurface::acquire() { return SDL_GL_MakeCurrent(window_->sdl(), context_) == 0; }
 
-void GpuSurface::upload_target(const vg::Raster& r) {
-    if (r.width <= 0 || r.height <= 0) return;
-    glBindTexture(GL_TEXTURE_2D, texture_);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    const std::uint32_t* rgba = rgba_of(r, rgba_);
-    if (r.width != tex_w_ || r.height != tex_h_) {
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, r.width, r.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
-        tex_w_ = r.width;
-        tex_h_ = r.height;
-        FramebufferFns& f = fns();
-        f.bind(GL_READ_FRAMEBUFFER, framebuffer_);
-        f.texture2d(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture_, 0);
-        f.bind(GL_READ_FRAMEBUFFER, 0);
-    } else {
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, r.width, r.height, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
-    }
-}
-
-void GpuSurface::copy_target_to_frame() {
-    glViewport(0, 0, width_, height_);
-    if (!tex_w_) {
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
-        return;
-    }
-    FramebufferFns& f = fns();
-    f.bind(GL_READ_FRAMEBUFFER, framebuffer_);
-    f.bind(GL_DRAW_FRAMEBUFFER, 0);
-    // The raster's first row is the top of the window; GL counts rows from the bottom.
-    f.blit(0, 0, tex_w_, tex_h_, 0, height_, tex_w_, height_ - tex_h_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    f.bind(GL_READ_FRAMEBUFFER, 0);
-}
-
 void GpuSurface::ready_tiles(std::span<const tiles::Placed> placed, const vg::Color& base,
                              std::vector<unsigned>& textures) {
     ++tile_frame_;
     textures.clear();
     glViewport(0, 0, width_, height_);
-    fns().bind(GL_DRAW_FRAMEBUFFER, 0);
     glClearColor(base.r, base.g, base.b, base.a);
     glClear(GL_COLOR_BUFFER_BIT);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);

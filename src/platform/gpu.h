@@ -1,5 +1,5 @@
-// GPU access: an OpenGL 3.3 core context on the window, the intermediate
-// target texture that receives the rendered scene, and presentation.
+// GPU access: an OpenGL 3.3 core context on the window, the canvas tiles' textures, and
+// presentation.
 #pragma once
 
 #include <cstdint>
@@ -46,10 +46,6 @@ public:
 
     // Makes the context current for this frame; false when that fails.
     bool acquire();
-    // Uploads a rendered frame into the target texture (only call when it changed).
-    void upload_target(const vg::Raster& raster);
-    // Copies the target texture onto the window's back buffer.
-    void copy_target_to_frame();
     // Clears the window to `base` and readies the canvas tiles as textures, each tile's GL name
     // in `textures` (0 for a tile without pixels); a tile's pixels are uploaded only when its
     // generation changed, and textures of tiles not shown are freed. The caller draws them with
@@ -68,8 +64,6 @@ private:
     Window* window_ = nullptr;
     void* context_ = nullptr;
     int width_ = 1, height_ = 1;
-    unsigned texture_ = 0, framebuffer_ = 0;
-    int tex_w_ = 0, tex_h_ = 0;
     std::unordered_map<std::uint64_t, TileTexture> tile_textures_;
     std::uint64_t tile_frame_ = 0;
     std::vector<std::uint32_t> rgba_;  // a raster's pixels in the order uploads take without converting

@@ -58,13 +58,11 @@ TEST(DrawRecord, OnlyARepeatedFrameIsTheSame) {
     }
 }
 
-TEST(DrawRecord, ForgottenOrInvalidFramesAreNeverTheSame) {
+TEST(DrawRecord, InvalidFramesAreNeverTheSame) {
     ui_test::HeadlessUi gui;
     ui::DrawRecord record;
     draw(gui, Look{});
     record.same_as_last(draw(gui, Look{}));
-    record.forget();
-    EXPECT_FALSE(record.same_as_last(draw(gui, Look{})));
     EXPECT_TRUE(record.same_as_last(draw(gui, Look{})));
     ImDrawData invalid;  // not rendered
     EXPECT_FALSE(record.same_as_last(invalid));

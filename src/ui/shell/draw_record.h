@@ -15,8 +15,6 @@ public:
     // textures, clips and the display's size); `data` is kept for the next call. Invalid data is
     // never the same. Allocates only while the frames grow.
     bool same_as_last(const ImDrawData& data);
-    // The next call is never the same, as when the window's pixels were lost.
-    void forget() { last_.clear(); }
 
 private:
     std::vector<unsigned char> last_, now_;
