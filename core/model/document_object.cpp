@@ -359,24 +359,60 @@ Object Object::transformed(const geom::Affine& a) const {
 
 // ---- Labels -----------------------------------------------------------------------------------
 
-std::optional<std::string> name_snippet(std::string_view text) {
-    std::u32string joined;
-    bool pending_space = false;
-    for (char32_t c : utf8::chars(text)) {
-        if (u_isUWhiteSpace(UChar32(c))) {
-            pending_space = !joined.empty();
-            continue;
+namespace {
+
+// The words of a label as the text comes, piece by piece; it stops reading at the 21st
+// character, which is all it takes to know whether the label is cut.
+class Snippet {
+public:
+    // False once the label is known.
+    bool feed(std::string_view text) {
+        for (char32_t c : utf8::chars(text)) {
+            if (u_isUWhiteSpace(UChar32(c))) {
+                pending_space_ = !joined_.empty();
+                continue;
+            }
+            if (pending_space_) joined_.push_back(U' ');
+            pending_space_ = false;
+            joined_.push_back(c);
+            if (joined_.size() > kShown) return false;
         }
-        if (pending_space) joined.push_back(U' ');
-        pending_space = false;
-        joined.push_back(c);
+        return true;
     }
-    if (joined.empty()) return std::nullopt;
-    if (joined.size() > 20) {
-        joined.resize(19);
-        joined.push_back(U'\u2026');
+
+    std::optional<std::string> finish() {
+        if (joined_.empty()) return std::nullopt;
+        if (joined_.size() > kShown) {
+            joined_.resize(kShown - 1);
+            joined_.push_back(U'\u2026');
+        }
+        return utf8::from_u32(joined_);
     }
-    return utf8::from_u32(joined);
+
+private:
+    static constexpr std::size_t kShown = 20;
+    std::u32string joined_;
+    bool pending_space_ = false;
+};
+
+}  // namespace
+
+std::optional<std::string> name_snippet(std::string_view text) {
+    Snippet s;
+    s.feed(text);
+    return s.finish();
+}
+
+std::optional<std::string> name_snippet(const richtext::RichText& text) {
+    Snippet s;
+    for (std::size_t i = 0; i < text.paragraphs.size(); ++i) {
+        if (i > 0 && !s.feed("\n")) break;
+        bool more = true;
+        for (const richtext::TextRun& r : text.paragraphs[i].runs)
+            if (!(more = s.feed(r.text))) break;
+        if (!more) break;
+    }
+    return s.finish();
 }
 
 std::string Object::label() const {
@@ -385,11 +421,11 @@ std::string Object::label() const {
             return p.name ? *p.name : fmt::format("Path {}", p.seq);
         }
         std::string operator()(const TextObject& t) const {
-            return name_snippet(t.text()).value_or(fmt::format("Text {}", t.seq));
+            return name_snippet(t.content).value_or(fmt::format("Text {}", t.seq));
         }
         std::string operator()(const ImageObject& i) const { return fmt::format("Image {}", i.seq); }
         std::string operator()(const ParagraphText& f) const {
-            return name_snippet(f.content.plain_text()).value_or(fmt::format("Paragraph {}", f.seq));
+            return name_snippet(f.content).value_or(fmt::format("Paragraph {}", f.seq));
         }
         std::string operator()(const Group& g) const {
             if (g.clip) return fmt::format("Clip Group {} ({})", g.seq, g.children.size());

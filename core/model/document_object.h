@@ -224,6 +224,9 @@ bool is_body_frame(const Object& obj);
 // A short label made from text: whitespace-separated words joined by single spaces, cut to 19
 // characters and "…" beyond 20; none when there is no word.
 std::optional<std::string> name_snippet(std::string_view text);
+// The same of a rich text's plain text (paragraphs apart by white space); reads only as far as the
+// label needs.
+std::optional<std::string> name_snippet(const richtext::RichText& text);
 
 // An object's outline in page coordinates with four margins (left, top, right, bottom), before a
 // frame turns it into a wrap obstacle.

@@ -362,6 +362,32 @@ TEST(ObjectLabel, NameSnippet) {
     for (const auto& [in, want] : cases) EXPECT_EQ(document::name_snippet(in), want) << in;
 }
 
+// A rich text's label is read run by run and stops early: it must be the label of its plain
+// text, wherever the words, the paragraph breaks and the cut fall.
+TEST(ObjectLabel, NameSnippetOfARichTextIsThatOfItsPlainText) {
+    const auto rich = [](std::vector<std::vector<std::string>> paragraphs) {
+        richtext::RichText t;
+        for (const auto& runs : paragraphs) {
+            richtext::Paragraph& p = t.paragraphs.emplace_back();
+            for (const std::string& r : runs) p.runs.push_back(richtext::TextRun{.text = r});
+        }
+        return t;
+    };
+    const richtext::RichText cases[] = {
+        rich({}),
+        rich({{"", " "}, {"\t"}}),
+        rich({{"two"}, {"words"}}),                                 // a break is a space
+        rich({{"ab", "cd"}, {"", "  "}, {"ef"}}),                   // runs join without one
+        rich({{"abcdefghij", "klmnopqrst"}}),                        // 20 over two runs
+        rich({{"abcdefghij", "klmnopqrst"}, {"u"}}),                 // the 21st after a break
+        rich({{"abcdefghijklmnopqrs"}, {"  "}, {"t"}}),              // the break is the 20th
+        rich({{"abcdefghijklmnopqrst", "uvwxyz"}, {"more words"}}),  // cut inside the text
+        rich({{"\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9"}, {"\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9"}}),
+    };
+    for (const richtext::RichText& t : cases)
+        EXPECT_EQ(document::name_snippet(t), document::name_snippet(t.plain_text())) << t.plain_text();
+}
+
 TEST(ObjectLook, OpacityAndBlendClamp) {
     for (Object o : {Object(box_path(0, 0, 1, 1)), Object(TextObject{}), Object(image(1, 1)), Object(box_frame(1, "", 1)),
                      Object(Group{}), Object(small_table(1))}) {
