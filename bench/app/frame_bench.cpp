@@ -92,6 +92,7 @@ struct Book {
         presenter = p.get();
         toolkit = t.get();
         presenter->tiles = &tiles;
+        presenter->keep_lists = false;
         a->presenter = std::move(p);
         a->toolkit = std::move(t);
         app.active = std::move(a);

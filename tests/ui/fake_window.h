@@ -23,22 +23,33 @@ struct FakePresenter final : app::Presenter {
     bool skip_same = false;       // a skippable canvas is taken to show what the window shows
     std::vector<double> timed;  // the delays of the redraws asked for later
     tiles::TileCache* tiles = nullptr;  // when set, the canvas is drawn into it as the window would
+    // Off in benchmarks: the lists above would grow frame after frame and count as the program's
+    // allocations.
+    bool keep_lists = true;
 
     bool acquire() override {
         ++acquired;
         return acquire_ok;
     }
-    void resize(int w, int h) override { resized.emplace_back(w, h); }
+    void resize(int w, int h) override {
+        if (keep_lists) resized.emplace_back(w, h);
+    }
     int width() const override { return 1280; }
     int height() const override { return 800; }
-    void set_title(const std::string& t) override { titles.push_back(t); }
+    void set_title(const std::string& t) override {
+        if (keep_lists) titles.push_back(t);
+    }
     void request_redraw() override { ++redraws; }
-    void request_redraw_after(double seconds) override { timed.push_back(seconds); }
+    void request_redraw_after(double seconds) override {
+        if (keep_lists) timed.push_back(seconds);
+    }
     bool draw_canvas(const vg::Scene& scene, std::uint32_t anchor, double zoom, double scale, geom::Point origin,
                      const vg::Color& base, bool may_skip) override {
         ++canvases;
-        bases.push_back(base);
-        skippable.push_back(may_skip);
+        if (keep_lists) {
+            bases.push_back(base);
+            skippable.push_back(may_skip);
+        }
         if (tiles) tiles->frame(anchor, zoom, scale, scene, geom::Affine::identity(), origin, width(), height(), base);
         return !(may_skip && skip_same);
     }
