@@ -6,6 +6,7 @@
 
 #include <tbb/parallel_for.h>
 
+#include <libdeflate.h>
 #include <zip.h>
 #include <zlib.h>
 
@@ -223,6 +224,10 @@ struct Archive::Handle {
 
 struct EntryReader::Handle {
     zip_file_t* file = nullptr;
+    // What reading the entry whole takes: its archive, index and directory record.
+    zip_t* za = nullptr;
+    zip_uint64_t index = 0;
+    zip_stat_t st{};
     ~Handle() {
         if (file) zip_fclose(file);
     }
@@ -274,11 +279,13 @@ std::expected<EntryReader, std::string> Archive::open_entry(std::size_t index) {
     if (!f) return std::unexpected(std::string(zip_strerror(h_->za)));
     auto h = std::make_unique<EntryReader::Handle>();
     h->file = f;
-    zip_stat_t st;
+    h->za = h_->za;
+    h->index = static_cast<zip_uint64_t>(index);
+    zip_stat_t& st = h->st;
     zip_stat_init(&st);
     std::uint64_t declared = 0;
-    if (zip_stat_index(h_->za, static_cast<zip_uint64_t>(index), 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE))
-        declared = st.size;
+    if (zip_stat_index(h_->za, h->index, 0, &st) != 0) st.valid = 0;
+    if (st.valid & ZIP_STAT_SIZE) declared = st.size;
     return EntryReader(std::move(h), declared);
 }
 
@@ -294,6 +301,36 @@ std::expected<std::size_t, std::string> EntryReader::read(std::span<std::uint8_t
     return static_cast<std::size_t>(n);
 }
 
+std::optional<std::vector<std::uint8_t>> EntryReader::read_whole(std::uint64_t limit) {
+    const zip_stat_t& st = h_->st;
+    constexpr zip_uint64_t kNeeded =
+        ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD | ZIP_STAT_ENCRYPTION_METHOD;
+    if ((st.valid & kNeeded) != kNeeded || st.comp_method != ZIP_CM_DEFLATE ||
+        st.encryption_method != ZIP_EM_NONE || st.size > limit)
+        return std::nullopt;
+    // Neither size is taken on the directory's word for an allocation: deflate grows what it
+    // cannot shrink by a few bytes a block, and shrinks nothing more than 1032 to 1.
+    if (st.comp_size > st.size + st.size / 16 + 1024 || st.size / 1032 > st.comp_size) return std::nullopt;
+    std::vector<std::uint8_t> packed(static_cast<std::size_t>(st.comp_size));
+    zip_file_t* raw = zip_fopen_index(h_->za, h_->index, ZIP_FL_COMPRESSED);
+    if (!raw) return std::nullopt;
+    const zip_int64_t got = zip_fread(raw, packed.data(), packed.size());
+    zip_fclose(raw);
+    if (got < 0 || static_cast<zip_uint64_t>(got) != st.comp_size) return std::nullopt;
+
+    std::vector<std::uint8_t> out(static_cast<std::size_t>(st.size));
+    libdeflate_decompressor* d = libdeflate_alloc_decompressor();
+    if (!d) return std::nullopt;
+    std::size_t made = 0;
+    const libdeflate_result rc =
+        libdeflate_deflate_decompress(d, packed.data(), packed.size(), out.data(), out.size(), &made);
+    libdeflate_free_decompressor(d);
+    if (rc != LIBDEFLATE_SUCCESS || made != out.size() ||
+        libdeflate_crc32(0, out.data(), out.size()) != static_cast<std::uint32_t>(st.crc))
+        return std::nullopt;
+    return out;
+}
+
 namespace {
 
 constexpr std::size_t kReadChunk = std::size_t{1} << 20;
@@ -304,6 +341,15 @@ constexpr std::size_t kTailChunk = std::size_t{1} << 12;
 std::expected<ReadResult, std::string> read_entry(EntryReader&& entry, std::uint64_t limit, bool keep) {
     EntryReader e = std::move(entry);
     ReadResult result;
+    // A large kept entry in one call: a fraction of the time of the piecewise reading below,
+    // which zero-fills, copies and checks its chunks one by one.
+    if (keep && e.declared_size() >= kReadChunk) {
+        if (auto whole = e.read_whole(limit)) {
+            result.count = whole->size();
+            result.bytes = std::move(*whole);
+            return result;
+        }
+    }
     std::vector<std::uint8_t> scratch;
     if (keep) {
         // Reserving is no more than address space until the bytes arrive, so the declared size

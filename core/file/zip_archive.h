@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <expected>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -83,6 +84,10 @@ public:
     std::expected<std::size_t, std::string> read(std::span<std::uint8_t> out);
     // The size the directory declares: a hint only, never to be trusted for allocation.
     std::uint64_t declared_size() const noexcept { return declared_; }
+    // The whole entry in one call, when it is deflated, declares no more than `limit` and
+    // inflates to exactly its declared size and checksum; none otherwise, and nothing is read,
+    // so the caller reads it piece by piece, which reports what is wrong with it.
+    std::optional<std::vector<std::uint8_t>> read_whole(std::uint64_t limit);
 
 private:
     friend class Archive;

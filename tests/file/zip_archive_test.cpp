@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <expected>
+#include <functional>
 #include <string>
 
 #include <zlib.h>
@@ -181,6 +183,80 @@ TEST(ZipArchive, LargeEntriesReadBackWhole) {
         ASSERT_TRUE(r) << r.error();
         EXPECT_TRUE(r->bytes == data) << size;
     }
+}
+
+// What the piecewise reader alone makes of an entry: its bytes, or its message.
+std::expected<Bytes, std::string> read_piecewise(zip_archive::EntryReader e) {
+    Bytes out, chunk(std::size_t{1} << 16);
+    for (;;) {
+        auto n = e.read(chunk);
+        if (!n) return std::unexpected(n.error());
+        if (*n == 0) return out;
+        out.insert(out.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(*n));
+    }
+}
+
+// A large deflated entry is inflated in one call. Whatever a damaged or lying directory makes of
+// that call, the entry must read exactly as the piecewise reader reads it: the same bytes, or a
+// failure.
+TEST(ZipArchive, WholeReadsAgreeWithThePiecewiseReader) {
+    const std::size_t size = (std::size_t{3} << 20) + 11;
+    Bytes data(size);
+    for (std::size_t i = 0; i < size; ++i) data[i] = static_cast<std::uint8_t>((i * 31) ^ (i >> 9));
+    const zip_archive::Entry entries[] = {{"document.json", data, zip_archive::Method::Deflate}};
+    const Bytes zip = *zip_archive::write(entries);
+    const std::size_t data_at = 30 + 13;
+    const std::uint32_t packed = le32(zip, 18);
+    const std::size_t dir_at = data_at + packed;
+    const auto set32 = [](Bytes& b, std::size_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+    };
+    // The local header and the directory both say it.
+    const auto say = [&](std::size_t local, std::size_t central, std::uint32_t v) {
+        return [=](Bytes& z) {
+            set32(z, local, v);
+            set32(z, dir_at + central, v);
+        };
+    };
+
+    {
+        auto a = zip_archive::Archive::open(zip);
+        ASSERT_TRUE(a) << a.error();
+        auto whole = a->open_entry(0)->read_whole(size);
+        ASSERT_TRUE(whole) << "a sound entry is read in one call";
+        EXPECT_TRUE(*whole == data);
+        EXPECT_FALSE(a->open_entry(0)->read_whole(size - 1)) << "past the limit";
+    }
+    const std::uint32_t crc = le32(zip, 14);
+    const std::pair<const char*, std::function<void(Bytes&)>> cases[] = {
+        {"nothing", [](Bytes&) {}},
+        {"a byte of the packed data", [&](Bytes& z) { z[data_at + packed / 2] ^= 0x5A; }},
+        {"the last packed byte", [&](Bytes& z) { z[data_at + packed - 1] ^= 0x01; }},
+        {"the checksum", say(14, 16, crc ^ 1u)},
+        {"a smaller size", say(22, 24, static_cast<std::uint32_t>(size - 1000))},
+        {"a larger size", say(22, 24, static_cast<std::uint32_t>(size + 1000))},
+        {"a size past what its packed bytes can hold", say(22, 24, 0xFFFFFF00u)},
+        {"a larger packed size", say(18, 20, packed + 100)},
+        {"a smaller packed size", say(18, 20, packed - 100)},
+        {"a packed size past any deflate bound", say(18, 20, 0xFFFFFF00u)},
+    };
+    std::size_t compared = 0;
+    for (const auto& [what, spoil] : cases) {
+        Bytes z = zip;
+        spoil(z);
+        auto a = zip_archive::Archive::open(z);
+        if (!a) continue;  // the archive reader refuses it outright: nothing to read
+        auto first = a->open_entry(0);
+        auto second = a->open_entry(0);
+        ASSERT_EQ(first.has_value(), second.has_value()) << what;
+        if (!first) continue;
+        auto via = zip_archive::read_entry(std::move(*first), size + 4096, true);
+        const auto ref = read_piecewise(std::move(*second));
+        ASSERT_EQ(via.has_value(), ref.has_value()) << what << ": " << (via ? ref.error() : via.error());
+        if (ref) EXPECT_TRUE(via->bytes == *ref) << what;
+        ++compared;
+    }
+    EXPECT_GE(compared, 5u);
 }
 
 TEST(ZipArchive, DamagedArchivesFailWithAMessage) {
