@@ -376,8 +376,11 @@ std::optional<CaretLoc> flow_edit_paged(std::span<Document* const> pages, std::s
     if (!edited || !edited->flow) return std::nullopt;
     const std::uint32_t flow = *edited->flow;
     std::vector<FramePos> frames;
-    for (std::size_t pi = 0; pi < pages.size(); ++pi)
-        for (std::size_t oi : flow_objects(*pages[pi], flow)) frames.push_back({pi, oi});
+    for (std::size_t pi = 0; pi < pages.size(); ++pi) {
+        const std::vector<document::Object>& objects = pages[pi]->objects;
+        for (std::size_t oi = 0; oi < objects.size(); ++oi)
+            if (const auto* t = objects[oi].get_if<ParagraphText>(); t && t->flow == flow) frames.push_back({pi, oi});
+    }
     if (frames.size() < 2) return std::nullopt;
     const std::size_t n = frames.size();
     const std::size_t i = std::size_t(std::find(frames.begin(), frames.end(), FramePos{p, o}) - frames.begin());
@@ -442,14 +445,19 @@ std::optional<CaretLoc> flow_edit_near(std::span<Document* const> pages, std::si
     const std::uint32_t flow = *edited->flow;
     std::vector<FramePos> frames;
     bool editing = false;
-    for (std::size_t pi = 0; pi < pages.size(); ++pi)
-        for (std::size_t oi : flow_objects(*pages[pi], flow)) {
-            const ParagraphText& t = frame_at(pages, {pi, oi});
+    // Read in place on every page: a list of each page's frames cost an allocation a page for
+    // every keystroke.
+    for (std::size_t pi = 0; pi < pages.size(); ++pi) {
+        const std::vector<document::Object>& objects = pages[pi]->objects;
+        for (std::size_t oi = 0; oi < objects.size(); ++oi) {
+            const ParagraphText* t = objects[oi].get_if<ParagraphText>();
+            if (!t || t->flow != flow) continue;
             // Pagination settles other frames by other rules; only a body flow is cut here.
-            if (!t.frame.kind.is_page() || !pages[pi]->body_text) return std::nullopt;
-            editing = editing || t.editing;
+            if (!t->frame.kind.is_page() || !pages[pi]->body_text) return std::nullopt;
+            editing = editing || t->editing;
             frames.push_back({pi, oi});
         }
+    }
     const std::size_t n = frames.size();
     const std::size_t i = std::size_t(std::find(frames.begin(), frames.end(), FramePos{p, o}) - frames.begin());
     if (n < 2 || i >= n) return std::nullopt;
