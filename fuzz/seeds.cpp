@@ -125,6 +125,11 @@ int main(int argc, char** argv) {
         file_io::Project empty;
         empty.pages.emplace_back();
         write(po, "empty", *file_io::save(empty, text::FontLibrary()));
+        // A document entry of over a megabyte, which the reader inflates in one call; alike pages
+        // keep the archive far below the fuzzer's input size.
+        file_io::Project long_one;
+        long_one.pages.resize(120);
+        write(po, "long", *file_io::save(long_one, text::FontLibrary()));
     }
 
     // Whole PDF files as the import tests make them, one with a project of its own embedded.
