@@ -70,6 +70,9 @@ std::vector<std::vector<text_layout::WrapObstacle>> flow_exclusions(std::span<co
 
 // ---- Paged flows ----
 
+// The frames of one flow across the pages, in page and object order.
+std::vector<FramePos> flow_frames(std::span<const document::Document* const> pages, std::uint32_t flow);
+
 // The frames of every flow across the pages, body frames of pages without body text excepted.
 std::map<std::uint32_t, std::vector<FramePos>> paged_flow_frames(std::span<const document::Document* const> pages);
 

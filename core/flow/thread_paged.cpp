@@ -178,6 +178,14 @@ std::vector<std::size_t> flow_objects(const Document& page, std::uint32_t flow) 
 
 }  // namespace
 
+std::vector<FramePos> flow_frames(std::span<const Document* const> pages, std::uint32_t flow) {
+    std::vector<FramePos> out;
+    for (std::size_t p = 0; p < pages.size(); ++p)
+        for (std::size_t o = 0; o < pages[p]->objects.size(); ++o)
+            if (const auto* f = pages[p]->objects[o].get_if<ParagraphText>(); f && f->flow == flow) out.push_back({p, o});
+    return out;
+}
+
 std::map<std::uint32_t, std::vector<FramePos>> paged_flow_frames(std::span<const Document* const> pages) {
     std::map<std::uint32_t, std::vector<FramePos>> out;
     for (std::size_t p = 0; p < pages.size(); ++p)
@@ -375,12 +383,8 @@ std::optional<CaretLoc> flow_edit_paged(std::span<Document* const> pages, std::s
     const auto* edited = pages[p]->objects[o].get_if<ParagraphText>();
     if (!edited || !edited->flow) return std::nullopt;
     const std::uint32_t flow = *edited->flow;
-    std::vector<FramePos> frames;
-    for (std::size_t pi = 0; pi < pages.size(); ++pi) {
-        const std::vector<document::Object>& objects = pages[pi]->objects;
-        for (std::size_t oi = 0; oi < objects.size(); ++oi)
-            if (const auto* t = objects[oi].get_if<ParagraphText>(); t && t->flow == flow) frames.push_back({pi, oi});
-    }
+    const std::vector<const Document*> views = read_views(pages);
+    const std::vector<FramePos> frames = flow_frames(views, flow);
     if (frames.size() < 2) return std::nullopt;
     const std::size_t n = frames.size();
     const std::size_t i = std::size_t(std::find(frames.begin(), frames.end(), FramePos{p, o}) - frames.begin());
@@ -398,7 +402,6 @@ std::optional<CaretLoc> flow_edit_paged(std::span<Document* const> pages, std::s
         limits.push_back(detail::height_limit(t));
     }
     limits.back().reset();
-    const std::vector<const Document*> views = read_views(pages);
     const std::vector<std::vector<WrapObstacle>> obstacles = flow_exclusions(views, frames);
     auto [r, clamped] =
         story::apply_edit_widths(std::move(chunks), caret, widths, limits, obstacles, fonts, sf.handles());
@@ -443,20 +446,14 @@ std::optional<CaretLoc> flow_edit_near(std::span<Document* const> pages, std::si
     const auto* edited = pages[p]->objects[o].get_if<ParagraphText>();
     if (!edited || !edited->flow) return std::nullopt;
     const std::uint32_t flow = *edited->flow;
-    std::vector<FramePos> frames;
+    const std::vector<const Document*> views = read_views(pages);
+    const std::vector<FramePos> frames = flow_frames(views, flow);
     bool editing = false;
-    // Read in place on every page: a list of each page's frames cost an allocation a page for
-    // every keystroke.
-    for (std::size_t pi = 0; pi < pages.size(); ++pi) {
-        const std::vector<document::Object>& objects = pages[pi]->objects;
-        for (std::size_t oi = 0; oi < objects.size(); ++oi) {
-            const ParagraphText* t = objects[oi].get_if<ParagraphText>();
-            if (!t || t->flow != flow) continue;
-            // Pagination settles other frames by other rules; only a body flow is cut here.
-            if (!t->frame.kind.is_page() || !pages[pi]->body_text) return std::nullopt;
-            editing = editing || t->editing;
-            frames.push_back({pi, oi});
-        }
+    for (const FramePos& f : frames) {
+        const ParagraphText& t = frame_at(pages, f);
+        // Pagination settles other frames by other rules; only a body flow is cut here.
+        if (!t.frame.kind.is_page() || !pages[f.page]->body_text) return std::nullopt;
+        editing = editing || t.editing;
     }
     const std::size_t n = frames.size();
     const std::size_t i = std::size_t(std::find(frames.begin(), frames.end(), FramePos{p, o}) - frames.begin());
@@ -478,7 +475,6 @@ std::optional<CaretLoc> flow_edit_near(std::span<Document* const> pages, std::si
         widths[j] = detail::text_width(t);
         limits[j] = detail::height_limit(t);
     }
-    const std::vector<const Document*> views = read_views(pages);
     const std::vector<std::vector<WrapObstacle>> obstacles = flow_exclusions(views, frames);
     const bool each = story::cuts_each_frame(widths, obstacles);
 

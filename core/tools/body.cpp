@@ -118,15 +118,6 @@ std::uint32_t max_para_id(Views views) {
     return top;
 }
 
-std::vector<FramePos> flow_frames(Views views, std::uint32_t flow) {
-    std::vector<FramePos> out;
-    for (std::size_t p = 0; p < views.size(); ++p)
-        for (std::size_t o = 0; o < views[p]->objects.size(); ++o)
-            if (const auto* f = views[p]->objects[o].get_if<ParagraphText>(); f && f->flow == flow)
-                out.push_back({p, o});
-    return out;
-}
-
 std::optional<FramePos> frame_for_page(std::span<const FramePos> frames, std::size_t p) {
     if (frames.empty()) return std::nullopt;
     std::optional<FramePos> best;

@@ -74,7 +74,7 @@ using Views = std::span<const document::Document* const>;
 std::optional<std::uint32_t> find_body_flow(Views views);
 std::uint32_t fresh_flow(Views views);
 std::uint32_t max_para_id(Views views);
-std::vector<FramePos> flow_frames(Views views, std::uint32_t flow);
+using thread::flow_frames;
 // The last frame on page p or before it, else the first.
 std::optional<FramePos> frame_for_page(std::span<const FramePos> frames, std::size_t p);
 std::optional<std::size_t> body_frame_index(const document::Document& page);
