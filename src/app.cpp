@@ -602,9 +602,9 @@ void App::build_scene(double now, float ppp, int surface_w, int surface_h, geom:
         scene_build::draw_active_page_outline(scene, canvas, w, h, view.zoom);
     }
 
+    fulltext.begin_pass();
     if (doc.full_text) {
         const double W = surface_w / double(ppp), H = surface_h / double(ppp);
-        fulltext.begin_pass();
         const std::span<const immersive::Placed> blocks = fulltext.blocks(pages, current, layout, fonts, W);
         const double s = fulltext.last_scale();
         const std::span<const document::Document* const> views = fulltext.views();

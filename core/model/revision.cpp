@@ -12,4 +12,6 @@ std::atomic<std::uint64_t> last_revision{0};
 
 std::uint64_t next_revision() noexcept { return last_revision.fetch_add(1, std::memory_order_relaxed) + 1; }
 
+std::uint64_t latest_revision() noexcept { return last_revision.load(std::memory_order_relaxed); }
+
 }  // namespace document

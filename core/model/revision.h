@@ -10,6 +10,10 @@ namespace document {
 // A revision never handed out before; never 0.
 std::uint64_t next_revision() noexcept;
 
+// The last revision handed out in this process (0 before the first): every text changed or made
+// since a call that gave `r` holds a revision above `r`.
+std::uint64_t latest_revision() noexcept;
+
 // What a writer does to a text it changed (a paragraph frame, a point text, a table cell): the
 // layout made of the old text goes, and the text takes a new revision.
 template <class Text>

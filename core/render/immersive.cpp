@@ -116,6 +116,8 @@ struct LayoutCache::Impl {
         bool no_blobs = false;    // laid out without embedded fonts
     };
     std::vector<Key> keys;  // one per entry
+    // Where each page's entries start, and one past the last page's.
+    std::vector<std::size_t> page_first;
     std::size_t laid_out_last = 0;
     // The last call's inputs beyond the entries, for `refresh`.
     bool called = false;
@@ -312,6 +314,10 @@ std::vector<Placed> placements(Pages pages, const text::FontLibrary& fonts, doub
             impl.entries.push_back(std::move(entry));
         }
     }
+    impl.page_first.assign(pages.size() + 1, impl.keys.size());
+    for (std::size_t k = impl.keys.size(); k-- > 0;) impl.page_first[impl.keys[k].page] = k;
+    // A page without frames starts where the next one does.
+    for (std::size_t p = pages.size(); p-- > 0;) impl.page_first[p] = std::min(impl.page_first[p], impl.page_first[p + 1]);
     return out;
 }
 
@@ -381,7 +387,8 @@ bool refresh_frames(const std::vector<Object>& objects, const Document& page, st
 }  // namespace
 
 std::optional<bool> refresh(Pages pages, const text::FontLibrary& fonts, double column_width, double s,
-                            LayoutCache& cache, std::vector<Placed>& blocks) {
+                            LayoutCache& cache, std::vector<Placed>& blocks,
+                            std::optional<std::span<const std::size_t>> changed) {
     if (!cache.impl_ || !cache.impl_->called) return std::nullopt;
     LayoutCache::Impl& impl = *cache.impl_;
     if (blocks.size() != impl.entries.size() || impl.pages != pages.size() ||
@@ -391,16 +398,28 @@ std::optional<bool> refresh(Pages pages, const text::FontLibrary& fonts, double 
     const bool body_mode = body::find_body_flow(pages).has_value();
     if (body_mode != impl.body_mode) return std::nullopt;
     impl.laid_out_last = 0;
-    std::size_t k = 0;
     std::size_t first_moved = blocks.size();
     bool same = true;
     impl.scratch.clear();
-    for (std::size_t p = 0; p < pages.size() && same; ++p)
-        same = refresh_frames(pages[p]->objects, *pages[p], p, body_mode, impl.scratch, impl, fonts, s, blocks, k,
-                              first_moved);
+    if (changed && impl.page_first.size() == pages.size() + 1) {
+        // Each page named must end with the same entries it had.
+        for (const std::size_t p : *changed) {
+            std::size_t k = impl.page_first[p];
+            same = refresh_frames(pages[p]->objects, *pages[p], p, body_mode, impl.scratch, impl, fonts, s, blocks, k,
+                                  first_moved) &&
+                   k == impl.page_first[p + 1];
+            if (!same) break;
+        }
+    } else {
+        std::size_t k = 0;
+        for (std::size_t p = 0; p < pages.size() && same; ++p)
+            same = refresh_frames(pages[p]->objects, *pages[p], p, body_mode, impl.scratch, impl, fonts, s, blocks, k,
+                                  first_moved);
+        same = same && k == impl.entries.size();
+    }
     // The blocks laid out again keep their places until the stack is made again below.
     if (first_moved < blocks.size()) stack_from(blocks, first_moved);
-    if (!same || k != impl.entries.size()) return std::nullopt;
+    if (!same) return std::nullopt;
     return impl.laid_out_last > 0;
 }
 

@@ -139,7 +139,7 @@ private:
     friend std::vector<Placed> placements(Pages, const text::FontLibrary&, double, double, LayoutCache&,
                                           std::vector<Placed>);
     friend std::optional<bool> refresh(Pages, const text::FontLibrary&, double, double, LayoutCache&,
-                                       std::vector<Placed>&);
+                                       std::vector<Placed>&, std::optional<std::span<const std::size_t>>);
 };
 
 // The blocks of the column, page by page, in object order within a page. Every block is equal
@@ -154,8 +154,11 @@ std::vector<Placed> placements(Pages pages, const text::FontLibrary& fonts, doub
 // the same layout settings. Only the changed frames are laid out again and the blocks below them
 // moved, so that a keystroke costs its own frame whatever the length of the document. Whether
 // any block changed; none when anything else differs, and `placements` must make them again.
+// `changed`, when given, names the only pages that may differ from what the last call saw
+// (ascending); the others are not read.
 std::optional<bool> refresh(Pages pages, const text::FontLibrary& fonts, double column_width, double s,
-                            LayoutCache& cache, std::vector<Placed>& blocks);
+                            LayoutCache& cache, std::vector<Placed>& blocks,
+                            std::optional<std::span<const std::size_t>> changed = std::nullopt);
 
 // Content extent, visible extent (H − (top + 28) − 28, at least 1) and the stored offset.
 ScrollMetrics scroll_metrics(std::span<const Placed> blocks, const document::Document& page, double H);

@@ -64,6 +64,7 @@ struct Book {
     std::vector<history::History> histories;
     ui::FindState find;
     ui::PassCaches caches;
+    std::size_t current = 0;
 
     Book() {
         for (int i = 0; i < 20; ++i)
@@ -72,7 +73,7 @@ struct Book {
         find.open = true;
         find.query = "cat";
     }
-    std::size_t count() { return ui::match_count(pages, find, caches); }
+    std::size_t count() { return ui::match_count(pages, current, find, caches); }
 };
 
 struct Change {

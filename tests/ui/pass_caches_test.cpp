@@ -106,13 +106,13 @@ TEST(MatchCountCache, EqualsAFreshCountThroughEdits) {
         std::vector<const Document*> docs;
         for (const ui::Page& p : pages) docs.push_back(&p.doc);
         const std::size_t fresh = find::all_matches(docs, shell.find.query, shell.find.match_case).size();
-        EXPECT_EQ(ui::match_count(pages, shell.find, caches), fresh) << name;
+        EXPECT_EQ(ui::match_count(pages, 0, shell.find, caches), fresh) << name;
     }
     shell.find.open = false;
-    EXPECT_EQ(ui::match_count(pages, shell.find, caches), 0u);
+    EXPECT_EQ(ui::match_count(pages, 0, shell.find, caches), 0u);
     shell.find.open = true;
     shell.find.query.clear();
-    EXPECT_EQ(ui::match_count(pages, shell.find, caches), 0u);
+    EXPECT_EQ(ui::match_count(pages, 0, shell.find, caches), 0u);
 }
 
 // Pages with footnote references, and a shell holding those notes.
@@ -408,6 +408,186 @@ TEST_F(FullTextColumnCache, KeptWhileNothingChangesAndEqualToFreshBlocks) {
     column.begin_pass();
     (void)column.blocks(pages, 0, layout, fonts, 800);
     EXPECT_EQ(column.made(), before + 1);
+}
+
+// A long document written into in its middle. When every text written since the last look
+// stands near the current page, the count, the note placement and the column read only the pages
+// around it; whatever else changed, each equals what is computed afresh over every page.
+class AroundTheCurrentPage : public ::testing::Test, public test_layout::FixedLayout {
+protected:
+    static constexpr std::size_t kCurrent = 15;
+
+    // The page's own frame, which the note placement leaves first among the page's texts.
+    static ParagraphText& own_frame(std::vector<ui::Page>& pages, std::size_t p) {
+        for (Object& o : pages[p].doc.objects)
+            if (auto* f = o.get_if<ParagraphText>(); f && !f->frame.note_area) {
+                document::mark_changed(*f);
+                return *f;
+            }
+        ADD_FAILURE() << "page " << p << " has no frame";
+        static ParagraphText none;
+        return none;
+    }
+
+    // A reference to note `id` typed at the end of the page's frame.
+    static void add_ref(std::vector<ui::Page>& pages, std::size_t p, std::uint32_t id) {
+        std::vector<richtext::TextRun>& runs = own_frame(pages, p).content.paragraphs[0].runs;
+        richtext::TextRun ref = runs[0];
+        ref.text = "*";
+        ref.note = id;
+        runs.push_back(ref);
+    }
+
+    // The document and the shell the changes are made to.
+    struct Copy {
+        Copy() {
+            for (std::size_t p = 0; p < 30; ++p) {
+                Document d;
+                d.push_object(frame("a cat on page " + std::to_string(p)));
+                pages.emplace_back(std::move(d));
+            }
+            // A footnote referenced from every fifth page.
+            for (std::uint32_t id = 1; id <= 6; ++id) {
+                shell.notes[id] = notes::Note{richtext::RichText::plain("note", 0, 9, kInk), 1};
+                add_ref(pages, 5 * (id - 1), id);
+            }
+            shell.next_note_id = 7;
+            shell.find.open = true;
+            shell.find.query = "cat";
+        }
+        std::vector<ui::Page> pages;
+        ui::Shell shell;
+    };
+
+    // One pass's looks.
+    void look() {
+        ui::match_count(kept.pages, current, kept.shell.find, caches);
+        ui::recompose_notes(kept.pages, kept.shell, layout, notes, current);
+        column.begin_pass();
+        const auto b = column.blocks(kept.pages, current, layout, fonts, 1000);
+        blocks.assign(b.begin(), b.end());
+    }
+
+    // Compares everything the caches gave with a fresh result.
+    void expect_fresh(const std::string& name) {
+        std::vector<const Document*> docs;
+        for (const ui::Page& p : kept.pages) docs.push_back(&p.doc);
+        EXPECT_EQ(caches.matches.count, find::all_matches(docs, "cat", false).size()) << name;
+        // Composed afresh from the references as they stand, a copy changes nothing. (A second
+        // document would hand out revisions of its own, which no look here could account for.)
+        Copy fresh = kept;
+        ui::recompose_notes(fresh.pages, fresh.shell, layout);
+        EXPECT_EQ(kept.shell.note_layout_key, fresh.shell.note_layout_key) << name;
+        for (std::size_t i = 0; i < fresh.pages.size(); ++i)
+            EXPECT_EQ(kept.pages[i].doc.objects, fresh.pages[i].doc.objects) << name << " page " << i;
+        immersive::LayoutCache cache;
+        const double width = immersive::page_column_width(kept.pages[current].doc, layout, current);
+        EXPECT_EQ(blocks, immersive::placements(docs, fonts, width, ui::FullTextColumn::scale(1000, width), cache))
+            << name;
+    }
+
+    Copy kept;
+    std::vector<immersive::Placed> blocks;
+    std::size_t current = kCurrent;
+    ui::PassCaches caches;
+    ui::NoteRefsWatch notes;
+    ui::FullTextColumn column;
+    page::PageLayout layout;
+    text::FontLibrary fonts;
+};
+
+TEST_F(AroundTheCurrentPage, EachEqualsAFreshResultWhateverElseChanged) {
+    struct Case {
+        const char* name;
+        std::function<void(Copy&)> edit;
+        bool near;  // the count and the references read only the pages around the current one
+    };
+    const auto typed = [](Copy& c, std::size_t p) { own_frame(c.pages, p).content.paragraphs[0].runs[0].text += " cat"; };
+    const std::vector<Case> edits = {
+        {"typed on the current page", [&](Copy& c) { typed(c, kCurrent); }, true},
+        {"typed again", [&](Copy& c) { typed(c, kCurrent); }, true},
+        {"typed on the next page", [&](Copy& c) { typed(c, kCurrent + 1); }, true},
+        {"typed, and a text far away written too",
+         [&](Copy& c) {
+             typed(c, kCurrent);
+             typed(c, 2);
+         },
+         false},
+        {"typed, and a text a few pages on written too",
+         [&](Copy& c) {
+             typed(c, kCurrent);
+             typed(c, kCurrent + 4);
+         },
+         true},
+        {"typed after a revision was handed out to no text",
+         [&](Copy& c) {
+             (void)document::next_revision();
+             typed(c, kCurrent);
+         },
+         false},
+        {"nothing written: every page read, so that a change without a revision is seen", [](Copy&) {}, false},
+        {"a frame removed from a far page, nothing typed", [](Copy& c) { c.pages[3].doc.objects.clear(); }, false},
+        {"far pages exchanged, nothing typed", [](Copy& c) { std::swap(c.pages[1], c.pages[28]); }, false},
+        {"a frame with a match added on the current page",
+         [](Copy& c) { c.pages[kCurrent].doc.push_object(frame("cat")); }, true},
+        {"typed on the page after it", [&](Copy& c) { typed(c, kCurrent + 1); }, true},
+        {"that frame's text written",
+         [&](Copy& c) {
+             for (Object& o : c.pages[kCurrent].doc.objects)
+                 if (auto* f = o.get_if<ParagraphText>(); f && f->content.plain_text() == "cat") {
+                     document::mark_changed(*f);
+                     f->content = richtext::RichText::plain("dog", 0, 12, kInk);
+                 }
+         },
+         true},
+        {"that frame removed, and typed",
+         [&](Copy& c) {
+             std::erase_if(c.pages[kCurrent].doc.objects, [](const Object& o) {
+                 const auto* f = o.get_if<ParagraphText>();
+                 return f && f->content.plain_text() == "dog";
+             });
+             typed(c, kCurrent);
+         },
+         true},
+        {"typed on the page after it again", [&](Copy& c) { typed(c, kCurrent + 1); }, true},
+        {"a reference typed on the current page",
+         [](Copy& c) {
+             c.shell.notes[7] = notes::Note{richtext::RichText::plain("new note", 0, 9, kInk), 1};
+             add_ref(c.pages, kCurrent, 7);
+         },
+         true},
+        // The placement that followed wrote every note area: those revisions are read first.
+        {"typed on a later page with a reference", [&](Copy& c) { typed(c, kCurrent + 5); }, false},
+        {"typed there again", [&](Copy& c) { typed(c, kCurrent + 5); }, true},
+        {"that reference deleted", [](Copy& c) { own_frame(c.pages, kCurrent).content.paragraphs[0].runs.pop_back(); },
+         true},
+        {"a page inserted before the current one, and typed on",
+         [&](Copy& c) {
+             Document d;
+             d.push_object(frame("a cat inserted"));
+             c.pages.insert(c.pages.begin() + 4, ui::Page(std::move(d)));
+             typed(c, kCurrent);
+         },
+         false},
+        {"typed on the current page once more", [&](Copy& c) { typed(c, kCurrent); }, false},
+        {"and again", [&](Copy& c) { typed(c, kCurrent); }, true},
+    };
+    look();
+    expect_fresh("the first look");
+    // The first placement's note areas are read by the next look.
+    look();
+    for (const Case& c : edits) {
+        c.edit(kept);
+        look();
+        expect_fresh(c.name);
+        EXPECT_EQ(caches.matches.watch.last_named().has_value(), c.near) << c.name;
+        EXPECT_EQ(notes.pages.last_named().has_value(), c.near) << c.name;
+    }
+    // Another page current: typed there.
+    current = 8;
+    typed(kept, 8);
+    look();
+    expect_fresh("typed on another current page");
 }
 
 // Whole frames (the history keys, the pass, the checkpoint and the reflow that lays the texts

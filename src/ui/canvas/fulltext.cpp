@@ -23,12 +23,18 @@ std::span<const immersive::Placed> FullTextColumn::blocks(std::span<const Page> 
                                                           const text::FontLibrary& fonts, double W) {
     const double column = immersive::page_column_width(pages[current].doc, layout, current);
     const double s = scale(W, column);
-    bool same = valid_ && s == scale_ && column == column_ && views_.size() == pages.size();
-    for (std::size_t i = 0; same && i < pages.size(); ++i) same = views_[i] == &pages[i].doc;
-    if (same && !checked_) {
-        const std::optional<bool> changed = immersive::refresh(views_, fonts, column, s, cache_, blocks_);
-        same = changed.has_value();
-        if (changed.value_or(false)) ++made_;
+    // The views point into the page list: while it stays in its memory at its length, every view
+    // points where it did (what the pages hold is compared below).
+    const bool same_list = views_.size() == pages.size() && (pages.empty() || views_.front() == &pages.front().doc);
+    bool same = valid_ && s == scale_ && column == column_ && same_list;
+    if (!checked_) {
+        const std::optional<std::span<const std::size_t>> looked = watch_.look(
+            pages.size(), current, [&](std::size_t i) -> const document::Document& { return pages[i].doc; });
+        if (same) {
+            const std::optional<bool> changed = immersive::refresh(views_, fonts, column, s, cache_, blocks_, looked);
+            same = changed.has_value();
+            if (changed.value_or(false)) ++made_;
+        }
     }
     if (!same) {
         views_.clear();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "model/page.h"
+#include "model/page_watch.h"
 #include "render/immersive.h"
 #include "ui/shell/layout.h"
 #include "ui/shell/shell.h"
@@ -44,8 +45,12 @@ public:
     // The reading scale for a screen rectangle W wide: max(W − 96, 40) ÷ max(column width, 1).
     static double scale(double W, double column_width);
 
-    // A new pass: the pages are compared with the blocks before these are used again.
-    void begin_pass() { checked_ = false; }
+    // A new pass: the pages are compared with the blocks before these are used again. Called
+    // every pass; after a pass that did not look at the pages, the next look reads them all.
+    void begin_pass() {
+        if (!checked_) watch_.forget();
+        checked_ = false;
+    }
 
     // The blocks of all pages at the current page's column width and the scale of a screen W
     // wide.
@@ -60,6 +65,7 @@ public:
 
 private:
     immersive::LayoutCache cache_;
+    document::PageWatch watch_;
     std::vector<const document::Document*> views_;
     std::vector<immersive::Placed> blocks_;
     double scale_ = 0, column_ = 0;

@@ -157,22 +157,121 @@ private:
 
 }  // namespace
 
-void recompose_notes(std::vector<Page>& pages, Shell& shell, const page::PageLayout& layout, NoteRefsWatch& w) {
-    if (!notes_to_place(shell)) return;
-    w.scratch.clear();
-    {
-        RefReader read(w);
-        for (std::size_t p = 0; p < pages.size(); ++p)
-            for (const document::Object& obj : pages[p].doc.objects) read.object(obj, p);
+namespace {
+
+// Where each page's references start in `refs` (in page order), and one past the last page's.
+void page_starts(std::span<const std::pair<std::size_t, std::uint32_t>> refs, std::vector<std::size_t>& first) {
+    std::fill(first.begin(), first.end(), 0);
+    for (const auto& ref : refs) ++first[ref.first + 1];
+    for (std::size_t p = 0; p + 1 < first.size(); ++p) first[p + 1] += first[p];
+}
+
+// Reads the references of the pages the watch named again; on those pages too, a text whose
+// revision was read before gives what it gave then. True when they hold the references they held
+// (the other pages' being as the last look read them); otherwise `w.scratch` holds the whole new
+// list, and `w.page_first` its pages' stretches.
+bool reread_pages(std::span<const Page> pages, std::span<const std::size_t> changed, NoteRefsWatch& w) {
+    w.reread = 0;
+    w.named_refs.clear();
+    w.named_ends.clear();
+    bool same = true;
+    for (const std::size_t p : changed) {
+        const std::size_t start = w.named_refs.size();
+        const auto old_first = w.texts.begin() + std::ptrdiff_t(w.text_page_first[p]);
+        const auto old_last = w.texts.begin() + std::ptrdiff_t(w.text_page_first[p + 1]);
+        w.next_texts.clear();
+        for (const document::Object& obj : pages[p].doc.objects)
+            document::for_each_rich_text(obj, [&](std::uint64_t revision, const richtext::RichText& rt) {
+                NoteRefsWatch::Text n;
+                n.revision = revision;
+                w.newest = std::max(w.newest, revision);
+                const auto was = std::find_if(old_first, old_last,
+                                              [&](const NoteRefsWatch::Text& t) { return t.revision == revision; });
+                if (was != old_last) {
+                    n.first = was->first;
+                    n.count = was->count;
+                } else {
+                    // Appended: the stretches other texts point at stay where they are until the
+                    // next look over every page writes the list afresh.
+                    ++w.reread;
+                    n.first = std::uint32_t(w.text_notes.size());
+                    for (const richtext::Paragraph& para : rt.paragraphs)
+                        for (const richtext::TextRun& run : para.runs)
+                            if (run.note) w.text_notes.push_back(*run.note);
+                    n.count = std::uint32_t(w.text_notes.size()) - n.first;
+                }
+                for (std::uint32_t i = n.first; i < n.first + n.count; ++i) w.named_refs.emplace_back(p, w.text_notes[i]);
+                w.next_texts.push_back(n);
+            });
+        w.named_ends.push_back(w.named_refs.size());
+        same = same && std::equal(w.named_refs.begin() + std::ptrdiff_t(start), w.named_refs.end(),
+                                  w.refs.begin() + std::ptrdiff_t(w.page_first[p]),
+                                  w.refs.begin() + std::ptrdiff_t(w.page_first[p + 1]));
+        const std::size_t had = std::size_t(old_last - old_first);
+        if (w.next_texts.size() == had) {
+            std::copy(w.next_texts.begin(), w.next_texts.end(), old_first);
+        } else {
+            const std::size_t at = w.text_page_first[p];
+            w.texts.erase(old_first, old_last);
+            w.texts.insert(w.texts.begin() + std::ptrdiff_t(at), w.next_texts.begin(), w.next_texts.end());
+            const std::ptrdiff_t by = std::ptrdiff_t(w.next_texts.size()) - std::ptrdiff_t(had);
+            for (std::size_t q = p + 1; q < w.text_page_first.size(); ++q)
+                w.text_page_first[q] = std::size_t(std::ptrdiff_t(w.text_page_first[q]) + by);
+        }
     }
-    bool same = w.valid && w.scratch == w.refs && w.key == shell.note_layout_key && w.ids.size() == shell.notes.size();
+    if (same) return true;
+    std::size_t from = 0, start = 0;  // the first of the last look's and of the named references not yet taken
+    for (std::size_t k = 0; k < changed.size(); ++k) {
+        w.scratch.insert(w.scratch.end(), w.refs.begin() + std::ptrdiff_t(from),
+                         w.refs.begin() + std::ptrdiff_t(w.page_first[changed[k]]));
+        w.scratch.insert(w.scratch.end(), w.named_refs.begin() + std::ptrdiff_t(start),
+                         w.named_refs.begin() + std::ptrdiff_t(w.named_ends[k]));
+        start = w.named_ends[k];
+        from = w.page_first[changed[k] + 1];
+    }
+    w.scratch.insert(w.scratch.end(), w.refs.begin() + std::ptrdiff_t(from), w.refs.end());
+    page_starts(w.scratch, w.page_first);
+    return false;
+}
+
+}  // namespace
+
+void recompose_notes(std::vector<Page>& pages, Shell& shell, const page::PageLayout& layout, NoteRefsWatch& w,
+                     std::size_t current) {
+    if (!notes_to_place(shell)) {
+        // Looks skipped here would hide what changed meanwhile from the next one.
+        w.pages.forget();
+        return;
+    }
+    w.scratch.clear();
+    const std::optional<std::span<const std::size_t>> changed =
+        w.pages.look(pages.size(), current, [&](std::size_t i) -> const document::Document& { return pages[i].doc; });
+    bool same_refs = false;
+    if (changed && w.valid && w.page_first.size() == pages.size() + 1 &&
+        w.text_page_first.size() == pages.size() + 1) {
+        same_refs = reread_pages(pages, *changed, w);
+    } else {
+        w.text_page_first.clear();
+        {
+            RefReader read(w);
+            for (std::size_t p = 0; p < pages.size(); ++p) {
+                w.text_page_first.push_back(w.next_texts.size());
+                for (const document::Object& obj : pages[p].doc.objects) read.object(obj, p);
+            }
+            w.text_page_first.push_back(w.next_texts.size());
+        }
+        w.page_first.resize(pages.size() + 1);
+        page_starts(w.scratch, w.page_first);
+        same_refs = w.scratch == w.refs;
+    }
+    bool same = w.valid && same_refs && w.key == shell.note_layout_key && w.ids.size() == shell.notes.size();
     if (same) {
         auto id = w.ids.begin();
         for (const auto& [k, note] : shell.notes) same = same && *id++ == k;
     }
     if (same) return;
     recompose_notes(pages, shell, layout);
-    w.refs.swap(w.scratch);
+    if (!same_refs) w.refs.swap(w.scratch);
     w.ids.clear();
     for (const auto& [k, note] : shell.notes) w.ids.push_back(k);
     w.key = shell.note_layout_key;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "model/page.h"
+#include "model/page_watch.h"
 #include "ui/shell/shell.h"
 
 namespace text {
@@ -81,6 +82,15 @@ struct NoteRefsWatch {
     std::vector<Text> texts;
     std::vector<std::uint32_t> text_notes;
     std::uint64_t newest = 0;  // the highest revision in `texts`
+    // Where each page's references start in `refs`, and its texts in `texts`, and one past the
+    // last page's: a look that reads only some pages again takes the others' from there.
+    std::vector<std::size_t> page_first;
+    std::vector<std::size_t> text_page_first;
+    document::PageWatch pages;
+    // The references of the pages a look read again, and where each page's end; kept for their
+    // capacity.
+    std::vector<std::pair<std::size_t, std::uint32_t>> named_refs;
+    std::vector<std::size_t> named_ends;
     // Kept for their capacity.
     std::vector<std::pair<std::size_t, std::uint32_t>> scratch;
     std::vector<Text> next_texts;
@@ -90,7 +100,9 @@ struct NoteRefsWatch {
 };
 
 // The same, but looks for the references first: while they, the notes and the placement are as
-// the watch last saw them, nothing is moved or placed.
-void recompose_notes(std::vector<Page>& pages, Shell& shell, const page::PageLayout& layout, NoteRefsWatch& watch);
+// the watch last saw them, nothing is moved or placed. When only texts on the pages around
+// `current` changed, only those pages are read; any page gives the same placement.
+void recompose_notes(std::vector<Page>& pages, Shell& shell, const page::PageLayout& layout, NoteRefsWatch& watch,
+                     std::size_t current = 0);
 
 }  // namespace ui

@@ -182,7 +182,7 @@ void editor_mode(Pass& pass) {
     pass.current_copy = pass.current;
     pass.page_count = pass.pages.size();
     find_keys(memory.keys, shell.find);
-    pass.match_count = match_count(pass.pages, shell.find, pass.caches);
+    pass.match_count = match_count(pass.pages, pass.current, shell.find, pass.caches);
     {
         const document::Document& doc = pass.page();
         if (!ImGui::GetIO().WantTextInput && !doc.edit_text && !doc.edit_para && !doc.edit_cell) edit_keys(pass);
@@ -317,7 +317,7 @@ void editor_mode(Pass& pass) {
     finish_save_and_quit(shell);
     // 41. Note areas.
     step(pass, 41);
-    recompose_notes(pass.pages, shell, pass.layout, pass.caches.notes);
+    recompose_notes(pass.pages, shell, pass.layout, pass.caches.notes, pass.current);
     // 42–48. The other windows.
     step(pass, 42);
     shell_window(pass, shell.show_bookmarks, win::kBookmarks, bookmarks_window);
@@ -369,8 +369,15 @@ void draw(ImGuiContext* ctx, std::vector<Page>& pages, std::size_t& current, pag
     Pass pass{ctx,           pages, current,     layout,         tool,          pen,          ellipse_drag,
               shape,         table_tool, brush,       select_drag,    direct_drag,   gradient_drag, clipboard,
               text_clipboard, fonts, view,        ruler_grab,   shell,         memory,       caches_of(memory)};
-    if (shell.show_start) start_mode(pass);
-    else editor_mode(pass);
+    if (shell.show_start) {
+        start_mode(pass);
+        // The editor's looks at the pages pause here: its next ones read every page.
+        pass.caches.matches.watch.forget();
+        pass.caches.notes.pages.forget();
+        pass.caches.column.begin_pass();
+    } else {
+        editor_mode(pass);
+    }
 }
 
 }  // namespace ui

@@ -148,26 +148,79 @@ std::optional<Searched> searched(const document::Object& o) {
 
 }  // namespace
 
-std::size_t match_count(std::span<const Page> pages, const FindState& find, PassCaches& caches) {
+namespace {
+
+// Counts the pages the watch named again: a text whose revision the page's last count saw keeps
+// its count; the page's stretch of the list is replaced, and the total moves by the difference.
+void recount_pages(std::span<const Page> pages, std::span<const std::size_t> changed, PassCaches::Matches& m) {
+    for (const std::size_t p : changed) {
+        const std::size_t a = m.page_first[p], b = m.page_first[p + 1];
+        m.next.clear();
+        std::size_t before = 0, after = 0;
+        for (std::size_t k = a; k < b; ++k) before += m.seen[k].count;
+        for (const document::Object& o : pages[p].doc.objects) {
+            const std::optional<Searched> now = searched(o);
+            if (!now) continue;
+            PassCaches::Matches::Seen& n = m.next.emplace_back();
+            n.revision = now->revision;
+            m.newest = std::max(m.newest, n.revision);
+            const auto was = std::find_if(m.seen.begin() + std::ptrdiff_t(a), m.seen.begin() + std::ptrdiff_t(b),
+                                          [&](const PassCaches::Matches::Seen& s) { return s.revision == n.revision; });
+            if (was != m.seen.begin() + std::ptrdiff_t(b)) {
+                n.count = was->count;
+            } else {
+                m.starts.clear();
+                m.matcher->scan(now->text, m.starts);
+                n.count = m.starts.size();
+                ++m.recounted;
+            }
+            after += n.count;
+        }
+        m.count = m.count - before + after;
+        if (m.next.size() == b - a) {
+            std::copy(m.next.begin(), m.next.end(), m.seen.begin() + std::ptrdiff_t(a));
+            continue;
+        }
+        // The page holds another number of texts: the later pages' stretches move.
+        m.seen.erase(m.seen.begin() + std::ptrdiff_t(a), m.seen.begin() + std::ptrdiff_t(b));
+        m.seen.insert(m.seen.begin() + std::ptrdiff_t(a), m.next.begin(), m.next.end());
+        const std::ptrdiff_t moved = std::ptrdiff_t(m.next.size()) - std::ptrdiff_t(b - a);
+        for (std::size_t q = p + 1; q < m.page_first.size(); ++q)
+            m.page_first[q] = std::size_t(std::ptrdiff_t(m.page_first[q]) + moved);
+    }
+}
+
+}  // namespace
+
+std::size_t match_count(std::span<const Page> pages, std::size_t current, const FindState& find, PassCaches& caches) {
     PassCaches::Matches& m = caches.matches;
     if (!find.open || find.query.empty()) {
         // Nothing is held for a closed bar.
         if (m.valid) m = PassCaches::Matches{};
         return 0;
     }
-    if (!m.valid || m.query != find.query || m.match_case != find.match_case) {
+    const bool same_query = m.valid && m.query == find.query && m.match_case == find.match_case;
+    if (!same_query) {
         m.seen.clear();
         m.query = find.query;
         m.match_case = find.match_case;
         m.matcher.emplace(find.query, find.match_case);
         m.valid = true;
     }
-    m.next.clear();
     m.recounted = 0;
+    const std::optional<std::span<const std::size_t>> changed =
+        m.watch.look(pages.size(), current, [&](std::size_t i) -> const document::Document& { return pages[i].doc; });
+    if (changed && same_query && m.page_first.size() == pages.size() + 1) {
+        recount_pages(pages, *changed, m);
+        return m.count;
+    }
+    m.next.clear();
+    m.page_first.clear();
     RevisionLookup<PassCaches::Matches::Seen> counted(m.seen, m.newest, m.by_revision);
     std::uint64_t newest = 0;
     std::size_t total = 0;
     for (std::size_t p = 0; p < pages.size(); ++p) {
+        m.page_first.push_back(m.next.size());
         const auto& objects = pages[p].doc.objects;
         for (std::size_t i = 0; i < objects.size(); ++i) {
             const std::optional<Searched> now = searched(objects[i]);
@@ -187,6 +240,7 @@ std::size_t match_count(std::span<const Page> pages, const FindState& find, Pass
             total += n.count;
         }
     }
+    m.page_first.push_back(m.next.size());
     std::swap(m.seen, m.next);
     m.newest = newest;
     m.count = total;

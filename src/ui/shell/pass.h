@@ -15,6 +15,7 @@
 #include "base/geom.h"
 #include "editing/find.h"
 #include "model/document.h"
+#include "model/page_watch.h"
 #include "tools/tool_states.h"
 #include "ui/files/file_action.h"
 #include "ui/canvas/fulltext.h"
@@ -166,6 +167,10 @@ struct PassCaches {
         std::size_t recounted = 0;  // texts searched again by the last count
         std::vector<Seen> seen;
         std::uint64_t newest = 0;  // the highest revision in `seen`
+        // Where each page's texts start in `seen`, and one past the last page's; a count that
+        // reads only some pages again changes only theirs.
+        std::vector<std::size_t> page_first;
+        document::PageWatch watch;
         // Kept from count to count so that a count allocates nothing while the texts stay.
         std::vector<Seen> next;
         std::vector<std::pair<std::uint64_t, std::size_t>> by_revision;
@@ -176,7 +181,8 @@ struct PassCaches {
 
 // The number of matches of the find bar's query over all pages; 0 while the bar is closed or
 // the query empty (what was kept for the count is then let go). Only the texts that changed since
-// the last count are searched again, and finding out which compares revisions, not texts.
-std::size_t match_count(std::span<const Page> pages, const FindState& find, PassCaches& caches);
+// the last count are searched again, and finding out which compares revisions, not texts; when
+// only texts on the pages around `current` changed, only those pages are read.
+std::size_t match_count(std::span<const Page> pages, std::size_t current, const FindState& find, PassCaches& caches);
 
 }  // namespace ui
