@@ -4,7 +4,8 @@
 // and after one keystroke into the body.
 //
 // BM_PassIdle: the same pass again and again.
-// BM_PassKeystroke: a character typed into the current page's body frame before each pass.
+// BM_PassKeystroke: a character typed into the current page's body frame (page 26 at every
+// length) before each pass.
 // Arg: pages of the book. allocations_per_pass counts the pass's calls of operator new.
 #include <benchmark/benchmark.h>
 
@@ -14,6 +15,7 @@
 #include "bench_main.h"
 #include "bench_text.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <new>
@@ -43,7 +45,9 @@ struct Book {
             f->content.paragraphs[0].runs[0].note = id;
             app.shell.notes[id] = notes::Note{richtext::RichText::plain("A note.", 0, 9, richtext::default_text_color()), 1};
         }
-        app.current = app.pages.size() / 2;
+        // The same page at every length (the book's first pages are the same text), so that the
+        // figures differ by the document's length alone, not by the paragraph typed into.
+        app.current = std::min<std::size_t>(25, app.pages.size() - 1);
         document::Document& doc = app.page().doc;
         const std::size_t frame = *body::body_frame_index(doc);
         doc.edit_para = frame;
