@@ -150,6 +150,15 @@ std::optional<Searched> searched(const document::Object& o) {
 
 namespace {
 
+// The matches in a text: what the count that saw its revision found (`was`), or searched again.
+std::size_t count_of(const Searched& text, const PassCaches::Matches::Seen* was, PassCaches::Matches& m) {
+    if (was) return was->count;
+    m.starts.clear();
+    m.matcher->scan(text.text, m.starts);
+    ++m.recounted;
+    return m.starts.size();
+}
+
 // Counts the pages the watch named again: a text whose revision the page's last count saw keeps
 // its count; the page's stretch of the list is replaced, and the total moves by the difference.
 void recount_pages(std::span<const Page> pages, std::span<const std::size_t> changed, PassCaches::Matches& m) {
@@ -161,20 +170,13 @@ void recount_pages(std::span<const Page> pages, std::span<const std::size_t> cha
         for (const document::Object& o : pages[p].doc.objects) {
             const std::optional<Searched> now = searched(o);
             if (!now) continue;
-            PassCaches::Matches::Seen& n = m.next.emplace_back();
-            n.revision = now->revision;
-            m.newest = std::max(m.newest, n.revision);
-            const auto was = std::find_if(m.seen.begin() + std::ptrdiff_t(a), m.seen.begin() + std::ptrdiff_t(b),
-                                          [&](const PassCaches::Matches::Seen& s) { return s.revision == n.revision; });
-            if (was != m.seen.begin() + std::ptrdiff_t(b)) {
-                n.count = was->count;
-            } else {
-                m.starts.clear();
-                m.matcher->scan(now->text, m.starts);
-                n.count = m.starts.size();
-                ++m.recounted;
-            }
-            after += n.count;
+            const auto first = m.seen.begin() + std::ptrdiff_t(a), last = m.seen.begin() + std::ptrdiff_t(b);
+            const auto was = std::find_if(
+                first, last, [&](const PassCaches::Matches::Seen& s) { return s.revision == now->revision; });
+            const std::size_t count = count_of(*now, was == last ? nullptr : &*was, m);
+            m.next.push_back({now->revision, count});
+            m.newest = std::max(m.newest, now->revision);
+            after += count;
         }
         m.count = m.count - before + after;
         if (m.next.size() == b - a) {
@@ -225,19 +227,10 @@ std::size_t match_count(std::span<const Page> pages, std::size_t current, const 
         for (std::size_t i = 0; i < objects.size(); ++i) {
             const std::optional<Searched> now = searched(objects[i]);
             if (!now) continue;
-            const PassCaches::Matches::Seen* was = counted.find(m.next.size(), now->revision);
-            PassCaches::Matches::Seen& n = m.next.emplace_back();
-            n.revision = now->revision;
-            newest = std::max(newest, n.revision);
-            if (was) {
-                n.count = was->count;
-            } else {
-                m.starts.clear();
-                m.matcher->scan(now->text, m.starts);
-                n.count = m.starts.size();
-                ++m.recounted;
-            }
-            total += n.count;
+            const std::size_t count = count_of(*now, counted.find(m.next.size(), now->revision), m);
+            m.next.push_back({now->revision, count});
+            newest = std::max(newest, now->revision);
+            total += count;
         }
     }
     m.page_first.push_back(m.next.size());
