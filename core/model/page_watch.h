@@ -31,8 +31,8 @@ public:
         for (std::size_t d = 0; d <= kReach; ++d) {
             if (d <= current) add(current - d, doc_at(current - d));
             if (d > 0 && current + d < count) add(current + d, doc_at(current + d));
-            // The page after the current one is always read: a note area or a reflowed line may
-            // have moved to it.
+            // The pages either side of the current one are always read: a reflowed line or a
+            // note area may have moved to them.
             if (d == 0) continue;
             if (const std::optional<bool> all = accounted()) {
                 if (!*all) return std::nullopt;
