@@ -23,10 +23,6 @@ ParagraphText& frame_at(std::span<Document* const> pages, const FramePos& f) {
     return *pages[f.page]->objects[f.object].get_if<ParagraphText>();
 }
 
-// The same pages read-only, without a list of its own: an edit in a long flow should not copy
-// every page's address.
-std::span<const Document* const> read_views(std::span<Document* const> pages) { return pages; }
-
 void set_layout_settings(std::span<Document* const> pages) {
     if (pages.empty()) document::use_layout_settings(document::Document{});
     else document::use_layout_settings(*pages.front());
@@ -135,7 +131,7 @@ Refill refill(std::span<Document* const> pages, std::span<const FramePos> frames
         editing = editing || t.editing;
     }
     if (!keep_last_limit) limits.back().reset();
-    const std::span<const Document* const> views = read_views(pages);
+    const std::span<const Document* const> views = pages;
     const std::vector<std::vector<WrapObstacle>> obstacles = flow_exclusions(views, frames);
     story::PAGINATION_CONTROLS = !editing;
     Refill r;
@@ -250,7 +246,7 @@ std::vector<Continuation> extend_paged(std::span<Document* const> pages, const p
     // The page each earlier flow's requests follow in the list as given, to place a later
     // flow's pages after the pages inserted before its own.
     std::vector<std::size_t> anchors;
-    const std::span<const Document* const> views = read_views(pages);
+    const std::span<const Document* const> views = pages;
     for (const auto& [flow, frames] : paged_flow_frames(views)) {
         if (skip_flow(pages, frames)) continue;
         const FramePos last = frames.back();
@@ -363,7 +359,7 @@ std::vector<Continuation> extend_paged(std::span<Document* const> pages, const p
 void reflow_paged(std::span<Document* const> pages, const text::FontLibrary& fonts,
                   std::span<const text::FontData> embedded) {
     set_layout_settings(pages);
-    const std::span<const Document* const> views = read_views(pages);
+    const std::span<const Document* const> views = pages;
     for (const auto& [flow, frames] : paged_flow_frames(views)) {
         if (skip_flow(pages, frames)) continue;
         if (frames.size() == 1) {
@@ -383,7 +379,7 @@ std::optional<CaretLoc> flow_edit_paged(std::span<Document* const> pages, std::s
     const auto* edited = pages[p]->objects[o].get_if<ParagraphText>();
     if (!edited || !edited->flow) return std::nullopt;
     const std::uint32_t flow = *edited->flow;
-    const std::span<const Document* const> views = read_views(pages);
+    const std::span<const Document* const> views = pages;
     const std::vector<FramePos> frames = flow_frames(views, flow);
     if (frames.size() < 2) return std::nullopt;
     const std::size_t n = frames.size();
@@ -446,7 +442,7 @@ std::optional<CaretLoc> flow_edit_near(std::span<Document* const> pages, std::si
     const auto* edited = pages[p]->objects[o].get_if<ParagraphText>();
     if (!edited || !edited->flow) return std::nullopt;
     const std::uint32_t flow = *edited->flow;
-    const std::span<const Document* const> views = read_views(pages);
+    const std::span<const Document* const> views = pages;
     const std::vector<FramePos> frames = flow_frames(views, flow);
     bool editing = false;
     for (const FramePos& f : frames) {
