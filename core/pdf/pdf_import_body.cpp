@@ -170,6 +170,21 @@ std::vector<std::size_t> body_reading_order(const document::Document& page) {
         if (a.y != b.y) return a.y < b.y;
         return a.x < b.x;
     });
+    // Frames whose tops stand level in one column (a paragraph's end beside the next one's
+    // start, a heading beside a side note) are read as a line is, left to right: their tops
+    // differ by a fraction of a point, which alone would decide.
+    for (std::size_t i = 0; i < entries.size();) {
+        std::size_t j = i + 1;
+        const double reach = 0.5 * std::fmax(1.0, entries[i].size);
+        while (j < entries.size() && entries[j].band == entries[i].band && entries[j].column == entries[i].column &&
+               entries[j].y - entries[i].y <= std::fmin(reach, 0.5 * std::fmax(1.0, entries[j].size)))
+            ++j;
+        if (j - i > 1)
+            std::stable_sort(entries.begin() + static_cast<std::ptrdiff_t>(i),
+                             entries.begin() + static_cast<std::ptrdiff_t>(j),
+                             [](const Entry& a, const Entry& b) { return a.x < b.x; });
+        i = j;
+    }
     std::vector<std::size_t> out;
     out.reserve(entries.size());
     for (const Entry& e : entries) out.push_back(e.index);

@@ -772,6 +772,7 @@ public:
 
     FirstPass run(std::span<const Frag> frags) {
         find_edges(frags);
+        find_wide_gaps(frags);
         for (const Frag& f : frags) {
             const Break b = lines_.empty() ? Break::Plain : breaks(lines_.back(), texts_.back(), f);
             if (b == Break::None)
@@ -839,7 +840,8 @@ private:
         // Two word spaces and more before an x where lines start, or after one where they end,
         // is the gap between columns, also where a figure across the page hides the columns
         // from the page statistics.
-        const bool gutter = (aligned || is_edge(pos_key(line.end))) && gap >= 2 * m && !narrow;
+        const bool gutter = ((aligned || is_edge(pos_key(line.end))) && gap >= 2 * m && !narrow) ||
+                            (gap >= kWideGap * m && stacked_gap(f));
         bool brk;
         if (gap >= 7 * m)
             brk = true;
@@ -886,6 +888,64 @@ private:
             if (j - i >= 4) edges_.push_back(ends[i]);
             i = j;
         }
+    }
+
+    // A gap of an em and a half or more between two stretches of text some ems long, where
+    // another line also has such a gap before the same x, is a gutter: a page with a few lines
+    // in each column (a figure's page, a short paragraph beside another) has no aligned starts
+    // or edges to show it. Short stretches (table cells, line numbers) are left to the rules above.
+    static constexpr double kWideGap = 1.5, kLongStretch = 8;
+    struct WideGap {
+        std::int64_t start;  // key of the x after the gap
+        double y;
+        double before = 0, after = 0;  // widths of the stretches of text either side, in points
+    };
+
+    void find_wide_gaps(std::span<const Frag> frags) {
+        wide_gaps_.clear();
+        if (frags.empty()) return;
+        double from = frags[0].x, end = frags[0].x + frags[0].width;  // the current stretch
+        std::size_t row_first = 0;  // the row's first gap in `wide_gaps_`
+        const auto close_row = [&] {
+            if (wide_gaps_.size() > row_first) wide_gaps_.back().after = end - from;
+            row_first = wide_gaps_.size();
+        };
+        for (std::size_t i = 1; i < frags.size(); ++i) {
+            const Frag &a = frags[i - 1], &b = frags[i];
+            const double m = std::max(std::fmin(a.size, b.size), 1.0);
+            if (!(std::abs(b.y - a.y) < 0.5 * m)) {
+                close_row();
+                from = b.x;
+            } else if (b.x - end >= kWideGap * m && !trimmed(b.text).empty()) {
+                if (wide_gaps_.size() > row_first) wide_gaps_.back().after = end - from;
+                wide_gaps_.push_back({pos_key(b.x), b.y, end - from, 0});
+                from = b.x;
+            }
+            end = b.x + b.width;
+        }
+        close_row();
+        std::ranges::sort(wide_gaps_, {}, &WideGap::start);
+    }
+
+    bool stacked_gap(const Frag& f) const {
+        const std::int64_t kx = pos_key(f.x);
+        // Keys span the whole 64-bit range: their distance is taken unsigned.
+        const auto within = [](std::int64_t a, std::int64_t b, std::uint64_t d) {
+            const auto ua = static_cast<std::uint64_t>(a), ub = static_cast<std::uint64_t>(b);
+            return (a < b ? ub - ua : ua - ub) <= d;
+        };
+        const double m = std::max(f.size, 1.0), apart = 0.5 * m;
+        const auto is_long = [&](const WideGap& g) {
+            return g.before >= kLongStretch * m && g.after >= kLongStretch * m;
+        };
+        const std::int64_t lo = kx == std::numeric_limits<std::int64_t>::min() ? kx : kx - 1;
+        const auto first = std::ranges::lower_bound(wide_gaps_, lo, {}, &WideGap::start);
+        bool own = false, other = false;
+        for (auto it = first; it != wide_gaps_.end() && within(it->start, kx, 1); ++it) {
+            if (!is_long(*it)) continue;
+            (std::abs(it->y - f.y) < apart ? own : other) = true;
+        }
+        return own && other;
     }
 
     bool is_edge(std::int64_t key) const {
@@ -1016,6 +1076,7 @@ private:
     std::vector<std::uint8_t> edge_flags_;
     std::int64_t edges_from_ = 0;
     std::vector<std::int64_t> edges_;
+    std::vector<WideGap> wide_gaps_;  // by start
     std::vector<std::string> texts_;  // each line's text, kept as it grows
     std::vector<std::pair<std::pair<std::optional<std::uint32_t>, std::size_t>, std::optional<double>>> spaces_;
 };

@@ -96,6 +96,15 @@ TEST(PdfBody, ReadingOrderColumnByColumn) {
          {frame("title", 200, 10), frame("body", 50, 40, {}, 300), frame("aside", 160, 100, {}, 20),
           frame("after", 50, 360, {}, 100)},
          {"title", "body", "aside", "after"}},
+        // Outside columns, frames whose tops stand level read as a line does: a paragraph's end
+        // beside the next one's start under a figure, the right one a fraction of a point higher.
+        {"frames level with each other read left to right",
+         {frame("intro", 50, 100, {}, 300), frame("right", 222, 602.0, {}, 40), frame("left", 45, 602.4, {}, 40),
+          frame("after", 45, 700)},
+         {"intro", "left", "right", "after"}},
+        {"one lower by half its size or more reads after",
+         {frame("intro", 50, 100, {}, 300), frame("right", 222, 600, {}, 40), frame("left", 45, 605.5, {}, 40)},
+         {"intro", "right", "left"}},
         {"equal places keep page order", {frame("one", 50, 100), frame("two", 50, 100)}, {"one", "two"}},
         {"turned, scaled and skewed frames stay",
          {frame("turned", 50, 10, geom::Affine::rotate(0.3)), frame("scaled", 50, 20, geom::Affine::scale(1.01)),

@@ -20,6 +20,7 @@ using recon::debug_quoted;
 using recon::trimmed;
 using recon_fixture::frag;
 using recon_fixture::texts;
+using recon_fixture::wide;
 
 TEST(PdfReconKeys, PositionKeysAndTrimming) {
     struct Case {
@@ -268,6 +269,20 @@ TEST(PdfReconLines, GapsBetweenWords) {
           recon_fixture::wide("left", 5, 340, 20), recon_fixture::wide("left", 5, 360, 20)},
          {"Hello", "world", "left", "left", "left", "left"}},
         {"two spaces elsewhere do not", {hello, at("world", 45)}, {"Hello world"}},
+        // Two short columns side by side, a few lines each, on a page without aligned starts.
+        {"a gap of one and a half sizes before an x where another line's gap ends parts columns",
+         {wide("(5) In the operating procedures chapter", 0, 100, 160), wide("Inoperative paragraph with", 176, 100, 160),
+          wide("replace the existing trim", 0, 112, 130), wide("in figure 4 to paragraph", 176, 112, 150)},
+         {"(5) In the operating procedures chapter", "Inoperative paragraph with", "replace the existing trim",
+          "in figure 4 to paragraph"}},
+        {"one line's gap does not",
+         {wide("(5) In the operating procedures chapter", 0, 100, 160), wide("Inoperative paragraph with", 176, 100, 160)},
+         {"(5) In the operating procedures chapter Inoperative paragraph with"}},
+        {"nor do short stretches either side (a table's cells, line numbers)",
+         {at("Alpha", 0), at("Beta", 41), frag("Gamma", 0, 112), frag("Delta", 41, 112), frag("1", 0, 124),
+          wide("the above entitled matter came on", 26, 124, 150), frag("2", 0, 136),
+          wide("for oral argument before the court", 26, 136, 150)},
+         {"Alpha Beta", "Gamma Delta", "1 the above entitled matter came on", "2 for oral argument before the court"}},
         // Accents some producers draw as glyphs of their own over the letter before.
         {"an accent over the letter before combines with it",
          {frag("Age", 0, 100, 10, 15), frag("\u02C6", 10.5, 100, 10, 4), frag("ncia", 15, 100, 10, 20)},
