@@ -149,11 +149,13 @@ TEST(PdfCorpus, EveryPageInterpretsSlow) {
 
 // pdftotext's words of each page of a file, or only of those inside `area` (x, y, width and
 // height in tenths of a point from the top left corner of the displayed media box); none when
-// it cannot read the file.
-std::vector<words_fixture::Words> reference_words(const fs::path& path, std::size_t pages,
+// it cannot read the file. In its reading order, or with `drawn` in the order the page's
+// content draws them.
+std::vector<words_fixture::Words> reference_words(const fs::path& path, std::size_t pages, bool drawn,
                                                   const std::array<long, 4>* area = nullptr, std::size_t first = 0,
                                                   std::size_t last = 0) {
     std::vector<std::string> args{"-q", "-enc", "UTF-8"};
+    if (drawn) args.push_back("-raw");
     if (area) {
         // Only the pages [first, last] are read: their words go to those places.
         const std::string more[] = {"-f", std::to_string(first + 1),      "-l", std::to_string(last + 1),
@@ -210,16 +212,17 @@ std::optional<std::array<long, 4>> kept_area(const pdf_reader::Doc& doc, const O
 // pdftotext's words of the page the import makes of each page: what lies outside the crop box
 // (a printer's slug, line numbers in the margin) is not on our page, so it is not read there
 // either. pdftotext's -cropbox still reads it; its crop area leaves it out.
-std::vector<words_fixture::Words> reference_words(const fs::path& path, const pdf_reader::Doc& doc) {
+std::vector<words_fixture::Words> reference_words(const fs::path& path, const pdf_reader::Doc& doc,
+                                                  bool drawn = false) {
     const auto ids = doc.pages();
-    std::vector<words_fixture::Words> out = reference_words(path, ids.size());
+    std::vector<words_fixture::Words> out = reference_words(path, ids.size(), drawn);
     if (out.empty()) return out;
     std::map<std::array<long, 4>, std::vector<std::size_t>> areas;
     for (std::size_t i = 0; i < ids.size(); ++i)
         if (const auto a = kept_area(doc, ids[i].id())) areas[*a].push_back(i);
     for (const auto& [area, pages] : areas) {
         std::vector<words_fixture::Words> inside =
-            reference_words(path, ids.size(), &area, pages.front(), pages.back());
+            reference_words(path, ids.size(), drawn, &area, pages.front(), pages.back());
         if (inside.size() != ids.size()) return {};
         for (std::size_t i : pages) out[i] = std::move(inside[i]);
     }
@@ -227,16 +230,20 @@ std::vector<words_fixture::Words> reference_words(const fs::path& path, const pd
 }
 
 // Files whose text is laid out in columns: most of pdftotext's words must come in its order. The
-// floors sit just under what the import reaches today (0.962 and 0.902); the aim of 0.95 is met
-// by the paper, not by the register. Code listings with a column of comments and unruled tables
-// are read frame by frame where pdftotext reads them row by row, and pdftotext reads some pages
-// in an order of its own.
+// floors sit just under what the import reaches today. Code listings with a column of comments
+// and unruled tables are read frame by frame where pdftotext reads them row by row.
+// pdftotext also reads some pages in an order of its own (the register's first and last pages: a
+// heading read into the middle of the sentence beside it, a column's end before its start),
+// where the order the page draws its text in (pdftotext -raw) is the reading order; so each page
+// is also compared with the nearer of the two. That figure must reach 0.95; its floors, too, sit
+// just under today's.
 struct Ordered {
     std::string_view file;
-    double floor;
+    double floor;         // in pdftotext's order
+    double nearer_floor;  // page by page, in the nearer of its two orders
 };
-constexpr Ordered kMultiColumn[] = {{"pdfjs__tracemonkey.pdf", 0.960},
-                                    {"pdfplumber__federal-register-2020-17221.pdf", 0.900}};
+constexpr Ordered kMultiColumn[] = {{"pdfjs__tracemonkey.pdf", 0.960, 0.970},
+                                    {"pdfplumber__federal-register-2020-17221.pdf", 0.900, 0.980}};
 
 // Every file through the whole import, the broken ones included: a result or the reader's
 // message, silently, every page of a file that opens, within the readers' limits. The words
@@ -269,6 +276,12 @@ TEST(PdfCorpus, EveryFileImportsSlow) {
 
         const auto reference = reference_words(path, *doc);
         if (reference.size() != r->pages.size()) continue;
+        const std::string name = path.filename().string();
+        const auto multi = std::ranges::find(kMultiColumn, name, &Ordered::file);
+        const bool ordered = multi != std::end(kMultiColumn) || only_files();
+        const auto drawn = ordered ? reference_words(path, *doc, true) : std::vector<words_fixture::Words>{};
+        if (ordered && drawn.size() != reference.size()) continue;
+        std::size_t best_of_two = 0;
         words_fixture::Match file;
         words_fixture::Words ours_all, theirs_all;
         for (std::size_t i = 0; i < r->pages.size(); ++i) {
@@ -277,6 +290,15 @@ TEST(PdfCorpus, EveryFileImportsSlow) {
             file.common += m.common;
             file.ours += m.ours;
             file.theirs += m.theirs;
+            if (ordered) {
+                const std::size_t n = reference[i].size();
+                const std::size_t d = words_fixture::lcs(ours, reference[i]);
+                const std::size_t c = std::min(words_fixture::lcs(ours, drawn[i]), n);
+                best_of_two += std::max(d, c);
+                if (only_files() && n > 0)
+                    std::printf("page %3zu order %.4f  in drawing order %.4f  (%zu words)\n", i + 1, double(d) / double(n),
+                                double(c) / double(n), n);
+            }
             ours_all.insert(ours_all.end(), ours.begin(), ours.end());
             theirs_all.insert(theirs_all.end(), reference[i].begin(), reference[i].end());
         }
@@ -295,14 +317,20 @@ TEST(PdfCorpus, EveryFileImportsSlow) {
                                     : double(words_fixture::lcs(ours_all, theirs_all)) / double(theirs_all.size());
         std::printf("words %-48s F1 %.4f  order %.4f  ours %7zu  pdftotext %7zu\n", path.filename().c_str(),
                     words_fixture::f1(file), in_order, file.ours, file.theirs);
-        const std::string name = path.filename().string();
-        if (const auto it = std::ranges::find(kMultiColumn, name, &Ordered::file); it != std::end(kMultiColumn))
-            EXPECT_GE(in_order, it->floor) << name;
+        if (ordered && !theirs_all.empty())
+            std::printf("      %-48s page by page, the nearer of pdftotext's two orders %.4f\n", "",
+                        double(best_of_two) / double(theirs_all.size()));
+        if (multi != std::end(kMultiColumn)) {
+            EXPECT_GE(in_order, multi->floor) << name;
+            EXPECT_GE(double(best_of_two) / double(theirs_all.size()), multi->nearer_floor) << name;
+        }
     }
     EXPECT_GT(imported, files.size() * 9 / 10);
     std::printf("words corpus F1 %.4f (ours %zu, pdftotext %zu, common %zu)\n", words_fixture::f1(all), all.ours,
                 all.theirs, all.common);
-    if (!only_files()) EXPECT_GE(words_fixture::f1(all), kCorpusF1Floor);
+    if (!only_files()) {
+        EXPECT_GE(words_fixture::f1(all), kCorpusF1Floor);
+    }
     RecordProperty("pages", static_cast<int>(pages));
     RecordProperty("masters", static_cast<int>(masters));
     for (const Limit& l : import_limits()) RecordProperty(std::string(l.what), std::to_string(l.value));
