@@ -37,6 +37,12 @@ constexpr double kCorpusF1Floor = 0.9860;
 // are then printed beside pdftotext's, and the whole corpus's word floor is not checked.
 const char* only_files() { return std::getenv("PAGERA_CORPUS_ONLY"); }
 
+// With it, that page's words (1 the first), the import's and pdftotext's in both its orders.
+std::size_t only_page() {
+    const char* page = std::getenv("PAGERA_CORPUS_PAGE");
+    return page && only_files() ? std::strtoul(page, nullptr, 10) : 0;
+}
+
 std::vector<fs::path> corpus_pdfs() {
     std::vector<fs::path> out;
     const fs::path dir = fs::path(PAGERA_CORPUS_DIR) / "pdf";
@@ -298,6 +304,13 @@ TEST(PdfCorpus, EveryFileImportsSlow) {
                 if (only_files() && n > 0)
                     std::printf("page %3zu order %.4f  in drawing order %.4f  (%zu words)\n", i + 1, double(d) / double(n),
                                 double(c) / double(n), n);
+                if (only_page() == i + 1) {
+                    for (const auto* words : {&ours, &reference[i], &drawn[i]}) {
+                        std::printf(words == &ours ? "ours     " : words == &drawn[i] ? "drawn    " : "pdftotext");
+                        for (const auto& w : *words) std::printf(" %s", w.c_str());
+                        std::printf("\n");
+                    }
+                }
             }
             ours_all.insert(ours_all.end(), ours.begin(), ours.end());
             theirs_all.insert(theirs_all.end(), reference[i].begin(), reference[i].end());
