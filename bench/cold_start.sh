@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Cold start with a long book against an empty start: the Release program started under Xvfb
-# with software GL, RUNS times with PAGERA_OPEN naming the benchmarks' book of PAGES pages and
-# RUNS times without a project, each run timed from exec to the first frame shown (the line
-# PAGERA_PROFILE writes then). Prints the median and minimum of each and their ratio.
+# Cold start with a long book against short ones: the Release program started under Xvfb with
+# software GL, RUNS times each with PAGERA_OPEN naming the benchmarks' book of PAGES pages, the
+# same book one page long (the same first page: text, a table, a drawing, a photo and a
+# footnote), an empty project (one blank page), and without a project (the start screen); each
+# run timed from exec to the first frame shown (the line PAGERA_PROFILE writes then). Prints the
+# median and minimum of each and the long book's ratios to the others.
 # Usage: bench/cold_start.sh [RUNS [PAGES]]; BUILD names the Release tree (build/rel).
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
@@ -23,6 +25,8 @@ trap '[ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null; rm -rf "$WORK"' EXIT
 source "$ROOT/tests/e2e/lib.sh"
 start_xvfb
 "$BUILD/bench/write_book" "$WORK/book.pgr" "$PAGES"
+"$BUILD/bench/write_book" "$WORK/page.pgr" 1
+"$BUILD/bench/write_book" "$WORK/empty.pgr" 0
 
 # Milliseconds from exec to the first frame; extra arguments are environment assignments.
 first_frame_ms() {
@@ -47,18 +51,28 @@ median_min() {
     sort -g | awk '{ v[NR] = $1 } END { m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2; print m, v[1] }'
 }
 
-: >"$WORK/book.ms"
-: >"$WORK/empty.ms"
-# Interleaved, so that a change in the machine's load reaches both alike.
+ratios=()
+for k in book page empty start; do : >"$WORK/$k.ms"; done
+# Interleaved, so that a change in the machine's load reaches all alike.
 for _ in $(seq 1 "$RUNS"); do
     first_frame_ms PAGERA_OPEN="$WORK/book.pgr" >>"$WORK/book.ms"
-    first_frame_ms >>"$WORK/empty.ms"
+    first_frame_ms PAGERA_OPEN="$WORK/page.pgr" >>"$WORK/page.ms"
+    first_frame_ms PAGERA_OPEN="$WORK/empty.pgr" >>"$WORK/empty.ms"
+    first_frame_ms >>"$WORK/start.ms"
 done
-read -r book_med book_min < <(median_min <"$WORK/book.ms")
-read -r empty_med empty_min < <(median_min <"$WORK/empty.ms")
 echo "load: $(cut -d' ' -f1-3 /proc/loadavg)"
-printf '%-22s %10s %10s\n' "first frame (ms)" median min
-printf '%-22s %10.1f %10.1f\n' "book of $PAGES pages" "$book_med" "$book_min"
-printf '%-22s %10.1f %10.1f\n' "empty" "$empty_med" "$empty_min"
-awk -v a="$book_med" -v b="$empty_med" -v c="$book_min" -v d="$empty_min" \
-    'BEGIN { printf "%-22s %10.2f %10.2f\n", "ratio book / empty", a / b, c / d }'
+read -r book_med book_min < <(median_min <"$WORK/book.ms")
+printf '%-40s %8s %10s\n' "first frame (ms)" median min
+printf '%-40s %8.1f %10.1f\n' "book of $PAGES pages" "$book_med" "$book_min"
+for k in page empty start; do
+    case $k in
+        page) what="its first page alone" ;;
+        empty) what="an empty project" ;;
+        start) what="no project (start screen)" ;;
+    esac
+    read -r med least < <(median_min <"$WORK/$k.ms")
+    printf '%-40s %8.1f %10.1f\n' "$what" "$med" "$least"
+    ratios+=("$(awk -v a="$book_med" -v b="$med" -v c="$book_min" -v d="$least" -v w="ratio book / $what" \
+        'BEGIN { printf "%-40s %8.2f %10.2f", w, a / b, c / d }')")
+done
+printf '%s\n' "${ratios[@]}"
