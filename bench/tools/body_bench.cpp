@@ -79,10 +79,10 @@ constexpr std::string_view kLines =
 
 // A keystroke on the current page's body frame, settled and laid out; every other one undoes
 // the one before, so the body keeps its size. `near` off settles the whole flow every time.
-void keystrokes(benchmark::State& state, Key key, bool at_end, bool near = true) {
+void keystrokes(benchmark::State& state, Key key, bool at_end, bool near = true, int length = 500) {
     if (fonts_missing(state)) return;
     body::SETTLE_NEAR = near;
-    body::PageList pages = paginated(500);
+    body::PageList pages = paginated(length);
     const std::size_t p = at_end ? pages.len() - 1 : pages.len() / 2;
     pages.set_current(p);
     const std::size_t o = *body::body_frame_index(pages.doc(p));
@@ -128,6 +128,9 @@ void keystrokes(benchmark::State& state, Key key, bool at_end, bool near = true)
 }
 
 void BM_BodyCharMiddle(benchmark::State& s) { keystrokes(s, Key::Char, false); }
+// The same keystroke in bodies of 50 to 5 000 pages' worth of paragraphs: what a keystroke's
+// settling costs beyond the pages it changes.
+void BM_BodyCharMiddleLength(benchmark::State& s) { keystrokes(s, Key::Char, false, true, int(s.range(0))); }
 void BM_BodyCharEnd(benchmark::State& s) { keystrokes(s, Key::Char, true); }
 void BM_BodyEnterMiddle(benchmark::State& s) { keystrokes(s, Key::Enter, false); }
 void BM_BodyEnterEnd(benchmark::State& s) { keystrokes(s, Key::Enter, true); }
@@ -137,6 +140,7 @@ void BM_BodyLinesMiddle(benchmark::State& s) { keystrokes(s, Key::Lines, false);
 void BM_BodyCharMiddleWholeFlow(benchmark::State& s) { keystrokes(s, Key::Char, false, false); }
 void BM_BodyLinesMiddleWholeFlow(benchmark::State& s) { keystrokes(s, Key::Lines, false, false); }
 BENCHMARK(BM_BodyCharMiddle)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BodyCharMiddleLength)->Arg(50)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BodyLinesMiddle)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BodyCharMiddleWholeFlow)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BodyLinesMiddleWholeFlow)->Unit(benchmark::kMillisecond);
