@@ -91,6 +91,7 @@ void keystrokes(benchmark::State& state, Key key, bool at_end, bool near = true,
     relayout_current(pages);
     const std::size_t at = std::min<std::size_t>(story::flat_len(f->content) / 2, 400);
     bool undo = false;
+    document::PageWatch watch;  // as the editor keeps one from keystroke to keystroke
     for (auto _ : state) {
         ParagraphText& t = *pages.doc_mut(pages.current()).objects[o].get_if<ParagraphText>();
         std::size_t caret = at;
@@ -119,7 +120,7 @@ void keystrokes(benchmark::State& state, Key key, bool at_end, bool near = true,
                 break;
         }
         undo = !undo;
-        const thread::CaretLoc loc = body::settle_edit(pages, o, caret, letter(), std::nullopt, library(), {});
+        const thread::CaretLoc loc = body::settle_edit(pages, o, caret, letter(), std::nullopt, library(), {}, &watch);
         pages.set_current(loc.page);
         relayout_current(pages);
     }

@@ -591,11 +591,10 @@ std::optional<CaretLoc> flow_edit_near(std::span<Document* const> pages, std::si
             if (!lent) {
                 detail::set_chunk(t, sf.to_page(std::move(chunk), *pages[frames[j].page]));
             } else {
-                // The comparison above vouches for the layout, not for every character the
-                // frame held before: the text takes a new revision either way.
+                // A chunk equal to the text the frame held is that text: its revision and layout
+                // stay, so that the edit that was settled is the only write readers see there.
                 t.content = std::move(chunk);
-                t.revision = document::next_revision();
-                if (!unchanged[j - a]) t.layout.reset();
+                if (!unchanged[j - a]) document::mark_changed(t);
             }
         }
         return CaretLoc{frames[f].page, frames[f].object, offset};

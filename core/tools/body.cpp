@@ -60,6 +60,29 @@ std::size_t remove_empty(Pages& pages, std::optional<std::size_t> keep) {
     return removed_before;
 }
 
+// remove_empty over the pages a watch names around the current page, or over every page when
+// it names none. A page it does not name holds the texts it held at the watch's last look, and
+// every settling since left no empty page but the caret's.
+std::size_t remove_empty_watched(Pages& pages, std::size_t keep, document::PageWatch* watch) {
+    if (!watch) return remove_empty(pages, keep);
+    const auto named = watch->look(pages.len(), pages.current(),
+                                   [&](std::size_t i) -> const Document& { return pages.doc(i); });
+    if (!named) return remove_empty(pages, keep);
+    std::size_t removed_before = 0;
+    // From the last, so that a removal moves no page still to be looked at.
+    for (auto it = named->rbegin(); it != named->rend(); ++it) {
+        const std::size_t i = *it;
+        if (pages.len() <= 1) break;
+        const Document& d = pages.doc(i);
+        if (!d.auto_page || i == keep || !page_empty(d)) continue;
+        pages.remove(i);
+        if (i < pages.current()) pages.set_current(pages.current() - 1);
+        if (i < keep) ++removed_before;
+    }
+    if (pages.current() >= pages.len()) pages.set_current(pages.len() == 0 ? 0 : pages.len() - 1);
+    return removed_before;
+}
+
 bool in_long_flow(Pages& pages, std::size_t p, std::size_t o) {
     const ParagraphText* f = frame_of(pages.doc(p), o);
     if (!f || !f->flow) return false;
@@ -219,14 +242,14 @@ void remove_empty_auto_pages(Pages& pages) { remove_empty(pages, std::nullopt); 
 
 CaretLoc settle_edit(Pages& pages, std::size_t o, std::size_t c, const page::PageLayout& layout,
                      const std::optional<page::Margins>& new_margins, const text::FontLibrary& fonts,
-                     std::span<const text::FontData> embedded) {
+                     std::span<const text::FontData> embedded, document::PageWatch* watch) {
     std::size_t p = pages.current();
     if (SETTLE_NEAR) {
         const std::vector<Document*> all = pages.all_docs_mut();
         if (auto loc = thread::flow_edit_near(all, p, o, c, fonts, embedded)) {
             pages.set_current(loc->page);
             CaretLoc result = *loc;
-            result.page -= remove_empty(pages, result.page);
+            result.page -= remove_empty_watched(pages, result.page, watch);
             return result;
         }
     }

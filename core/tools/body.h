@@ -13,6 +13,7 @@
 
 #include "flow/thread.h"
 #include "model/document.h"
+#include "model/page_watch.h"
 
 namespace text {
 class FontLibrary;
@@ -105,10 +106,14 @@ void remove_empty_auto_pages(Pages& pages);
 inline thread_local bool SETTLE_NEAR = true;
 // Settles the body after an edit in object o of the current page with the caret at c; the
 // caret's place now. The caret's page is never removed as empty. Most edits are settled near
-// the edit (thread::flow_edit_near); the rest settle the whole flow and paginate.
+// the edit (thread::flow_edit_near); the rest settle the whole flow and paginate. With `watch`
+// (kept by the caller from one edit to the next), an edit settled near looks for pages fallen
+// empty only on the pages around the caret when every text written since the watch's last look
+// stands there; a page emptied elsewhere without a text written, in the same edit, is then
+// removed by the first edit after it that reads every page.
 CaretLoc settle_edit(Pages& pages, std::size_t o, std::size_t c, const page::PageLayout& layout,
                      const std::optional<page::Margins>& new_margins, const text::FontLibrary& fonts,
-                     std::span<const text::FontData> embedded);
+                     std::span<const text::FontData> embedded, document::PageWatch* watch = nullptr);
 // Backspace pressed `count` times at the start of frame o of the current page: the positions
 // before it are taken from the end of the flow's earlier frames (a paragraph break joins the
 // paragraphs on both sides, across pages), and the body is settled with the caret where the

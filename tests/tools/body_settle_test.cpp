@@ -12,6 +12,8 @@
 #include "flow/story.h"
 #include "flow/flow_fixtures.h"
 #include "model/document_path.h"
+#include "model/page_watch.h"
+#include "model/revision.h"
 #include "test_layout.h"
 #include "text/text.h"
 #include "text/text_layout.h"
@@ -182,6 +184,8 @@ std::vector<Settled> run(const Env& env, PageList pages, const EditCase& c, bool
     Words w{7};
     const RichText clip = story_of(env.paragraphs / 2, env.size, w);
     std::vector<Settled> out;
+    // Near, as the editor settles: with a watch kept from edit to edit.
+    document::PageWatch watch;
     for (int round = 0; round < 3; ++round) {
         const std::size_t n = pages.len();
         const std::size_t p = c.page >= 0 ? std::min<std::size_t>(std::size_t(c.page), n - 1)
@@ -192,7 +196,9 @@ std::vector<Settled> run(const Env& env, PageList pages, const EditCase& c, bool
         ParagraphText& f = *pages.doc_mut(p).objects[*o].get_if<ParagraphText>();
         const std::size_t caret = apply(c.edit, f.content, c.at, clip);
         body::SETTLE_NEAR = near;
-        const CaretLoc loc = body::settle_edit(pages, *o, caret, env.layout, std::nullopt, env.fonts, {});
+        document::mark_changed(f);
+        const CaretLoc loc =
+            body::settle_edit(pages, *o, caret, env.layout, std::nullopt, env.fonts, {}, near ? &watch : nullptr);
         body::SETTLE_NEAR = true;
         out.push_back({pages, loc});
     }
@@ -236,6 +242,85 @@ void check_all(const Env& env) {
         }
     }
     story::PAGINATION_CONTROLS = true;
+}
+
+// A character typed into the body frame of page p, as the editor writes it, and settled.
+CaretLoc type_at(PageList& pages, std::size_t p, const Env& env, document::PageWatch* watch) {
+    pages.set_current(p);
+    const std::size_t o = *body::body_frame_index(pages.doc(p));
+    ParagraphText& f = *pages.doc_mut(p).objects[o].get_if<ParagraphText>();
+    const std::size_t caret = apply(Edit::Char, f.content, 0.5, {});
+    document::mark_changed(f);
+    return body::settle_edit(pages, o, caret, env.layout, std::nullopt, env.fonts, {}, watch);
+}
+
+// Typing with a watch kept from keystroke to keystroke looks for pages fallen empty only around
+// the caret when every text written since its last look stands there: it must find what looking
+// at every page finds. Pages are emptied here as another writer would (their body text taken
+// out, a new revision given) between two keystrokes on page 10.
+TEST(BodySettleNear, AWatchFindsThePagesFallenEmptyAsLookingAtEveryPageDoes) {
+    test_layout::FixedLayout fixed;
+    const text::FontLibrary fonts;
+    const Env env{fonts, flow_test::small_layout(), 5, 240};
+    const PageList before = start(env, kSetups[0]);
+    ASSERT_GE(before.len(), 30u);
+    constexpr std::size_t kAt = 10;
+    struct Case {
+        const char* name;
+        std::vector<std::size_t> emptied;  // pages
+        bool empty_kept_elsewhere;         // the last page emptied with the caret on it
+        bool named;                        // the watch names pages rather than reading every one
+    };
+    const Case cases[] = {
+        {"nothing else written", {}, false, true},
+        {"two pages side by side near the caret", {kAt + 6, kAt + 7}, false, true},
+        // The settling pulls the text after it up: every later page changes, the last empties.
+        {"a page before the caret", {kAt - 3}, false, false},
+        {"a page beyond the watch's reach", {kAt + 12}, false, false},
+        {"near and far", {kAt + 6, kAt + 15}, false, false},
+        {"an empty page kept where the caret was", {}, true, false},
+    };
+    // The whole sequence on one page list: revisions handed out to another in between would be
+    // texts written elsewhere, for which the watch rightly reads every page.
+    struct Done {
+        PageList pages;
+        CaretLoc caret;
+        std::size_t expected;  // pages
+    };
+    const auto sequence = [&](const Case& c, document::PageWatch* watch) {
+        PageList pages = before;
+        type_at(pages, kAt, env, watch);
+        std::size_t expected = pages.len() - c.emptied.size();
+        for (std::size_t p : c.emptied) {
+            ParagraphText& f = *pages.doc_mut(p).objects[*body::body_frame_index(pages.doc(p))].get_if<ParagraphText>();
+            f.content = RichText{};
+            document::mark_changed(f);
+        }
+        if (c.empty_kept_elsewhere) {
+            // The caret on the last page, all of whose text went: an empty page settling keeps.
+            const std::size_t last = pages.len() - 1;
+            pages.set_current(last);
+            ParagraphText& f =
+                *pages.doc_mut(last).objects[*body::body_frame_index(pages.doc(last))].get_if<ParagraphText>();
+            f.content = RichText{};
+            document::mark_changed(f);
+            expected = pages.len() - 1;
+        }
+        const CaretLoc caret = type_at(pages, kAt, env, watch);
+        return Done{std::move(pages), caret, expected};
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        document::PageWatch watch;
+        const Done watched = sequence(c, &watch);
+        EXPECT_EQ(watch.last_named().has_value(), c.named);
+        const Done full = sequence(c, nullptr);
+        EXPECT_EQ(watched.caret, full.caret);
+        expect_same(watched.pages, full.pages);
+        EXPECT_EQ(watched.pages.len(), watched.expected);
+        for (std::size_t p = 0; p < watched.pages.len(); ++p)
+            EXPECT_FALSE(p != watched.pages.current() && body::page_empty(watched.pages.doc(p))) << "page " << p;
+    }
 }
 
 TEST(BodySettleNear, AgreesWithSettlingTheWholeFlowUnderFixedLines) {

@@ -24,6 +24,7 @@
 #include "model/document.h"
 #include "model/document_style.h"
 #include "model/history.h"
+#include "model/page_watch.h"
 #include "text/richtext.h"
 
 namespace ui {
@@ -127,6 +128,8 @@ struct Shell {
     // screen) until the next file action starts; empty when it did not fail. A user who started
     // the program from the desktop has no standard error to read it on.
     std::string file_failure;
+    // Where typing into the body looks for pages fallen empty (body::settle_edit).
+    document::PageWatch body_empty_pages;
 
     // ---- Plain values ----
     std::optional<std::pair<std::size_t, std::uint8_t>> master_edit;

@@ -157,8 +157,8 @@ void body_edit_settlement(std::vector<Page>& pages, std::size_t& current, const 
     leave_master_for_pages(pages, current, shell);
     const std::vector<text::FontData> embedded = pages[current].doc.embedded_font_data();
     UiPages list(pages, current);
-    const body::CaretLoc loc =
-        body::settle_edit(list, frame, caret, layout, added_page_margins(layout, pages.size()), fonts, embedded);
+    const body::CaretLoc loc = body::settle_edit(list, frame, caret, layout, added_page_margins(layout, pages.size()),
+                                                 fonts, embedded, &shell.body_empty_pages);
     if (current >= pages.size()) current = pages.size() - 1;
     enter_frame_at(pages, loc.page, loc.object, loc.pos);
 }
