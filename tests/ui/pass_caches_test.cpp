@@ -21,6 +21,7 @@
 #include "ui/pages/pages_panel.h"
 #include "ui/pass_rig.h"
 #include "ui/files/project_files.h"
+#include "ui/shell/memory.h"
 #include "ui/shell/shortcuts.h"
 #include "ui/files/text_import.h"
 #include "ui/canvas/text_input.h"
@@ -810,6 +811,23 @@ TEST(MatchCountInFrames, FollowsTheBodyFlowOntoOtherPages) {
     EXPECT_GE(f.app.pages.size(), 3u);
     EXPECT_EQ(f.counts.back(), 160u);
     EXPECT_NE(f.counts.front(), f.counts.back());
+    // A character typed inside a line, where no page's share of the text changes: settling
+    // the body writes no text but the typed one, so the next pass reads only the pages around.
+    const std::size_t pages = f.app.pages.size();
+    f.app.current = 0;
+    f.frame_with(22, [](ui::Pass& p) {
+        Document& d = p.page();
+        const std::size_t frame = *body::body_frame_index(d);
+        ui::enter_para_edit(d, frame, 1);
+        para_edit::insert(d, "y");
+        p.requests.body_edit = std::pair{frame, d.caret};
+    });
+    f.tick();
+    EXPECT_EQ(f.app.pages.size(), pages);
+    EXPECT_EQ(f.counts.back(), 159u);
+    const auto* caches = f.ui.memory().find(ui::mem::kPassCaches);
+    ASSERT_TRUE(caches && *caches);
+    EXPECT_TRUE((*caches)->matches.watch.last_named().has_value());
 }
 
 }  // namespace
