@@ -18,6 +18,7 @@
 #include "flow/document_frame.h"
 #include "flow/story.h"
 #include "model/document.h"
+#include "model/revision.h"
 #include "text/text.h"
 #include "text/text_layout.h"
 #include "tools/body.h"
@@ -120,6 +121,7 @@ void keystrokes(benchmark::State& state, Key key, bool at_end, bool near = true,
                 break;
         }
         undo = !undo;
+        document::mark_changed(t);  // as the editor's writers do
         const thread::CaretLoc loc = body::settle_edit(pages, o, caret, letter(), std::nullopt, library(), {}, &watch);
         pages.set_current(loc.page);
         relayout_current(pages);

@@ -1,10 +1,12 @@
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 #include "flow/story.h"
 #include "flow/thread.h"
 #include "flow/thread_detail.h"
 #include "model/document_fonts.h"
+#include "model/superseded.h"
 #include "text/text.h"
 #include "text/text_layout.h"
 
@@ -591,10 +593,12 @@ std::optional<CaretLoc> flow_edit_near(std::span<Document* const> pages, std::si
             if (!lent) {
                 detail::set_chunk(t, sf.to_page(std::move(chunk), *pages[frames[j].page]));
             } else {
-                // A chunk equal to the text the frame held is that text: its revision and layout
-                // stay, so that the edit that was settled is the only write readers see there.
+                // The comparison above vouches for the layout, not for every character the
+                // frame held before: the text takes a new revision either way. The one it held
+                // goes to no other text, which page watches are told.
                 t.content = std::move(chunk);
-                if (!unchanged[j - a]) document::mark_changed(t);
+                document::superseded(std::exchange(t.revision, document::next_revision()));
+                if (!unchanged[j - a]) t.layout.reset();
             }
         }
         return CaretLoc{frames[f].page, frames[f].object, offset};

@@ -1,10 +1,13 @@
 #include "model/page_watch.h"
 
 #include <algorithm>
+#include <array>
+#include <mutex>
 #include <utility>
 
 #include "model/document.h"
 #include "model/revision.h"
+#include "model/superseded.h"
 
 namespace document {
 
@@ -31,6 +34,47 @@ void new_revisions(std::span<const Object> objects, std::uint64_t since, std::ui
 
 }  // namespace
 
+namespace {
+
+// The latest superseded revisions, as a ring; superseding is rare beside reading (a settling of
+// the body after a keystroke supersedes a few), and readers on worker threads make texts too.
+constexpr std::size_t kKeptSuperseded = 4096;
+struct SupersededLog {
+    std::mutex mutex;
+    std::array<std::uint64_t, kKeptSuperseded> ring{};
+    std::size_t size = 0, next = 0;
+    std::uint64_t forgotten = 0;  // the highest revision that fell out of the ring
+    std::array<std::uint64_t, kKeptSuperseded> scratch{};
+};
+
+SupersededLog& superseded_log() {
+    static SupersededLog log;
+    return log;
+}
+
+}  // namespace
+
+void superseded(std::uint64_t revision) noexcept {
+    SupersededLog& log = superseded_log();
+    const std::lock_guard lock(log.mutex);
+    if (log.size == kKeptSuperseded) log.forgotten = std::max(log.forgotten, log.ring[log.next]);
+    else ++log.size;
+    log.ring[log.next] = revision;
+    log.next = (log.next + 1) % kKeptSuperseded;
+}
+
+std::optional<std::uint64_t> superseded_between(std::uint64_t since, std::uint64_t upto) noexcept {
+    SupersededLog& log = superseded_log();
+    const std::lock_guard lock(log.mutex);
+    if (log.forgotten > since) return std::nullopt;
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < log.size; ++i)
+        if (log.ring[i] > since && log.ring[i] <= upto) log.scratch[n++] = log.ring[i];
+    // Copies of one text (a duplicated page) hold one revision: it counts once.
+    std::sort(log.scratch.begin(), log.scratch.begin() + std::ptrdiff_t(n));
+    return std::uint64_t(std::unique(log.scratch.begin(), log.scratch.begin() + std::ptrdiff_t(n)) - log.scratch.begin());
+}
+
 bool PageWatch::begin(std::size_t count, std::size_t current, const void* first) {
     const std::uint64_t now = latest_revision();
     const bool same = valid_ && count == count_ && first == first_ && current == current_ && current < count;
@@ -44,7 +88,9 @@ bool PageWatch::begin(std::size_t count, std::size_t current, const void* first)
     read_.clear();
     found_.clear();
     named_ = false;
-    return same && now > since_;
+    if (!(same && now > since_)) return false;
+    superseded_ = superseded_between(since_, upto_);
+    return true;
 }
 
 void PageWatch::add(std::size_t p, const Document& page) {
@@ -55,7 +101,8 @@ void PageWatch::add(std::size_t p, const Document& page) {
 std::optional<bool> PageWatch::accounted() {
     std::sort(found_.begin(), found_.end());
     found_.erase(std::unique(found_.begin(), found_.end()), found_.end());
-    const std::uint64_t handed = upto_ - since_;
+    if (!superseded_) return false;
+    const std::uint64_t handed = upto_ - since_ - *superseded_;
     if (found_.size() == handed) return true;
     if (found_.size() > handed) return false;
     return std::nullopt;

@@ -1,7 +1,8 @@
 // Which pages a reader that keeps what it read page by page must read again.
 //
 // Every writer gives a text it changes or makes a revision never handed out before, so the texts
-// that changed since a look are those holding a revision handed out since. When all of those
+// that changed since a look are those holding a revision handed out since (less those replaced
+// on the same text, which the writer declares: model/superseded.h). When all of those
 // stand on the current page or a few pages around it, the other pages' texts are as the last
 // look read them, and only the pages around need reading. A page's objects can also be removed,
 // moved or exchanged without any new revision; so a look after which no revision was handed
@@ -71,6 +72,7 @@ private:
     std::uint64_t seen_ = 0;   // the latest revision at the last look
     std::uint64_t since_ = 0;  // this look's range of new revisions: (since_, upto_]
     std::uint64_t upto_ = 0;
+    std::optional<std::uint64_t> superseded_;  // of this look's range; nullopt: not known
     std::vector<std::size_t> read_;     // the pages this look reads again
     std::vector<std::uint64_t> found_;  // the new revisions found on them
 };

@@ -5,11 +5,13 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "model/document.h"
 #include "model/page_watch.h"
 #include "model/revision.h"
+#include "model/superseded.h"
 
 namespace {
 
@@ -63,6 +65,21 @@ TEST(PageWatch, ReadsThePagesAroundTheCurrentOneOnlyWhenTheyHoldEveryNewRevision
         {"a text written twice: one revision found of two handed out", [&] {
              document::mark_changed(frame_on(pages, 15));
              document::mark_changed(frame_on(pages, 15));
+         },
+         std::nullopt},
+        // As the body's settling writes a frame the editor wrote.
+        {"written twice, the first revision declared superseded", [&] {
+             document::mark_changed(frame_on(pages, 15));
+             document::superseded(std::exchange(frame_on(pages, 15).revision, document::next_revision()));
+         },
+         range(14, 16)},
+        {"a revision declared superseded twice (copies of one text) counts once", [&] {
+             document::mark_changed(frame_on(pages, 15));
+             const std::uint64_t first = frame_on(pages, 15).revision;
+             frame_on(pages, 15).revision = document::next_revision();
+             document::superseded(first);
+             document::superseded(first);
+             document::mark_changed(frame_on(pages, 25));
          },
          std::nullopt},
         {"a new frame on the current page", [&] { pages[15].push_object(frame("new")); }, range(14, 16)},
