@@ -36,14 +36,19 @@ void new_revisions(std::span<const Object> objects, std::uint64_t since, std::ui
 
 namespace {
 
-// The latest superseded revisions, as a ring; superseding is rare beside reading (a settling of
-// the body after a keystroke supersedes a few), and readers on worker threads make texts too.
+// The latest superseded revisions, as a ring in the order they were declared; superseding is
+// rare beside reading (a settling of the body after a keystroke supersedes a few), and readers
+// on worker threads make texts too.
 constexpr std::size_t kKeptSuperseded = 4096;
+struct Superseded {
+    std::uint64_t revision;
+    std::uint64_t when;  // the latest revision handed out when it was declared
+};
 struct SupersededLog {
     std::mutex mutex;
-    std::array<std::uint64_t, kKeptSuperseded> ring{};
+    std::array<Superseded, kKeptSuperseded> ring{};
     std::size_t size = 0, next = 0;
-    std::uint64_t forgotten = 0;  // the highest revision that fell out of the ring
+    std::uint64_t forgotten = 0;  // the latest `when` of an entry that fell out of the ring
     std::array<std::uint64_t, kKeptSuperseded> scratch{};
 };
 
@@ -57,9 +62,9 @@ SupersededLog& superseded_log() {
 void superseded(std::uint64_t revision) noexcept {
     SupersededLog& log = superseded_log();
     const std::lock_guard lock(log.mutex);
-    if (log.size == kKeptSuperseded) log.forgotten = std::max(log.forgotten, log.ring[log.next]);
+    if (log.size == kKeptSuperseded) log.forgotten = log.ring[log.next].when;
     else ++log.size;
-    log.ring[log.next] = revision;
+    log.ring[log.next] = {revision, latest_revision()};
     log.next = (log.next + 1) % kKeptSuperseded;
 }
 
@@ -67,9 +72,14 @@ std::optional<std::uint64_t> superseded_between(std::uint64_t since, std::uint64
     SupersededLog& log = superseded_log();
     const std::lock_guard lock(log.mutex);
     if (log.forgotten > since) return std::nullopt;
+    // A revision handed out after `since` was declared after it too: only the newest entries,
+    // those declared since, are read.
     std::size_t n = 0;
-    for (std::size_t i = 0; i < log.size; ++i)
-        if (log.ring[i] > since && log.ring[i] <= upto) log.scratch[n++] = log.ring[i];
+    for (std::size_t k = 0; k < log.size; ++k) {
+        const Superseded& e = log.ring[(log.next + kKeptSuperseded - 1 - k) % kKeptSuperseded];
+        if (e.when <= since) break;
+        if (e.revision > since && e.revision <= upto) log.scratch[n++] = e.revision;
+    }
     // Copies of one text (a duplicated page) hold one revision: it counts once.
     std::sort(log.scratch.begin(), log.scratch.begin() + std::ptrdiff_t(n));
     return std::uint64_t(std::unique(log.scratch.begin(), log.scratch.begin() + std::ptrdiff_t(n)) - log.scratch.begin());

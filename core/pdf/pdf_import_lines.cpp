@@ -898,7 +898,9 @@ private:
     struct WideGap {
         std::int64_t start;  // key of the x after the gap
         double y;
+        double size;                   // the smaller of the fragments' sizes either side
         double before = 0, after = 0;  // widths of the stretches of text either side, in points
+        bool stacked = false;          // another line has such a gap before the same x
     };
 
     void find_wide_gaps(std::span<const Frag> frags) {
@@ -916,36 +918,60 @@ private:
             if (!(std::abs(b.y - a.y) < 0.5 * m)) {
                 close_row();
                 from = b.x;
-            } else if (b.x - end >= kWideGap * m && !trimmed(b.text).empty()) {
+            } else if (b.x - end >= kWideGap * m && std::isfinite(b.y) && !trimmed(b.text).empty()) {
                 if (wide_gaps_.size() > row_first) wide_gaps_.back().after = end - from;
-                wide_gaps_.push_back({pos_key(b.x), b.y, end - from, 0});
+                wide_gaps_.push_back({pos_key(b.x), b.y, m, end - from, 0});
                 from = b.x;
             }
             end = b.x + b.width;
         }
         close_row();
-        std::ranges::sort(wide_gaps_, {}, &WideGap::start);
+        std::erase_if(wide_gaps_, [](const WideGap& g) {
+            return !(g.before >= kLongStretch * g.size && g.after >= kLongStretch * g.size);
+        });
+        std::ranges::sort(wide_gaps_, [](const WideGap& a, const WideGap& b) {
+            return a.start != b.start ? a.start < b.start : a.y < b.y;
+        });
+        // The lowest and highest line with such a gap at each start, with those at the starts
+        // beside it; a gap is stacked when one of them stands on another line. Found start by
+        // start, so that a table of many rows costs no more than its rows.
+        struct Group {
+            std::size_t first, end;
+            double lo, hi;
+        };
+        std::vector<Group> groups;
+        for (std::size_t i = 0, j = 0; i < wide_gaps_.size(); i = j) {
+            for (j = i; j < wide_gaps_.size() && wide_gaps_[j].start == wide_gaps_[i].start; ++j) {}
+            groups.push_back({i, j, wide_gaps_[i].y, wide_gaps_[j - 1].y});
+        }
+        for (std::size_t k = 0; k < groups.size(); ++k) {
+            double lo = groups[k].lo, hi = groups[k].hi;
+            const std::int64_t at = wide_gaps_[groups[k].first].start;
+            for (const std::size_t n : {k - 1, k + 1})  // k - 1 wraps past the end for the first
+                if (n < groups.size() && within(wide_gaps_[groups[n].first].start, at, 1)) {
+                    lo = std::fmin(lo, groups[n].lo);
+                    hi = std::fmax(hi, groups[n].hi);
+                }
+            for (std::size_t i = groups[k].first; i < groups[k].end; ++i) {
+                WideGap& g = wide_gaps_[i];
+                g.stacked = g.y - lo >= 0.5 * g.size || hi - g.y >= 0.5 * g.size;
+            }
+        }
     }
 
+    // Keys span the whole 64-bit range: their distance is taken unsigned.
+    static bool within(std::int64_t a, std::int64_t b, std::uint64_t d) {
+        const auto ua = static_cast<std::uint64_t>(a), ub = static_cast<std::uint64_t>(b);
+        return (a < b ? ub - ua : ua - ub) <= d;
+    }
+
+    // Whether the gap before f is one of those parting columns.
     bool stacked_gap(const Frag& f) const {
         const std::int64_t kx = pos_key(f.x);
-        // Keys span the whole 64-bit range: their distance is taken unsigned.
-        const auto within = [](std::int64_t a, std::int64_t b, std::uint64_t d) {
-            const auto ua = static_cast<std::uint64_t>(a), ub = static_cast<std::uint64_t>(b);
-            return (a < b ? ub - ua : ua - ub) <= d;
-        };
-        const double m = std::max(f.size, 1.0), apart = 0.5 * m;
-        const auto is_long = [&](const WideGap& g) {
-            return g.before >= kLongStretch * m && g.after >= kLongStretch * m;
-        };
-        const std::int64_t lo = kx == std::numeric_limits<std::int64_t>::min() ? kx : kx - 1;
-        const auto first = std::ranges::lower_bound(wide_gaps_, lo, {}, &WideGap::start);
-        bool own = false, other = false;
-        for (auto it = first; it != wide_gaps_.end() && within(it->start, kx, 1); ++it) {
-            if (!is_long(*it)) continue;
-            (std::abs(it->y - f.y) < apart ? own : other) = true;
-        }
-        return own && other;
+        const auto it = std::ranges::lower_bound(wide_gaps_, std::pair{kx, f.y - 0.5 * std::max(f.size, 1.0)}, {},
+                                                 [](const WideGap& g) { return std::pair{g.start, g.y}; });
+        return it != wide_gaps_.end() && it->start == kx && std::abs(it->y - f.y) < 0.5 * std::max(f.size, 1.0) &&
+               it->stacked;
     }
 
     bool is_edge(std::int64_t key) const {
