@@ -284,9 +284,12 @@ TEST(PdfCorpus, EveryFileImportsSlow) {
         if (reference.size() != r->pages.size()) continue;
         const std::string name = path.filename().string();
         const auto multi = std::ranges::find(kMultiColumn, name, &Ordered::file);
-        const bool ordered = multi != std::end(kMultiColumn) || only_files();
-        const auto drawn = ordered ? reference_words(path, *doc, true) : std::vector<words_fixture::Words>{};
-        if (ordered && drawn.size() != reference.size()) continue;
+        const auto drawn = multi != std::end(kMultiColumn) || only_files() ? reference_words(path, *doc, true)
+                                                                            : std::vector<words_fixture::Words>{};
+        if (multi != std::end(kMultiColumn)) {
+            EXPECT_EQ(drawn.size(), reference.size()) << name;
+        }
+        const bool ordered = drawn.size() == reference.size();
         std::size_t best_of_two = 0;
         words_fixture::Match file;
         words_fixture::Words ours_all, theirs_all;
@@ -335,7 +338,9 @@ TEST(PdfCorpus, EveryFileImportsSlow) {
                         double(best_of_two) / double(theirs_all.size()));
         if (multi != std::end(kMultiColumn)) {
             EXPECT_GE(in_order, multi->floor) << name;
-            EXPECT_GE(double(best_of_two) / double(theirs_all.size()), multi->nearer_floor) << name;
+            if (ordered) {
+                EXPECT_GE(double(best_of_two) / double(theirs_all.size()), multi->nearer_floor) << name;
+            }
         }
     }
     EXPECT_GT(imported, files.size() * 9 / 10);
