@@ -40,21 +40,22 @@ bool only_white_space(const richtext::RichText& t) {
     return true;
 }
 
-// Removes empty auto-added pages; the page `keep` (an index before removal) stays whatever it
-// holds. How many pages went before `keep`.
-std::size_t remove_empty(Pages& pages, std::optional<std::size_t> keep) {
-    std::size_t removed_before = 0;
-    std::size_t i = 0, original = 0;
-    while (i < pages.len()) {
+// Removes the empty auto-added pages among `only` (ascending indices; every page when none); the
+// page `keep` (an index before removal) stays whatever it holds. How many pages went before `keep`.
+std::size_t remove_empty(Pages& pages, std::optional<std::size_t> keep,
+                         std::optional<std::span<const std::size_t>> only = std::nullopt) {
+    std::size_t removed_before = 0, removed = 0;
+    const std::size_t count = only ? only->size() : pages.len();
+    for (std::size_t k = 0; k < count; ++k) {
+        const std::size_t original = only ? (*only)[k] : k;
+        const std::size_t i = original - removed;  // where it stands now
+        if (i >= pages.len()) break;
         const Document& d = pages.doc(i);
-        if (pages.len() > 1 && d.auto_page && original != keep && page_empty(d)) {
-            pages.remove(i);
-            if (i < pages.current()) pages.set_current(pages.current() - 1);
-            if (keep && original < *keep) ++removed_before;
-        } else {
-            ++i;
-        }
-        ++original;
+        if (pages.len() <= 1 || !d.auto_page || original == keep || !page_empty(d)) continue;
+        pages.remove(i);
+        ++removed;
+        if (i < pages.current()) pages.set_current(pages.current() - 1);
+        if (keep && original < *keep) ++removed_before;
     }
     if (pages.current() >= pages.len()) pages.set_current(pages.len() == 0 ? 0 : pages.len() - 1);
     return removed_before;
@@ -65,22 +66,9 @@ std::size_t remove_empty(Pages& pages, std::optional<std::size_t> keep) {
 // every settling since left no empty page but the caret's.
 std::size_t remove_empty_watched(Pages& pages, std::size_t keep, document::PageWatch* watch) {
     if (!watch) return remove_empty(pages, keep);
-    const auto named = watch->look(pages.len(), pages.current(),
-                                   [&](std::size_t i) -> const Document& { return pages.doc(i); });
-    if (!named) return remove_empty(pages, keep);
-    std::size_t removed_before = 0;
-    // From the last, so that a removal moves no page still to be looked at.
-    for (auto it = named->rbegin(); it != named->rend(); ++it) {
-        const std::size_t i = *it;
-        if (pages.len() <= 1) break;
-        const Document& d = pages.doc(i);
-        if (!d.auto_page || i == keep || !page_empty(d)) continue;
-        pages.remove(i);
-        if (i < pages.current()) pages.set_current(pages.current() - 1);
-        if (i < keep) ++removed_before;
-    }
-    if (pages.current() >= pages.len()) pages.set_current(pages.len() == 0 ? 0 : pages.len() - 1);
-    return removed_before;
+    return remove_empty(pages, keep,
+                        watch->look(pages.len(), pages.current(),
+                                    [&](std::size_t i) -> const Document& { return pages.doc(i); }));
 }
 
 bool in_long_flow(Pages& pages, std::size_t p, std::size_t o) {
