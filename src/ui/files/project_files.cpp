@@ -3,6 +3,7 @@
 #include "ui/files/project_install.h"
 #include "ui/shell/revision_lookup.h"
 
+#include "base/page_stretches.h"
 #include "model/text_walk.h"
 
 #include "file/file_io.h"
@@ -207,17 +208,7 @@ bool reread_pages(std::span<const Page> pages, std::span<const std::size_t> chan
         same = same && std::equal(w.named_refs.begin() + std::ptrdiff_t(start), w.named_refs.end(),
                                   w.refs.begin() + std::ptrdiff_t(w.page_first[p]),
                                   w.refs.begin() + std::ptrdiff_t(w.page_first[p + 1]));
-        const std::size_t had = std::size_t(old_last - old_first);
-        if (w.next_texts.size() == had) {
-            std::copy(w.next_texts.begin(), w.next_texts.end(), old_first);
-        } else {
-            const std::size_t at = w.text_page_first[p];
-            w.texts.erase(old_first, old_last);
-            w.texts.insert(w.texts.begin() + std::ptrdiff_t(at), w.next_texts.begin(), w.next_texts.end());
-            const std::ptrdiff_t by = std::ptrdiff_t(w.next_texts.size()) - std::ptrdiff_t(had);
-            for (std::size_t q = p + 1; q < w.text_page_first.size(); ++q)
-                w.text_page_first[q] = std::size_t(std::ptrdiff_t(w.text_page_first[q]) + by);
-        }
+        page_stretches::replace(w.texts, w.text_page_first, p, std::span<const NoteRefsWatch::Text>(w.next_texts));
     }
     if (same) return true;
     std::size_t from = 0, start = 0;  // the first of the last look's and of the named references not yet taken

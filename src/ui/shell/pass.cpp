@@ -1,5 +1,7 @@
 #include "ui/shell/pass.h"
 
+#include "base/page_stretches.h"
+
 #include "editing/para_edit.h"
 #include "ui/pages/pages_panel.h"
 #include "ui/shell/revision_lookup.h"
@@ -179,16 +181,7 @@ void recount_pages(std::span<const Page> pages, std::span<const std::size_t> cha
             after += count;
         }
         m.count = m.count - before + after;
-        if (m.next.size() == b - a) {
-            std::copy(m.next.begin(), m.next.end(), m.seen.begin() + std::ptrdiff_t(a));
-            continue;
-        }
-        // The page holds another number of texts: the later pages' stretches move.
-        m.seen.erase(m.seen.begin() + std::ptrdiff_t(a), m.seen.begin() + std::ptrdiff_t(b));
-        m.seen.insert(m.seen.begin() + std::ptrdiff_t(a), m.next.begin(), m.next.end());
-        const std::ptrdiff_t moved = std::ptrdiff_t(m.next.size()) - std::ptrdiff_t(b - a);
-        for (std::size_t q = p + 1; q < m.page_first.size(); ++q)
-            m.page_first[q] = std::size_t(std::ptrdiff_t(m.page_first[q]) + moved);
+        page_stretches::replace(m.seen, m.page_first, p, std::span<const PassCaches::Matches::Seen>(m.next));
     }
 }
 
