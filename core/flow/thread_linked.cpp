@@ -249,17 +249,37 @@ std::optional<std::uint32_t> join_flow(std::vector<Object>& objects, std::size_t
     return fa->flow;
 }
 
+namespace {
+
+std::vector<WrapObstacle> frame_exclusions(std::span<const Document* const> pages, const FramePos& at) {
+    const Document& page = *pages[at.page];
+    const auto* f = page.objects[at.object].get_if<ParagraphText>();
+    if (!f || !f->frame.kind.is_page()) return {};
+    // A page of body columns alone, the most of a book's, has nothing to flow around.
+    if (std::all_of(page.objects.begin(), page.objects.end(), [](const Object& o) { return document::is_body_frame(o); }))
+        return {};
+    return detail::body_exclusions(
+        *f, detail::body_outlines(page.objects, {page.body_no_wrap, page.body_wrap_box, page.body_wrap_margin}));
+}
+
+}  // namespace
+
 std::vector<std::vector<WrapObstacle>> flow_exclusions(std::span<const Document* const> pages,
                                                        std::span<const FramePos> frames) {
     std::vector<std::vector<WrapObstacle>> out(frames.size());
-    for (std::size_t k = 0; k < frames.size(); ++k) {
-        const Document& page = *pages[frames[k].page];
-        const auto* f = page.objects[frames[k].object].get_if<ParagraphText>();
-        if (f && f->frame.kind.is_page())
-            out[k] = detail::body_exclusions(
-                *f, detail::body_outlines(page.objects, {page.body_no_wrap, page.body_wrap_box, page.body_wrap_margin}));
-    }
+    flow_exclusions_into(pages, frames, 0, frames.size(), out);
     return out;
+}
+
+void flow_exclusions_into(std::span<const Document* const> pages, std::span<const FramePos> frames,
+                          std::size_t from, std::size_t to, std::span<std::vector<WrapObstacle>> out) {
+    to = std::min({to, frames.size(), out.size()});
+    for (std::size_t k = from; k < to; ++k) out[k] = frame_exclusions(pages, frames[k]);
+}
+
+bool any_flow_exclusion(std::span<const Document* const> pages, std::span<const FramePos> frames) {
+    return std::any_of(frames.begin(), frames.end(),
+                       [&](const FramePos& at) { return !frame_exclusions(pages, at).empty(); });
 }
 
 }  // namespace thread

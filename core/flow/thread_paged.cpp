@@ -447,11 +447,13 @@ std::optional<CaretLoc> flow_edit_near(std::span<Document* const> pages, std::si
     const std::span<const Document* const> views = pages;
     const std::vector<FramePos> frames = flow_frames(views, flow);
     bool editing = false;
-    for (const FramePos& f : frames) {
-        const ParagraphText& t = frame_at(pages, f);
+    std::vector<double> widths(frames.size());
+    for (std::size_t j = 0; j < frames.size(); ++j) {
+        const ParagraphText& t = frame_at(pages, frames[j]);
         // Pagination settles other frames by other rules; only a body flow is cut here.
-        if (!t.frame.kind.is_page() || !pages[f.page]->body_text) return std::nullopt;
+        if (!t.frame.kind.is_page() || !pages[frames[j].page]->body_text) return std::nullopt;
         editing = editing || t.editing;
+        widths[j] = detail::text_width(t);
     }
     const std::size_t n = frames.size();
     const std::size_t i = std::size_t(std::find(frames.begin(), frames.end(), FramePos{p, o}) - frames.begin());
@@ -466,15 +468,13 @@ std::optional<CaretLoc> flow_edit_near(std::span<Document* const> pages, std::si
             if (!blank(content(j - 1))) return content(j - 1).paragraphs.back().char_len() > 0;
         return false;
     };
-    std::vector<double> widths(n);
+    // The whole flow decides how it is cut, but only the frames cut need their height limits
+    // and obstacles: a keystroke in a long book reads every page's wrap outlines only while
+    // none has any.
+    const bool each = story::cuts_each_frame(widths, {}) || any_flow_exclusion(views, frames);
     std::vector<std::optional<double>> limits(n);
-    for (std::size_t j = 0; j < n; ++j) {
-        const ParagraphText& t = frame_at(pages, frames[j]);
-        widths[j] = detail::text_width(t);
-        limits[j] = detail::height_limit(t);
-    }
-    const std::vector<std::vector<WrapObstacle>> obstacles = flow_exclusions(views, frames);
-    const bool each = story::cuts_each_frame(widths, obstacles);
+    std::vector<std::vector<WrapObstacle>> obstacles(n);
+    std::size_t known_to = 0;  // frames [a, known_to) have both
 
     // The edited paragraph begins in frame b; the frame before it may now take that
     // paragraph's first lines, so cutting starts one frame earlier, and, when the flow is cut
@@ -532,6 +532,9 @@ std::optional<CaretLoc> flow_edit_near(std::span<Document* const> pages, std::si
         };
         const std::span<const double> w(widths.data() + a, e - a + 1);
         const std::span<const std::optional<double>> h(limits.data() + a, e - a + 1);
+        for (std::size_t j = std::max(a, known_to); j <= e; ++j) limits[j] = detail::height_limit(frame_at(pages, frames[j]));
+        flow_exclusions_into(views, frames, std::max(a, known_to), e + 1, obstacles);
+        known_to = e + 1;
         const std::span<const std::vector<WrapObstacle>> obs(obstacles.data() + a, e - a + 1);
         story::Reflow r = story::reflow_part(joined, si, w, h, obs, each, fonts, sf.handles(), false);
         // Frames from `upto` on keep their text.

@@ -95,16 +95,19 @@ RichText story_of(int paragraphs, double size, Words& w) {
 struct Setup {
     const char* name;
     bool two_columns;
-    bool obstacle;  // an object on the second page the body wraps around
+    int obstacle;   // the page of an object the body wraps around, from the back when negative; none at 0
     bool editing;   // the edited frame is in text editing (cutting rules off)
 };
 
 const Setup kSetups[] = {
-    {"one column", false, false, true},
-    {"one column, cutting rules on", false, false, false},
-    {"two columns", true, false, true},
-    {"around an object", false, true, true},
-    {"two columns around an object, cutting rules on", true, true, false},
+    {"one column", false, 0, true},
+    {"one column, cutting rules on", false, 0, false},
+    {"two columns", true, 0, true},
+    {"around an object", false, 1, true},
+    {"two columns around an object, cutting rules on", true, 1, false},
+    // Far from every edit but those on the last page: the whole flow is still cut frame by frame.
+    {"around an object near the end", false, -2, true},
+    {"around an object near the end, cutting rules on", false, -2, false},
 };
 
 struct Env {
@@ -122,8 +125,11 @@ PageList build(const Env& env, const Setup& s) {
     body::ensure_body_through(pages, 0, env.layout, [&](std::size_t) { return env.layout.margins; }, d);
     pages.doc_mut(0).objects[0].get_if<ParagraphText>()->content = story_of(env.paragraphs, env.size, w);
     body::paginate(pages, env.layout, std::nullopt, env.fonts, {});
-    if (s.obstacle && pages.len() > 1) {
-        Document& second = pages.doc_mut(1);
+    const std::size_t n = pages.len();
+    if (s.obstacle != 0 && n > 1) {
+        const std::size_t at = s.obstacle > 0 ? std::min<std::size_t>(std::size_t(s.obstacle), n - 1)
+                                              : n - std::min<std::size_t>(std::size_t(-s.obstacle), n - 1);
+        Document& second = pages.doc_mut(at);
         const auto [pw, ph] = second.page_dims(env.layout);
         document::VectorPath box = document::VectorPath::rect({pw * 0.3, ph * 0.3}, {pw * 0.6, ph * 0.45},
                                                               std::nullopt, std::nullopt, 0);
