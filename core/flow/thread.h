@@ -67,9 +67,9 @@ std::optional<std::uint32_t> join_flow(std::vector<document::Object>& objects, s
 // outlines with 6 points more on every side; none for other frames.
 std::vector<std::vector<text_layout::WrapObstacle>> flow_exclusions(std::span<const document::Document* const> pages,
                                                                     std::span<const FramePos> frames);
-// The same for frames [from, to) only, into `out` (one entry per frame); the others untouched.
-void flow_exclusions_into(std::span<const document::Document* const> pages, std::span<const FramePos> frames,
-                          std::size_t from, std::size_t to, std::span<std::vector<text_layout::WrapObstacle>> out);
+// The same for one frame.
+std::vector<text_layout::WrapObstacle> frame_exclusions(std::span<const document::Document* const> pages,
+                                                        const FramePos& frame);
 // Whether any frame has an obstacle, looking no further than the first.
 bool any_flow_exclusion(std::span<const document::Document* const> pages, std::span<const FramePos> frames);
 

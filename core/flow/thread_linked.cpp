@@ -249,8 +249,6 @@ std::optional<std::uint32_t> join_flow(std::vector<Object>& objects, std::size_t
     return fa->flow;
 }
 
-namespace {
-
 std::vector<WrapObstacle> frame_exclusions(std::span<const Document* const> pages, const FramePos& at) {
     const Document& page = *pages[at.page];
     const auto* f = page.objects[at.object].get_if<ParagraphText>();
@@ -262,19 +260,12 @@ std::vector<WrapObstacle> frame_exclusions(std::span<const Document* const> page
         *f, detail::body_outlines(page.objects, {page.body_no_wrap, page.body_wrap_box, page.body_wrap_margin}));
 }
 
-}  // namespace
-
 std::vector<std::vector<WrapObstacle>> flow_exclusions(std::span<const Document* const> pages,
                                                        std::span<const FramePos> frames) {
-    std::vector<std::vector<WrapObstacle>> out(frames.size());
-    flow_exclusions_into(pages, frames, 0, frames.size(), out);
+    std::vector<std::vector<WrapObstacle>> out;
+    out.reserve(frames.size());
+    for (const FramePos& at : frames) out.push_back(frame_exclusions(pages, at));
     return out;
-}
-
-void flow_exclusions_into(std::span<const Document* const> pages, std::span<const FramePos> frames,
-                          std::size_t from, std::size_t to, std::span<std::vector<WrapObstacle>> out) {
-    to = std::min({to, frames.size(), out.size()});
-    for (std::size_t k = from; k < to; ++k) out[k] = frame_exclusions(pages, frames[k]);
 }
 
 bool any_flow_exclusion(std::span<const Document* const> pages, std::span<const FramePos> frames) {

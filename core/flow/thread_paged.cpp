@@ -472,9 +472,9 @@ std::optional<CaretLoc> flow_edit_near(std::span<Document* const> pages, std::si
     // and obstacles: a keystroke in a long book reads every page's wrap outlines only while
     // none has any.
     const bool each = story::cuts_each_frame(widths, {}) || any_flow_exclusion(views, frames);
-    std::vector<std::optional<double>> limits(n);
-    std::vector<std::vector<WrapObstacle>> obstacles(n);
-    std::size_t known_to = 0;  // frames [a, known_to) have both
+    // Frame a + k's, for the frames [a, e] cut so far.
+    std::vector<std::optional<double>> limits;
+    std::vector<std::vector<WrapObstacle>> obstacles;
 
     // The edited paragraph begins in frame b; the frame before it may now take that
     // paragraph's first lines, so cutting starts one frame earlier, and, when the flow is cut
@@ -531,11 +531,12 @@ std::optional<CaretLoc> flow_edit_near(std::span<Document* const> pages, std::si
                 for (std::size_t j = from; j < to; ++j) lent->give_back(j - a, frame_at(pages, frames[j]).content);
         };
         const std::span<const double> w(widths.data() + a, e - a + 1);
-        const std::span<const std::optional<double>> h(limits.data() + a, e - a + 1);
-        for (std::size_t j = std::max(a, known_to); j <= e; ++j) limits[j] = detail::height_limit(frame_at(pages, frames[j]));
-        flow_exclusions_into(views, frames, std::max(a, known_to), e + 1, obstacles);
-        known_to = e + 1;
-        const std::span<const std::vector<WrapObstacle>> obs(obstacles.data() + a, e - a + 1);
+        for (std::size_t j = a + limits.size(); j <= e; ++j) {
+            limits.push_back(detail::height_limit(frame_at(pages, frames[j])));
+            obstacles.push_back(frame_exclusions(views, frames[j]));
+        }
+        const std::span<const std::optional<double>> h(limits.data(), e - a + 1);
+        const std::span<const std::vector<WrapObstacle>> obs(obstacles.data(), e - a + 1);
         story::Reflow r = story::reflow_part(joined, si, w, h, obs, each, fonts, sf.handles(), false);
         // Frames from `upto` on keep their text.
         std::size_t upto = n;
