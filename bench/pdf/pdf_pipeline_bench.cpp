@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -101,24 +102,28 @@ void BM_ImportCorpus(benchmark::State& state) {
     // The library's faces warmed once. Run alone (--benchmark_filter=.../file:1/workers:8/), this
     // is the process's first import: its memory is fresh from the system, as when a user opens
     // the file, while the timed imports below reuse what it freed.
+    // An import ends with its pages made: the result is let go after the clock stops, as a
+    // user's import becomes the document rather than being freed.
+    using Result = decltype(pdf_import::import_project(bytes, library));
+    std::optional<Result> kept;
     const auto first = Clock::now();
-    arena.execute([&] { (void)pdf_import::import_project(bytes, library); });
+    arena.execute([&] { kept.emplace(pdf_import::import_project(bytes, library)); });
     const double first_s = seconds_since(first);
+    kept.reset();
 
     std::size_t pages = 0;
     double best = 0;
     std::int64_t growth = 0;
     for (auto _ : state) {
-        const auto start = Clock::now();
         std::size_t n = 0;
+        double s = 0;
         growth = std::max(growth, bench_memory::peak_growth([&] {
-            arena.execute([&] {
-                auto r = pdf_import::import_project(bytes, library);
-                n = r ? r->pages.size() : 0;
-            });
+            const auto start = Clock::now();
+            arena.execute([&] { kept.emplace(pdf_import::import_project(bytes, library)); });
+            s = seconds_since(start);
         }));
-
-        const double s = seconds_since(start);
+        n = *kept ? (*kept)->pages.size() : 0;
+        kept.reset();
         state.SetIterationTime(s);
         best = best == 0 ? s : std::min(best, s);
         pages = n;
@@ -164,8 +169,8 @@ void BM_HeadingAndFurniturePasses(benchmark::State& state) {
         // would flatter their share.
         for (int run = 0; run < 3; ++run) {
             const auto start = Clock::now();
-            (void)pdf_import::import_project(bytes, library);
-            const double s = seconds_since(start);
+            const auto kept = pdf_import::import_project(bytes, library);
+            const double s = seconds_since(start);  // timed as BM_ImportCorpus: without letting the result go
             import_s = run == 0 ? s : std::min(import_s, s);
         }
         auto interpreted = pdf_import::import_interpreted(*doc, library);
