@@ -129,12 +129,12 @@ PageList build(const Env& env, const Setup& s) {
     if (s.obstacle != 0 && n > 1) {
         const std::size_t at = s.obstacle > 0 ? std::min<std::size_t>(std::size_t(s.obstacle), n - 1)
                                               : n - std::min<std::size_t>(std::size_t(-s.obstacle), n - 1);
-        Document& second = pages.doc_mut(at);
-        const auto [pw, ph] = second.page_dims(env.layout);
+        Document& holder = pages.doc_mut(at);
+        const auto [pw, ph] = holder.page_dims(env.layout);
         document::VectorPath box = document::VectorPath::rect({pw * 0.3, ph * 0.3}, {pw * 0.6, ph * 0.45},
                                                               std::nullopt, std::nullopt, 0);
         box.seq = 900;
-        second.objects.emplace_back(std::move(box));
+        holder.objects.emplace_back(std::move(box));
         body::reflow_and_clean(pages, env.layout, std::nullopt, env.fonts, {});
     }
     return pages;
