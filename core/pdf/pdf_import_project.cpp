@@ -278,8 +278,7 @@ constexpr std::size_t kEarlyReadersFrom = std::size_t{1} << 20;  // bytes
 class EarlyReaders {
 public:
     struct Ready {
-        Doc doc;
-        std::vector<ObjId> ids;  // the pages as this parser lists them
+        Doc doc;  // not listed: the caller's listing says whether it must be
     };
 
     EarlyReaders(std::shared_ptr<const pdf_reader::Bytes> bytes, std::size_t count) : bytes_(std::move(bytes)) {
@@ -289,8 +288,7 @@ public:
                     if (done_.load(std::memory_order_relaxed)) return;
                     auto doc = Doc::open(bytes_);
                     if (!doc) return;
-                    Ready r{std::move(*doc), {}};
-                    for (const Obj& p : r.doc.pages()) r.ids.push_back(p.id());
+                    Ready r{std::move(*doc)};
                     const std::lock_guard lock(mu_);
                     ready_.push_back(std::move(r));
                 } catch (...) {
@@ -413,7 +411,6 @@ std::expected<Interpreted, std::string> interpret_all(const Doc& doc, const text
         if (early) {
             if (auto ready = early->take()) {
                 r.own.emplace(std::move(ready->doc));
-                r.own_ids = std::move(ready->ids);
                 return;
             }
         }
@@ -446,9 +443,13 @@ std::expected<Interpreted, std::string> interpret_all(const Doc& doc, const text
     // The import's fonts and faces are shared by the workers.
     auto fonts = std::make_unique<ImportFonts>(library);
     auto faces = std::make_unique<FaceFinder>(library);
-    // Listing reads every page object: a tree the parser did not mend has the same numbers in
-    // every Doc, and each worker then reads only the pages it is given.
+    // Listing reads every page object: a tree the parser did not mend has the same numbers and
+    // the same pages in every Doc, and each worker then reads only the pages it is given, without
+    // listing them (a picture-heavy page's dictionary takes the parser up to 0.1 ms). What the
+    // listing mended (a page's missing type, and what later versions of the parser mend) is
+    // mended in the listing Doc only: then every reader lists its pages too.
     const bool relist = doc.pages_made_objects();
+    const bool mended = doc.pages_mended();
     const auto reader = [&]() -> Reader& {
         Reader& r = readers.local();
         if (r.doc) return r;
@@ -460,11 +461,10 @@ std::expected<Interpreted, std::string> interpret_all(const Doc& doc, const text
         open_own(r);
         if (!r.own) return r;
         r.doc = &*r.own;
-        if (relist) {
-            // A reader opened ahead has listed its pages already.
+        if (relist || mended) {
             if (r.own_ids.empty())
                 for (const Obj& p : r.own->pages()) r.own_ids.push_back(p.id());
-            r.ids = r.own_ids;
+            r.ids = relist ? std::span<const ObjId>(r.own_ids) : std::span<const ObjId>(ids);
         } else {
             r.ids = ids;
         }

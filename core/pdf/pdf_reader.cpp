@@ -459,6 +459,7 @@ struct Doc::Impl {
     std::shared_ptr<const Bytes> bytes;
     std::unique_ptr<QPDF> qpdf;
     bool pages_made_objects = false;
+    bool pages_mended = false;
     // File offsets of uncompressed objects, read from the cross-reference table when first
     // needed: the parser takes an object whose whole body is "n g R" for the integer n, so
     // such bodies are read here.
@@ -529,7 +530,9 @@ Obj Doc::root() const {
 std::vector<Obj> Doc::pages() const {
     return guarded(std::vector<Obj>{}, [&] {
         std::vector<Obj> out;
+        const std::size_t warned = impl_->qpdf->numWarnings();
         const std::vector<H>& all = impl_->qpdf->getAllPages();
+        if (impl_->qpdf->numWarnings() > warned) impl_->pages_mended = true;
         // A mended page is a new object numbered past every object there is, so past the last
         // of the cross-reference table. (Counting the objects would parse every one of them.)
         const auto xref = impl_->qpdf->getXRefTable();
@@ -544,6 +547,8 @@ std::vector<Obj> Doc::pages() const {
 }
 
 bool Doc::pages_made_objects() const noexcept { return impl_->pages_made_objects; }
+
+bool Doc::pages_mended() const noexcept { return impl_->pages_mended; }
 
 Obj Doc::object(ObjId id) const {
     return guarded(Obj{}, [&] {

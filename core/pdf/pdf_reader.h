@@ -179,6 +179,10 @@ public:
     // or written in place gets a new number): another Doc over the same bytes then knows those
     // pages only once it has listed them too.
     bool pages_made_objects() const noexcept;
+    // Whether listing the pages warned of anything: the parser mends what it warns of (a page
+    // without its type, a page listed twice) in this Doc only, and another Doc over the same
+    // bytes reads those pages as written until it lists them too.
+    bool pages_mended() const noexcept;
     // The indirect object with that number, as a reference; nothing when it does not exist.
     Obj object(ObjId id) const;
 

@@ -491,6 +491,44 @@ TEST(ImportParallel, PagesOfARepairedTreeKeepTheirContent) {
     }
 }
 
+// Workers read their pages without listing them when the caller's listing mended nothing, and
+// list them first when it did (here: pages without their type, which the parser gives them in
+// the listing reader only): either way every page comes in as with one worker, small file or
+// large (whose readers are opened ahead of the caller's).
+TEST(ImportParallel, PagesReadAlikeWhetherOrNotTheListingMendedThem) {
+    constexpr int kPages = 16;
+    for (const bool typed : {true, false}) {
+        SCOPED_TRACE(typed ? "typed pages" : "pages without their type");
+        std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>"};
+        std::string kids;
+        for (int i = 0; i < kPages; ++i) kids += std::to_string(3 + 2 * i) + " 0 R ";
+        objects.push_back("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(kPages) + " >>");
+        for (int i = 0; i < kPages; ++i) {
+            objects.push_back(std::string("<< ") + (typed ? "/Type /Page " : "") + "/Parent 2 0 R /MediaBox [0 0 " +
+                              std::to_string(200 + 10 * i) + " 400] /Contents " + std::to_string(4 + 2 * i) + " 0 R >>");
+            objects.push_back(pdf_fixture::stream("0 0 1 rg " + std::to_string(50 + 10 * i) + " 300 40 30 re f"));
+        }
+        for (const bool large : {false, true}) {
+            SCOPED_TRACE(large ? "large" : "small");
+            std::vector<std::string> all = objects;
+            if (large) all.push_back(pdf_fixture::stream(std::string(3 << 19, 'x')));
+            const std::string pdf = pdf_fixture::build_pdf(all);
+            for (const int workers : {1, 4, 8}) {
+                SCOPED_TRACE(workers);
+                tbb::task_arena arena(workers);
+                const ImportResult r = arena.execute([&] { return must_import(pdf); });
+                ASSERT_EQ(r.pages.size(), std::size_t(kPages));
+                for (std::size_t i = 0; i < r.pages.size(); ++i) {
+                    EXPECT_EQ(r.pages[i].page_custom.first, 200 + 10 * double(i)) << "page " << i;
+                    ASSERT_EQ(r.pages[i].objects.size(), 1u) << "page " << i;
+                    const auto* square = r.pages[i].objects[0].get_if<document::VectorPath>();
+                    ASSERT_TRUE(square) << "page " << i;
+                }
+            }
+        }
+    }
+}
+
 // The pages start dearest first (long content, large pictures), in no page order: each must
 // still land in its own place, whatever the number of workers.
 TEST(ImportParallel, PagesOfUnequalCostComeBackInPageOrder) {

@@ -173,36 +173,44 @@ TEST(PdfReader, EachThreadReadsItsOwnDocOverSharedBytes) {
 }
 
 // Another reader over the same bytes may take the listed numbers as they are only when listing
-// made no objects; a page tree the parser mends says so, and a reopened Doc lists the same pages.
+// made no objects, and may read the pages without listing them only when listing mended nothing;
+// a page tree the parser mends says so, and a reopened Doc lists the same pages.
 TEST(PdfReader, ListingSaysWhenItMendedThePageTree) {
     const std::string page = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>";
+    const std::string untyped = "<< /Parent 2 0 R /MediaBox [0 0 612 792] >>";
     struct Case {
         const char* name;
         std::string kids;
         std::string catalog_extra;  // a reference to an object that does not exist, numbered past the rest
         bool broken_xref;           // the parser rebuilds the table from the objects it finds
         bool made;
+        bool mended;
+        bool typed = true;  // the second page says it is one
     };
     const Case cases[] = {
-        {"a plain tree", "[3 0 R 4 0 R]", "", false, false},
-        {"a page listed twice", "[3 0 R 3 0 R]", "", false, true},
-        {"a page written in place", "[3 0 R " + page + "]", "", false, true},
-        {"a plain tree beside a missing object", "[3 0 R 4 0 R]", "/Extra 40 0 R", false, false},
-        {"a page listed twice beside a missing object", "[3 0 R 3 0 R]", "/Extra 40 0 R", false, true},
-        {"a plain tree, table rebuilt", "[3 0 R 4 0 R]", "", true, false},
-        {"a page listed twice, table rebuilt", "[3 0 R 3 0 R]", "", true, true},
+        {"a plain tree", "[3 0 R 4 0 R]", "", false, false, false},
+        {"a page listed twice", "[3 0 R 3 0 R]", "", false, true, true},
+        {"a page written in place", "[3 0 R " + page + "]", "", false, true, true},
+        {"a plain tree beside a missing object", "[3 0 R 4 0 R]", "/Extra 40 0 R", false, false, false},
+        {"a page listed twice beside a missing object", "[3 0 R 3 0 R]", "/Extra 40 0 R", false, true, true},
+        {"a plain tree, table rebuilt", "[3 0 R 4 0 R]", "", true, false, false},
+        {"a page listed twice, table rebuilt", "[3 0 R 3 0 R]", "", true, true, true},
+        {"a page without its type", "[3 0 R 4 0 R]", "", false, false, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::string file = build_pdf({"<< /Type /Catalog /Pages 2 0 R " + c.catalog_extra + " >>",
-                                      "<< /Type /Pages /Kids " + c.kids + " /Count 2 >>", page, page});
+                                      "<< /Type /Pages /Kids " + c.kids + " /Count 2 >>", page,
+                                      c.typed ? page : untyped});
         if (c.broken_xref) file.replace(file.find("xref\n0 "), 4, "xraf");
         const Doc doc = open_pdf(file);
         EXPECT_FALSE(doc.pages_made_objects());  // nothing listed yet
+        EXPECT_FALSE(doc.pages_mended());
         const std::vector<Obj> pages = doc.pages();
         ASSERT_EQ(pages.size(), 2u);
         EXPECT_NE(pages[0].id(), pages[1].id());
         EXPECT_EQ(doc.pages_made_objects(), c.made);
+        EXPECT_EQ(doc.pages_mended(), c.mended);
         auto again = doc.reopen();
         ASSERT_TRUE(again);
         const std::vector<Obj> relisted = again->pages();
