@@ -450,10 +450,27 @@ std::string text_pages() {
                       pdf_fixture::stream(font_file)});
 }
 
+// The file made of `objects` imported with 1, 4 and 8 workers, as it is (small) and again with an
+// unused megabyte and a half of data (large, whose workers' readers are opened ahead of the
+// caller's); `check` judges each import.
+template <class Check>
+void import_small_and_large(const std::vector<std::string>& objects, Check&& check) {
+    for (const bool large : {false, true}) {
+        SCOPED_TRACE(large ? "large" : "small");
+        std::vector<std::string> all = objects;
+        if (large) all.push_back(pdf_fixture::stream(std::string(3 << 19, 'x')));
+        const std::string pdf = pdf_fixture::build_pdf(all);
+        for (const int workers : {1, 4, 8}) {
+            SCOPED_TRACE(workers);
+            tbb::task_arena arena(workers);
+            check(arena.execute([&] { return must_import(pdf); }));
+        }
+    }
+}
+
 // The parser mends a page tree as it lists it: a page listed twice, or written in place, becomes
 // an object of its own under a new number, which every worker's reader must know too, also when
-// the workers' readers of a large file are opened ahead of the caller's (each case again with an
-// unused megabyte and a half of data).
+// the workers' readers of a large file are opened ahead of the caller's.
 TEST(ImportParallel, PagesOfARepairedTreeKeepTheirContent) {
     const std::string square = pdf_fixture::stream(kSquare);
     const std::string page = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R >>";
@@ -471,30 +488,20 @@ TEST(ImportParallel, PagesOfARepairedTreeKeepTheirContent) {
           page, square}},
     };
     for (const Case& c : cases) {
-        for (const bool large : {false, true}) {
-            SCOPED_TRACE(c.name);
-            SCOPED_TRACE(large ? "large" : "small");
-            std::vector<std::string> objects = c.objects;
-            if (large) objects.push_back(pdf_fixture::stream(std::string(3 << 19, 'x')));
-            const std::string pdf = pdf_fixture::build_pdf(objects);
-            for (const int workers : {1, 4, 8}) {
-                SCOPED_TRACE(workers);
-                tbb::task_arena arena(workers);
-                const ImportResult r = arena.execute([&] { return must_import(pdf); });
-                ASSERT_EQ(r.pages.size(), 2u);
-                for (const document::Document& p : r.pages) {
-                    ASSERT_EQ(p.objects.size(), 1u);
-                    EXPECT_TRUE(p.objects[0].get_if<document::VectorPath>());
-                }
+        SCOPED_TRACE(c.name);
+        import_small_and_large(c.objects, [](const ImportResult& r) {
+            ASSERT_EQ(r.pages.size(), 2u);
+            for (const document::Document& p : r.pages) {
+                ASSERT_EQ(p.objects.size(), 1u);
+                EXPECT_TRUE(p.objects[0].get_if<document::VectorPath>());
             }
-        }
+        });
     }
 }
 
 // Workers read their pages without listing them when the caller's listing mended nothing, and
 // list them first when it did (here: pages without their type, which the parser gives them in
-// the listing reader only): either way every page comes in as with one worker, small file or
-// large (whose readers are opened ahead of the caller's).
+// the listing reader only): either way every page comes in as with one worker.
 TEST(ImportParallel, PagesReadAlikeWhetherOrNotTheListingMendedThem) {
     constexpr int kPages = 16;
     for (const bool typed : {true, false}) {
@@ -508,24 +515,14 @@ TEST(ImportParallel, PagesReadAlikeWhetherOrNotTheListingMendedThem) {
                               std::to_string(200 + 10 * i) + " 400] /Contents " + std::to_string(4 + 2 * i) + " 0 R >>");
             objects.push_back(pdf_fixture::stream("0 0 1 rg " + std::to_string(50 + 10 * i) + " 300 40 30 re f"));
         }
-        for (const bool large : {false, true}) {
-            SCOPED_TRACE(large ? "large" : "small");
-            std::vector<std::string> all = objects;
-            if (large) all.push_back(pdf_fixture::stream(std::string(3 << 19, 'x')));
-            const std::string pdf = pdf_fixture::build_pdf(all);
-            for (const int workers : {1, 4, 8}) {
-                SCOPED_TRACE(workers);
-                tbb::task_arena arena(workers);
-                const ImportResult r = arena.execute([&] { return must_import(pdf); });
-                ASSERT_EQ(r.pages.size(), std::size_t(kPages));
-                for (std::size_t i = 0; i < r.pages.size(); ++i) {
-                    EXPECT_EQ(r.pages[i].page_custom.first, 200 + 10 * double(i)) << "page " << i;
-                    ASSERT_EQ(r.pages[i].objects.size(), 1u) << "page " << i;
-                    const auto* square = r.pages[i].objects[0].get_if<document::VectorPath>();
-                    ASSERT_TRUE(square) << "page " << i;
-                }
+        import_small_and_large(objects, [](const ImportResult& r) {
+            ASSERT_EQ(r.pages.size(), std::size_t(kPages));
+            for (std::size_t i = 0; i < r.pages.size(); ++i) {
+                EXPECT_EQ(r.pages[i].page_custom.first, 200 + 10 * double(i)) << "page " << i;
+                ASSERT_EQ(r.pages[i].objects.size(), 1u) << "page " << i;
+                EXPECT_TRUE(r.pages[i].objects[0].get_if<document::VectorPath>()) << "page " << i;
             }
-        }
+        });
     }
 }
 
