@@ -52,6 +52,11 @@ const Pixels::Ptr& Pixels::shared() const {
 
 bool Pixels::ready() const noexcept { return !block_ || block_->made.load(std::memory_order_acquire); }
 
+Pixels::Ptr Pixels::reduced(int level) const {
+    if (level < 1 || ready()) return nullptr;
+    return block_->source->make_reduced(level);
+}
+
 Pixels Pixels::separate() const {
     if (!block_) return held_ ? Pixels(std::make_shared<const Buffer>(*held_)) : Pixels();
     if (ready()) return block_->px ? Pixels(std::make_shared<const Buffer>(*block_->px)) : Pixels();
@@ -636,6 +641,18 @@ struct CairoRenderer::Impl {
         std::vector<SurfacePtr>& levels = images[img.id];
         if (std::size_t(level) < levels.size() && levels[std::size_t(level)]) return levels[std::size_t(level)].get();
         if (level > 0) {
+            // Straight from the picture's file while neither the whole picture nor the level above
+            // is made: a photo shown small is then never decoded whole.
+            const bool above_made = std::size_t(level) <= levels.size() && levels[std::size_t(level) - 1];
+            if (Pixels::Ptr px = above_made ? nullptr : img.rgba.reduced(level)) {
+                const int w = int((img.width >> level) + ((img.width & ((1u << level) - 1)) != 0));
+                const int h = int((img.height >> level) + ((img.height & ((1u << level) - 1)) != 0));
+                if (SurfacePtr s = premultiplied(px->data(), px->size(), w, h)) {
+                    levels.resize(std::max(levels.size(), std::size_t(level) + 1));
+                    levels[std::size_t(level)] = std::move(s);
+                    return levels[std::size_t(level)].get();
+                }
+            }
             cairo_surface_t* above = image_surface(img, level - 1);
             if (!above) return nullptr;
             SurfacePtr half = halve(above);
@@ -644,18 +661,25 @@ struct CairoRenderer::Impl {
             levels[std::size_t(level)] = std::move(half);
             return levels[std::size_t(level)].get();
         }
-        if (!img.rgba || img.width == 0 || img.height == 0 || img.width > 32767 ||
-            img.height > 32767 ||
-            img.rgba->size() < std::size_t(img.width) * img.height * 4)
-            return nullptr;
-        SurfacePtr s = pooled_surface(int(img.width), int(img.height));
+        if (!img.rgba || img.width > 32767 || img.height > 32767) return nullptr;
+        SurfacePtr s = premultiplied(img.rgba->data(), img.rgba->size(), int(img.width), int(img.height));
+        if (!s) return nullptr;
+        if (levels.empty()) levels.resize(1);
+        levels[0] = std::move(s);
+        return levels[0].get();
+    }
+
+    // Straight-alpha RGBA of w × h pixels as a premultiplied surface; null when `size` is short
+    // of them or the size is empty.
+    SurfacePtr premultiplied(const std::uint8_t* src, std::size_t size, int w, int h) {
+        if (w <= 0 || h <= 0 || size < std::size_t(w) * std::size_t(h) * 4) return nullptr;
+        SurfacePtr s = pooled_surface(w, h);
         if (!s) return nullptr;
         unsigned char* dst = cairo_image_surface_get_data(s.get());
         const int stride = cairo_image_surface_get_stride(s.get());
-        const std::uint8_t* src = img.rgba->data();
-        for (std::uint32_t y = 0; y < img.height; ++y) {
+        for (int y = 0; y < h; ++y) {
             auto* row = reinterpret_cast<std::uint32_t*>(dst + std::size_t(y) * stride);
-            for (std::uint32_t x = 0; x < img.width; ++x, src += 4) {
+            for (int x = 0; x < w; ++x, src += 4) {
                 const std::uint32_t a = src[3];
                 // Photos are opaque: no multiply there. Elsewhere (c·a + 127) / 255, by shifts.
                 auto pm = [a](std::uint32_t c) {
@@ -667,9 +691,7 @@ struct CairoRenderer::Impl {
             }
         }
         cairo_surface_mark_dirty(s.get());
-        if (levels.empty()) levels.resize(1);
-        levels[0] = std::move(s);
-        return levels[0].get();
+        return s;
     }
 
     // Each pixel the rounded mean of the 2 × 2 block above it (the last row and column repeat
@@ -833,7 +855,18 @@ void draw_scene(cairo_t* cr, const Scene& scene, const RenderTarget& target,
                     ++level;
             }
             cairo_surface_t* surface = cache.image_surface(im->image, level);
-            if (!surface) continue;
+            if (!surface) {
+                // Pixels that cannot be made keep the picture's place.
+                if (im->image.width == 0 || im->image.height == 0 || im->image.rgba.none()) continue;
+                cairo_save(cr);
+                const cairo_matrix_t m = to_cairo(t);
+                cairo_set_matrix(cr, &m);
+                cairo_rectangle(cr, 0, 0, im->image.width, im->image.height);
+                cairo_set_source_rgba(cr, kUndecodedImage.r, kUndecodedImage.g, kUndecodedImage.b, kUndecodedImage.a);
+                cairo_fill(cr);
+                cairo_restore(cr);
+                continue;
+            }
             const int sw = cairo_image_surface_get_width(surface), sh = cairo_image_surface_get_height(surface);
             cairo_save(cr);
             const cairo_matrix_t m = to_cairo(

@@ -116,6 +116,9 @@ public:
     struct Source {
         virtual ~Source() = default;
         virtual Ptr make() const = 0;
+        // The pixels at 1/2^level of the size each way (rounded up), made without making the
+        // whole; null when this source cannot. Any thread, any number of times.
+        virtual Ptr make_reduced(int /*level*/) const { return nullptr; }
     };
 
     Pixels() = default;
@@ -131,6 +134,12 @@ public:
     const Buffer& operator*() const { return *shared(); }
     const Buffer* operator->() const { return shared().get(); }
     explicit operator bool() const { return shared() != nullptr; }
+
+    // The pixels at 1/2^level of the size each way (rounded up) straight from the source, while
+    // the whole are not made: a picture drawn small need never be made whole. Null when they are
+    // made or held (reduce those instead), or when the source cannot. Not kept: each call makes
+    // them again.
+    Ptr reduced(int level) const;
 
     // Neither pixels nor a source: nothing to draw, known without making anything.
     bool none() const noexcept { return !held_ && !block_; }
@@ -156,6 +165,9 @@ private:
     Ptr held_;
     std::shared_ptr<Block> block_;
 };
+
+// The box a picture whose pixels cannot be made (a file that does not decode) is drawn as.
+inline constexpr Color kUndecodedImage = Color::rgb8(0xB4, 0xB4, 0xB4);
 
 // `id` names the pixel data: two images with the same id are the same picture, which lets
 // renderers cache their conversion.

@@ -205,6 +205,7 @@ struct JpegOut {
     bool cmyk = false;    // px holds stored ink values, not RGBA
     int components = 0;   // bytes a pixel in px
     bool adobe = false;   // the file carries Adobe's marker
+    int reduce = 0;       // asked for: 1/2^reduce of the size each way, scaled as it decodes
 };
 
 // The space a file's components are given in as stored: what its header says they are, after
@@ -228,6 +229,12 @@ bool jpeg_decode_into(jpeg_decompress_struct* cinfo, JpegError* err, std::span<c
     out->w = cinfo->image_width;
     out->h = cinfo->image_height;
     if (too_big(out->w, out->h)) return false;
+    if (out->reduce > 0) {
+        cinfo->scale_num = 1;
+        cinfo->scale_denom = 1u << out->reduce;
+        out->w = (out->w >> out->reduce) + ((out->w & ((1u << out->reduce) - 1)) != 0);
+        out->h = (out->h >> out->reduce) + ((out->h & ((1u << out->reduce) - 1)) != 0);
+    }
     out->adobe = cinfo->saw_Adobe_marker;
     // libjpeg gives no RGB for four components: their stored values go through the ink conversion.
     out->cmyk = !out->stored && cinfo->num_components == 4;
@@ -252,7 +259,7 @@ bool jpeg_decode_into(jpeg_decompress_struct* cinfo, JpegError* err, std::span<c
     return true;
 }
 
-std::optional<JpegOut> decode_jpeg(std::span<const std::uint8_t> bytes, bool stored = false) {
+std::optional<JpegOut> decode_jpeg(std::span<const std::uint8_t> bytes, bool stored = false, int reduce = 0) {
     if (!is_jpeg(bytes)) return std::nullopt;
     jpeg_decompress_struct cinfo{};
     JpegError err{};
@@ -262,6 +269,7 @@ std::optional<JpegOut> decode_jpeg(std::span<const std::uint8_t> bytes, bool sto
     err.mgr.output_message = jpeg_no_message;
     JpegOut out;
     out.stored = stored;
+    out.reduce = reduce;
     const bool ok = jpeg_decode_into(&cinfo, &err, bytes, &out);
     jpeg_destroy_decompress(&cinfo);
     if (!ok) return std::nullopt;
@@ -372,6 +380,21 @@ struct FileSource final : vg::Pixels::Source {
             return nullptr;
         }
     }
+    // A JPEG scales while it decodes, down to an eighth: a photo shown small is decoded small,
+    // in a fraction of the time and memory of the whole. PNG has no such shortcut.
+    vg::Pixels::Ptr make_reduced(int level) const override {
+        if (level < 1 || level > kJpegLeastLevel || !is_jpeg(*bytes)) return nullptr;
+        try {
+            auto j = decode_jpeg(*bytes, false, level);
+            const std::uint32_t step = std::uint32_t{1} << level;
+            if (!j || j->w != (w + step - 1) / step || j->h != (h + step - 1) / step) return nullptr;
+            if (j->cmyk) inks_to_rgba(j->px, has_adobe_segment(*bytes));
+            return std::make_shared<const Bytes>(std::move(j->px));
+        } catch (const std::bad_alloc&) {
+            return nullptr;
+        }
+    }
+    static constexpr int kJpegLeastLevel = 3;
 };
 
 }  // namespace

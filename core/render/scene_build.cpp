@@ -206,9 +206,12 @@ void draw_object(vg::Scene& scene, const document::Object& obj, const text::Font
 
 namespace {
 
-// A picture whose file this build cannot decode keeps its place as a plain grey box of its size.
+// A picture known to have no pixels keeps its place as a plain grey box of its size; one whose
+// file is not decoded yet is left to the renderer, which decodes only what it draws (a photo
+// drawn small at a fraction of its size) and draws the same box if the file fails.
 void draw_pixels(vg::Scene& scene, const document::ImageObject& img, const Affine& t) {
-    if (img.image.rgba) {
+    const vg::Pixels& px = img.image.rgba;
+    if (!px.none() && !(px.ready() && !px)) {
         scene.draw_image(img.image, t);
         return;
     }

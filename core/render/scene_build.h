@@ -73,7 +73,7 @@ vg::Color col(const color::Hsva& c);
 // ---- Objects ------------------------------------------------------------------------------
 
 // The box an image without pixels (a file this build does not decode) is drawn as.
-inline constexpr vg::Color kUndecodedImage = vg::Color::rgb8(0xB4, 0xB4, 0xB4);
+inline constexpr vg::Color kUndecodedImage = vg::kUndecodedImage;
 
 // One object with its shadow, then its body, inside an opacity and blend layer when the object
 // is not opaque (opacity below 0.999) or not blended Normally.

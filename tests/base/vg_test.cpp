@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -243,6 +246,92 @@ TEST(VgRender, PicturesShownSmallKeepTheirColoursAndTheirPlace) {
         EXPECT_EQ(pixel(r, 2 + w + 1, 2).b, 0) << c.w << " " << c.scale;
         EXPECT_EQ(pixel(r, 2, 2 + h + 1).r, 0) << c.w << " " << c.scale;
     }
+}
+
+namespace {
+
+// A picture made whole in red, or at the levels up to `least` straight from its source in blue,
+// each counted: the raster shows which one was drawn.
+struct Levelled final : vg::Pixels::Source {
+    std::uint32_t w = 64, h = 64;
+    int least = 3;      // the smallest level made straight; 0 for none
+    bool fail = false;  // makes nothing at all
+    mutable std::atomic<int> whole{0};
+    mutable std::vector<int> asked;
+    static vg::Pixels::Ptr filled(std::uint32_t w, std::uint32_t h, std::uint8_t r, std::uint8_t b) {
+        auto px = std::make_shared<vg::Pixels::Buffer>(std::size_t(w) * h * 4);
+        for (std::size_t i = 0; i < px->size(); i += 4) (*px)[i] = r, (*px)[i + 2] = b, (*px)[i + 3] = 255;
+        return px;
+    }
+    vg::Pixels::Ptr make() const override {
+        ++whole;
+        return fail ? nullptr : filled(w, h, 255, 0);
+    }
+    vg::Pixels::Ptr make_reduced(int level) const override {
+        asked.push_back(level);
+        if (fail || level > least) return nullptr;
+        const std::uint32_t step = 1u << level;
+        return filled((w + step - 1) / step, (h + step - 1) / step, 0, 255);
+    }
+};
+
+}  // namespace
+
+TEST(VgRender, PicturesShownSmallAreMadeSmallWithoutTheWhole) {
+    struct Case {
+        const char* what;
+        double scale;
+        int least;
+        bool made_first;  // the whole read before drawing
+        std::vector<int> asked;
+        int whole;  // times made whole
+        bool blue;  // drawn from the reduced pixels
+    };
+    const Case cases[] = {
+        {"a fifth: level 2, made straight", 0.2, 3, false, {2}, 0, true},
+        {"a fortieth: level 5 from level 3 halved twice", 0.025, 3, false, {5, 4, 3}, 0, true},
+        {"a source that makes no level", 0.2, 0, false, {2, 1}, 1, false},
+        {"shown whole", 1.0, 3, false, {}, 1, false},
+        {"the whole made already", 0.2, 3, true, {}, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto source = std::make_shared<Levelled>();
+        source->least = c.least;
+        const vg::Image img{source->w, source->h, vg::Pixels::deferred(source), vg::next_image_id()};
+        if (c.made_first) ASSERT_TRUE(img.rgba);
+        vg::Scene s;
+        s.draw_image(img, Affine::translate(2, 2) * Affine::scale(c.scale));
+        vg::CairoRenderer renderer;
+        renderer.render(s, target(70, 70, kBlack));
+        const Px mid = pixel(renderer.raster(), 2 + int(32 * c.scale), 2 + int(32 * c.scale));
+        EXPECT_EQ(source->asked, c.asked);
+        EXPECT_EQ(source->whole, c.whole);
+        EXPECT_EQ(img.rgba.ready(), c.whole > 0);
+        EXPECT_EQ(mid.b, c.blue ? 255 : 0);
+        EXPECT_EQ(mid.r, c.blue ? 0 : 255);
+    }
+}
+
+TEST(VgRender, PicturesWhosePixelsCannotBeMadeKeepTheirPlaceAsAGreyBox) {
+    for (const double scale : {1.0, 0.2}) {
+        auto source = std::make_shared<Levelled>();
+        source->fail = true;
+        vg::Scene s;
+        s.draw_image(vg::Image{64, 64, vg::Pixels::deferred(source), vg::next_image_id()},
+                     Affine::translate(4, 4) * Affine::scale(scale));
+        const vg::Raster r = vg::render_to_raster(s, target(80, 80, kBlack));
+        const int side = int(64 * scale);
+        const Px inside = pixel(r, 4 + side / 2, 4 + side / 2), outside = pixel(r, 4 + side + 2, 4);
+        EXPECT_EQ(inside.r, 0xB4) << scale;
+        EXPECT_EQ(inside.g, 0xB4) << scale;
+        EXPECT_EQ(outside.r, 0) << scale;
+        EXPECT_EQ(pixel(r, 2, 2).r, 0) << scale;
+    }
+    // A picture with neither pixels nor a source draws nothing.
+    vg::Scene s;
+    s.draw_image(vg::Image{8, 8, vg::Pixels(), vg::next_image_id()}, {});
+    EXPECT_EQ(pixel(vg::render_to_raster(s, target(10, 10, kBlack)), 4, 4).r, 0);
 }
 
 TEST(VgRender, NonFiniteAndSingularCommandsAreSkippedWithoutHarmingTheRest) {

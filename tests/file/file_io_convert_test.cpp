@@ -263,7 +263,8 @@ TEST(FileIoConvert, ImagesByTheirAssets) {
     EXPECT_EQ(img.data, good);
     EXPECT_EQ(img.image.width, 3u);
     EXPECT_EQ(img.image.height, 2u);
-    // Decoded when first drawn, not when opened; the scene holds the object's own pixels.
+    // Decoded when first drawn, not when opened nor when the scene is built: the scene holds the
+    // object's own pixels, for the renderer to decode as large as it draws them.
     EXPECT_FALSE(img.image.rgba.ready());
     vg::Scene drawn;
     scene_build::draw_object(drawn, *decoded, text::FontLibrary(), {}, geom::Affine::identity(), {});
@@ -272,7 +273,7 @@ TEST(FileIoConvert, ImagesByTheirAssets) {
         if (!cmd) cmd = std::get_if<vg::ImageCmd>(&c);
     ASSERT_TRUE(cmd);
     EXPECT_EQ(cmd->image, img.image);
-    EXPECT_TRUE(img.image.rgba.ready());
+    EXPECT_FALSE(img.image.rgba.ready());
     ASSERT_TRUE(img.image.rgba);
     EXPECT_EQ(*img.image.rgba, *image_io::decode(*good)->rgba);
     EXPECT_EQ(img.ext, "png");

@@ -1,6 +1,7 @@
 #include "render/image_io.h"
 
 #include "model/document_object.h"
+#include "jpeg_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -234,6 +235,63 @@ TEST(ImageDecode, DeferredPicturesAreDecodedWhenFirstReadAsDecodeDoes) {
     }
 }
 
+TEST(ImageDecode, JpegsAreDecodedSmallAsTheWholeAveragedWithoutMakingIt) {
+    // Smooth gradients of odd sizes, whose partial blocks at the edges must still come out.
+    auto gradient = [](int w, int h, int n) {
+        std::vector<std::uint8_t> px(std::size_t(w) * h * n);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                for (int k = 0; k < n; ++k)
+                    px[(std::size_t(y) * w + x) * n + k] = std::uint8_t(
+                        20 + 200 * (x * (1 + k) + y * (4 - k)) / ((w - 1) * (1 + k) + (h - 1) * (4 - k)));
+        return px;
+    };
+    struct Case { const char* what; int w, h, n; };
+    for (const Case c : {Case{"grey", 37, 21, 1}, Case{"rgb", 50, 33, 3}, Case{"cmyk", 40, 27, 4}}) {
+        SCOPED_TRACE(c.what);
+        const Bytes file = jpeg_fixture::encode(gradient(c.w, c.h, c.n), c.w, c.h, c.n, 95);
+        ASSERT_FALSE(file.empty());
+        const auto whole = image_io::decode(file);
+        ASSERT_TRUE(whole);
+        const auto later = image_io::deferred(std::make_shared<const Bytes>(file));
+        ASSERT_TRUE(later);
+        for (int level = 1; level <= 3; ++level) {
+            SCOPED_TRACE(level);
+            const vg::Pixels::Ptr small = later->rgba.reduced(level);
+            ASSERT_TRUE(small);
+            const int step = 1 << level, w = (c.w + step - 1) / step, h = (c.h + step - 1) / step;
+            ASSERT_EQ(small->size(), std::size_t(w) * h * 4);
+            // Each pixel near the mean of the block of the whole it stands for.
+            double total = 0;
+            int worst = 0;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    for (int k = 0; k < 4; ++k) {
+                        int sum = 0, count = 0;
+                        for (int yy = y * step; yy < std::min(c.h, (y + 1) * step); ++yy)
+                            for (int xx = x * step; xx < std::min(c.w, (x + 1) * step); ++xx, ++count)
+                                sum += (*whole->rgba)[(std::size_t(yy) * c.w + xx) * 4 + k];
+                        const int d = std::abs(int((*small)[(std::size_t(y) * w + x) * 4 + k]) - sum / count);
+                        total += d;
+                        worst = std::max(worst, d);
+                    }
+            EXPECT_LT(total / (w * h * 4), 3.0);
+            EXPECT_LE(worst, 10);
+        }
+        EXPECT_FALSE(later->rgba.reduced(0));
+        EXPECT_FALSE(later->rgba.reduced(4));
+        EXPECT_FALSE(later->rgba.ready());
+        // Once the whole is made, smaller ones are the renderer's to make from it.
+        ASSERT_TRUE(later->rgba);
+        EXPECT_FALSE(later->rgba.reduced(1));
+    }
+    // A PNG has no smaller form to decode.
+    const auto png = image_io::deferred(std::make_shared<const Bytes>(make_png(16, 16, PNG_COLOR_TYPE_GRAY, 8, Bytes(256, 9))));
+    ASSERT_TRUE(png);
+    EXPECT_FALSE(png->rgba.reduced(1));
+    EXPECT_FALSE(png->rgba.ready());
+}
+
 TEST(ImageDecode, DeferredDamageKeepsTheDeclaredSizeWithoutPixels) {
     const Bytes png = make_png(6, 4, PNG_COLOR_TYPE_RGB, 8, Bytes(18, 7));
     const std::uint8_t rgb[3] = {1, 2, 3};
@@ -261,6 +319,7 @@ TEST(ImageDecode, DeferredDamageKeepsTheDeclaredSizeWithoutPixels) {
         if (!img) continue;
         EXPECT_EQ(std::pair(img->width, img->height), *c.size);
         EXPECT_FALSE(img->rgba.none());
+        EXPECT_FALSE(img->rgba.reduced(1));
         EXPECT_FALSE(img->rgba);
         EXPECT_TRUE(img->rgba.ready());
     }
