@@ -14,6 +14,7 @@
 #include "ui/shell/clipboard.h"
 #include "ui/shell/draw.h"
 #include "ui/shell/draw_record.h"
+#include "ui/shell/interface_fonts.h"
 #include "ui/shell/memory.h"
 #include "ui/shell/texture_sink.h"
 #include "ui/shell/theme.h"
@@ -157,16 +158,18 @@ private:
 // by key code, so that shortcuts follow the keyboard layout.
 class ImGuiToolkit final : public Toolkit {
 public:
-    ImGuiToolkit(std::shared_ptr<platform::Window> window, void* gl_context) : window_(std::move(window)) {
+    ImGuiToolkit(std::shared_ptr<platform::Window> window, void* gl_context, std::shared_ptr<ui::InterfaceFonts> fonts)
+        : window_(std::move(window)), fonts_(std::move(fonts)) {
         IMGUI_CHECKVERSION();
-        ImGui::CreateContext();
+        // A shared atlas stays the caller's: it must outlive the context (the member does).
+        ImGui::CreateContext(fonts_ ? &fonts_->atlas : nullptr);
         ImGuiIO& io = ImGui::GetIO();
         io.IniFilename = nullptr;  // nothing of the interface is kept between runs
         // The canvas needs cursors the toolkit lacks: the pass's cursor is shown by PassCursor.
         io.ConfigFlags |= ImGuiConfigFlags_NoMouseCursorChange;
         ui::dark_style(ImGui::GetStyle());
         ui::Memory& memory = ui::memory(ImGui::GetCurrentContext());
-        ui::Theme theme = ui::load_interface_fonts(*io.Fonts);
+        ui::Theme theme = fonts_ ? fonts_->theme : ui::load_interface_fonts(*io.Fonts);
         theme.dark = true;  // the dark style above
         memory.set(ui::mem::kTheme, theme);
         memory.set(ui::mem::kTextureSink, ui::gl_texture_sink());
@@ -276,6 +279,7 @@ public:
 
 private:
     std::shared_ptr<platform::Window> window_;
+    std::shared_ptr<ui::InterfaceFonts> fonts_;  // null: the context's own atlas
     std::shared_ptr<ui::Wake> wake_;
     FrameInput last_;
     std::vector<KeyPress> pending_;
@@ -357,7 +361,9 @@ void App::resumed(platform::EventLoop& loop) {
     auto a = std::make_unique<Active>();
     a->window = std::move(*window);
     a->presenter = std::make_unique<GlPresenter>(a->window, std::move(*surface));
-    a->toolkit = std::make_unique<ImGuiToolkit>(a->window, gl);
+    // Rasterised beside the window's making; waited for only if that thread is still at it.
+    std::shared_ptr<ui::InterfaceFonts> prepared = interface_fonts.valid() ? interface_fonts.get() : nullptr;
+    a->toolkit = std::make_unique<ImGuiToolkit>(a->window, gl, std::move(prepared));
     a->presenter->request_redraw();
     settle_frames = kSettleFrames;
     active = std::move(a);

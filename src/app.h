@@ -18,6 +18,7 @@
 #include "ui/shell/shell.h"
 
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,6 +29,10 @@ class EventLoop;
 class Window;
 struct WindowEvent;
 }  // namespace platform
+
+namespace ui {
+struct InterfaceFonts;
+}  // namespace ui
 
 namespace app {
 
@@ -112,6 +117,8 @@ public:
     ui::Page& page() { return pages[std::min(current, pages.size() - 1)]; }
 
     std::unique_ptr<Active> active;
+    // Taken by the window's toolkit when it is made; without it the toolkit rasterises its own.
+    std::future<std::shared_ptr<ui::InterfaceFonts>> interface_fonts;
     vg::Scene scene;
     std::vector<ui::Page> pages;
     tools::PenState pen;

@@ -4,6 +4,7 @@
 #include "platform/memory.h"
 #include "start_open.h"
 #include "text/text.h"
+#include "ui/shell/interface_fonts.h"
 #include "ui/shell/shell.h"
 
 #include <clocale>
@@ -33,6 +34,9 @@ int main() {
     platform::tune_allocator();
     platform::setup_logging();
     use_utf8_ctype();
+    // As early as may be (after the locale is set: formatting reads it), so that the fonts are
+    // ready by the time the window is.
+    auto interface_fonts = ui::prepare_interface_fonts();
 
     // Say plainly why there is no window, before the display libraries print
     // their own less helpful complaints.
@@ -48,6 +52,7 @@ int main() {
     }
 
     app::App app(text::FontLibrary::scan(), ui::Shell::make_default());
+    app.interface_fonts = std::move(interface_fonts);
     // Set also when empty: an empty path fails to open like any other.
     app::StartOpen opening(std::getenv("PAGERA_OPEN"), app.fonts);
     const platform::EventLoop::Handler handler{
