@@ -1,6 +1,6 @@
 // Decoding placed photos: a 24-megapixel RGB JPEG and the same size in CMYK, against libjpeg's
 // own decode of the RGB file into a buffer (the floor for any decoder built on it); a switch to
-// a page of photos.
+// a page of photos; the first frame of a page of photos kept as their files.
 #include "render/image_io.h"
 
 #include <benchmark/benchmark.h>
@@ -127,6 +127,29 @@ void BM_SwitchToPageWith20Photos(benchmark::State& st) {
 }
 // Arg 0: the new ids alone; 1: with the first frame drawn; 2: a later frame of the same page.
 BENCHMARK(BM_SwitchToPageWith20Photos)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// The first frame of a page of 20 photos kept as their JPEG files (1600 × 1200 each), drawn at
+// 240 × 180 pixels: the renderer decodes each at a quarter of its size. Arg 1 makes each whole
+// before drawing, as the renderer did before it could ask for a smaller decode.
+void BM_FirstDrawOfPhotoFiles(benchmark::State& st) {
+    const auto file = std::make_shared<const Bytes>(make_jpeg(1600, 1200, 3));
+    const bool whole = st.range(0) != 0;
+    vg::CairoRenderer renderer;
+    const vg::RenderTarget target{1224, 1584, {1, 1, 1, 1}, geom::Affine::scale(2)};
+    for (auto _ : st) {
+        vg::Scene scene;
+        for (int i = 0; i < 20; ++i) {
+            const auto img = image_io::deferred(file);  // pixels of their own, not made yet
+            if (!img) st.SkipWithError("no picture");
+            if (whole) benchmark::DoNotOptimize(img->rgba.get());
+            scene.draw_image(*img, geom::Affine::translate(36 + 135.0 * (i % 4), 36 + 140.0 * (i / 4)) *
+                                       geom::Affine::scale(0.075));
+        }
+        renderer.render(scene, target);
+        benchmark::DoNotOptimize(renderer.raster().pixels.data());
+    }
+}
+BENCHMARK(BM_FirstDrawOfPhotoFiles)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
