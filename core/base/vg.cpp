@@ -4,6 +4,7 @@
 #include <cairo.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include <tbb/parallel_for.h>
 
 #include <algorithm>
 #include <atomic>
@@ -11,6 +12,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <mutex>
+#include <span>
 #include <unordered_map>
 #include <utility>
 
@@ -481,6 +483,20 @@ constexpr double kMaxDeviceEm = 1e6;
 // Halvings of an image kept at most (a 32767-pixel side is a few pixels at the last).
 constexpr int kMaxImageLevel = 12;
 
+// The level a picture is drawn from through `t` (device pixels per picture pixel): smooth
+// sampling of a picture shown at less than half its size draws from the level that is still at
+// least as large as what is shown.
+int image_level(const ImageCmd& im, const geom::Affine& t) {
+    int level = 0;
+    if (im.sampling != Sampling::Smooth) return level;
+    const double shown = std::max(std::hypot(t.a, t.b), std::hypot(t.c, t.d));
+    for (double s = shown; s < 0.5 && level < kMaxImageLevel && (im.image.width >> (level + 1)) > 0 &&
+                           (im.image.height >> (level + 1)) > 0;
+         s *= 2)
+        ++level;
+    return level;
+}
+
 // Pixel memory of dropped image surfaces, kept for the next ones of the same size: a page
 // switch replaces every image surface at once, and fresh memory is faulted in page by page.
 class PixelPool {
@@ -542,6 +558,7 @@ struct CairoRenderer::Impl {
     // while.
     std::unordered_map<std::uint64_t, std::vector<SurfacePtr>> images;
     std::unordered_map<std::uint64_t, std::uint64_t> used;
+    std::vector<std::uint32_t> pictures;  // a whole frame's picture commands, kept for the memory
 
     std::shared_ptr<FtLibrary> ft;
     std::unique_ptr<cairo_font_options_t, FontOptionsDeleter> font_options;
@@ -644,15 +661,8 @@ struct CairoRenderer::Impl {
             // Straight from the picture's file while neither the whole picture nor the level above
             // is made: a photo shown small is then never decoded whole.
             const bool above_made = std::size_t(level) <= levels.size() && levels[std::size_t(level) - 1];
-            if (Pixels::Ptr px = above_made ? nullptr : img.rgba.reduced(level)) {
-                const int w = int((img.width >> level) + ((img.width & ((1u << level) - 1)) != 0));
-                const int h = int((img.height >> level) + ((img.height & ((1u << level) - 1)) != 0));
-                if (SurfacePtr s = premultiplied(px->data(), px->size(), w, h)) {
-                    levels.resize(std::max(levels.size(), std::size_t(level) + 1));
-                    levels[std::size_t(level)] = std::move(s);
-                    return levels[std::size_t(level)].get();
-                }
-            }
+            if (Pixels::Ptr px = above_made ? nullptr : img.rgba.reduced(level))
+                if (cairo_surface_t* s = keep_reduced(img, level, *px)) return s;
             cairo_surface_t* above = image_surface(img, level - 1);
             if (!above) return nullptr;
             SurfacePtr half = halve(above);
@@ -667,6 +677,25 @@ struct CairoRenderer::Impl {
         if (levels.empty()) levels.resize(1);
         levels[0] = std::move(s);
         return levels[0].get();
+    }
+
+    bool has_level(const Image& img, int level) const {
+        const auto it = images.find(img.id);
+        return it != images.end() && std::size_t(level) < it->second.size() && it->second[std::size_t(level)];
+    }
+
+    // Pixels made at `level` (1/2^level of the size each way, rounded up) kept as that level;
+    // null when they are short of that size.
+    cairo_surface_t* keep_reduced(const Image& img, int level, const Pixels::Buffer& px) {
+        const int w = int((img.width >> level) + ((img.width & ((1u << level) - 1)) != 0));
+        const int h = int((img.height >> level) + ((img.height & ((1u << level) - 1)) != 0));
+        SurfacePtr s = premultiplied(px.data(), px.size(), w, h);
+        if (!s) return nullptr;
+        used[img.id] = render_count;
+        std::vector<SurfacePtr>& levels = images[img.id];
+        levels.resize(std::max(levels.size(), std::size_t(level) + 1));
+        levels[std::size_t(level)] = std::move(s);
+        return levels[std::size_t(level)].get();
     }
 
     // Straight-alpha RGBA of w × h pixels as a premultiplied surface; null when `size` is short
@@ -844,17 +873,7 @@ void draw_scene(cairo_t* cr, const Scene& scene, const RenderTarget& target,
         } else if (const auto* im = std::get_if<ImageCmd>(&command)) {
             const geom::Affine t = target.device * im->transform;
             if (!usable(t)) continue;
-            // Smooth sampling of a picture shown at less than half its size draws from the
-            // level that is still at least as large as what is shown.
-            int level = 0;
-            if (im->sampling == Sampling::Smooth) {
-                const double shown = std::max(std::hypot(t.a, t.b), std::hypot(t.c, t.d));
-                for (double s = shown; s < 0.5 && level < kMaxImageLevel && (im->image.width >> (level + 1)) > 0 &&
-                                       (im->image.height >> (level + 1)) > 0;
-                     s *= 2)
-                    ++level;
-            }
-            cairo_surface_t* surface = cache.image_surface(im->image, level);
+            cairo_surface_t* surface = cache.image_surface(im->image, image_level(*im, t));
             if (!surface) {
                 // Pixels that cannot be made keep the picture's place.
                 if (im->image.width == 0 || im->image.height == 0 || im->image.rgba.none()) continue;
@@ -936,6 +955,40 @@ void CairoRenderer::invalidate() { last_scene_.reset(); }
 std::size_t CairoRenderer::cached_faces() const { return impl_->faces.size(); }
 std::size_t CairoRenderer::cached_images() const { return impl_->images.size(); }
 
+void CairoRenderer::prepare_images(const Scene& scene, std::span<const std::uint32_t> indices,
+                                   const geom::Affine& device) {
+    struct Job {
+        const Image* image;
+        int level;
+        Pixels::Ptr reduced;
+        int made = 0;  // the level `reduced` is at
+    };
+    std::vector<Job> jobs;
+    const std::span<const Command> cmds = scene.commands();
+    for (const std::uint32_t i : indices) {
+        const auto* im = i < cmds.size() ? std::get_if<ImageCmd>(&cmds[i]) : nullptr;
+        if (!im || im->image.rgba.ready()) continue;
+        const geom::Affine t = device * im->transform;
+        if (!usable(t)) continue;
+        const int level = image_level(*im, t);
+        if (impl_->has_level(im->image, level)) continue;
+        if (std::ranges::any_of(jobs, [&](const Job& j) { return j.image->id == im->image.id; })) continue;
+        jobs.push_back({&im->image, level, nullptr});
+    }
+    // One picture decodes as soon where it is drawn.
+    if (jobs.size() < 2) return;
+    tbb::parallel_for(std::size_t{0}, jobs.size(), [&](std::size_t k) {
+        Job& j = jobs[k];
+        // The smallest level the picture's source makes straight, else the whole (made once for
+        // every reader of the pixels).
+        for (int l = j.level; l >= 1 && !j.reduced; --l)
+            if ((j.reduced = j.image->rgba.reduced(l))) j.made = l;
+        if (!j.reduced) (void)j.image->rgba.shared();
+    });
+    for (const Job& j : jobs)
+        if (j.reduced) impl_->keep_reduced(*j.image, j.made, *j.reduced);
+}
+
 bool CairoRenderer::render(const Scene& scene, const RenderTarget& target) {
     const int w = std::max(target.width, 1), h = std::max(target.height, 1);
     if (last_scene_ && last_target_ == target && *last_scene_ == scene) {
@@ -955,6 +1008,12 @@ bool CairoRenderer::render(const Scene& scene, const RenderTarget& target) {
         impl_->height = h;
     }
     ++impl_->render_count;
+    std::vector<std::uint32_t>& pictures = impl_->pictures;
+    pictures.clear();
+    const std::span<const Command> cmds = scene.commands();
+    for (std::size_t i = 0; i < cmds.size(); ++i)
+        if (std::holds_alternative<ImageCmd>(cmds[i])) pictures.push_back(std::uint32_t(i));
+    if (pictures.size() > 1) prepare_images(scene, pictures, target.device);
     {
         ContextPtr cr(cairo_create(impl_->surface.get()));
         draw_scene(cr.get(), scene, target, impl_.get());

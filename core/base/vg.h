@@ -329,6 +329,11 @@ public:
     // A tiled canvas draws each tile from the commands that touch it.
     void render_subset(const Scene& scene, std::span<const std::uint32_t> indices,
                        const RenderTarget& target, Raster& out);
+    // Decodes side by side, on the worker pool, the pictures among the listed commands that
+    // drawing them through `device` would decode one after another, each as large as it will be
+    // drawn: a page of photos scrolled into view then waits for about the slowest of them. What
+    // is made already is left alone.
+    void prepare_images(const Scene& scene, std::span<const std::uint32_t> indices, const geom::Affine& device);
     // Drops the faces and images render_subset has not used for a while; once a frame.
     void trim_caches();
 

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <variant>
 
 #include "base/numeric.h"
 
@@ -276,20 +277,40 @@ std::span<const Placed> TileCache::frame(std::uint32_t anchor, double zoom, doub
                 bins_[std::size_t(ty - ty0) * cols + std::size_t(tx - tx0)].push_back(std::uint32_t(i));
     }
 
+    // Which tiles changed, first: the pictures they draw are decoded side by side before any is
+    // drawn, rather than one after another as the tiles reach them.
+    redraw_.clear();
+    pictures_.clear();
     for (int ty = ty0; ty <= ty1; ++ty)
         for (int tx = tx0; tx <= tx1; ++tx) {
-            const std::vector<std::uint32_t>& bin = bins_[std::size_t(ty - ty0) * cols + std::size_t(tx - tx0)];
+            const std::size_t k = std::size_t(ty - ty0) * cols + std::size_t(tx - tx0);
             Hasher h;
             h.add(base);
             h.add(device);
-            for (std::uint32_t i : bin) h.add(hashes_[i]);
+            for (std::uint32_t i : bins_[k]) h.add(hashes_[i]);
+            const Tile& tile = tiles_[Key{tx, ty}];
+            if (tile.generation != 0 && tile.hash == h.h) continue;
+            redraw_.emplace_back(k, h.h);
+            for (std::uint32_t i : bins_[k])
+                if (std::holds_alternative<vg::ImageCmd>(cmds[i])) pictures_.push_back(i);
+        }
+    if (!pictures_.empty()) {
+        std::ranges::sort(pictures_);
+        pictures_.erase(std::unique(pictures_.begin(), pictures_.end()), pictures_.end());
+        renderer_.prepare_images(scene, pictures_, device);
+    }
+
+    std::size_t next_redraw = 0;
+    for (int ty = ty0; ty <= ty1; ++ty)
+        for (int tx = tx0; tx <= tx1; ++tx) {
+            const std::size_t k = std::size_t(ty - ty0) * cols + std::size_t(tx - tx0);
             Tile& tile = tiles_[Key{tx, ty}];
             if (tile.id == 0) tile.id = next_id_++;
-            if (tile.generation == 0 || tile.hash != h.h) {
+            if (next_redraw < redraw_.size() && redraw_[next_redraw].first == k) {
                 const vg::RenderTarget target{kTileSize, kTileSize, base,
                                               Affine::translate(-tx * T, -ty * T) * device};
-                renderer_.render_subset(scene, bin, target, tile.raster);
-                tile.hash = h.h;
+                renderer_.render_subset(scene, bins_[k], target, tile.raster);
+                tile.hash = redraw_[next_redraw++].second;
                 tile.generation = next_generation_++;
                 ++stats_.rendered;
             }

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <span>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "base/geom.h"
@@ -96,6 +97,9 @@ private:
     std::vector<geom::Rect> clip_boxes_;
     std::vector<std::uint64_t> hashes_;
     std::vector<std::vector<std::uint32_t>> bins_;
+    // This frame's tiles to draw again (by bin) and the pictures they hold, kept for their memory.
+    std::vector<std::pair<std::size_t, std::uint64_t>> redraw_;
+    std::vector<std::uint32_t> pictures_;
 };
 
 // The tiles copied into one window raster (premultiplied ARGB32), over `base` where no tile lies.

@@ -7,6 +7,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -257,6 +258,7 @@ struct Levelled final : vg::Pixels::Source {
     int least = 3;      // the smallest level made straight; 0 for none
     bool fail = false;  // makes nothing at all
     mutable std::atomic<int> whole{0};
+    mutable std::mutex mu;  // the renderer may ask from several threads at once
     mutable std::vector<int> asked;
     static vg::Pixels::Ptr filled(std::uint32_t w, std::uint32_t h, std::uint8_t r, std::uint8_t b) {
         auto px = std::make_shared<vg::Pixels::Buffer>(std::size_t(w) * h * 4);
@@ -268,7 +270,10 @@ struct Levelled final : vg::Pixels::Source {
         return fail ? nullptr : filled(w, h, 255, 0);
     }
     vg::Pixels::Ptr make_reduced(int level) const override {
-        asked.push_back(level);
+        {
+            std::lock_guard lock(mu);
+            asked.push_back(level);
+        }
         if (fail || level > least) return nullptr;
         const std::uint32_t step = 1u << level;
         return filled((w + step - 1) / step, (h + step - 1) / step, 0, 255);
@@ -310,6 +315,41 @@ TEST(VgRender, PicturesShownSmallAreMadeSmallWithoutTheWhole) {
         EXPECT_EQ(img.rgba.ready(), c.whole > 0);
         EXPECT_EQ(mid.b, c.blue ? 255 : 0);
         EXPECT_EQ(mid.r, c.blue ? 0 : 255);
+    }
+}
+
+TEST(VgRender, TheFramesPicturesAreMadeOnceEachBeforeDrawing) {
+    // Six pictures at a fifth (level 2), one of them drawn twice, and one whose source makes no
+    // level (made whole); a second frame of the same pictures makes nothing more.
+    std::vector<std::shared_ptr<Levelled>> sources;
+    std::vector<vg::Image> images;
+    for (int i = 0; i < 6; ++i) {
+        sources.push_back(std::make_shared<Levelled>());
+        sources.back()->least = i == 5 ? 0 : 3;
+        images.push_back({64, 64, vg::Pixels::deferred(sources.back()), vg::next_image_id()});
+    }
+    auto frame = [&] {
+        vg::Scene s;
+        for (int i = 0; i < 6; ++i) s.draw_image(images[std::size_t(i)], Affine::translate(2 + 16 * i, 2) * Affine::scale(0.2));
+        s.draw_image(images[0], Affine::translate(2, 40) * Affine::scale(0.2));
+        return s;
+    };
+    vg::CairoRenderer renderer;
+    renderer.render(frame(), target(100, 60, kBlack));
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE(i);
+        const Levelled& src = *sources[std::size_t(i)];
+        const std::vector<int> asked = i == 5 ? std::vector<int>{2, 1} : std::vector<int>{2};
+        EXPECT_EQ(src.asked, asked);
+        EXPECT_EQ(src.whole, i == 5 ? 1 : 0);
+        EXPECT_EQ(pixel(renderer.raster(), 2 + 16 * i + 6, 8).b, i == 5 ? 0 : 255);
+    }
+    EXPECT_EQ(pixel(renderer.raster(), 8, 46).b, 255);
+    renderer.invalidate();
+    renderer.render(frame(), target(100, 60, kBlack));
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(sources[std::size_t(i)]->asked.size(), i == 5 ? 2u : 1u) << i;
+        EXPECT_EQ(sources[std::size_t(i)]->whole, i == 5 ? 1 : 0) << i;
     }
 }
 

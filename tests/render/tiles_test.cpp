@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
 
 #include "model/document.h"
 #include "render/scene_build.h"
@@ -179,6 +183,43 @@ TEST(CanvasTiles, ScrollingDrawsNothingAndAnEditOnlyTheTilesItTouches) {
     EXPECT_EQ(cache.stats().rendered, cache.stats().visible);
     cache.frame(1, 2.0, 1.0, c.scene, {}, {-1, -330}, W, H, kBase);
     EXPECT_EQ(cache.stats().rendered, cache.stats().visible);
+}
+
+// A grey picture made at any level straight from its source, counting what it was asked for.
+struct CountedSource final : vg::Pixels::Source {
+    std::uint32_t side = 600;
+    mutable std::mutex mu;
+    mutable std::vector<int> asked;
+    mutable std::atomic<int> whole{0};
+    vg::Pixels::Ptr filled(std::uint32_t n) const { return std::make_shared<vg::Pixels::Buffer>(std::size_t(n) * n * 4, 200); }
+    vg::Pixels::Ptr make() const override {
+        ++whole;
+        return filled(side);
+    }
+    vg::Pixels::Ptr make_reduced(int level) const override {
+        std::lock_guard lock(mu);
+        asked.push_back(level);
+        return filled((side + (1u << level) - 1) >> level);
+    }
+};
+
+TEST(CanvasTiles, PicturesSpanningTilesAreMadeOnceEachAndAsSmallAsDrawn) {
+    std::vector<std::shared_ptr<CountedSource>> sources;
+    vg::Scene scene;
+    for (int i = 0; i < 5; ++i) {
+        sources.push_back(std::make_shared<CountedSource>());
+        // 120 pixels square, straddling tile edges.
+        scene.draw_image({600, 600, vg::Pixels::deferred(sources.back()), vg::next_image_id()},
+                         Affine::translate(200 + 130 * i, 200 + 40 * i) * Affine::scale(0.2));
+    }
+    tiles::TileCache cache;
+    constexpr int W = 1024, H = 768;
+    const auto placed = cache.frame(0, 1.0, 1.0, scene, {}, {0, 0}, W, H, kBase);
+    for (const auto& src : sources) {
+        EXPECT_EQ(src->asked, std::vector<int>{2});
+        EXPECT_EQ(src->whole, 0);
+    }
+    expect_same(tiles::composite(placed, W, H, kBase), direct(scene, W, H, {0, 0}), "pictures");
 }
 
 TEST(CanvasTiles, CommandBoxesReachStrokesAndStayInsideTheirLayers) {
