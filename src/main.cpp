@@ -34,9 +34,6 @@ int main() {
     platform::tune_allocator();
     platform::setup_logging();
     use_utf8_ctype();
-    // As early as may be (after the locale is set: formatting reads it), so that the fonts are
-    // ready by the time the window is.
-    auto interface_fonts = ui::prepare_interface_fonts();
 
     // Say plainly why there is no window, before the display libraries print
     // their own less helpful complaints.
@@ -45,6 +42,9 @@ int main() {
                      "pagera: cannot start: no display (neither DISPLAY nor WAYLAND_DISPLAY is set)\n");
         return 1;
     }
+    // Before the event loop, so that the fonts are ready by the time the window is; after the
+    // locale is set (formatting reads it) and after the one failure that needs no fonts.
+    auto interface_fonts = ui::prepare_interface_fonts();
     auto loop = platform::EventLoop::create();
     if (!loop) {
         std::fprintf(stderr, "pagera: create event loop: %s\n", loop.error().c_str());

@@ -279,7 +279,7 @@ std::span<const Placed> TileCache::frame(std::uint32_t anchor, double zoom, doub
 
     // Which tiles changed, first: the pictures they draw are decoded side by side before any is
     // drawn, rather than one after another as the tiles reach them.
-    redraw_.clear();
+    visits_.clear();
     pictures_.clear();
     for (int ty = ty0; ty <= ty1; ++ty)
         for (int tx = tx0; tx <= tx1; ++tx) {
@@ -288,11 +288,13 @@ std::span<const Placed> TileCache::frame(std::uint32_t anchor, double zoom, doub
             h.add(base);
             h.add(device);
             for (std::uint32_t i : bins_[k]) h.add(hashes_[i]);
-            const Tile& tile = tiles_[Key{tx, ty}];
-            if (tile.generation != 0 && tile.hash == h.h) continue;
-            redraw_.emplace_back(k, h.h);
-            for (std::uint32_t i : bins_[k])
-                if (std::holds_alternative<vg::ImageCmd>(cmds[i])) pictures_.push_back(i);
+            Tile& tile = tiles_[Key{tx, ty}];
+            if (tile.id == 0) tile.id = next_id_++;
+            const bool redraw = tile.generation == 0 || tile.hash != h.h;
+            visits_.push_back({&tile, tx, ty, k, h.h, redraw});
+            if (redraw)
+                for (std::uint32_t i : bins_[k])
+                    if (std::holds_alternative<vg::ImageCmd>(cmds[i])) pictures_.push_back(i);
         }
     if (!pictures_.empty()) {
         std::ranges::sort(pictures_);
@@ -300,23 +302,19 @@ std::span<const Placed> TileCache::frame(std::uint32_t anchor, double zoom, doub
         renderer_.prepare_images(scene, pictures_, device);
     }
 
-    std::size_t next_redraw = 0;
-    for (int ty = ty0; ty <= ty1; ++ty)
-        for (int tx = tx0; tx <= tx1; ++tx) {
-            const std::size_t k = std::size_t(ty - ty0) * cols + std::size_t(tx - tx0);
-            Tile& tile = tiles_[Key{tx, ty}];
-            if (tile.id == 0) tile.id = next_id_++;
-            if (next_redraw < redraw_.size() && redraw_[next_redraw].first == k) {
-                const vg::RenderTarget target{kTileSize, kTileSize, base,
-                                              Affine::translate(-tx * T, -ty * T) * device};
-                renderer_.render_subset(scene, bins_[k], target, tile.raster);
-                tile.hash = redraw_[next_redraw++].second;
-                tile.generation = next_generation_++;
-                ++stats_.rendered;
-            }
-            tile.last_frame = frame_;
-            placed_.push_back({tile.id, tile.generation, &tile.raster, ox + tx * kTileSize, oy + ty * kTileSize});
+    for (const Visit& v : visits_) {
+        Tile& tile = *v.tile;
+        if (v.redraw) {
+            const vg::RenderTarget target{kTileSize, kTileSize, base,
+                                          Affine::translate(-v.tx * T, -v.ty * T) * device};
+            renderer_.render_subset(scene, bins_[v.bin], target, tile.raster);
+            tile.hash = v.hash;
+            tile.generation = next_generation_++;
+            ++stats_.rendered;
         }
+        tile.last_frame = frame_;
+        placed_.push_back({tile.id, tile.generation, &tile.raster, ox + v.tx * kTileSize, oy + v.ty * kTileSize});
+    }
     stats_.visible = placed_.size();
     renderer_.trim_caches();
     evict();

@@ -97,8 +97,16 @@ private:
     std::vector<geom::Rect> clip_boxes_;
     std::vector<std::uint64_t> hashes_;
     std::vector<std::vector<std::uint32_t>> bins_;
-    // This frame's tiles to draw again (by bin) and the pictures they hold, kept for their memory.
-    std::vector<std::pair<std::size_t, std::uint64_t>> redraw_;
+    // This frame's tiles in window order, whether each is drawn again and with what hash, and
+    // the pictures of those drawn again; kept for their memory.
+    struct Visit {
+        Tile* tile;  // elements of the map keep their place when it grows
+        int tx, ty;
+        std::size_t bin;
+        std::uint64_t hash;
+        bool redraw;
+    };
+    std::vector<Visit> visits_;
     std::vector<std::uint32_t> pictures_;
 };
 

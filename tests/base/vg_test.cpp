@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <functional>
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -280,6 +283,31 @@ struct Levelled final : vg::Pixels::Source {
     }
 };
 
+// Pictures that are made only side by side: each waits (a few seconds at most) until every one
+// of the group has begun, and notes whether they all did. Made one after another, as a renderer
+// reaching them one at a time would, the first gives up waiting.
+struct Meeting {
+    int expected;
+    std::mutex mu;
+    std::condition_variable cv;
+    int begun = 0;
+    int met = 0;
+    void arrive() {
+        std::unique_lock lock(mu);
+        ++begun;
+        cv.notify_all();
+        if (cv.wait_for(lock, std::chrono::seconds(5), [&] { return begun >= expected; })) ++met;
+    }
+};
+struct MeetingSource final : vg::Pixels::Source {
+    std::shared_ptr<Meeting> meeting;
+    vg::Pixels::Ptr make() const override { return nullptr; }
+    vg::Pixels::Ptr make_reduced(int level) const override {
+        meeting->arrive();
+        const std::uint32_t side = (64 + (1u << level) - 1) >> level;
+        return std::make_shared<vg::Pixels::Buffer>(std::size_t(side) * side * 4, 255);
+    }
+};
 }  // namespace
 
 TEST(VgRender, PicturesShownSmallAreMadeSmallWithoutTheWhole) {
@@ -351,6 +379,23 @@ TEST(VgRender, TheFramesPicturesAreMadeOnceEachBeforeDrawing) {
         EXPECT_EQ(sources[std::size_t(i)]->asked.size(), i == 5 ? 2u : 1u) << i;
         EXPECT_EQ(sources[std::size_t(i)]->whole, i == 5 ? 1 : 0) << i;
     }
+}
+
+TEST(VgRender, AFramesPicturesAreMadeSideBySide) {
+    if (std::thread::hardware_concurrency() < 2) GTEST_SKIP() << "one core: nothing runs side by side";
+    auto meeting = std::make_shared<Meeting>();
+    meeting->expected = 3;
+    vg::Scene s;
+    for (int i = 0; i < 3; ++i) {
+        auto src = std::make_shared<MeetingSource>();
+        src->meeting = meeting;
+        s.draw_image({64, 64, vg::Pixels::deferred(src), vg::next_image_id()},
+                     Affine::translate(2 + 16 * i, 2) * Affine::scale(0.2));
+    }
+    vg::CairoRenderer renderer;
+    renderer.render(s, target(60, 20, kBlack));
+    EXPECT_EQ(meeting->met, 3);
+    EXPECT_EQ(pixel(renderer.raster(), 2 + 32 + 6, 8).r, 255);
 }
 
 TEST(VgRender, PicturesWhosePixelsCannotBeMadeKeepTheirPlaceAsAGreyBox) {

@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "model/document.h"
@@ -185,6 +188,8 @@ TEST(CanvasTiles, ScrollingDrawsNothingAndAnEditOnlyTheTilesItTouches) {
     EXPECT_EQ(cache.stats().rendered, cache.stats().visible);
 }
 
+namespace {
+
 // A grey picture made at any level straight from its source, counting what it was asked for.
 struct CountedSource final : vg::Pixels::Source {
     std::uint32_t side = 600;
@@ -202,6 +207,51 @@ struct CountedSource final : vg::Pixels::Source {
         return filled((side + (1u << level) - 1) >> level);
     }
 };
+
+// Pictures that are made only side by side: each waits (a few seconds at most) until every one
+// of the group has begun, and notes whether they all did. Made one after another, as a renderer
+// reaching them one at a time would, the first gives up waiting.
+struct Meeting {
+    int expected;
+    std::mutex mu;
+    std::condition_variable cv;
+    int begun = 0;
+    int met = 0;
+    void arrive() {
+        std::unique_lock lock(mu);
+        ++begun;
+        cv.notify_all();
+        if (cv.wait_for(lock, std::chrono::seconds(5), [&] { return begun >= expected; })) ++met;
+    }
+};
+struct MeetingSource final : vg::Pixels::Source {
+    std::shared_ptr<Meeting> meeting;
+    vg::Pixels::Ptr make() const override { return nullptr; }
+    vg::Pixels::Ptr make_reduced(int level) const override {
+        meeting->arrive();
+        const std::uint32_t side = (600 + (1u << level) - 1) >> level;
+        return std::make_shared<vg::Pixels::Buffer>(std::size_t(side) * side * 4, 255);
+    }
+};
+
+}  // namespace
+
+TEST(CanvasTiles, ThePicturesOfTheTilesDrawnAgainAreMadeSideBySide) {
+    if (std::thread::hardware_concurrency() < 2) GTEST_SKIP() << "one core: nothing runs side by side";
+    auto meeting = std::make_shared<Meeting>();
+    meeting->expected = 3;
+    vg::Scene scene;
+    for (int i = 0; i < 3; ++i) {
+        auto src = std::make_shared<MeetingSource>();
+        src->meeting = meeting;
+        // In three tiles apart.
+        scene.draw_image({600, 600, vg::Pixels::deferred(src), vg::next_image_id()},
+                         Affine::translate(20 + 300 * i, 20) * Affine::scale(0.2));
+    }
+    tiles::TileCache cache;
+    cache.frame(0, 1.0, 1.0, scene, {}, {0, 0}, 1024, 768, kBase);
+    EXPECT_EQ(meeting->met, 3);
+}
 
 TEST(CanvasTiles, PicturesSpanningTilesAreMadeOnceEachAndAsSmallAsDrawn) {
     std::vector<std::shared_ptr<CountedSource>> sources;
