@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "meeting_source.h"
+
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -283,31 +283,8 @@ struct Levelled final : vg::Pixels::Source {
     }
 };
 
-// Pictures that are made only side by side: each waits (a few seconds at most) until every one
-// of the group has begun, and notes whether they all did. Made one after another, as a renderer
-// reaching them one at a time would, the first gives up waiting.
-struct Meeting {
-    int expected;
-    std::mutex mu;
-    std::condition_variable cv;
-    int begun = 0;
-    int met = 0;
-    void arrive() {
-        std::unique_lock lock(mu);
-        ++begun;
-        cv.notify_all();
-        if (cv.wait_for(lock, std::chrono::seconds(5), [&] { return begun >= expected; })) ++met;
-    }
-};
-struct MeetingSource final : vg::Pixels::Source {
-    std::shared_ptr<Meeting> meeting;
-    vg::Pixels::Ptr make() const override { return nullptr; }
-    vg::Pixels::Ptr make_reduced(int level) const override {
-        meeting->arrive();
-        const std::uint32_t side = (64 + (1u << level) - 1) >> level;
-        return std::make_shared<vg::Pixels::Buffer>(std::size_t(side) * side * 4, 255);
-    }
-};
+using meeting_source::Meeting;
+using meeting_source::MeetingSource;
 }  // namespace
 
 TEST(VgRender, PicturesShownSmallAreMadeSmallWithoutTheWhole) {

@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -18,6 +16,7 @@
 #include "model/document.h"
 #include "render/scene_build.h"
 #include "render/scene_test_util.h"
+#include "meeting_source.h"
 #include "text/laid_out.h"
 #include "text/text.h"
 #include "text/text_layout.h"
@@ -208,31 +207,8 @@ struct CountedSource final : vg::Pixels::Source {
     }
 };
 
-// Pictures that are made only side by side: each waits (a few seconds at most) until every one
-// of the group has begun, and notes whether they all did. Made one after another, as a renderer
-// reaching them one at a time would, the first gives up waiting.
-struct Meeting {
-    int expected;
-    std::mutex mu;
-    std::condition_variable cv;
-    int begun = 0;
-    int met = 0;
-    void arrive() {
-        std::unique_lock lock(mu);
-        ++begun;
-        cv.notify_all();
-        if (cv.wait_for(lock, std::chrono::seconds(5), [&] { return begun >= expected; })) ++met;
-    }
-};
-struct MeetingSource final : vg::Pixels::Source {
-    std::shared_ptr<Meeting> meeting;
-    vg::Pixels::Ptr make() const override { return nullptr; }
-    vg::Pixels::Ptr make_reduced(int level) const override {
-        meeting->arrive();
-        const std::uint32_t side = (600 + (1u << level) - 1) >> level;
-        return std::make_shared<vg::Pixels::Buffer>(std::size_t(side) * side * 4, 255);
-    }
-};
+using meeting_source::Meeting;
+using meeting_source::MeetingSource;
 
 }  // namespace
 
@@ -244,6 +220,7 @@ TEST(CanvasTiles, ThePicturesOfTheTilesDrawnAgainAreMadeSideBySide) {
     for (int i = 0; i < 3; ++i) {
         auto src = std::make_shared<MeetingSource>();
         src->meeting = meeting;
+        src->side = 600;
         // In three tiles apart.
         scene.draw_image({600, 600, vg::Pixels::deferred(src), vg::next_image_id()},
                          Affine::translate(20 + 300 * i, 20) * Affine::scale(0.2));
