@@ -787,6 +787,10 @@ struct Interp : TextState {
 
     // Images. Appends the image object of an image XObject (a stream), or nothing.
     void place_image(const Obj& xobject);
+    // Places the picture of that number when its record is made already, without reading its
+    // object again; false when it is not.
+    bool place_made_image(ObjId id);
+    void place_record(ImageCache& cache, ObjId id, const ImageRecord& made);
     // The JBIG2 global segments named by an image's decode parameters.
     std::optional<pdf_reader::Bytes> jbig2_globals(const Obj& dict) const;
     // Sets each pixel's alpha from the image's soft mask of the same size; true when an alpha

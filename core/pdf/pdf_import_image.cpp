@@ -2,6 +2,7 @@
 // masks, the stored PNG or JPEG asset, and the image object under the current transform.
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <csetjmp>
 #include <condition_variable>
@@ -12,12 +13,14 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include <tbb/blocked_range.h>
+#include <tbb/enumerable_thread_specific.h>
 #include <tbb/parallel_for.h>
 #include <tbb/partitioner.h>
 #include <tbb/task_arena.h>
@@ -1973,33 +1976,63 @@ std::vector<std::string> placed_names(std::span<const std::uint8_t> c) {
 
 namespace {
 
-// A picture read by its page's thread, made by whichever worker takes it.
+// A picture a page's content places, read from the file and made by whichever worker takes it,
+// through that worker's own reader of the file: a page of hundreds of pictures was otherwise
+// held up while its own worker read them one after another.
 struct AheadJob {
+    enum class Outcome : std::uint8_t {
+        Unread,    // taken where no reader was at hand: for the page's thread
+        Made,      // the record placing it would make (none for a picture that fails)
+        Left,      // not a picture made ahead (a form, a fax, past the budget): for its placement
+        ToParser,  // zlib data only the parser reads, or rows it must decode
+    };
     ObjId id;
-    Obj stream, dict;  // for the page's thread only
-    ImageInput input;
-    Lease lease;
+    Outcome outcome = Outcome::Unread;
+    std::uint32_t w = 0, h = 0;
     std::optional<ImageRecord> record;
-    bool to_parser = false;  // zlib data only the parser reads, or rows it must decode
     std::exception_ptr failed;
 
-    void make() noexcept {
+    // Recorded under the number placed, which a reference to a reference is not: such a one is
+    // left to its placement. `pixels` is what the page's pictures hold of the budget ahead.
+    void make(const Doc& doc, std::atomic<std::uint64_t>& pixels) noexcept {
+        outcome = Outcome::Left;
         try {
-            if (input.kind == ImageInput::Kind::Stored) {
-                record = stored_record(input);
-                to_parser = !record;
+            const Obj stream = doc.fetch(doc.object(id));
+            if (!stream.is_stream() || stream.id() != id) return;
+            const Obj dict = stream.stream_dict();
+            if (!dict.get("Subtype").is_name("Image") || library_decoded(deciding_filter(dict))) return;
+            const auto dw = dimension(dict, "Width"), dh = dimension(dict, "Height");
+            if (!dw || !dh) return;
+            const std::uint64_t count = std::uint64_t{*dw} * *dh;
+            if (count > max_image_pixels) return;
+            if (pixels.fetch_add(count, std::memory_order_relaxed) + count > max_pixels_decoded_ahead) {
+                pixels.fetch_sub(count, std::memory_order_relaxed);
+                return;
+            }
+            // Never waited for here: the page may hold leases that only its own jobs give back.
+            const Lease lease = Lease::try_take(count);
+            if (!lease) {
+                pixels.fetch_sub(count, std::memory_order_relaxed);
+                return;
+            }
+            w = *dw;
+            h = *dh;
+            // Inflating is a good part of a small picture's cost: done here too.
+            auto input = gather_image(doc, stream, dict, w, h, max_image_pixels, true, true);
+            outcome = Outcome::Made;
+            if (!input) return;
+            if (input->kind == ImageInput::Kind::Stored) {
+                record = stored_record(*input);
+                if (!record) outcome = Outcome::ToParser;
+            } else if (!inflate_gathered(*input)) {
+                outcome = Outcome::ToParser;
             } else {
-                if (!inflate_gathered(input)) {
-                    to_parser = true;
-                    return;
-                }
-                record = record_of(std::move(input));
+                record = record_of(std::move(*input));
             }
         } catch (...) {
             // Given to the page's thread: a worker that only helped must not be the one to fail.
             failed = std::current_exception();
         }
-        lease = Lease{};
     }
 };
 
@@ -2008,6 +2041,9 @@ thread_local PictureJobs* posting_to = nullptr;
 }  // namespace
 
 struct PictureJobs::Batch {
+    const Doc* doc = nullptr;  // the page's reader, for its own thread only
+    std::thread::id owner;
+    std::atomic<std::uint64_t> pixels{0};
     // Posted by the page's thread and taken by any worker, both under the pool's lock; a job
     // stays in place while later ones are posted.
     std::deque<AheadJob> jobs;
@@ -2018,10 +2054,10 @@ struct PictureJobs::Batch {
 };
 
 struct PictureJobsAccess {
-    static AheadJob& post(PictureJobs& pool, PictureJobs::Batch& b, AheadJob&& job) {
+    static void post(PictureJobs& pool, PictureJobs::Batch& b, AheadJob&& job) {
         const std::lock_guard lock(pool.mu_);
         if (b.jobs.empty()) pool.open_.push_back(&b);
-        return b.jobs.emplace_back(std::move(job));
+        b.jobs.emplace_back(std::move(job));
     }
     static AheadJob* take(PictureJobs& pool, PictureJobs::Batch& b) {
         const std::lock_guard lock(pool.mu_);
@@ -2038,8 +2074,9 @@ struct PictureJobsAccess {
         const std::lock_guard lock(pool.mu_);
         std::erase(pool.open_, &b);
     }
-    static void run(PictureJobs::Batch& b, AheadJob& job) {
-        job.make();
+    static void run(const PictureJobs& pool, PictureJobs::Batch& b, AheadJob& job) {
+        const Doc* doc = std::this_thread::get_id() == b.owner ? b.doc : pool.reader_ ? pool.reader_() : nullptr;
+        if (doc) job.make(*doc, b.pixels);
         // Told under the lock: the page's thread frees the batch as soon as it sees the count.
         const std::lock_guard lock(b.done_mu);
         ++b.done;
@@ -2048,7 +2085,7 @@ struct PictureJobsAccess {
     // The page's thread makes what no worker took and waits for what they did; again on the
     // way out of a failure, so that no worker is left making a job of a freed batch.
     static void finish(PictureJobs& pool, PictureJobs::Batch& b) {
-        while (AheadJob* job = take(pool, b)) run(b, *job);
+        while (AheadJob* job = take(pool, b)) run(pool, b, *job);
         close(pool, b);
         std::unique_lock lock(b.done_mu);
         b.done_cv.wait(lock, [&] { return b.done == b.jobs.size(); });
@@ -2058,9 +2095,11 @@ struct PictureJobsAccess {
 bool PictureJobs::run_one() {
     const auto [batch, job] = PictureJobsAccess::take_any(*this);
     if (!job) return false;
-    PictureJobsAccess::run(*batch, *job);
+    PictureJobsAccess::run(*this, *batch, *job);
     return true;
 }
+
+void PictureJobs::use_readers(std::function<const Doc*()> reader) { reader_ = std::move(reader); }
 
 PictureJobs::Scope::Scope(PictureJobs& jobs) noexcept : previous_(std::exchange(posting_to, &jobs)) {}
 PictureJobs::Scope::~Scope() { posting_to = previous_; }
@@ -2069,58 +2108,55 @@ void decode_ahead(const Doc& doc, const ResourceMap& xobjects, std::span<const s
                   ImageCache& cache) {
     if (xobjects.size() < 2 || tbb::this_task_arena::max_concurrency() < 2) return;
     std::optional<PictureJobs> own_pool;
-    PictureJobs& pool = posting_to ? *posting_to : own_pool.emplace();
+    // A page read alone: each worker that takes one of its pictures opens a reader of its own.
+    tbb::enumerable_thread_specific<std::optional<Doc>> opened;
+    if (!posting_to)
+        own_pool.emplace().use_readers([&]() -> const Doc* {
+            std::optional<Doc>& own = opened.local();
+            if (!own)
+                if (auto reopened = doc.reopen()) own.emplace(std::move(*reopened));
+            return own ? &*own : nullptr;
+        });
+    PictureJobs& pool = posting_to ? *posting_to : *own_pool;
     PictureJobs::Batch batch;
+    batch.doc = &doc;
+    batch.owner = std::this_thread::get_id();
     struct Finished {
         PictureJobs& pool;
         PictureJobs::Batch& batch;
         ~Finished() { PictureJobsAccess::finish(pool, batch); }
     };
-    std::uint64_t pixels = 0;
     // Isolated: a worker waiting here takes only these images, never another page, which could
     // wait on the pixels this page holds. Workers between pages take them through the pool.
     const Finished finished{pool, batch};
     tbb::this_task_arena::isolate([&] {
         tbb::task_group workers;
+        std::unordered_set<ObjId, pdf_reader::ObjIdHash> posted;
+        // Only the names are read here: what each names is read by the worker that takes it.
         for (const std::string& name : placed_names(content)) {
             const Obj entry = xobjects.get(name);
             if (!entry.is_ref()) continue;
-            const Obj stream = doc.fetch(entry);
-            if (!stream.is_stream()) continue;
-            const ObjId id = stream.id();
-            if (id.num <= 0 || cache.records.contains(id)) continue;
-            const Obj dict = stream.stream_dict();
-            if (!dict.get("Subtype").is_name("Image") || library_decoded(deciding_filter(dict))) continue;
-            const auto w = dimension(dict, "Width"), h = dimension(dict, "Height");
-            if (!w || !h) continue;
-            const std::uint64_t count = std::uint64_t{*w} * *h;
-            if (count > max_image_pixels || pixels + count > max_pixels_decoded_ahead) continue;
-            // Never waited for here: this page may hold leases that only its own jobs give back.
-            Lease lease = Lease::try_take(count);
-            if (!lease) break;
-            // Inflating is a good part of a small picture's cost: done by the workers too.
-            auto input = gather_image(doc, stream, dict, *w, *h, max_image_pixels, true, true);
-            if (!input) {
-                cache.records.emplace(id, std::nullopt);
-                continue;
-            }
-            pixels += count;
-            PictureJobsAccess::post(pool, batch, AheadJob{id, stream, dict, std::move(*input), std::move(lease), std::nullopt});
+            const ObjId id = entry.id();
+            if (id.num <= 0 || cache.records.contains(id) || !posted.insert(id).second) continue;
+            PictureJobsAccess::post(pool, batch, AheadJob{.id = id});
             // One task a job, for workers that have no page left to start; whichever job is
             // still pending when it runs.
             workers.run([&] {
-                if (AheadJob* job = PictureJobsAccess::take(pool, batch)) PictureJobsAccess::run(batch, *job);
+                if (AheadJob* job = PictureJobsAccess::take(pool, batch)) PictureJobsAccess::run(pool, batch, *job);
             });
         }
         workers.wait();
     });
     PictureJobsAccess::finish(pool, batch);
     for (AheadJob& job : batch.jobs) {
+        if (job.outcome == AheadJob::Outcome::Unread) job.make(doc, batch.pixels);
         if (job.failed) std::rethrow_exception(job.failed);
-        if (job.to_parser)
-            if (auto input = gather_image(doc, job.stream, job.dict, job.input.w, job.input.h, max_image_pixels))
+        if (job.outcome == AheadJob::Outcome::ToParser) {
+            const Obj stream = doc.fetch(doc.object(job.id));
+            if (auto input = gather_image(doc, stream, stream.stream_dict(), job.w, job.h, max_image_pixels))
                 job.record = record_of(std::move(*input));
-        cache.records.emplace(job.id, std::move(job.record));
+        }
+        if (job.outcome != AheadJob::Outcome::Left) cache.records.emplace(job.id, std::move(job.record));
     }
 }
 
@@ -2142,6 +2178,15 @@ ImageRecord painted_stencil(const ImageRecord& black, std::array<std::uint8_t, 4
 
 }  // namespace
 
+bool Interp::place_made_image(ObjId id) {
+    ImageCache* cache = in.images ? in.images : own_images_.get();
+    if (!cache || id.num <= 0) return false;
+    const auto made = cache->records.find(id);
+    if (made == cache->records.end()) return false;
+    if (!gs.text_clip && made->second) place_record(*cache, id, *made->second);
+    return true;
+}
+
 void Interp::place_image(const Obj& xobject) {
     if (gs.text_clip || !xobject.is_stream()) return;
     const Obj dict = xobject.stream_dict();
@@ -2162,8 +2207,11 @@ void Interp::place_image(const Obj& xobject) {
         if (direct) release_indices(*direct);
         record = &direct;
     }
-    if (!*record) return;
-    const ImageRecord* placed = &**record;
+    if (*record) place_record(cache, id, **record);
+}
+
+void Interp::place_record(ImageCache& cache, ObjId id, const ImageRecord& made) {
+    const ImageRecord* placed = &made;
     std::optional<ImageRecord> direct_paint;
     if (placed->stencil) {
         const auto fill = gs.fill.to_srgba_unmultiplied();

@@ -298,6 +298,8 @@ void Interp::draw_xobject(const Operand& name_operand) {
     if (!name) return;
     const Obj entry = in.resources.xobjects.get(*name);
     if (!entry.is_ref()) return;  // also a missing entry
+    // Only pictures have records: one made ahead is placed without parsing its object here.
+    if (place_made_image(entry.id())) return;
     const Obj stream = in.doc.fetch(entry);
     if (!stream.is_stream()) return;
     const Obj subtype = stream.get("Subtype");

@@ -72,13 +72,15 @@ std::vector<double> floats_of(const Doc& doc, const Obj& obj) {
 namespace {
 
 // A resource dictionary's entries whose values are not null, as the parser lists them. A
-// reference to a font dictionary `loaded` holds is kept unread: it is known not to be null.
-std::vector<std::pair<std::string, Obj>> present_entries(const Obj& dict, const ImportFonts* loaded) {
-    if (!loaded) return dict.entries();
+// reference is kept unread when it is known not to be null: to a font dictionary `loaded` holds,
+// or to a dictionary or array the file writes plainly. A page of hundreds of pictures was
+// otherwise parsed whole by its own worker before anything else, only to list them.
+std::vector<std::pair<std::string, Obj>> present_entries(const Doc& doc, const Obj& dict, const ImportFonts* loaded) {
     auto entries = dict.entries_unread();
     std::erase_if(entries, [&](const auto& e) {
         const Obj& v = e.second;
-        return !(v.is_ref() && loaded->has(v.id())) && v.is_null();
+        if (v.is_ref() && ((loaded && loaded->has(v.id())) || doc.written_as_container(v.id()))) return false;
+        return v.is_null();
     });
     return entries;
 }
@@ -87,7 +89,7 @@ ResourceMap sub_map(const Doc& doc, const Obj& resources, std::string_view kind,
     ResourceMap out;
     const Obj dict = resolve_dictionary(doc, resources.get(kind));
     if (!dict) return out;
-    for (auto& [name, value] : present_entries(dict, loaded)) out.set(std::move(name), std::move(value));
+    for (auto& [name, value] : present_entries(doc, dict, loaded)) out.set(std::move(name), std::move(value));
     return out;
 }
 
@@ -113,7 +115,7 @@ ResourceMap page_map(const Doc& doc, ObjId page, std::string_view kind, bool unr
         if (!resources) continue;
         const Obj dict = resolve_dictionary(doc, resources.get(kind));
         if (!dict) continue;
-        for (auto& [name, value] : unread ? dict.entries_unread() : present_entries(dict, loaded))
+        for (auto& [name, value] : unread ? dict.entries_unread() : present_entries(doc, dict, loaded))
             if (!out.contains(name)) out.set(std::move(name), std::move(value));
     }
     return out;

@@ -564,6 +564,8 @@ void prepare_forms(const Doc& doc, const ResourceMap& xobjects, ImportFonts& loa
         pending.pop_back();
         for (const auto& [name, entry] : map.entries()) {
             if (!entry.is_ref() || seen.size() >= max_form_placements) continue;
+            // Told apart from pictures as written where it can be, without parsing each.
+            if (doc.written_subtype_is(entry.id(), "Form") == false) continue;
             const Obj stream = doc.fetch(entry);
             if (!stream.is_stream() || !stream.get("Subtype").is_name("Form")) continue;
             if (!seen.insert(stream.id()).second) continue;

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -37,6 +38,10 @@ public:
     // Makes one pending picture, of the page that started first; false when none is pending.
     bool run_one();
 
+    // Where a worker finds its own reader of the file (none: it has none) to read the pictures
+    // it takes; those it cannot read are read by their page's thread.
+    void use_readers(std::function<const pdf_reader::Doc*()> reader);
+
     // While it lives, `decode_ahead` on this thread posts its pictures to `jobs`.
     class Scope {
     public:
@@ -55,12 +60,15 @@ private:
     friend struct PictureJobsAccess;
     std::mutex mu_;
     std::vector<Batch*> open_;  // pages with pictures posted, the first started first
+    std::function<const pdf_reader::Doc*()> reader_;
 };
 
-// The images of `xobjects` that `content` places, read from the file on this thread and decoded
-// and encoded on whichever workers are free, into `cache` before the content runs: a page of
-// hundreds of pictures would otherwise make them one after another while other workers idle.
-// They are posted to the import's `PictureJobs` where a scope names one on this thread. The
+// The images of `xobjects` that `content` places, read from the file, decoded and encoded on
+// whichever workers are free, into `cache` before the content runs: a page of hundreds of
+// pictures would otherwise make them one after another while other workers idle. They are
+// posted to the import's `PictureJobs` where a scope names one on this thread, and read through
+// the readers it gives the workers (through `doc` on this thread, and wherever none is); for a
+// page read alone, each worker that takes one opens a reader of its own. The
 // records are those placing each image would make. Faxes and JBIG2 images, images the pixel
 // budget cannot take at once and those past `max_pixels_decoded_ahead` are left to their
 // placement. Nothing is done without another worker.

@@ -436,8 +436,13 @@ std::expected<Interpreted, std::string> interpret_all(const Doc& doc, const text
             }
         });
 
+    // A plain page tree is listed from the file as written: the parser reads each page whole to
+    // list it (30 µs for a small one), which held every worker up on a long document.
     std::vector<ObjId> ids;
-    for (const Obj& p : doc.pages()) ids.push_back(p.id());
+    if (auto plain = doc.plain_page_ids())
+        ids = std::move(*plain);
+    else
+        for (const Obj& p : doc.pages()) ids.push_back(p.id());
     if (ids.empty()) return std::unexpected(std::string("PDF has no pages"));
 
     // The import's fonts and faces are shared by the workers.
@@ -479,6 +484,9 @@ std::expected<Interpreted, std::string> interpret_all(const Doc& doc, const text
     // after the workers have their readers.
     PageQueue queue(ids.size());
     PictureJobs pictures;
+    // A worker reads the pictures it makes for another page through its own reader, once it has
+    // one and until it lets it go.
+    pictures.use_readers([&]() -> const Doc* { return readers.local().doc; });
     std::vector<PageOut> out(ids.size());
     tbb::parallel_for(tbb::blocked_range<std::size_t>(0, ids.size(), 1), [&](const tbb::blocked_range<std::size_t>& r) {
         Reader& own = reader();

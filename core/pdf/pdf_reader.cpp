@@ -12,7 +12,10 @@
 #include <map>
 #include <new>
 #include <stdexcept>
+#include <cctype>
+#include <charconv>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "base/huge_pages.h"
 
@@ -138,6 +141,232 @@ bool read_word(std::span<const std::uint8_t> b, std::size_t& pos, std::string_vi
     pos += w.size();
     return true;
 }
+
+bool is_delimiter(std::uint8_t c) noexcept {
+    return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' || c == '}' ||
+           c == '/' || c == '%';
+}
+
+bool is_regular(std::uint8_t c) noexcept { return !is_space(c) && !is_delimiter(c); }
+
+// What is read of an object's own dictionary as written: its type and subtype, and what
+// listing the pages needs.
+struct TreeEntries {
+    std::string_view type, subtype;  // names without their slash; empty when absent
+    bool has_kids = false;
+    std::vector<ObjId> kids;
+    bool has_parent = false;
+    bool stream = false;
+};
+
+// Reads an object's dictionary as written, for the entries of the page tree alone. Anything
+// past the plain syntax (an escaped or indirect key the listing reads, a repeated one, an
+// unknown token, a stream) fails the scan; the parser then reads the tree instead.
+class TreeScan {
+public:
+    explicit TreeScan(std::span<const std::uint8_t> b) : b_(b) {}
+
+    bool object_at(std::size_t pos, ObjId id, TreeEntries& out) {
+        if (!header(pos, id) || !opens("<<")) return false;
+        pos_ += 2;
+        if (!top_entries(out)) return false;
+        blank();
+        out.stream = opens("stream");
+        return true;
+    }
+    // Whether the object's body is written as a dictionary, a stream or an array.
+    bool container_at(std::size_t pos, ObjId id) { return header(pos, id) && (opens("<<") || opens("[")); }
+
+private:
+    static constexpr int kDepth = 32;
+
+    // "n g obj" for this object at pos, and the white space after it.
+    bool header(std::size_t pos, ObjId id) {
+        pos_ = pos;
+        const auto num = read_uint(b_, pos_);
+        const auto gen = read_uint(b_, pos_);
+        if (!num || !gen || *num != id.num || *gen != id.gen || !read_word(b_, pos_, "obj")) return false;
+        blank();
+        return true;
+    }
+
+    void blank() {
+        while (pos_ < b_.size()) {
+            if (is_space(b_[pos_])) {
+                ++pos_;
+            } else if (b_[pos_] == '%') {
+                while (pos_ < b_.size() && b_[pos_] != '\n' && b_[pos_] != '\r') ++pos_;
+            } else {
+                break;
+            }
+        }
+    }
+    bool opens(std::string_view w) const {
+        return b_.size() - pos_ >= w.size() && std::equal(w.begin(), w.end(), b_.begin() + static_cast<std::ptrdiff_t>(pos_));
+    }
+    std::string_view word() {
+        const std::size_t start = pos_;
+        while (pos_ < b_.size() && is_regular(b_[pos_])) ++pos_;
+        return {reinterpret_cast<const char*>(b_.data()) + start, pos_ - start};
+    }
+    // A name after its slash; fails on an escape, which the parser would read otherwise.
+    std::optional<std::string_view> name() {
+        if (!opens("/")) return std::nullopt;
+        ++pos_;
+        const std::string_view n = word();
+        if (n.find('#') != std::string_view::npos) return std::nullopt;
+        return n;
+    }
+    static bool unsigned_int(std::string_view w) {
+        return !w.empty() && w.size() <= 10 && std::ranges::all_of(w, [](char c) { return c >= '0' && c <= '9'; });
+    }
+    static bool number(std::string_view w) {
+        if (!w.empty() && (w[0] == '+' || w[0] == '-')) w.remove_prefix(1);
+        bool digit = false, point = false;
+        for (const char c : w) {
+            if (c >= '0' && c <= '9') {
+                digit = true;
+            } else if (c == '.' && !point) {
+                point = true;
+            } else {
+                return false;
+            }
+        }
+        return digit;
+    }
+    // "n g R" from here, where n has been read; pos_ stays put when it is not one.
+    std::optional<ObjId> reference_after(std::string_view first) {
+        if (!unsigned_int(first)) return std::nullopt;
+        const std::size_t back = pos_;
+        blank();
+        const std::string_view second = word();
+        blank();
+        if (unsigned_int(second) && opens("R") && (pos_ + 1 == b_.size() || !is_regular(b_[pos_ + 1]))) {
+            long long n = 0, g = 0;
+            std::from_chars(first.data(), first.data() + first.size(), n);
+            std::from_chars(second.data(), second.data() + second.size(), g);
+            if (n <= INT_MAX && g <= INT_MAX) {
+                ++pos_;
+                return ObjId{static_cast<int>(n), static_cast<int>(g)};
+            }
+        }
+        pos_ = back;
+        return std::nullopt;
+    }
+    bool literal_string() {
+        int open = 0;
+        while (pos_ < b_.size()) {
+            const std::uint8_t c = b_[pos_++];
+            if (c == '\\') {
+                ++pos_;
+            } else if (c == '(') {
+                ++open;
+            } else if (c == ')' && --open == 0) {
+                return true;
+            }
+        }
+        return false;
+    }
+    bool value(int depth) {
+        if (depth > kDepth) return false;
+        blank();
+        if (pos_ >= b_.size()) return false;
+        if (opens("<<")) {
+            pos_ += 2;
+            for (;;) {
+                blank();
+                if (opens(">>")) {
+                    pos_ += 2;
+                    return true;
+                }
+                if (!opens("/")) return false;
+                ++pos_;
+                word();
+                if (!value(depth + 1)) return false;
+            }
+        }
+        switch (b_[pos_]) {
+        case '[':
+            ++pos_;
+            for (;;) {
+                blank();
+                if (opens("]")) {
+                    ++pos_;
+                    return true;
+                }
+                if (!value(depth + 1)) return false;
+            }
+        case '(':
+            return literal_string();
+        case '<':
+            ++pos_;
+            while (pos_ < b_.size() && (std::isxdigit(b_[pos_]) || is_space(b_[pos_]))) ++pos_;
+            if (!opens(">")) return false;
+            ++pos_;
+            return true;
+        case '/':
+            ++pos_;
+            word();
+            return true;
+        default: {
+            const std::string_view w = word();
+            if (w == "true" || w == "false" || w == "null") return true;
+            if (!number(w)) return false;
+            reference_after(w);
+            return true;
+        }
+        }
+    }
+    bool top_entries(TreeEntries& out) {
+        bool typed = false, subtyped = false;
+        for (;;) {
+            blank();
+            if (opens(">>")) {
+                pos_ += 2;
+                return true;
+            }
+            const auto key = name();
+            if (!key) return false;
+            blank();
+            if (*key == "Type" || *key == "Subtype" || *key == "Kids" || *key == "Parent") {
+                // Read as the parser would only when written once and directly.
+                bool& seen = *key == "Type"      ? typed
+                             : *key == "Subtype" ? subtyped
+                             : *key == "Kids"    ? out.has_kids
+                                                 : out.has_parent;
+                if (seen) return false;
+                seen = true;
+                if (*key == "Type" || *key == "Subtype") {
+                    const auto type = name();
+                    if (!type) return false;
+                    (*key == "Type" ? out.type : out.subtype) = *type;
+                    continue;
+                }
+                if (*key == "Kids") {
+                    if (!opens("[")) return false;
+                    ++pos_;
+                    for (;;) {
+                        blank();
+                        if (opens("]")) {
+                            ++pos_;
+                            break;
+                        }
+                        const std::string_view n = word();
+                        const auto kid = reference_after(n);
+                        if (!kid) return false;
+                        out.kids.push_back(*kid);
+                    }
+                    continue;
+                }
+                // A parent of null counts as none to the parser; here any parent is one.
+            }
+            if (!value(0)) return false;
+        }
+    }
+
+    std::span<const std::uint8_t> b_;
+    std::size_t pos_ = 0;
+};
 
 }  // namespace
 
@@ -465,14 +694,19 @@ struct Doc::Impl {
     // such bodies are read here.
     std::optional<std::unordered_map<ObjId, long long, ObjIdHash>> offsets;
 
-    std::optional<ObjId> body_reference(ObjId id) {
+    const std::unordered_map<ObjId, long long, ObjIdHash>& uncompressed_offsets() {
         if (!offsets) {
             offsets.emplace();
             for (const auto& [og, entry] : qpdf->getXRefTable())
                 if (entry.getType() == 1) offsets->emplace(ObjId{og.getObj(), og.getGen()}, entry.getOffset());
         }
-        const auto it = offsets->find(id);
-        if (it == offsets->end() || it->second < 0) return std::nullopt;
+        return *offsets;
+    }
+
+    std::optional<ObjId> body_reference(ObjId id) {
+        const auto& known = uncompressed_offsets();
+        const auto it = known.find(id);
+        if (it == known.end() || it->second < 0) return std::nullopt;
         const std::span<const std::uint8_t> b(*bytes);
         std::size_t pos = static_cast<std::size_t>(it->second);
         if (pos >= b.size()) return std::nullopt;
@@ -543,6 +777,59 @@ std::vector<Obj> Doc::pages() const {
             out.push_back(ObjAccess::make(p, true));
         }
         return out;
+    });
+}
+
+std::optional<std::vector<ObjId>> Doc::plain_page_ids() const {
+    return guarded(std::optional<std::vector<ObjId>>{}, [&]() -> std::optional<std::vector<ObjId>> {
+        Impl& m = *impl_;
+        const H root = m.qpdf->getRoot().getKey("/Pages");
+        if (!root.isIndirect()) return std::nullopt;
+        const std::unordered_map<ObjId, long long, ObjIdHash>& offsets = m.uncompressed_offsets();
+        TreeScan scan(*m.bytes);
+        std::vector<ObjId> out;
+        std::unordered_set<ObjId, ObjIdHash> nodes, pages;
+        // Depth first, kids in order, as the parser lists them; a node is read before its kids.
+        const auto visit = [&](auto& self, ObjId id, int depth, bool is_root) -> bool {
+            const auto at = offsets.find(id);
+            if (at == offsets.end() || at->second < 0 || depth > 64) return false;
+            TreeEntries e;
+            if (!scan.object_at(static_cast<std::size_t>(at->second), id, e) || e.stream) return false;
+            if (is_root && (e.has_parent || !e.has_kids)) return false;
+            if (e.has_kids) {
+                if (e.type != "Pages" || !nodes.insert(id).second) return false;
+                for (const ObjId& kid : e.kids)
+                    if (!self(self, kid, depth + 1, false)) return false;
+                return true;
+            }
+            if (e.type != "Page" || !pages.insert(id).second) return false;
+            out.push_back(id);
+            return true;
+        };
+        const QPDFObjGen og = root.getObjGen();
+        if (!visit(visit, ObjId{og.getObj(), og.getGen()}, 0, true) || out.empty()) return std::nullopt;
+        return out;
+    });
+}
+
+bool Doc::written_as_container(ObjId id) const {
+    return guarded(false, [&] {
+        const auto& offsets = impl_->uncompressed_offsets();
+        const auto at = offsets.find(id);
+        return at != offsets.end() && at->second >= 0 &&
+               TreeScan(*impl_->bytes).container_at(static_cast<std::size_t>(at->second), id);
+    });
+}
+
+std::optional<bool> Doc::written_subtype_is(ObjId id, std::string_view subtype) const {
+    return guarded(std::optional<bool>{}, [&]() -> std::optional<bool> {
+        const auto& offsets = impl_->uncompressed_offsets();
+        const auto at = offsets.find(id);
+        TreeEntries e;
+        if (at == offsets.end() || at->second < 0 ||
+            !TreeScan(*impl_->bytes).object_at(static_cast<std::size_t>(at->second), id, e))
+            return std::nullopt;
+        return e.subtype == subtype;
     });
 }
 

@@ -175,6 +175,17 @@ public:
     Obj root() const;
     // The page objects in order; empty when the page tree cannot be read.
     std::vector<Obj> pages() const;
+    // The page objects' numbers read from the file as written, when its page tree is plain:
+    // every node and page an uncompressed object of its own type, each listed once, and the
+    // catalog's /Pages the root. pages() would list the same objects and mend nothing, but reads
+    // each page through the parser, which is slow. None for any other tree (pages() reads it).
+    std::optional<std::vector<ObjId>> plain_page_ids() const;
+    // Whether the object is written in the file, uncompressed, as a dictionary, a stream or an
+    // array: the parser reads it as one, never as null. Known without parsing it.
+    bool written_as_container(ObjId id) const;
+    // Whether the object's dictionary (a stream's too), as written uncompressed, has this
+    // /Subtype; none when it cannot be told without parsing the object.
+    std::optional<bool> written_subtype_is(ObjId id, std::string_view subtype) const;
     // Whether listing the pages mended the tree with objects of its own (a page listed twice
     // or written in place gets a new number): another Doc over the same bytes then knows those
     // pages only once it has listed them too.

@@ -2,10 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <thread>
 
 #include "pdf_fixture.h"
+#include "platform/spawn.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -217,6 +223,142 @@ TEST(PdfReader, ListingSaysWhenItMendedThePageTree) {
         ASSERT_EQ(relisted.size(), pages.size());
         for (std::size_t i = 0; i < pages.size(); ++i) EXPECT_EQ(relisted[i].id(), pages[i].id()) << i;
     }
+}
+
+// The page tree read from the file as written must list exactly what the parser lists, and only
+// when the parser mends nothing; any other tree is left to the parser.
+TEST(PdfReader, PlainPageTreesAreListedAsTheParserListsThem) {
+    // Entries the scan must step over without taking them for the page's own: a resource's type,
+    // strings holding brackets and ">>", a hex string, a comment, a nested array of references.
+    const std::string busy = "/Resources << /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >> "
+                             "/T (a (b) \\) [c] >> \\( /Type /Pages) /H <41 42> % /Type /Pages\n /A [[1 0 R 2 0 R] 3.5 -.5 true null]";
+    const auto page = [&](int parent) { return "<< " + busy + " /Type/Page /Parent " + std::to_string(parent) + " 0 R >>"; };
+    struct Case {
+        const char* name;
+        std::vector<std::string> objects;  // 1 is the catalog; 2 the root of the tree
+        std::optional<std::vector<int>> plain;  // the numbers listed as written; none: left to the parser
+        bool broken_xref = false;
+    };
+    const std::string root3 = "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>";
+    const std::vector<Case> cases = {
+        {"nested nodes, kids in order",
+         {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Count 3 /Kids [5 0 R 3 0 R] >>", page(5), page(2),
+          "<</Kids[4 0 R\n6 0 R]/Type/Pages/Parent 2 0 R/Count 2>>", page(5)},
+         std::vector<int>{4, 6, 3}},
+        {"a plain tree, table rebuilt", {"<< /Type /Catalog /Pages 2 0 R >>", root3, page(2), page(2)},
+         std::vector<int>{3, 4}, true},
+        {"a page listed twice",
+         {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 3 0 R] /Count 2 >>", page(2)}, std::nullopt},
+        {"a page written in place",
+         {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R " + page(2) + "] /Count 2 >>", page(2)},
+         std::nullopt},
+        {"a page without its type",
+         {"<< /Type /Catalog /Pages 2 0 R >>", root3, page(2), "<< /Parent 2 0 R >>"}, std::nullopt},
+        {"a node without kids typed as one",
+         {"<< /Type /Catalog /Pages 2 0 R >>", root3, page(2), "<< /Type /Pages /Parent 2 0 R /Count 0 >>"},
+         std::nullopt},
+        {"a type the parser reads through an escape",
+         {"<< /Type /Catalog /Pages 2 0 R >>", root3, page(2), "<< /Type /P#61ge /Parent 2 0 R >>"}, std::nullopt},
+        {"a type given by reference",
+         {"<< /Type /Catalog /Pages 2 0 R >>", root3, page(2), "<< /Type 5 0 R /Parent 2 0 R >>", "/Page"},
+         std::nullopt},
+        {"a type given twice",
+         {"<< /Type /Catalog /Pages 2 0 R >>", root3, page(2), "<< /Type /Page /Parent 2 0 R /Type /Pages >>"},
+         std::nullopt},
+        {"kids given by reference",
+         {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids 5 0 R /Count 2 >>", page(2), page(2),
+          "[3 0 R 4 0 R]"},
+         std::nullopt},
+        {"the catalog naming a page as the root", {"<< /Type /Catalog /Pages 3 0 R >>", root3, page(2), page(2)},
+         std::nullopt},
+        {"a page that is a stream",
+         {"<< /Type /Catalog /Pages 2 0 R >>", root3, page(2),
+          "<< /Type /Page /Parent 2 0 R /Length 2 >>\nstream\nxx\nendstream"},
+         std::nullopt},
+        {"a loop", {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>", page(2),
+                    "<< /Type /Pages /Kids [2 0 R] /Parent 2 0 R /Count 1 >>"},
+         std::nullopt},
+        {"an empty tree", {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [] /Count 0 >>"}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string file = build_pdf(c.objects);
+        if (c.broken_xref) file.replace(file.find("xref\n0 "), 4, "xraf");
+        const Doc doc = open_pdf(file);
+        const auto plain = doc.plain_page_ids();
+        if (!c.plain) {
+            EXPECT_FALSE(plain);
+            continue;
+        }
+        ASSERT_TRUE(plain);
+        std::vector<int> nums;
+        for (const auto& id : *plain) nums.push_back(id.num);
+        EXPECT_EQ(nums, *c.plain);
+        // What the parser lists, mending nothing.
+        const std::vector<Obj> listed = doc.pages();
+        ASSERT_EQ(listed.size(), plain->size());
+        for (std::size_t i = 0; i < listed.size(); ++i) EXPECT_EQ(listed[i].id(), (*plain)[i]) << i;
+        EXPECT_FALSE(doc.pages_mended());
+        EXPECT_FALSE(doc.pages_made_objects());
+    }
+}
+
+// What can be told of an object from its bytes alone, without the parser: whether it is written
+// as a container (never null to the parser), and its subtype. Anything else is left unknown.
+TEST(PdfReader, ObjectsWrittenPlainlyAreToldWithoutParsing) {
+    struct Case {
+        const char* name;
+        std::string body;
+        bool container;
+        std::optional<bool> form;  // whether its subtype is Form; none: not told from its bytes
+    };
+    const std::vector<Case> cases = {
+        {"a form", stream("q Q", "/Type /XObject /Resources << /Subtype /Image >> /Subtype/Form"), true, true},
+        {"a picture", stream("xx", "/Subtype /Image /DecodeParms << /Subtype /Form >>"), true, false},
+        {"a dictionary without a subtype", "<< /A (/Subtype /Form) >>", true, false},
+        {"an array", "[/Indexed /DeviceRGB 1 <00FF>]", true, std::nullopt},
+        {"null", "null", false, std::nullopt},
+        {"a reference to another object", "2 0 R", false, std::nullopt},
+        {"a number", "12", false, std::nullopt},
+        {"an escaped subtype", "<< /Subtype /F#6Frm >>", true, std::nullopt},
+        {"a subtype by reference", "<< /Subtype 2 0 R >>", true, std::nullopt},
+        {"a subtype given twice", "<< /Subtype /Form /Subtype /Image >>", true, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Doc doc = open_pdf(build_pdf({"<< /Type /Catalog /X 3 0 R >>", "/Form", c.body}));
+        EXPECT_EQ(doc.written_as_container({3, 0}), c.container);
+        EXPECT_EQ(doc.written_subtype_is({3, 0}, "Form"), c.form);
+        // What the parser reads agrees wherever the bytes told.
+        const Obj read = doc.fetch(doc.object({3, 0}));
+        if (c.container) EXPECT_FALSE(read.is_null());
+        if (c.form) EXPECT_EQ(read.get("Subtype").is_name("Form"), *c.form);
+    }
+    const Doc doc = open_pdf(small_file());
+    EXPECT_FALSE(doc.written_as_container({40, 0}));  // no such object
+    EXPECT_FALSE(doc.written_subtype_is({40, 0}, "Form"));
+}
+
+// Page objects kept in an object stream are left to the parser, which lists them all, and read
+// by it.
+TEST(PdfReader, PagesInAnObjectStreamAreLeftToTheParser) {
+    const test_files::TempDir dir;
+    const auto in = dir.path() / "in.pdf", out = dir.path() / "out.pdf";
+    std::ofstream(in, std::ios::binary)
+        << build_pdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+                      "<< /Type /Page /Parent 2 0 R >>", "<< /Type /Page /Parent 2 0 R >>"});
+    const auto made = platform::run_capture("qpdf", {"--object-streams=generate", in.string(), out.string()}, {.quiet = true});
+    if (!made || made->exit_code != 0) GTEST_SKIP() << "qpdf is not installed";
+    std::ifstream f(out, std::ios::binary);
+    const std::string file((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    ASSERT_NE(file.find("/ObjStm"), std::string::npos);
+    const Doc doc = open_pdf(file);
+    EXPECT_FALSE(doc.plain_page_ids());
+    EXPECT_EQ(doc.pages().size(), 2u);
+    // Nor is anything else in the stream told from the bytes.
+    const auto page = doc.pages().front().id();
+    EXPECT_FALSE(doc.written_as_container(page));
+    EXPECT_FALSE(doc.written_subtype_is(page, "Page"));
 }
 
 }  // namespace
