@@ -141,7 +141,8 @@ void BM_SeparationExponential(benchmark::State& state) {
 BENCHMARK(BM_SeparationExponential)->Unit(benchmark::kMillisecond);
 
 // Opening the 352-page book as each import worker does: its own Doc over shared bytes, then
-// its page list.
+// its page list, through the parser (Arg 0) or read from the file as written (Arg 1, as the
+// import lists a plain tree).
 void BM_OpenFreecultureOncePerWorker(benchmark::State& state) {
     const std::filesystem::path path =
         std::filesystem::path(PAGERA_CORPUS_DIR) / "pdf" / "pdfjs__freeculture.pdf";
@@ -152,15 +153,23 @@ void BM_OpenFreecultureOncePerWorker(benchmark::State& state) {
     }
     const auto bytes = std::make_shared<const pdf_reader::Bytes>(std::istreambuf_iterator<char>(f),
                                                                  std::istreambuf_iterator<char>());
+    const bool as_written = state.range(0) == 1;
     std::size_t pages = 0;
     for (auto _ : state) {
         auto doc = pdf_reader::Doc::open(bytes);
-        pages = doc ? doc->pages().size() : 0;
+        if (!doc) return state.SkipWithError("the file does not open");
+        if (as_written) {
+            const auto plain = doc->plain_page_ids();
+            if (!plain) return state.SkipWithError("the page tree is not plain");
+            pages = plain->size();
+        } else {
+            pages = doc->pages().size();
+        }
         benchmark::DoNotOptimize(pages);
     }
     state.counters["pages"] = static_cast<double>(pages);
 }
-BENCHMARK(BM_OpenFreecultureOncePerWorker)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenFreecultureOncePerWorker)->Arg(0)->Arg(1)->ArgName("as_written")->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -488,6 +488,7 @@ std::expected<Interpreted, std::string> interpret_all(const Doc& doc, const text
     // one and until it lets it go.
     pictures.use_readers([&]() -> const Doc* { return readers.local().doc; });
     std::vector<PageOut> out(ids.size());
+    std::atomic<std::size_t> finished{0};
     tbb::parallel_for(tbb::blocked_range<std::size_t>(0, ids.size(), 1), [&](const tbb::blocked_range<std::size_t>& r) {
         Reader& own = reader();
         // Each task interprets one page for each of its indices, whichever page that is: every
@@ -512,10 +513,12 @@ std::expected<Interpreted, std::string> interpret_all(const Doc& doc, const text
             if (own.doc && i < own.ids.size()) {
                 const PictureJobs::Scope posting(pictures);
                 out[i] = interpret_one(*own.doc, own.ids[i], library, *fonts, *faces);
-                // Every page taken: this reader is done, and is freed while the others finish.
+                // Every page taken: this reader is done, and is freed while the others finish;
+                // the last page's is freed with the rest, beside the headings pass, not before it.
+                const bool last = finished.fetch_add(1, std::memory_order_relaxed) + 1 == ids.size();
                 if (queue.all_taken()) {
                     all_taken.store(true, std::memory_order_relaxed);
-                    own = Reader{};
+                    if (!last) own = Reader{};
                 }
             } else {
                 // No reader for this thread (out of memory): an empty Letter page keeps the count.
