@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <limits>
 
 #include <tbb/parallel_for.h>
@@ -88,19 +89,27 @@ std::expected<void, std::string> deflate_piece(std::span<const std::uint8_t> in,
     return {};
 }
 
-// Entries this large are deflated a piece at a time on all cores. Each piece starts from the
-// 32 KiB of text before it as its dictionary and ends on a byte boundary, so the pieces put
-// together are one deflate stream that any reader inflates, within a fraction of a percent of
-// one thread's size; the pieces' bounds depend on the size alone, so a save's bytes do not
-// depend on the machine.
+// Entries this large are deflated a piece at a time on all cores. A piece starts from the 32 KiB
+// of text before it as its dictionary, except at the start of each group of kGroupPieces, and
+// ends on a byte boundary, so the pieces put together are one deflate stream that any reader
+// inflates, within a fraction of a percent of one thread's size; the pieces' bounds depend on
+// the size alone, so a save's bytes do not depend on the machine. A group refers to nothing
+// before it: where the directory lists the groups (kGroupsField), this program's reader
+// inflates them on all cores.
 constexpr std::size_t kPiece = std::size_t{1} << 20;
+constexpr std::size_t kGroupPieces = 4;
 constexpr std::size_t kWindow = std::size_t{1} << 15;
 
-// The entry's deflated bytes appended to `out`, and its CRC-32.
-std::expected<std::uint32_t, std::string> deflate_into(std::span<const std::uint8_t> in, std::vector<std::uint8_t>& out) {
+struct Deflated {
+    std::uint32_t crc = 0;
+    std::vector<std::uint32_t> groups;  // where each group's deflated bytes start; none when whole
+};
+
+// The entry's deflated bytes appended to `out`, its CRC-32 and its groups.
+std::expected<Deflated, std::string> deflate_into(std::span<const std::uint8_t> in, std::vector<std::uint8_t>& out) {
     if (in.size() < 2 * kPiece) {
         if (auto ok = deflate_piece(in, {}, true, out); !ok) return std::unexpected(ok.error());
-        return crc_of(in);
+        return Deflated{crc_of(in), {}};
     }
     const std::size_t count = (in.size() + kPiece - 1) / kPiece;
     struct Piece {
@@ -112,7 +121,8 @@ std::expected<std::uint32_t, std::string> deflate_into(std::span<const std::uint
     tbb::parallel_for(std::size_t{0}, count, [&](std::size_t i) {
         const std::size_t begin = i * kPiece;
         const std::span<const std::uint8_t> piece = in.subspan(begin, std::min(kPiece, in.size() - begin));
-        const std::span<const std::uint8_t> primer = in.subspan(begin - std::min(begin, kWindow), std::min(begin, kWindow));
+        const std::size_t primed = i % kGroupPieces == 0 ? 0 : std::min(begin, kWindow);
+        const std::span<const std::uint8_t> primer = in.subspan(begin - primed, primed);
         Piece& p = pieces[i];
         p.crc = crc32(0L, piece.data(), static_cast<uInt>(piece.size()));
         try {
@@ -127,13 +137,29 @@ std::expected<std::uint32_t, std::string> deflate_into(std::span<const std::uint
         total += p.bytes.size();
     }
     out.reserve(out.size() + total);
+    const std::size_t data_at = out.size();
+    Deflated d;
     uLong crc = crc32(0L, Z_NULL, 0);
     for (std::size_t i = 0; i < count; ++i) {
+        if (i % kGroupPieces == 0) d.groups.push_back(static_cast<std::uint32_t>(out.size() - data_at));
         out.insert(out.end(), pieces[i].bytes.begin(), pieces[i].bytes.end());
         const std::size_t length = std::min(kPiece, in.size() - i * kPiece);
         crc = crc32_combine(crc, pieces[i].crc, static_cast<z_off_t>(length));
     }
-    return static_cast<std::uint32_t>(crc);
+    d.crc = static_cast<std::uint32_t>(crc);
+    return d;
+}
+
+// The directory's extra field that lists a deflated entry's groups: the size each inflates to
+// (the last one's rest), then where each starts in the deflated bytes, little-endian.
+std::vector<std::uint8_t> groups_field(const std::vector<std::uint32_t>& groups) {
+    std::vector<std::uint8_t> f;
+    if (groups.size() < 2) return f;
+    put16(f, kGroupsField);
+    put16(f, static_cast<std::uint16_t>(4 + 4 * groups.size()));
+    put32(f, static_cast<std::uint32_t>(kPiece * kGroupPieces));
+    for (const std::uint32_t at : groups) put32(f, at);
+    return f;
 }
 
 }  // namespace
@@ -168,10 +194,12 @@ std::expected<std::vector<std::uint8_t>, std::string> write(std::span<const Entr
         put16(out, 0);  // extra field
         out.insert(out.end(), e.name.begin(), e.name.end());
         const std::size_t data_at = out.size();
+        std::vector<std::uint8_t> extra;
         if (deflated) {
             auto packed_crc = deflate_into(e.bytes, out);
             if (!packed_crc) return std::unexpected(packed_crc.error());
-            crc = *packed_crc;
+            crc = packed_crc->crc;
+            extra = groups_field(packed_crc->groups);
             for (int i = 0; i < 4; ++i) out[crc_at + i] = static_cast<std::uint8_t>(crc >> (8 * i));
         } else {
             out.insert(out.end(), e.bytes.begin(), e.bytes.end());
@@ -191,13 +219,14 @@ std::expected<std::vector<std::uint8_t>, std::string> write(std::span<const Entr
         put32(dir, static_cast<std::uint32_t>(packed));
         put32(dir, static_cast<std::uint32_t>(e.bytes.size()));
         put16(dir, static_cast<std::uint16_t>(e.name.size()));
-        put16(dir, 0);  // extra field
+        put16(dir, static_cast<std::uint16_t>(extra.size()));
         put16(dir, 0);  // comment
         put16(dir, 0);  // disk
         put16(dir, 0);  // internal attributes
         put32(dir, kUnixMode);
         put32(dir, static_cast<std::uint32_t>(offset));
         dir.insert(dir.end(), e.name.begin(), e.name.end());
+        dir.insert(dir.end(), extra.begin(), extra.end());
     }
     const std::uint64_t dir_at = out.size();
     if (dir_at > kMax32 || dir.size() > kMax32) return std::unexpected(std::string("archive too large to write"));
@@ -214,6 +243,67 @@ std::expected<std::vector<std::uint8_t>, std::string> write(std::span<const Entr
 }
 
 // ---- Reading ------------------------------------------------------------------------------------
+
+namespace {
+
+std::uint32_t le32_at(std::span<const std::uint8_t> b, std::size_t at) {
+    return std::uint32_t{b[at]} | std::uint32_t{b[at + 1]} << 8 | std::uint32_t{b[at + 2]} << 16 |
+           std::uint32_t{b[at + 3]} << 24;
+}
+
+// Inflates an entry's groups side by side, as the directory's field lists them, into `out`
+// (sized to the entry): true when every group inflates to exactly its share and the whole to the
+// entry's checksum. Nothing in the field is trusted: a field that does not fit the entry, or a
+// group that does not inflate as it says, leaves the entry to be inflated whole.
+bool inflate_groups(std::span<const std::uint8_t> field, std::span<const std::uint8_t> packed,
+                    std::span<std::uint8_t> out, std::uint32_t crc) {
+    if (field.size() < 12 || field.size() % 4 != 0) return false;
+    const std::uint64_t share = le32_at(field, 0);
+    const std::size_t count = field.size() / 4 - 1;
+    if (share == 0 || (out.size() + share - 1) / share != count) return false;
+    std::vector<std::size_t> starts(count + 1, packed.size());
+    for (std::size_t i = 0; i < count; ++i) starts[i] = le32_at(field, 4 + 4 * i);
+    if (starts[0] != 0) return false;
+    for (std::size_t i = 0; i < count; ++i)
+        if (starts[i] >= starts[i + 1]) return false;
+    // A group but the last ends without a final block: one is added after a copy of it.
+    constexpr std::uint8_t kFinalEmpty[] = {0x01, 0x00, 0x00, 0xFF, 0xFF};
+    std::vector<std::uint32_t> crcs(count, 0);
+    std::atomic<bool> ok{true};
+    tbb::parallel_for(std::size_t{0}, count, [&](std::size_t i) {
+        const std::span<const std::uint8_t> in = packed.subspan(starts[i], starts[i + 1] - starts[i]);
+        const std::span<std::uint8_t> into =
+            out.subspan(static_cast<std::size_t>(i * share), static_cast<std::size_t>(std::min<std::uint64_t>(share, out.size() - i * share)));
+        std::vector<std::uint8_t> ended;
+        if (i + 1 < count) {
+            ended.reserve(in.size() + sizeof kFinalEmpty);
+            ended.assign(in.begin(), in.end());
+            ended.insert(ended.end(), std::begin(kFinalEmpty), std::end(kFinalEmpty));
+        }
+        const std::span<const std::uint8_t> stream = i + 1 < count ? std::span<const std::uint8_t>(ended) : in;
+        libdeflate_decompressor* d = libdeflate_alloc_decompressor();
+        if (!d) {
+            ok = false;
+            return;
+        }
+        std::size_t read = 0, made = 0;
+        const libdeflate_result rc =
+            libdeflate_deflate_decompress_ex(d, stream.data(), stream.size(), into.data(), into.size(), &read, &made);
+        libdeflate_free_decompressor(d);
+        if (rc != LIBDEFLATE_SUCCESS || made != into.size() || read != stream.size()) {
+            ok = false;
+            return;
+        }
+        crcs[i] = libdeflate_crc32(0, into.data(), into.size());
+    });
+    if (!ok) return false;
+    uLong whole = crc32(0L, Z_NULL, 0);
+    for (std::size_t i = 0; i < count; ++i)
+        whole = crc32_combine(whole, crcs[i], static_cast<z_off_t>(std::min<std::uint64_t>(share, out.size() - i * share)));
+    return static_cast<std::uint32_t>(whole) == crc;
+}
+
+}  // namespace
 
 struct Archive::Handle {
     zip_t* za = nullptr;
@@ -318,7 +408,21 @@ std::optional<std::vector<std::uint8_t>> EntryReader::read_whole(std::uint64_t l
     zip_fclose(raw);
     if (got < 0 || static_cast<zip_uint64_t>(got) != st.comp_size) return std::nullopt;
 
-    std::vector<std::uint8_t> out(static_cast<std::size_t>(st.size));
+    std::vector<std::uint8_t> out;
+    out.reserve(static_cast<std::size_t>(st.size));
+    // Fresh memory faulted in a page at a time on one thread took longer than the inflating (a
+    // 28 MB document: about 20 ms on a virtual machine); faulted side by side first, filling it
+    // only writes.
+    constexpr std::size_t kBlock = std::size_t{1} << 20;
+    tbb::parallel_for(std::size_t{0}, (out.capacity() + kBlock - 1) / kBlock, [&](std::size_t b) {
+        std::memset(out.data() + b * kBlock, 0, std::min(kBlock, out.capacity() - b * kBlock));
+    });
+    out.resize(static_cast<std::size_t>(st.size));
+    zip_uint16_t field_size = 0;
+    const zip_uint8_t* field =
+        zip_file_extra_field_get_by_id(h_->za, h_->index, kGroupsField, 0, &field_size, ZIP_FL_CENTRAL);
+    if (field && inflate_groups(std::span(field, field_size), packed, out, static_cast<std::uint32_t>(st.crc)))
+        return out;
     libdeflate_decompressor* d = libdeflate_alloc_decompressor();
     if (!d) return std::nullopt;
     std::size_t made = 0;

@@ -33,6 +33,10 @@ inline constexpr std::string_view kTooManyEntries = "archive has too many entrie
 
 // ---- Writing ------------------------------------------------------------------------------------
 
+// The directory's extra field (an ID of this program's own, which other readers skip) listing the
+// parts of a large deflated entry that inflate on their own.
+inline constexpr std::uint16_t kGroupsField = 0x6770;
+
 enum class Method : std::uint8_t { Store, Deflate };
 
 struct Entry {

@@ -1,4 +1,5 @@
-// ZIP archives: the writer's exact headers (fixed dates and modes, no extra fields), reading
+// ZIP archives: the writer's exact headers (fixed dates and modes, no extra fields but the groups
+// of a large entry), reading
 // back in directory order with duplicate names, the bounded entry reader, and damaged input.
 #include "file/zip_archive.h"
 
@@ -6,6 +7,8 @@
 
 #include <expected>
 #include <functional>
+#include <optional>
+#include <span>
 #include <string>
 
 #include <zlib.h>
@@ -156,10 +159,47 @@ std::size_t deflated_whole(const Bytes& data) {
     return n;
 }
 
+// Raw-inflates `packed` alone (no dictionary, nothing before it): what it makes, and whether it
+// ended or ran out of input at a flush.
+Bytes inflate_alone(std::span<const std::uint8_t> packed, std::size_t expected) {
+    z_stream s{};
+    inflateInit2(&s, -15);
+    Bytes out(expected + 1);
+    s.next_in = const_cast<Bytef*>(packed.data());
+    s.avail_in = static_cast<uInt>(packed.size());
+    s.next_out = out.data();
+    s.avail_out = static_cast<uInt>(out.size());
+    const int rc = inflate(&s, Z_SYNC_FLUSH);
+    out.resize(rc == Z_OK || rc == Z_STREAM_END || rc == Z_BUF_ERROR ? s.total_out : 0);
+    inflateEnd(&s);
+    return out;
+}
+
+// The groups the directory lists for the first entry: the size each inflates to and where each
+// starts in the deflated bytes; none without the field.
+struct Groups {
+    std::uint32_t share = 0;
+    std::vector<std::uint32_t> starts;
+};
+std::optional<Groups> groups_of(const Bytes& zip) {
+    const std::size_t end = zip.size() - 22;
+    const std::size_t at = le32(zip, end + 16);
+    const std::size_t name = le16(zip, at + 28), extra = le16(zip, at + 30);
+    if (extra == 0) return std::nullopt;
+    const std::size_t f = at + 46 + name;
+    EXPECT_EQ(le16(zip, f), zip_archive::kGroupsField);
+    Groups g;
+    g.share = le32(zip, f + 4);
+    for (std::size_t i = 8; i < 4u + le16(zip, f + 2); i += 4) g.starts.push_back(le32(zip, f + i));
+    return g;
+}
+
 // Large entries are deflated in pieces on several threads; the pieces must read back as one
-// stream with the entry's CRC, whatever the size's remainder, and each piece must start from the
-// text before it: with a 24 KiB block of noise repeated throughout, pieces deflated on their own
-// would each write the block out again, where one stream refers back to it.
+// stream with the entry's CRC, whatever the size's remainder. Each piece starts from the text
+// before it, except at the start of a group of four: with a 24 KiB block of noise repeated
+// throughout, pieces deflated on their own would each write the block out again, where one
+// stream refers back to it; only each group writes it once. Every group the directory lists
+// inflates on its own, into its share of the entry.
 TEST(ZipArchive, LargeEntriesReadBackWhole) {
     const std::size_t mib = std::size_t{1} << 20;
     Bytes noise(24 * 1024);
@@ -168,20 +208,40 @@ TEST(ZipArchive, LargeEntriesReadBackWhole) {
         seed = seed * 1664525u + 1013904223u;
         b = static_cast<std::uint8_t>(seed >> 24);
     }
-    for (const std::size_t size : {2 * mib - 1, 2 * mib, 2 * mib + 1, 5 * mib + mib / 2 + 3}) {
+    for (const std::size_t size : {2 * mib - 1, 2 * mib, 2 * mib + 1, 4 * mib, 5 * mib + mib / 2 + 3, 13 * mib - 7}) {
+        SCOPED_TRACE(size);
         Bytes data(size);
         for (std::size_t i = 0; i < size; ++i) data[i] = noise[i % noise.size()];
         const zip_archive::Entry entries[] = {{"document.json", data, zip_archive::Method::Deflate}};
         auto zip = zip_archive::write(entries);
         ASSERT_TRUE(zip) << zip.error();
         EXPECT_EQ(*zip_archive::write(entries), *zip) << "the same entry gives the same bytes";
-        EXPECT_EQ(le32(*zip, 14), crc32(0L, data.data(), static_cast<uInt>(data.size()))) << size;
-        EXPECT_LT(le32(*zip, 18), deflated_whole(data) + deflated_whole(data) / 100 + 64 * (size >> 20)) << size;
+        EXPECT_EQ(le32(*zip, 14), crc32(0L, data.data(), static_cast<uInt>(data.size())));
+        const std::size_t groups = (size + 4 * mib - 1) / (4 * mib);
+        const std::uint32_t packed = le32(*zip, 18);
+        EXPECT_LT(packed, deflated_whole(data) + deflated_whole(data) / 100 + 64 * (size >> 20) +
+                              (groups - 1) * (noise.size() + 1024));
         auto a = zip_archive::Archive::open(*zip);
         ASSERT_TRUE(a) << a.error();
         auto r = zip_archive::read_entry(std::move(*a->open_entry(0)), size, true);
         ASSERT_TRUE(r) << r.error();
-        EXPECT_TRUE(r->bytes == data) << size;
+        EXPECT_TRUE(r->bytes == data);
+
+        const auto listed = groups_of(*zip);
+        ASSERT_EQ(listed.has_value(), groups > 1);
+        if (!listed) continue;
+        EXPECT_EQ(listed->share, 4 * mib);
+        ASSERT_EQ(listed->starts.size(), groups);
+        const std::size_t data_at = 30 + 13;
+        for (std::size_t g = 0; g < groups; ++g) {
+            const std::size_t from = listed->starts[g], to = g + 1 < groups ? listed->starts[g + 1] : packed;
+            ASSERT_LT(from, to);
+            const std::size_t share = std::min(4 * mib, size - g * 4 * mib);
+            const Bytes alone = inflate_alone(std::span(*zip).subspan(data_at + from, to - from), share);
+            ASSERT_EQ(alone.size(), share) << "group " << g;
+            EXPECT_TRUE(std::equal(alone.begin(), alone.end(), data.begin() + static_cast<std::ptrdiff_t>(g * 4 * mib)))
+                << "group " << g;
+        }
     }
 }
 
@@ -196,15 +256,26 @@ std::expected<Bytes, std::string> read_piecewise(zip_archive::EntryReader e) {
     }
 }
 
+// Bytes that deflate to some fraction of their size, different at every offset.
+Bytes patterned(std::size_t size) {
+    Bytes data(size);
+    for (std::size_t i = 0; i < size; ++i) data[i] = static_cast<std::uint8_t>((i * 31) ^ (i >> 9));
+    return data;
+}
+
+// An archive of one deflated entry, "document.json".
+Bytes one_deflated_entry(const Bytes& data) {
+    const zip_archive::Entry entries[] = {{"document.json", data, zip_archive::Method::Deflate}};
+    return *zip_archive::write(entries);
+}
+
 // A large deflated entry is inflated in one call. Whatever a damaged or lying directory makes of
 // that call, the entry must read exactly as the piecewise reader reads it: the same bytes, or a
 // failure.
 TEST(ZipArchive, WholeReadsAgreeWithThePiecewiseReader) {
     const std::size_t size = (std::size_t{3} << 20) + 11;
-    Bytes data(size);
-    for (std::size_t i = 0; i < size; ++i) data[i] = static_cast<std::uint8_t>((i * 31) ^ (i >> 9));
-    const zip_archive::Entry entries[] = {{"document.json", data, zip_archive::Method::Deflate}};
-    const Bytes zip = *zip_archive::write(entries);
+    const Bytes data = patterned(size);
+    const Bytes zip = one_deflated_entry(data);
     const std::size_t data_at = 30 + 13;
     const std::uint32_t packed = le32(zip, 18);
     const std::size_t dir_at = data_at + packed;
@@ -257,6 +328,48 @@ TEST(ZipArchive, WholeReadsAgreeWithThePiecewiseReader) {
         ++compared;
     }
     EXPECT_GE(compared, 5u);
+}
+
+// The groups field is this program's own and nothing in it is trusted: whatever it says, the
+// entry reads as its deflated bytes and checksum say, through the field or past it.
+TEST(ZipArchive, AGroupsFieldThatDoesNotFitIsPassedOver) {
+    const std::size_t size = (std::size_t{9} << 20) + 11;
+    const Bytes data = patterned(size);
+    const Bytes zip = one_deflated_entry(data);
+    ASSERT_TRUE(groups_of(zip));
+    const std::size_t end = zip.size() - 22;
+    const std::size_t field = le32(zip, end + 16) + 46 + 13;  // the field after the entry's name
+    const auto set32 = [](Bytes& b, std::size_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+    };
+    const std::pair<const char*, std::function<void(Bytes&)>> cases[] = {
+        {"as written", [](Bytes&) {}},
+        {"a smaller share", [&](Bytes& z) { set32(z, field + 4, 1u << 20); }},
+        {"a share of nothing", [&](Bytes& z) { set32(z, field + 4, 0); }},
+        {"a share past the entry", [&](Bytes& z) { set32(z, field + 4, 0xFFFFFFFFu); }},
+        {"a group moved a byte on", [&](Bytes& z) { set32(z, field + 12, le32(z, field + 12) + 1); }},
+        {"a group moved a byte back", [&](Bytes& z) { set32(z, field + 12, le32(z, field + 12) - 1); }},
+        {"the first group not at the start", [&](Bytes& z) { set32(z, field + 8, 5); }},
+        {"groups out of order", [&](Bytes& z) { set32(z, field + 12, le32(z, field + 16) + 3); }},
+        {"a group past the deflated bytes", [&](Bytes& z) { set32(z, field + 16, 0x7FFFFFFFu); }},
+        {"a share one group too large", [&](Bytes& z) { set32(z, field + 4, 5u << 20); }},
+    };
+    for (const auto& [what, spoil] : cases) {
+        SCOPED_TRACE(what);
+        Bytes z = zip;
+        spoil(z);
+        auto a = zip_archive::Archive::open(z);
+        ASSERT_TRUE(a) << a.error();
+        auto r = zip_archive::read_entry(std::move(*a->open_entry(0)), size, true);
+        ASSERT_TRUE(r) << r.error();
+        EXPECT_TRUE(r->bytes == data);
+    }
+    // Deflated bytes damaged inside a group: the field does not make them readable.
+    Bytes z = zip;
+    z[30 + 13 + le32(zip, field + 12) + 100] ^= 0x5A;
+    auto a = zip_archive::Archive::open(z);
+    ASSERT_TRUE(a) << a.error();
+    EXPECT_FALSE(zip_archive::read_entry(std::move(*a->open_entry(0)), size, true));
 }
 
 TEST(ZipArchive, DamagedArchivesFailWithAMessage) {
