@@ -130,6 +130,10 @@ int main(int argc, char** argv) {
         file_io::Project long_one;
         long_one.pages.resize(120);
         write(po, "long", *file_io::save(long_one, text::FontLibrary()));
+        // Over 4 MiB: its groups listed in the directory, which the reader inflates side by side.
+        file_io::Project longer;
+        longer.pages.resize(560);
+        write(po, "groups", *file_io::save(longer, text::FontLibrary()));
     }
 
     // Whole PDF files as the import tests make them, one with a project of its own embedded.
