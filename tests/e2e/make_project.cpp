@@ -15,6 +15,7 @@
 // "make_project OUT.pgr headings": two pages with the text frame holding "Heading" in the style
 // Heading 1.
 // "make_project OUT.pgr dark": 100 Letter pages, each all black but for a 36-point margin.
+// "make_project OUT.pgr long": 700 pages, each with a text frame "page N".
 // "make_project OUT.pgr font": one empty page
 // whose new text is set in DejaVu Sans at 72 points. "make_project OUT.pgr missing": one page
 // with a word of point text in a face this system does not have. "make_project IN.pgr
@@ -25,6 +26,7 @@
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <string>
 
 #include "fontedit/font_edit.h"
 #include "fontedit/glyph_editor.h"
@@ -265,6 +267,22 @@ int dark_pages(const char* path) {
     return save(path, project, text::FontLibrary{});
 }
 
+// 700 Letter pages, each with a text frame naming its page ("page 1" …) at 48 points: a
+// document of over 4 MiB, which the project file keeps in groups that open side by side.
+int long_pages(const char* path) {
+    const text::FontLibrary fonts = text::FontLibrary::scan();
+    document::ParagraphText frame;
+    frame.frame.kind = document::FrameKind::Box{400};
+    frame.xform = geom::Affine::translate(100, 100);
+    file_io::Project project;
+    for (int i = 1; i <= 700; ++i) {
+        const std::string words = "page " + std::to_string(i);
+        frame.content = richtext::RichText::plain(words, fonts.default_index(), 48, color::Hsva::from_srgb(0, 0, 0));
+        project.pages.emplace_back().push_object(document::Object(frame));
+    }
+    return save(path, project, fonts);
+}
+
 int main(int argc, char** argv) {
     if (argc == 2) return squares(argv[1], false);
     if (argc == 3 && std::strcmp(argv[2], "three") == 0) return squares(argv[1], true);
@@ -279,9 +297,10 @@ int main(int argc, char** argv) {
         return text_frame(argv[1], {"Heavy color", "color type", "Pale color"});
     if (argc == 3 && std::strcmp(argv[2], "font") == 0) return font_page(argv[1]);
     if (argc == 3 && std::strcmp(argv[2], "dark") == 0) return dark_pages(argv[1]);
+    if (argc == 3 && std::strcmp(argv[2], "long") == 0) return long_pages(argv[1]);
     if (argc == 3 && std::strcmp(argv[2], "missing") == 0) return missing_font(argv[1]);
     if (argc == 3 && std::strcmp(argv[2], "check-font") == 0) return check_font(argv[1]);
     std::fprintf(stderr,
-                 "usage: make_project OUT.pgr [empty|three|text|twice|two|panels|shapes|headings|font|dark|missing|check-font]\n");
+                 "usage: make_project OUT.pgr [empty|three|text|twice|two|panels|shapes|headings|font|dark|long|missing|check-font]\n");
     return 2;
 }
