@@ -39,4 +39,20 @@ struct MeetingSource final : vg::Pixels::Source {
     }
 };
 
+// `count` such pictures of `side` pixels drawn at a fifth of their size into `scene`, the first
+// at (x, y) and each next `step` to the right; their meeting, expecting them all.
+inline std::shared_ptr<Meeting> draw_meeting(vg::Scene& scene, int count, std::uint32_t side, double x, double step,
+                                             double y) {
+    auto meeting = std::make_shared<Meeting>();
+    meeting->expected = count;
+    for (int i = 0; i < count; ++i) {
+        auto src = std::make_shared<MeetingSource>();
+        src->meeting = meeting;
+        src->side = side;
+        scene.draw_image({side, side, vg::Pixels::deferred(src), vg::next_image_id()},
+                         geom::Affine::translate(x + step * i, y) * geom::Affine::scale(0.2));
+    }
+    return meeting;
+}
+
 }  // namespace meeting_source

@@ -14,6 +14,7 @@
 #include <mutex>
 #include <span>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 namespace vg {
@@ -964,6 +965,7 @@ void CairoRenderer::prepare_images(const Scene& scene, std::span<const std::uint
         int made = 0;  // the level `reduced` is at
     };
     std::vector<Job> jobs;
+    std::unordered_set<std::uint64_t> listed;  // a picture placed many times is made once
     const std::span<const Command> cmds = scene.commands();
     for (const std::uint32_t i : indices) {
         const auto* im = i < cmds.size() ? std::get_if<ImageCmd>(&cmds[i]) : nullptr;
@@ -972,7 +974,7 @@ void CairoRenderer::prepare_images(const Scene& scene, std::span<const std::uint
         if (!usable(t)) continue;
         const int level = image_level(*im, t);
         if (impl_->has_level(im->image, level)) continue;
-        if (std::ranges::any_of(jobs, [&](const Job& j) { return j.image->id == im->image.id; })) continue;
+        if (!listed.insert(im->image.id).second) continue;
         jobs.push_back({&im->image, level, nullptr});
     }
     // One picture decodes as soon where it is drawn.

@@ -2109,14 +2109,15 @@ void decode_ahead(const Doc& doc, const ResourceMap& xobjects, std::span<const s
     if (xobjects.size() < 2 || tbb::this_task_arena::max_concurrency() < 2) return;
     std::optional<PictureJobs> own_pool;
     // A page read alone: each worker that takes one of its pictures opens a reader of its own.
-    tbb::enumerable_thread_specific<std::optional<Doc>> opened;
+    std::optional<tbb::enumerable_thread_specific<std::optional<Doc>>> opened;
     if (!posting_to)
         own_pool.emplace().use_readers([&]() -> const Doc* {
-            std::optional<Doc>& own = opened.local();
+            std::optional<Doc>& own = opened->local();
             if (!own)
                 if (auto reopened = doc.reopen()) own.emplace(std::move(*reopened));
             return own ? &*own : nullptr;
         });
+    if (own_pool) opened.emplace();
     PictureJobs& pool = posting_to ? *posting_to : *own_pool;
     PictureJobs::Batch batch;
     batch.doc = &doc;

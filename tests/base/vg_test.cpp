@@ -283,8 +283,6 @@ struct Levelled final : vg::Pixels::Source {
     }
 };
 
-using meeting_source::Meeting;
-using meeting_source::MeetingSource;
 }  // namespace
 
 TEST(VgRender, PicturesShownSmallAreMadeSmallWithoutTheWhole) {
@@ -360,15 +358,8 @@ TEST(VgRender, TheFramesPicturesAreMadeOnceEachBeforeDrawing) {
 
 TEST(VgRender, AFramesPicturesAreMadeSideBySide) {
     if (std::thread::hardware_concurrency() < 2) GTEST_SKIP() << "one core: nothing runs side by side";
-    auto meeting = std::make_shared<Meeting>();
-    meeting->expected = 3;
     vg::Scene s;
-    for (int i = 0; i < 3; ++i) {
-        auto src = std::make_shared<MeetingSource>();
-        src->meeting = meeting;
-        s.draw_image({64, 64, vg::Pixels::deferred(src), vg::next_image_id()},
-                     Affine::translate(2 + 16 * i, 2) * Affine::scale(0.2));
-    }
+    const auto meeting = meeting_source::draw_meeting(s, 3, 64, 2, 16, 2);
     vg::CairoRenderer renderer;
     renderer.render(s, target(60, 20, kBlack));
     EXPECT_EQ(meeting->met, 3);

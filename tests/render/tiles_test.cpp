@@ -207,24 +207,13 @@ struct CountedSource final : vg::Pixels::Source {
     }
 };
 
-using meeting_source::Meeting;
-using meeting_source::MeetingSource;
-
 }  // namespace
 
 TEST(CanvasTiles, ThePicturesOfTheTilesDrawnAgainAreMadeSideBySide) {
     if (std::thread::hardware_concurrency() < 2) GTEST_SKIP() << "one core: nothing runs side by side";
-    auto meeting = std::make_shared<Meeting>();
-    meeting->expected = 3;
     vg::Scene scene;
-    for (int i = 0; i < 3; ++i) {
-        auto src = std::make_shared<MeetingSource>();
-        src->meeting = meeting;
-        src->side = 600;
-        // In three tiles apart.
-        scene.draw_image({600, 600, vg::Pixels::deferred(src), vg::next_image_id()},
-                         Affine::translate(20 + 300 * i, 20) * Affine::scale(0.2));
-    }
+    // In three tiles apart.
+    const auto meeting = meeting_source::draw_meeting(scene, 3, 600, 20, 300, 20);
     tiles::TileCache cache;
     cache.frame(0, 1.0, 1.0, scene, {}, {0, 0}, 1024, 768, kBase);
     EXPECT_EQ(meeting->met, 3);
